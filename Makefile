@@ -1,0 +1,33 @@
+# The two commands of the project, and a few more for its developers.
+#
+#   make test    install what is missing, build host, win and win32, run every test
+#   make run     build win and start the program under Wine
+#   make bench   build and run the benchmarks (optimised host build)
+#   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer)
+
+FUZZ_SECONDS ?= 60
+TESTENV := build/testenv
+
+.PHONY: test run bench fuzz setup clean
+
+setup:
+	@scripts/setup
+
+test: setup
+	@scripts/build host win win32
+	@scripts/test-env run $(TESTENV) -- scripts/run-tests
+
+run: setup
+	@scripts/build win
+	@scripts/run-program $(TESTENV)
+
+bench: setup
+	@scripts/build bench
+	@scripts/run-benchmarks build/bench
+
+fuzz: setup
+	@scripts/build fuzz
+	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

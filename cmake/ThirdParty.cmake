@@ -1,0 +1,38 @@
+# Libraries the project calls but does not write: GoogleTest (built from
+# Debian's sources with the current toolchain), Google Benchmark (host),
+# zlib, and speex and minizip from the dependency cache that scripts/setup
+# fills.
+
+if(PHONARO_ENABLE_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third_party/googletest
+                   EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+if(NOT WIN32)
+  find_package(benchmark QUIET)
+endif()
+
+if(WIN32)
+  find_package(ZLIB REQUIRED)
+
+  set(PHONARO_DEPS_DIR ${PROJECT_SOURCE_DIR}/.deps CACHE PATH
+      "Dependency cache filled by scripts/setup")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_triplet x86_64-w64-mingw32)
+  else()
+    set(_triplet i686-w64-mingw32)
+  endif()
+  set(_deps ${PHONARO_DEPS_DIR}/${_triplet})
+  foreach(lib speex minizip)
+    if(NOT EXISTS ${_deps}/lib/lib${lib}.a)
+      message(FATAL_ERROR "${_deps}/lib/lib${lib}.a is missing: run scripts/setup")
+    endif()
+    add_library(phonaro::${lib} STATIC IMPORTED GLOBAL)
+    set_target_properties(phonaro::${lib} PROPERTIES
+      IMPORTED_LOCATION ${_deps}/lib/lib${lib}.a
+      INTERFACE_INCLUDE_DIRECTORIES ${_deps}/include)
+  endforeach()
+  set_property(TARGET phonaro::minizip APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+endif()

@@ -1,0 +1,61 @@
+// Starts phonaro.exe, finds its main window, keeps a screenshot of it and
+// closes it again.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "testkit/testkit.h"
+#include "version.h"
+
+namespace {
+
+class CProcess {
+ public:
+  ~CProcess() {
+    if (m_info.hProcess) {
+      if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
+      CloseHandle(m_info.hProcess);
+      CloseHandle(m_info.hThread);
+    }
+  }
+  bool Start(const std::string& path) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    std::string commandLine = "\"" + path + "\"";
+    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &si, &m_info) != FALSE;
+  }
+  HANDLE Handle() const { return m_info.hProcess; }
+  DWORD Id() const { return m_info.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION m_info = {};
+};
+
+TEST(MainWindow, OpensWithProductTitleAndClosesCleanly) {
+  CProcess process;
+  const std::string exePath = testkit::ModuleDirectory() + "phonaro.exe";
+  ASSERT_TRUE(process.Start(exePath)) << exePath << " error " << GetLastError();
+
+  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, 15000);
+  ASSERT_NE(nullptr, hWnd) << "no window titled " << PHONARO_PRODUCT_NAME;
+
+  // Let the first paint reach the screen before capturing it.
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+
+  testkit::TCapturedImage image;
+  ASSERT_TRUE(testkit::CaptureWindow(hWnd, image));
+  EXPECT_GT(testkit::CountColours(image), 2u) << "the window shows nothing";
+  const std::string folder = testkit::ModuleDirectory() + "..\\screenshots";
+  ASSERT_TRUE(testkit::CreateDirectories(folder));
+  std::string error;
+  EXPECT_TRUE(testkit::SavePng(image, folder + "\\main-window.png", error)) << error;
+
+  ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Handle(), 15000));
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(GetExitCodeProcess(process.Handle(), &dwExitCode));
+  EXPECT_EQ(0u, dwExitCode);
+}
+
+}  // namespace

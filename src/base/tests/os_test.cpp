@@ -1,0 +1,112 @@
+// The operating-system seam behaves the same on every system.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "base/os/os.h"
+
+namespace {
+
+using Zel::Os::CEvent;
+using Zel::Os::CLock;
+using Zel::Os::CThread;
+
+TEST(OsLock, IsRecursiveAndExcludesOtherThreads) {
+  CLock lock;
+  lock.Lock();
+  ASSERT_TRUE(lock.TryLock());  // the owner may take it again
+
+  struct TArgs {
+    CLock* pLock;
+    std::atomic<int> nTookIt{-1};
+  } args{&lock};
+  CThread other;
+  ASSERT_TRUE(other.Start(
+      [](void* p) -> unsigned {
+        auto* pArgs = static_cast<TArgs*>(p);
+        const bool bTook = pArgs->pLock->TryLock();
+        if (bTook) pArgs->pLock->Unlock();
+        pArgs->nTookIt = bTook;
+        return 0;
+      },
+      &args));
+  ASSERT_TRUE(other.Join());
+  EXPECT_EQ(0, args.nTookIt);
+  lock.Unlock();
+  lock.Unlock();
+}
+
+TEST(OsEvent, AutoResetReleasesOneWaitManualResetStaysSet) {
+  CEvent autoReset;
+  EXPECT_FALSE(autoReset.Wait(0));
+  autoReset.Set();
+  EXPECT_TRUE(autoReset.Wait(0));
+  EXPECT_FALSE(autoReset.Wait(0));
+
+  CEvent manual(true, true);
+  EXPECT_TRUE(manual.Wait(0));
+  EXPECT_TRUE(manual.Wait(0));
+  manual.Reset();
+  EXPECT_FALSE(manual.Wait(10));
+}
+
+TEST(OsEvent, WakesAWaitingThread) {
+  struct TArgs {
+    CEvent go;
+    CEvent done;
+  } args;
+  CThread waiter;
+  ASSERT_TRUE(waiter.Start(
+      [](void* p) -> unsigned {
+        auto* pArgs = static_cast<TArgs*>(p);
+        if (!pArgs->go.Wait(10000)) return 1;
+        pArgs->done.Set();
+        return 0;
+      },
+      &args));
+  args.go.Set();
+  EXPECT_TRUE(args.done.Wait(10000));
+  EXPECT_TRUE(waiter.Join(10000));
+  EXPECT_FALSE(waiter.IsRunning());
+}
+
+TEST(OsThread, JoinTimesOutWhileRunningAndFailsWithoutThread) {
+  CEvent release;
+  CThread worker;
+  EXPECT_FALSE(worker.Join(0));
+  ASSERT_TRUE(worker.Start([](void* p) -> unsigned { return static_cast<CEvent*>(p)->Wait() ? 0 : 1; },
+                           &release));
+  EXPECT_FALSE(worker.Start([](void*) -> unsigned { return 0; }, nullptr)) << "already holds a thread";
+  EXPECT_FALSE(worker.Join(0));
+  EXPECT_TRUE(worker.IsRunning());
+  release.Set();
+  EXPECT_TRUE(worker.Join());
+  EXPECT_FALSE(worker.Join(0));
+}
+
+TEST(OsCounters, MoveForward) {
+  const uint64_t nFrequency = Zel::Os::HighResFrequency();
+  EXPECT_GT(nFrequency, 1000u);
+  const uint64_t nCounter = Zel::Os::HighResCounter();
+  const uint32_t nTick = Zel::Os::TickCountMs();
+  Zel::Os::SleepMs(20);
+  EXPECT_GE(Zel::Os::HighResCounter() - nCounter, nFrequency / 1000 * 10);
+  EXPECT_GE(uint32_t(Zel::Os::TickCountMs() - nTick), 10u);
+}
+
+TEST(OsSegments, AreAlignedZeroedAndWritable) {
+  const size_t nBytes = 3 * Zel::Os::kSegmentAlignment;
+  unsigned char* pSegment = static_cast<unsigned char*>(Zel::Os::AllocSegment(nBytes));
+  ASSERT_NE(nullptr, pSegment);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(pSegment) % Zel::Os::kSegmentAlignment);
+  EXPECT_EQ(0, pSegment[0]);
+  EXPECT_EQ(0, pSegment[nBytes - 1]);
+  std::memset(pSegment, 0xA5, nBytes);
+  // Locking may be refused (limits of the machine); it must not harm the segment.
+  Zel::Os::PinSegment(pSegment, nBytes);
+  EXPECT_EQ(0xA5, pSegment[nBytes / 2]);
+  Zel::Os::FreeSegment(pSegment, nBytes);
+}
+
+}  // namespace
