@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 namespace Zel::Os {
 
@@ -84,6 +86,40 @@ uint32_t TickCountMs();
 // The high-resolution counter and its counts per second.
 uint64_t HighResCounter();
 uint64_t HighResFrequency();
+
+// The multimedia timer: milliseconds wrapping at 2^32, as fine as the
+// resolution set below allows.
+uint32_t MultimediaTimeMs();
+// Sets the system timer to its finest period while a caller needs it; true
+// with the period in milliseconds, which EndFineTimerResolution takes back.
+bool BeginFineTimerResolution(uint32_t& nPeriodMs);
+void EndFineTimerResolution(uint32_t nPeriodMs);
+
+// Calendar time. Seconds count from 1970-01-01 00:00:00 UTC. The conversions
+// are safe on any thread; false when the system cannot convert the value
+// (the out structure is then unchanged).
+int64_t SystemTimeSeconds();
+bool LocalCalendarTime(int64_t nSeconds, tm& out);
+bool UtcCalendarTime(int64_t nSeconds, tm& out);
+// The seconds of a local calendar time (normalising its fields like
+// mktime); -1 when it cannot be represented.
+int64_t LocalCalendarSeconds(tm& local);
+// Reads the time-zone settings of the system again.
+void RefreshTimeZone();
+
+// The calling thread's last system error code (the Windows last error, or
+// errno elsewhere), and setting it.
+uint32_t LastSystemError();
+void SetLastSystemError(uint32_t nError);
+
+// The process: the full path of its executable, and its environment.
+std::string ExecutablePath();
+// True with the value when the variable is set.
+bool GetEnv(const char* pszName, std::string& value);
+// Sets the variable for this process (an empty value removes it).
+void SetEnv(const char* pszName, const char* pszValue);
+// The separator of directories in paths that the system prefers.
+char PathSeparator();
 
 // Memory segments of a multiple of kSegmentAlignment bytes, aligned to it,
 // zero-filled, straight from the system.

@@ -6,7 +6,9 @@
 #include <sys/syscall.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 #include "base/os/os.h"
 
@@ -195,6 +197,63 @@ uint64_t HighResCounter() {
 }
 
 uint64_t HighResFrequency() { return 1000000000u; }
+
+uint32_t MultimediaTimeMs() { return TickCountMs(); }
+
+// The monotonic clock already counts in nanoseconds: there is no period to set.
+bool BeginFineTimerResolution(uint32_t& nPeriodMs) {
+  nPeriodMs = 1;
+  return true;
+}
+
+void EndFineTimerResolution(uint32_t) {}
+
+int64_t SystemTimeSeconds() { return int64_t(time(nullptr)); }
+
+bool LocalCalendarTime(int64_t nSeconds, tm& out) {
+  const time_t t = time_t(nSeconds);
+  tm result;
+  if (!localtime_r(&t, &result)) return false;
+  out = result;
+  return true;
+}
+
+bool UtcCalendarTime(int64_t nSeconds, tm& out) {
+  const time_t t = time_t(nSeconds);
+  tm result;
+  if (!gmtime_r(&t, &result)) return false;
+  out = result;
+  return true;
+}
+
+int64_t LocalCalendarSeconds(tm& local) { return int64_t(mktime(&local)); }
+
+void RefreshTimeZone() { tzset(); }
+
+uint32_t LastSystemError() { return uint32_t(errno); }
+void SetLastSystemError(uint32_t nError) { errno = int(nError); }
+
+std::string ExecutablePath() {
+  char szPath[PATH_MAX];
+  const ssize_t nLength = readlink("/proc/self/exe", szPath, sizeof szPath - 1);
+  return nLength > 0 ? std::string(szPath, size_t(nLength)) : std::string();
+}
+
+bool GetEnv(const char* pszName, std::string& value) {
+  const char* pszValue = getenv(pszName);
+  if (!pszValue) return false;
+  value = pszValue;
+  return true;
+}
+
+void SetEnv(const char* pszName, const char* pszValue) {
+  if (pszValue && *pszValue)
+    setenv(pszName, pszValue, 1);
+  else
+    unsetenv(pszName);
+}
+
+char PathSeparator() { return '/'; }
 
 void* AllocSegment(size_t nBytes) {
   // Map one alignment more than asked, then give back the unaligned head

@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <process.h>
 
+#include <mmsystem.h>
+
 #include <new>
 
 #include "base/os/os.h"
@@ -99,6 +101,66 @@ uint64_t HighResFrequency() {
   QueryPerformanceFrequency(&frequency);
   return uint64_t(frequency.QuadPart);
 }
+
+uint32_t MultimediaTimeMs() { return timeGetTime(); }
+
+bool BeginFineTimerResolution(uint32_t& nPeriodMs) {
+  TIMECAPS caps;
+  if (timeGetDevCaps(&caps, sizeof caps) != TIMERR_NOERROR) return false;
+  if (timeBeginPeriod(caps.wPeriodMin) != TIMERR_NOERROR) return false;
+  nPeriodMs = caps.wPeriodMin;
+  return true;
+}
+
+void EndFineTimerResolution(uint32_t nPeriodMs) { timeEndPeriod(nPeriodMs); }
+
+int64_t SystemTimeSeconds() { return int64_t(_time64(nullptr)); }
+
+bool LocalCalendarTime(int64_t nSeconds, tm& out) {
+  const __time64_t t = nSeconds;
+  tm result;
+  if (_localtime64_s(&result, &t) != 0) return false;
+  out = result;
+  return true;
+}
+
+bool UtcCalendarTime(int64_t nSeconds, tm& out) {
+  const __time64_t t = nSeconds;
+  tm result;
+  if (_gmtime64_s(&result, &t) != 0) return false;
+  out = result;
+  return true;
+}
+
+int64_t LocalCalendarSeconds(tm& local) { return int64_t(_mktime64(&local)); }
+
+void RefreshTimeZone() { _tzset(); }
+
+uint32_t LastSystemError() { return GetLastError(); }
+void SetLastSystemError(uint32_t nError) { SetLastError(nError); }
+
+std::string ExecutablePath() {
+  char szPath[MAX_PATH + 1];
+  const DWORD nLength = GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+  return (nLength > 0 && nLength < MAX_PATH) ? std::string(szPath, nLength) : std::string();
+}
+
+bool GetEnv(const char* pszName, std::string& value) {
+  const DWORD nSize = GetEnvironmentVariableA(pszName, nullptr, 0);
+  if (nSize == 0) return false;
+  std::string buffer(nSize, '\0');
+  const DWORD nLength = GetEnvironmentVariableA(pszName, &buffer[0], nSize);
+  if (nLength >= nSize) return false;
+  buffer.resize(nLength);
+  value.swap(buffer);
+  return true;
+}
+
+void SetEnv(const char* pszName, const char* pszValue) {
+  SetEnvironmentVariableA(pszName, (pszValue && *pszValue) ? pszValue : nullptr);
+}
+
+char PathSeparator() { return '\\'; }
 
 // VirtualAlloc hands out whole allocation-granularity blocks (64 KB), so
 // every segment starts on a 64 KB boundary.

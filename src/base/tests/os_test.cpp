@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "base/os/os.h"
 
@@ -107,6 +108,48 @@ TEST(OsSegments, AreAlignedZeroedAndWritable) {
   Zel::Os::PinSegment(pSegment, nBytes);
   EXPECT_EQ(0xA5, pSegment[nBytes / 2]);
   Zel::Os::FreeSegment(pSegment, nBytes);
+}
+
+TEST(OsCalendar, ConvertsBothWaysAndLeavesFailuresAlone) {
+  tm utc = {};
+  ASSERT_TRUE(Zel::Os::UtcCalendarTime(86400 + 3661, utc));
+  EXPECT_EQ(70, utc.tm_year);
+  EXPECT_EQ(1, utc.tm_yday);
+  EXPECT_EQ(1, utc.tm_hour);
+  EXPECT_EQ(1, utc.tm_min);
+  EXPECT_EQ(1, utc.tm_sec);
+
+  const int64_t nNow = Zel::Os::SystemTimeSeconds();
+  tm local = {};
+  ASSERT_TRUE(Zel::Os::LocalCalendarTime(nNow, local));
+  local.tm_isdst = -1;
+  EXPECT_EQ(nNow, Zel::Os::LocalCalendarSeconds(local));
+}
+
+TEST(OsProcess, EnvironmentAndExecutable) {
+  std::string value = "untouched";
+  Zel::Os::SetEnv("PHONARO_OS_TEST", nullptr);
+  EXPECT_FALSE(Zel::Os::GetEnv("PHONARO_OS_TEST", value));
+  EXPECT_EQ("untouched", value);
+  Zel::Os::SetEnv("PHONARO_OS_TEST", "a b");
+  ASSERT_TRUE(Zel::Os::GetEnv("PHONARO_OS_TEST", value));
+  EXPECT_EQ("a b", value);
+  Zel::Os::SetEnv("PHONARO_OS_TEST", "");
+  EXPECT_FALSE(Zel::Os::GetEnv("PHONARO_OS_TEST", value));
+
+  const std::string path = Zel::Os::ExecutablePath();
+  EXPECT_NE(std::string::npos, path.find("base_os_test")) << path;
+  EXPECT_NE(std::string::npos, path.find(Zel::Os::PathSeparator())) << path;
+}
+
+TEST(OsTimer, FineResolutionAndMultimediaTime) {
+  uint32_t nPeriod = 0;
+  ASSERT_TRUE(Zel::Os::BeginFineTimerResolution(nPeriod));
+  EXPECT_GE(nPeriod, 1u);
+  const uint32_t nStart = Zel::Os::MultimediaTimeMs();
+  Zel::Os::SleepMs(5);
+  EXPECT_GE(uint32_t(Zel::Os::MultimediaTimeMs() - nStart), 3u);
+  Zel::Os::EndFineTimerResolution(nPeriod);
 }
 
 }  // namespace
