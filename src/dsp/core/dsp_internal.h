@@ -1,0 +1,102 @@
+// Internals shared by the families of the signal library (core, fft,
+// filters, speech-coding blocks): the chosen form, the dispatch tables, and
+// the per-form bodies that one family calls in another.
+//
+// Forms live in the namespaces Zel::Dsp::Form1 .. Form4. A form without a
+// body of its own for some operation falls back to the next lower form:
+// Form4 names Form3's body, Form3 Form2's, Form2 Form1's. So
+// Zel::Dsp::Form4::ippsZero_32f is always the body that form 4 runs, and a
+// form of one operation calls another operation of its own form by naming it
+// in its own namespace (qualified, so that the fallback chain resolves it).
+//
+// Files compiled with vector-unit flags (-msse2, -msse3) must keep every
+// helper they define internal (static or in an unnamed namespace): an inline
+// function with external linkage compiled there could be picked by the
+// linker for callers that run on processors without those units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/core/dsp_types.h"
+
+namespace Zel::Dsp {
+
+// The form every dispatched call runs: 1 (generic) until static
+// initialisation chooses, then 1..4 for the rest of the process.
+extern int ProcessorVariant;
+
+namespace Form1 {}
+namespace Form2 { using namespace Form1; }
+namespace Form3 { using namespace Form2; }
+namespace Form4 { using namespace Form3; }
+
+}  // namespace Zel::Dsp
+
+// The dispatch table of one operation: slot i holds the body of form i.
+// Slot 0 (only selected after SelectVariantForType(-1)) runs form 1, so that
+// a call there still does something sound.
+#define DSP_TABLE(name)                                                         \
+  constexpr decltype(&::Zel::Dsp::Form1::name) g_apfn_##name[5] = {            \
+      &::Zel::Dsp::Form1::name, &::Zel::Dsp::Form1::name,                      \
+      &::Zel::Dsp::Form2::name, &::Zel::Dsp::Form3::name,                      \
+      &::Zel::Dsp::Form4::name}
+
+// The body that the chosen form runs; the entry point calls it with its own
+// arguments untouched: one memory read and one indirect jump.
+#define DSP_DISPATCH(name) (g_apfn_##name[::Zel::Dsp::ProcessorVariant])
+
+// The argument checks that most vector operations make first: a null
+// pointer (-8) before a length below 1 (-6).
+static inline int CheckVector(const void* p, int nLen) {
+  if (!p) return eDspErrNullPtr;
+  return nLen > 0 ? eDspOk : eDspErrLength;
+}
+static inline int CheckVectors(const void* p1, const void* p2, int nLen) {
+  if (!p1 || !p2) return eDspErrNullPtr;
+  return nLen > 0 ? eDspOk : eDspErrLength;
+}
+static inline int CheckVectors(const void* p1, const void* p2, const void* p3, int nLen) {
+  if (!p1 || !p2 || !p3) return eDspErrNullPtr;
+  return nLen > 0 ? eDspOk : eDspErrLength;
+}
+
+// ---------------------------------------------------------------------------
+// Bodies that other families call at their own form.
+// ---------------------------------------------------------------------------
+
+// Block operations (fill, copy); every form has them. Lengths count elements.
+#define DSP_BLOCK_FORMS                                                        \
+  int ippsZero_8u(uint8_t* pDst, int nLen);                                    \
+  int ippsZero_16s(int16_t* pDst, int nLen);                                   \
+  int ippsZero_32f(float* pDst, int nLen);                                     \
+  int ippsZero_32fc(TComplex32f* pDst, int nLen);                              \
+  int ippsSet_16s(int16_t nVal, int16_t* pDst, int nLen);                      \
+  int ippsSet_32f(float fVal, float* pDst, int nLen);                          \
+  int ippsCopy_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen);               \
+  int ippsCopy_16s(const int16_t* pSrc, int16_t* pDst, int nLen);              \
+  int ippsCopy_32f(const float* pSrc, float* pDst, int nLen);                  \
+  int ippsMove_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen);               \
+  int ippsMove_16s(const int16_t* pSrc, int16_t* pDst, int nLen);              \
+  int ippsMove_32f(const float* pSrc, float* pDst, int nLen);                  \
+  int ippsMove_64f(const double* pSrc, double* pDst, int nLen);
+
+namespace Zel::Dsp::Form1 { DSP_BLOCK_FORMS }
+namespace Zel::Dsp::Form2 {
+// Form 2 moves through the C run-time memmove; the rest is form 1.
+int ippsMove_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen);
+int ippsMove_16s(const int16_t* pSrc, int16_t* pDst, int nLen);
+int ippsMove_32f(const float* pSrc, float* pDst, int nLen);
+int ippsMove_64f(const double* pSrc, double* pDst, int nLen);
+}  // namespace Zel::Dsp::Form2
+namespace Zel::Dsp::Form3 {
+DSP_BLOCK_FORMS
+// The forward copy behind ippsCopy_* of forms 3 and 4: any byte count,
+// source and destination disjoint or equal; no checks.
+void CopyKernel_8u(const uint8_t* pSrc, uint8_t* pDst, size_t nBytes);
+}  // namespace Zel::Dsp::Form3
+namespace Zel::Dsp::Form4 {
+DSP_BLOCK_FORMS
+void CopyKernel_8u(const uint8_t* pSrc, uint8_t* pDst, size_t nBytes);
+}  // namespace Zel::Dsp::Form4
+#undef DSP_BLOCK_FORMS
