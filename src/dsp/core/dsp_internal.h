@@ -100,3 +100,17 @@ DSP_BLOCK_FORMS
 void CopyKernel_8u(const uint8_t* pSrc, uint8_t* pDst, size_t nBytes);
 }  // namespace Zel::Dsp::Form4
 #undef DSP_BLOCK_FORMS
+
+// dst[n] = (src[L-1-n].re, src[L-1-n].im with its sign bit flipped) for
+// n = 0 .. L-1, the real part copied bit for bit: the conjugates in reverse
+// order. L >= 1, pointers valid, ranges disjoint; no checks. Serves
+// ippsConjFlip_32fc and the FFT's expansion of conjugate-symmetric spectra.
+namespace Zel::Dsp::Form1 {
+void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
+}
+namespace Zel::Dsp::Form3 {
+void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
+}
+namespace Zel::Dsp::Form4 {
+void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
+}

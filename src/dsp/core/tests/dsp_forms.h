@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "dsp/core/dsp_internal.h"
 
 namespace Zel::Dsp::Test {
@@ -36,5 +41,64 @@ void ForEachForm(TFn&& fn) {
     fn(nForm);
   }
 }
+
+}  // namespace Zel::Dsp::Test
+
+namespace Zel::Dsp::Test {
+
+inline uint32_t Bits(float f) {
+  uint32_t n;
+  std::memcpy(&n, &f, 4);
+  return n;
+}
+inline float FromBits(uint32_t n) {
+  float f;
+  std::memcpy(&f, &n, 4);
+  return f;
+}
+
+// Expects two float arrays to agree bit for bit (NaNs included).
+inline ::testing::AssertionResult SameBits(const float* pExpect, const float* pGot, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (Bits(pExpect[i]) != Bits(pGot[i]))
+      return ::testing::AssertionFailure() << "element " << i << ": expected " << pExpect[i] << " (0x"
+                                           << std::hex << Bits(pExpect[i]) << "), got " << std::dec
+                                           << pGot[i] << " (0x" << std::hex << Bits(pGot[i]) << ")";
+  return ::testing::AssertionSuccess();
+}
+
+// Expects the arrays to agree within nUlps units in the last place of the
+// larger magnitude (same NaN positions).
+inline ::testing::AssertionResult NearUlps(const float* pExpect, const float* pGot, size_t n, float fUlps) {
+  for (size_t i = 0; i < n; ++i) {
+    const float e = pExpect[i], g = pGot[i];
+    if (std::isnan(e) || std::isnan(g)) {
+      if (std::isnan(e) != std::isnan(g)) return ::testing::AssertionFailure() << "element " << i << " NaN mismatch";
+      continue;
+    }
+    const float fScale = std::max(std::fabs(e), std::fabs(g));
+    const float fUlp = fScale > 0 ? std::nextafter(fScale, INFINITY) - fScale : 0;
+    if (std::fabs(e - g) > fUlps * fUlp)
+      return ::testing::AssertionFailure() << "element " << i << ": expected " << e << ", got " << g;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Deterministic test data.
+class CTestRandom {
+ public:
+  explicit CTestRandom(uint32_t nSeed) : m_nState(nSeed) {}
+  uint32_t Next() {
+    m_nState ^= m_nState << 13;
+    m_nState ^= m_nState >> 17;
+    m_nState ^= m_nState << 5;
+    return m_nState;
+  }
+  float Uniform(float fLo, float fHi) { return fLo + (fHi - fLo) * static_cast<float>(Next() >> 8) / 16777216.f; }
+  int16_t Sample() { return static_cast<int16_t>(Next() >> 16); }
+
+ private:
+  uint32_t m_nState;
+};
 
 }  // namespace Zel::Dsp::Test
