@@ -114,3 +114,27 @@ void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
 namespace Zel::Dsp::Form4 {
 void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
 }
+
+// 16-bit routines without a dispatcher entry, for the speech-coding blocks
+// (each block form calls the routine of its own form). Statuses as the
+// dispatched 16-bit operations: -8, -6, then -32 for a negative shift.
+//   Add_16s        dst = sat(src1 + src2)
+//   Abs_16s        dst = |src|, -32768 giving 32767
+//   RShiftC_32s_I  arithmetic shift right of 32-bit values; 32 and more
+//                  give the sign
+//   MinIndex_16s   the minimum and the index of its first occurrence
+//                  (pIndex may be null)
+//   MulC_16s_ISfs  srcDst = sat(round(k * srcDst * 2^-s)), ties to even;
+//                  generic form only
+#define DSP_INT16_ROUTINES                                                         \
+  int Add_16s(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int nLen); \
+  int Abs_16s(const int16_t* pSrc, int16_t* pDst, int nLen);                       \
+  int RShiftC_32s_I(int nShift, int32_t* pSrcDst, int nLen);                       \
+  int MinIndex_16s(const int16_t* pSrc, int nLen, int16_t* pMin, int* pIndex);
+namespace Zel::Dsp::Form1 {
+DSP_INT16_ROUTINES
+int MulC_16s_ISfs(int nVal, int16_t* pSrcDst, int nLen, int nScaleFactor);
+}  // namespace Zel::Dsp::Form1
+namespace Zel::Dsp::Form3 { DSP_INT16_ROUTINES }
+namespace Zel::Dsp::Form4 { DSP_INT16_ROUTINES }
+#undef DSP_INT16_ROUTINES
