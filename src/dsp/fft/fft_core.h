@@ -1,0 +1,85 @@
+// The complex transform cores of each form, as the public transforms and
+// the FFT form of the FIR filter call them. A core transforms n = 2^m
+// complex values (m >= 3, interleaved floats) with the tables of a record
+// of its own form: the bit-reversal permutation from pSrc into pDst (in
+// place when they are equal), the passes, and the record's scaling of that
+// direction (scaleFwd or scaleInv). pWork is the record's work buffer,
+// 16-byte aligned, or null when bufSize is 0.
+#pragma once
+
+#include <cstddef>
+
+#include "dsp/fft/fft_spec.h"
+
+namespace Zel::Dsp::Fft {
+
+using PfnComplexCore = void (*)(const TFftSpec& spec, const float* pSrc, float* pDst, int m,
+                                float* pWork);
+// Recombines bins 1 .. n-1 of the forward transform Z of the n complex
+// values z[j] = x[2j] + i x[2j+1] of N = 2n reals into the spectrum X of
+// the reals, in place, with the record's realTwiddlesA (n >= 8). Element 0
+// is left alone.
+using PfnRealRecombine = void (*)(float* pVec, int n, const float* pTable);
+
+// One form's cores.
+struct TFftCore {
+  PfnComplexCore pfnFwd;
+  PfnComplexCore pfnInv;
+  PfnRealRecombine pfnRecombine;
+};
+
+// The cores of form 1..4.
+const TFftCore& CoreOfForm(int nForm);
+
+// Multiplies nCount floats in place.
+void ScaleBy_32f(float fScale, float* pVec, size_t nCount);
+
+// dst[j] = conj(src[n - 1 - j]) with the sign bit of every imaginary part
+// flipped; disjoint ranges. And the real parts of n values, bit for bit.
+void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int n);
+void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n);
+
+}  // namespace Zel::Dsp::Fft
+
+namespace Zel::Dsp::Fft::Generic {
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+void RealRecombineFwd_32f(float* pVec, int n, const float* pTable);
+}  // namespace Zel::Dsp::Fft::Generic
+
+namespace Zel::Dsp::Fft::Quad {
+// Forms 3 and 4 (nForm selects the limits of the paths).
+template <int nForm>
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+template <int nForm>
+void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+void RealRecombineQuadFwd_32f(float* pVec, int n, const float* pTable);
+}  // namespace Zel::Dsp::Fft::Quad
+
+namespace Zel::Dsp::Fft {
+
+// The work buffer of one transform: the caller's, from its first 16-byte
+// boundary, or one of bufSize bytes allocated for the call; none when the
+// record needs none.
+class CWorkBuffer {
+ public:
+  CWorkBuffer() = default;
+  CWorkBuffer(const CWorkBuffer&) = delete;
+  CWorkBuffer& operator=(const CWorkBuffer&) = delete;
+  ~CWorkBuffer();
+
+  // 0, or -9 when a buffer was needed and could not be allocated.
+  int Choose(int32_t nBufSize, uint8_t* pCaller);
+  float* Get() const { return m_pfWork; }
+
+ private:
+  uint8_t* m_pOwned = nullptr;
+  float* m_pfWork = nullptr;
+};
+
+}  // namespace Zel::Dsp::Fft
+
+namespace Zel::Dsp::Fft::V2 {
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+}  // namespace Zel::Dsp::Fft::V2

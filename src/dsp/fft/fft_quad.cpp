@@ -1,0 +1,425 @@
+// The four-lane kernels of forms 2 to 4 and the transform core of forms 3
+// and 4: the direct path with the permutation inside a radix-8 or radix-16
+// first stage, the mid path after a separate permutation, and the
+// large-size path that transforms rows in place and then the columns in
+// strips of the work buffer, with the cross factors folded into the column
+// passes.
+#include "dsp/fft/fft_quad.h"
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstring>
+
+#include "dsp/fft/fft_core.h"
+#include "dsp/fft/fft_forms.h"
+#include "dsp/fft/fft_tables.h"
+
+namespace Zel::Dsp::Fft::Quad {
+
+namespace {
+
+// Four complex values in planar form.
+struct TQ {
+  __m128 re;
+  __m128 im;
+};
+
+inline TQ LoadQ(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
+inline void StoreQ(float* p, TQ v) {
+  _mm_store_ps(p, v.re);
+  _mm_store_ps(p + 4, v.im);
+}
+inline TQ Add(TQ a, TQ b) { return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)}; }
+inline TQ Sub(TQ a, TQ b) { return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)}; }
+
+// u * w, or u * conj(w) for the inverse; every product and sum rounded.
+template <bool kInv>
+inline TQ Mul(TQ u, __m128 wr, __m128 wi) {
+  if (kInv) {
+    return {_mm_add_ps(_mm_mul_ps(u.re, wr), _mm_mul_ps(u.im, wi)),
+            _mm_sub_ps(_mm_mul_ps(u.im, wr), _mm_mul_ps(u.re, wi))};
+  }
+  return {_mm_sub_ps(_mm_mul_ps(u.re, wr), _mm_mul_ps(u.im, wi)),
+          _mm_add_ps(_mm_mul_ps(u.im, wr), _mm_mul_ps(u.re, wi))};
+}
+
+template <bool kInv>
+inline TQ MulRecord(TQ u, const float* pRecord) {
+  return Mul<kInv>(u, _mm_load_ps(pRecord), _mm_load_ps(pRecord + 4));
+}
+
+// The radix-4 combination of a and the factored b, c, d:
+// y0 = (a+b)+(c+d), y2 = (a+b)-(c+d), y1 = (a-b) -+ j(c-d), y3 = (a-b) +- j(c-d).
+template <bool kInv>
+inline void Radix4(TQ a, TQ b, TQ c, TQ d, TQ& y0, TQ& y1, TQ& y2, TQ& y3) {
+  const TQ s = Add(a, b), t = Sub(a, b), u = Add(c, d), v = Sub(c, d);
+  y0 = Add(s, u);
+  y2 = Sub(s, u);
+  if (kInv) {
+    y1 = {_mm_sub_ps(t.re, v.im), _mm_add_ps(t.im, v.re)};
+    y3 = {_mm_add_ps(t.re, v.im), _mm_sub_ps(t.im, v.re)};
+  } else {
+    y1 = {_mm_add_ps(t.re, v.im), _mm_sub_ps(t.im, v.re)};
+    y3 = {_mm_sub_ps(t.re, v.im), _mm_add_ps(t.im, v.re)};
+  }
+}
+
+// Four radix-4 butterflies on the planar quads at p, p + nQuarter, ..,
+// with one record of W^k, W^2k, W^3k: W^2k on the second quarter, W^k on
+// the third, W^3k on the fourth.
+template <bool kInv>
+inline void Butterfly(float* p, size_t nQuarter, const float* pRecord) {
+  float* p1 = p + nQuarter;
+  float* p2 = p1 + nQuarter;
+  float* p3 = p2 + nQuarter;
+  const TQ a = LoadQ(p);
+  const TQ b = MulRecord<kInv>(LoadQ(p1), pRecord + 8);
+  const TQ c = MulRecord<kInv>(LoadQ(p2), pRecord);
+  const TQ d = MulRecord<kInv>(LoadQ(p3), pRecord + 16);
+  TQ y0, y1, y2, y3;
+  Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
+  StoreQ(p, y0);
+  StoreQ(p1, y1);
+  StoreQ(p2, y2);
+  StoreQ(p3, y3);
+}
+
+inline __m128 Load2(const float* p0, const float* p1) {
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)),
+                      reinterpret_cast<const __m64*>(p1));
+}
+
+// The four-point transform of the interleaved values at p0..p3, in planar
+// form: s0 = p0+p2, s1 = p1+p3, d0 = p0-p2, d1 = p1-p3; y0 = s0+s1,
+// y2 = s0-s1, y1 = d0 -+ j d1, y3 = d0 +- j d1.
+template <bool kInv>
+inline TQ Dft4(const float* p0, const float* p1, const float* p2, const float* p3) {
+  const __m128 A = Load2(p0, p1), B = Load2(p2, p3);
+  const __m128 S = _mm_add_ps(A, B), D = _mm_sub_ps(A, B);  // s0 s1, d0 d1
+  const __m128 U = _mm_unpacklo_ps(S, D);                    // s0r d0r s0i d0i
+  const __m128 V = _mm_unpackhi_ps(S, D);                    // s1r d1r s1i d1i
+  const __m128 pre = _mm_movelh_ps(U, U);                    // s0r d0r s0r d0r
+  const __m128 pim = _mm_movehl_ps(U, U);                    // s0i d0i s0i d0i
+  __m128 qre = _mm_shuffle_ps(V, V, _MM_SHUFFLE(3, 0, 3, 0));  // s1r d1i s1r d1i
+  __m128 qim = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 2, 1, 2));  // s1i d1r s1i d1r
+  // x - y is x + (-y) bit for bit, so the signs can be flipped first.
+  if (kInv) {
+    qre = _mm_xor_ps(qre, _mm_set_ps(0.0f, -0.0f, -0.0f, 0.0f));
+    qim = _mm_xor_ps(qim, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f));
+  } else {
+    qre = _mm_xor_ps(qre, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f));
+    qim = _mm_xor_ps(qim, _mm_set_ps(0.0f, -0.0f, -0.0f, 0.0f));
+  }
+  return {_mm_add_ps(pre, qre), _mm_add_ps(pim, qim)};
+}
+
+// W_8^k, k = 0..3, of the radix-8 first stage; c8 is one unit in the last
+// place above the float nearest to sqrt(1/2).
+constexpr float kC8 = 0x1.6a09e8p-1f;
+
+template <bool kInv>
+inline void Radix8Group(TQ y, TQ z, float* pOut) {
+  const TQ w = Mul<kInv>(z, _mm_set_ps(-kC8, 0.0f, kC8, 1.0f), _mm_set_ps(-kC8, -1.0f, -kC8, 0.0f));
+  StoreQ(pOut, Add(y, w));
+  StoreQ(pOut + 8, Sub(y, w));
+}
+
+template <bool kInv>
+inline void Radix16Group(TQ g0, TQ g1, TQ g2, TQ g3, const float* pRecord, float* pOut) {
+  TQ y0, y1, y2, y3;
+  Radix4<kInv>(g0, MulRecord<kInv>(g1, pRecord + 8), MulRecord<kInv>(g2, pRecord),
+               MulRecord<kInv>(g3, pRecord + 16), y0, y1, y2, y3);
+  StoreQ(pOut, y0);
+  StoreQ(pOut + 8, y1);
+  StoreQ(pOut + 16, y2);
+  StoreQ(pOut + 24, y3);
+}
+
+// The radix-4 passes after the first stage, from quarter length q on; pTw
+// points at the section of q.
+template <bool kInv>
+void Passes(float* T, size_t n, size_t q, const float* pTw) {
+  for (; 4 * q <= n; pTw += 6 * q, q *= 4) PassRadix4_32fc<kInv>(T, q, n / (4 * q), pTw);
+}
+
+inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+}  // namespace
+
+template <bool kInv>
+void PassRadix4_32fc(float* pVec, size_t g, size_t nGroups, const float* pRecords) {
+  for (size_t G = 0; G < nGroups; ++G) {
+    float* pGroup = pVec + 8 * g * G;
+    for (size_t e = 0; e < g; e += 4) Butterfly<kInv>(pGroup + 2 * e, 2 * g, pRecords + 6 * e);
+  }
+}
+
+template <bool kInv>
+void PassRadix2_32fc(float* pVec, size_t g, const float* pRecords) {
+  for (size_t e = 0; e < g; e += 4) {
+    float* pA = pVec + 2 * e;
+    float* pB = pA + 2 * g;
+    const TQ a = LoadQ(pA);
+    const TQ w = MulRecord<kInv>(LoadQ(pB), pRecords + 2 * e);
+    StoreQ(pA, Add(a, w));
+    StoreQ(pB, Sub(a, w));
+  }
+}
+
+void Interleave_32fc(const float* pSrc, float* pDst, size_t nCount) {
+  for (size_t i = 0; i < 2 * nCount; i += 8) {
+    const __m128 re = _mm_load_ps(pSrc + i), im = _mm_load_ps(pSrc + i + 4);
+    _mm_storeu_ps(pDst + i, _mm_unpacklo_ps(re, im));
+    _mm_storeu_ps(pDst + i + 4, _mm_unpackhi_ps(re, im));
+  }
+}
+
+template <bool kInv>
+void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
+                    const int32_t* pIndexList, float* pWork) {
+  const size_t n = size_t(1) << m;
+  const size_t s = n / 2;  // a quarter of the vector, in floats
+  float* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
+  size_t q;
+  if (m % 2) {
+    for (size_t i = 0; i < n / 8; ++i) {
+      const float* x0 = pSrc + pIndexList[2 * i];
+      const float* x1 = pSrc + pIndexList[2 * i + 1];
+      Radix8Group<kInv>(Dft4<kInv>(x0, x0 + s, x0 + 2 * s, x0 + 3 * s),
+                        Dft4<kInv>(x1, x1 + s, x1 + 2 * s, x1 + 3 * s), T + 16 * i);
+    }
+    q = 8;
+  } else {
+    for (size_t i = 0; i < n / 16; ++i) {
+      TQ g[4];
+      for (int r = 0; r < 4; ++r) {
+        const float* x = pSrc + pIndexList[4 * i + r];
+        g[r] = Dft4<kInv>(x, x + s, x + 2 * s, x + 3 * s);
+      }
+      Radix16Group<kInv>(g[0], g[1], g[2], g[3], pTw, T + 32 * i);
+    }
+    q = 16;
+    pTw += 24;
+  }
+  Passes<kInv>(T, n, q, pTw);
+  Interleave_32fc(T, pDst, n);
+}
+
+template <bool kInv>
+void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave) {
+  const size_t n = size_t(1) << m;
+  float* T = Aligned16(pVec) ? pVec : pWork;
+  size_t q;
+  // The permuted vector holds the inputs of each four-point transform at
+  // the places 0, 2, 1, 3 of a group of four.
+  if (m % 2) {
+    for (size_t i = 0; i < n / 8; ++i) {
+      const float* x = pVec + 16 * i;
+      Radix8Group<kInv>(Dft4<kInv>(x, x + 4, x + 2, x + 6), Dft4<kInv>(x + 8, x + 12, x + 10, x + 14),
+                        T + 16 * i);
+    }
+    q = 8;
+  } else {
+    for (size_t i = 0; i < n / 16; ++i) {
+      TQ g[4];
+      for (int r = 0; r < 4; ++r) {
+        const float* x = pVec + 32 * i + 8 * r;
+        g[r] = Dft4<kInv>(x, x + 4, x + 2, x + 6);
+      }
+      Radix16Group<kInv>(g[0], g[1], g[2], g[3], pTw, T + 32 * i);
+    }
+    q = 16;
+    pTw += 24;
+  }
+  Passes<kInv>(T, n, q, pTw);
+  if (bInterleave) {
+    Interleave_32fc(T, pVec, n);
+  } else if (T != pVec) {
+    std::memcpy(pVec, T, 8 * n);
+  }
+}
+
+namespace {
+
+// Exchanges 1 and 2 of a two-bit index.
+constexpr size_t kRev2[4] = {0, 2, 1, 3};
+
+inline void Copy64(const float* pSrc, size_t nFrom, float* pDst, size_t nTo) {
+  std::memcpy(pDst + 2 * nTo, pSrc + 2 * nFrom, 8);
+}
+
+}  // namespace
+
+// Block k (k < n/16) holds x[h Q + 4k + l] (Q = n/4, h, l < 4); with
+// e = 4 rev_(m-4)(k), the value goes to y[rev2(l) Q + e + rev2(h)].
+void BitRevCopyBlocks_32fc(const float* pSrc, float* pDst, int m, const int32_t* pIndexList) {
+  const size_t n = size_t(1) << m, Q = n / 4;
+  if (n == 8) {
+    static constexpr size_t kFrom[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (size_t i = 0; i < 8; ++i) Copy64(pSrc, kFrom[i], pDst, i);
+    return;
+  }
+  for (size_t k = n / 16; k-- > 0;) {
+    const size_t e = size_t(pIndexList[k]) / 2;
+    for (size_t h = 0; h < 4; ++h) {
+      for (size_t l = 0; l < 4; ++l) Copy64(pSrc, h * Q + 4 * k + l, pDst, kRev2[l] * Q + e + kRev2[h]);
+    }
+  }
+}
+
+void BitRevSwapBlocks_32fc_I(float* pVec, int m, const int32_t* pIndexList) {
+  const size_t n = size_t(1) << m, Q = n / 4;
+  if (n == 8) {
+    float aTmp[16];
+    std::memcpy(aTmp, pVec, sizeof aTmp);
+    BitRevCopyBlocks_32fc(aTmp, pVec, m, pIndexList);
+    return;
+  }
+  for (size_t k = n / 16; k-- > 0;) {
+    const size_t p = size_t(pIndexList[k]) / 8;
+    if (p < k) continue;  // exchanged when the walk was at the partner
+    float aBlockK[32], aBlockP[32];
+    for (size_t h = 0; h < 4; ++h) {
+      std::memcpy(aBlockK + 8 * h, pVec + 2 * (h * Q + 4 * k), 32);
+      std::memcpy(aBlockP + 8 * h, pVec + 2 * (h * Q + 4 * p), 32);
+    }
+    for (size_t h = 0; h < 4; ++h) {
+      for (size_t l = 0; l < 4; ++l) {
+        Copy64(aBlockK, 4 * h + l, pVec, kRev2[l] * Q + 4 * p + kRev2[h]);
+        if (p != k) Copy64(aBlockP, 4 * h + l, pVec, kRev2[l] * Q + 4 * k + kRev2[h]);
+      }
+    }
+  }
+}
+
+void RealRecombineQuadFwd_32f(float* x, int n, const float* pTable) {
+  const size_t nGroups = size_t(n) / 8;
+  for (size_t j = 0; j < nGroups; ++j) {
+    const size_t k = 4 * j + 1;   // bins k .. k+3 against n-k .. n-k-3
+    const size_t km = n - k - 3;  // lowest mirror
+    const __m128 lo = _mm_loadu_ps(x + 2 * k), hi = _mm_loadu_ps(x + 2 * k + 4);
+    const __m128 a = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 mlo = _mm_loadu_ps(x + 2 * km), mhi = _mm_loadu_ps(x + 2 * km + 4);
+    const __m128 c = _mm_shuffle_ps(mhi, mlo, _MM_SHUFFLE(0, 2, 0, 2));
+    const __m128 d = _mm_shuffle_ps(mhi, mlo, _MM_SHUFFLE(1, 3, 1, 3));
+    const __m128 r = _mm_load_ps(pTable + 8 * j), s = _mm_load_ps(pTable + 8 * j + 4);
+    const __m128 bd = _mm_add_ps(b, d), ac = _mm_sub_ps(a, c);
+    const __m128 P = _mm_add_ps(_mm_mul_ps(r, bd), _mm_mul_ps(s, ac));
+    const __m128 Q = _mm_sub_ps(_mm_mul_ps(s, bd), _mm_mul_ps(r, ac));
+    const __m128 xre = _mm_add_ps(c, P), xim = _mm_sub_ps(Q, d);
+    const __m128 mre = _mm_sub_ps(a, P), mim = _mm_sub_ps(Q, b);
+    // Mirrors in ascending memory order: lanes 3, 2, 1, 0.
+    const __m128 mre1 = _mm_shuffle_ps(mre, mre, _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128 mim1 = _mm_shuffle_ps(mim, mim, _MM_SHUFFLE(0, 1, 2, 3));
+    if (j + 1 < nGroups) {
+      _mm_storeu_ps(x + 2 * k, _mm_unpacklo_ps(xre, xim));
+      _mm_storeu_ps(x + 2 * k + 4, _mm_unpackhi_ps(xre, xim));
+      _mm_storeu_ps(x + 2 * km, _mm_unpacklo_ps(mre1, mim1));
+      _mm_storeu_ps(x + 2 * km + 4, _mm_unpackhi_ps(mre1, mim1));
+      continue;
+    }
+    // The fourth bin of the last step is n/2, its own mirror: only its
+    // imaginary part is negated.
+    _mm_storeu_ps(x + 2 * k, _mm_unpacklo_ps(xre, xim));
+    _mm_storel_pi(reinterpret_cast<__m64*>(x + 2 * k + 4), _mm_unpackhi_ps(xre, xim));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * km + 2), _mm_unpacklo_ps(mre1, mim1));
+    _mm_storeu_ps(x + 2 * km + 4, _mm_unpackhi_ps(mre1, mim1));
+    x[n + 1] = -x[n + 1];
+  }
+}
+
+namespace {
+
+struct TScaling {
+  bool bOn;
+  float fScale;
+};
+
+// Rows in place (split again when still too long), then the columns in
+// strips of the work buffer; leaves planar quads below depth 0.
+template <int nForm, bool kInv, int d>
+void SplitQuad(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scaling) {
+  const int t = ColumnOrder(nForm, m), u = StripOrder(nForm, m);
+  const size_t R = size_t(1) << t, a = size_t(1) << (m - t), c = size_t(1) << (u - t);
+  for (size_t i = 0; i < R; ++i) {
+    float* pRow = pVec + 2 * i * a;
+    if (m - t > DirectLimit(nForm)) {
+      if constexpr (d + 1 < 3) SplitQuad<nForm, kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+    } else {
+      RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false);
+      if (scaling.bOn) ScaleBy_32f(scaling.fScale, pRow, 2 * a);
+    }
+  }
+  const float* pCursor = spec.levelCrossTwiddles[d];
+  for (size_t sigma = 0; sigma < a; sigma += c) {
+    for (size_t i = 0; i < R; ++i) std::memcpy(pWork + 2 * i * c, pVec + 2 * (i * a + sigma), 8 * c);
+    for (size_t L = 1; 4 * L <= R; L *= 4) {
+      PassRadix4_32fc<kInv>(pWork, L * c, R / (4 * L), pCursor);
+      pCursor += 6 * L * c;
+    }
+    if (t % 2) {
+      PassRadix2_32fc<kInv>(pWork, R / 2 * c, pCursor);
+      pCursor += R * c;
+    }
+    for (size_t i = 0; i < R; ++i) {
+      float* pOut = pVec + 2 * (i * a + sigma);
+      if (d == 0) {
+        Interleave_32fc(pWork + 2 * i * c, pOut, c);
+      } else {
+        std::memcpy(pOut, pWork + 2 * i * c, 8 * c);
+      }
+    }
+  }
+}
+
+template <int nForm, bool kInv>
+void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+  const size_t n = size_t(1) << m;
+  const int nDirectMax = nForm == 4 ? 15 : 14;
+  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) != 0, spec.scale};
+  if (m <= nDirectMax) {
+    PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork);
+    if (scaling.bOn) ScaleBy_32f(scaling.fScale, pDst, 2 * n);
+    return;
+  }
+  if (pSrc == pDst) {
+    BitRevSwapBlocks_32fc_I(pDst, m, spec.bitRevTable);
+  } else {
+    BitRevCopyBlocks_32fc(pSrc, pDst, m, spec.bitRevTable);
+  }
+  if (m == nDirectMax + 1) {
+    RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true);
+    if (scaling.bOn) ScaleBy_32f(scaling.fScale, pDst, 2 * n);
+  } else {
+    SplitQuad<nForm, kInv, 0>(spec, pDst, m, pWork, scaling);
+  }
+}
+
+}  // namespace
+
+template <int nForm>
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+  ComplexCore<nForm, false>(spec, pSrc, pDst, m, pWork);
+}
+
+template <int nForm>
+void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+  ComplexCore<nForm, true>(spec, pSrc, pDst, m, pWork);
+}
+
+template void ComplexCoreFwd_32fc<3>(const TFftSpec&, const float*, float*, int, float*);
+template void ComplexCoreFwd_32fc<4>(const TFftSpec&, const float*, float*, int, float*);
+template void ComplexCoreInv_32fc<3>(const TFftSpec&, const float*, float*, int, float*);
+template void ComplexCoreInv_32fc<4>(const TFftSpec&, const float*, float*, int, float*);
+template void PermRadix_32fc<false>(const float*, float*, int, const float*, const int32_t*, float*);
+template void PermRadix_32fc<true>(const float*, float*, int, const float*, const int32_t*, float*);
+template void RadixQuad_32fc<false>(float*, int, const float*, float*, bool);
+template void RadixQuad_32fc<true>(float*, int, const float*, float*, bool);
+template void PassRadix4_32fc<false>(float*, size_t, size_t, const float*);
+template void PassRadix4_32fc<true>(float*, size_t, size_t, const float*);
+template void PassRadix2_32fc<false>(float*, size_t, const float*);
+template void PassRadix2_32fc<true>(float*, size_t, const float*);
+
+}  // namespace Zel::Dsp::Fft::Quad

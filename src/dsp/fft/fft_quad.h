@@ -1,0 +1,56 @@
+// Four-lane kernels of the transform cores of forms 2 to 4.
+//
+// Between stages these cores hold a vector in the planar-quad layout: each
+// group of four consecutive complex values is stored as its four real parts,
+// then its four imaginary parts (element 4g + l: real part at float 8g + l,
+// imaginary part at 8g + 4 + l). Every radix-4 pass runs four butterflies
+// at once, one per lane, and every operation is rounded to a float, so the
+// forms that share these kernels agree bit for bit.
+//
+// Twiddle sections (the record's twiddles): one per radix-4 pass, for the
+// quarter lengths q = 4, 16, 64, .. (even order) or 8, 32, .. (odd order),
+// one after another; section q holds q/4 records of 24 floats: the real
+// parts, then the imaginary parts, of W^k, W^2k and W^3k (W = e^(-2 pi i /
+// 4q)) for the four butterflies k of the record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Zel::Dsp::Fft::Quad {
+
+// The direct path of n = 2^m points: the first stage (radix 8 for odd m,
+// radix 16 for even m) reads pSrc through the index list, the radix-4
+// passes follow, and the result is written interleaved to pDst. Computes in
+// pWork (8n bytes) when pSrc equals pDst or pDst is not 16-byte aligned.
+template <bool kInv>
+void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
+                    const int32_t* pIndexList, float* pWork);
+
+// The passes on an already bit-reversed vector of 2^m points. bInterleave
+// leaves interleaved values, else the planar-quad layout. Computes in pWork
+// (8n bytes) when pVec is not 16-byte aligned.
+template <bool kInv>
+void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave);
+
+// One radix-4 pass over nGroups groups of four quarters of g complex values
+// (planar quads, 16-byte aligned) with g/4 factor records shared by every
+// group; and one radix-2 pass over two halves of g values with g/4 records
+// of a single factor (8 floats).
+template <bool kInv>
+void PassRadix4_32fc(float* pVec, size_t g, size_t nGroups, const float* pRecords);
+template <bool kInv>
+void PassRadix2_32fc(float* pVec, size_t g, const float* pRecords);
+
+// Planar-quad to interleaved, nCount values (a multiple of 4); pSrc may
+// equal pDst; pSrc 16-byte aligned.
+void Interleave_32fc(const float* pSrc, float* pDst, size_t nCount);
+
+// The permutation of forms 3 and 4 in 4x4 blocks, driven by the index list
+// (out of place, or in place).
+void BitRevCopyBlocks_32fc(const float* pSrc, float* pDst, int m, const int32_t* pIndexList);
+void BitRevSwapBlocks_32fc_I(float* pVec, int m, const int32_t* pIndexList);
+
+void RealRecombineQuadFwd_32f(float* pVec, int n, const float* pTable);
+
+}  // namespace Zel::Dsp::Fft::Quad

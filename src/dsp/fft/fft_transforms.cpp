@@ -1,0 +1,184 @@
+// The forward real transform into the CCS layout, the inverse complex
+// transform, and the spectrum expansion and real parts around them.
+#include <cstring>
+
+#include "dsp/fft/fft_core.h"
+#include "dsp/fft/fft_forms.h"
+#include "dsp/fft/fft_small.h"
+
+namespace Zel::Dsp::Fft {
+
+CWorkBuffer::~CWorkBuffer() { ippsFree(m_pOwned); }
+
+int CWorkBuffer::Choose(int32_t nBufSize, uint8_t* pCaller) {
+  if (nBufSize <= 0) return eDspOk;
+  if (pCaller) {
+    const uintptr_t nAddr = (reinterpret_cast<uintptr_t>(pCaller) + 15) & ~uintptr_t(15);
+    m_pfWork = reinterpret_cast<float*>(pCaller + (nAddr - reinterpret_cast<uintptr_t>(pCaller)));
+    return eDspOk;
+  }
+  m_pOwned = ippsMalloc_8u(nBufSize);
+  if (!m_pOwned) return eDspErrNoMemory;
+  m_pfWork = reinterpret_cast<float*>(m_pOwned);
+  return eDspOk;
+}
+
+const TFftCore& CoreOfForm(int nForm) {
+  static const TFftCore kCores[5] = {
+      {Generic::ComplexCoreFwd_32fc, Generic::ComplexCoreInv_32fc, Generic::RealRecombineFwd_32f},
+      {Generic::ComplexCoreFwd_32fc, Generic::ComplexCoreInv_32fc, Generic::RealRecombineFwd_32f},
+      {V2::ComplexCoreFwd_32fc, V2::ComplexCoreInv_32fc, Quad::RealRecombineQuadFwd_32f},
+      {Quad::ComplexCoreFwd_32fc<3>, Quad::ComplexCoreInv_32fc<3>, Quad::RealRecombineQuadFwd_32f},
+      {Quad::ComplexCoreFwd_32fc<4>, Quad::ComplexCoreInv_32fc<4>, Quad::RealRecombineQuadFwd_32f}};
+  return kCores[nForm];
+}
+
+// dst[j] = conj(src[n - 1 - j]); the imaginary parts get their sign bit
+// flipped. The ranges do not overlap.
+void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int n) {
+  for (int j = 0; j < n; ++j) {
+    pDst[j].re = pSrc[n - 1 - j].re;
+    pDst[j].im = -pSrc[n - 1 - j].im;
+  }
+}
+
+void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n) {
+  for (int k = 0; k < n; ++k) std::memcpy(pDst + k, &pSrc[k].re, sizeof(float));
+}
+
+namespace {
+
+int FwdRToCCS(int nForm, const float* pSrc, float* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+  if (!pSpec) return eDspErrNullPtr;
+  if (pSpec->kindId != kKindReal) return eDspErrContext;
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  const int nOrder = pSpec->order;
+  const size_t N = size_t(1) << nOrder;
+  if (nOrder <= 3) {
+    if (pSpec->scaleFwd) {
+      g_smallDftFwdReal.apfnScaled[nOrder](pSrc, pDst, pSpec->scale);
+    } else {
+      g_smallDftFwdReal.apfnPlain[nOrder](pSrc, pDst);
+    }
+    if (N > 1) {
+      pDst[N] = pDst[1];
+      pDst[N + 1] = 0;
+    }
+    pDst[1] = 0;
+    return eDspOk;
+  }
+  CWorkBuffer work;
+  const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
+  if (nStatus != eDspOk) return nStatus;
+  const TFftCore& core = CoreOfForm(nForm);
+  core.pfnFwd(*pSpec, pSrc, pDst, nOrder - 1, work.Get());
+  // Ends of the spectrum from Z[0] = (p, q): X[0] = p + q, X[N/2] = p - q.
+  const float p = pDst[0], q = pDst[1];
+  pDst[0] = p + q;
+  pDst[1] = p - q;
+  core.pfnRecombine(pDst, int(N / 2), pSpec->realTwiddlesA);
+  pDst[N] = pDst[1];
+  pDst[N + 1] = 0;
+  pDst[1] = 0;
+  return eDspOk;
+}
+
+int InvCToC(int nForm, const TComplex32f* pSrc, TComplex32f* pDst, const TFftSpec* pSpec,
+            uint8_t* pBuffer) {
+  if (!pSpec) return eDspErrNullPtr;
+  if (pSpec->kindId != kKindComplex) return eDspErrContext;
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  const int nOrder = pSpec->order;
+  const float* pfSrc = &pSrc->re;
+  float* pfDst = &pDst->re;
+  if (nOrder <= 3) {
+    if (pSpec->scaleInv) {
+      g_smallDftInvComplex.apfnScaled[nOrder](pfSrc, pfDst, pSpec->scale);
+    } else {
+      g_smallDftInvComplex.apfnPlain[nOrder](pfSrc, pfDst);
+    }
+    return eDspOk;
+  }
+  CWorkBuffer work;
+  const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
+  if (nStatus != eDspOk) return nStatus;
+  CoreOfForm(nForm).pfnInv(*pSpec, pfSrc, pfDst, nOrder, work.Get());
+  return eDspOk;
+}
+
+// dst[k] = src[k] for k <= L/2 and dst[L - k] = conj(src[k]) above, walking
+// from the middle down so that src may equal dst.
+template <bool kSubtract>
+int ConjCcs(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  if (nLen <= 0) return eDspErrLength;
+  const int h = nLen / 2;
+  pDst[0] = pSrc[0];
+  if (nLen % 2 == 0) pDst[h] = pSrc[h];
+  for (int k = (nLen + 1) / 2 - 1; k >= 1; --k) {
+    const TComplex32f v = pSrc[k];
+    pDst[k] = v;
+    pDst[nLen - k].re = v.re;
+    pDst[nLen - k].im = kSubtract ? 0.0f - v.im : -v.im;
+  }
+  return eDspOk;
+}
+
+}  // namespace
+
+}  // namespace Zel::Dsp::Fft
+
+#define FFT_TRANSFORM_FORM(nForm)                                                            \
+  int ippsFFTFwd_RToCCS_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,      \
+                            uint8_t* pBuffer) {                                              \
+    return Fft::FwdRToCCS(nForm, pSrc, pDst, pSpec, pBuffer);                                \
+  }                                                                                          \
+  int ippsFFTInv_CToC_32fc(const TComplex32f* pSrc, TComplex32f* pDst,                       \
+                           const FFTSpec_C_32fc* pSpec, uint8_t* pBuffer) {                  \
+    return Fft::InvCToC(nForm, pSrc, pDst, pSpec, pBuffer);                                  \
+  }
+
+namespace Zel::Dsp::Form1 {
+FFT_TRANSFORM_FORM(1)
+
+int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+  return Fft::ConjCcs<false>(pSrc, pDst, nLen);
+}
+
+int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  if (nLen <= 0) return eDspErrLength;
+  Fft::RealKernel_32fc(pSrc, pDst, nLen);
+  return eDspOk;
+}
+}  // namespace Zel::Dsp::Form1
+
+namespace Zel::Dsp::Form2 {
+FFT_TRANSFORM_FORM(2)
+
+int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+  return Fft::ConjCcs<true>(pSrc, pDst, nLen);
+}
+}  // namespace Zel::Dsp::Form2
+
+namespace Zel::Dsp::Form3 {
+FFT_TRANSFORM_FORM(3)
+
+// The values up to the middle in one copy, the conjugated upper half
+// flipped from the lower one.
+int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  if (nLen <= 0) return eDspErrLength;
+  const int h = nLen / 2;
+  if (pSrc != pDst) std::memcpy(pDst, pSrc, sizeof(TComplex32f) * (size_t(h) + 1));
+  if ((nLen + 1) / 2 - 1 > 0) Fft::ConjFlipKernel_32fc(pSrc + 1, pDst + h + 1, (nLen + 1) / 2 - 1);
+  return eDspOk;
+}
+
+int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+  return Form1::ippsReal_32fc(pSrc, pDst, nLen);
+}
+}
+namespace Zel::Dsp::Form4 {
+FFT_TRANSFORM_FORM(4)
+}
