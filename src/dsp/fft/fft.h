@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "dsp/fft/core_standin.h"
+#include "dsp/core/dsp_types.h"
 
 struct FFTSpec_C_32fc;
 struct FFTSpec_R_32f;

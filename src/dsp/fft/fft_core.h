@@ -34,9 +34,7 @@ const TFftCore& CoreOfForm(int nForm);
 // Multiplies nCount floats in place.
 void ScaleBy_32f(float fScale, float* pVec, size_t nCount);
 
-// dst[j] = conj(src[n - 1 - j]) with the sign bit of every imaginary part
-// flipped; disjoint ranges. And the real parts of n values, bit for bit.
-void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int n);
+// The real parts of n values, bit for bit.
 void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n);
 
 }  // namespace Zel::Dsp::Fft

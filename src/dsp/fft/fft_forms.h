@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dsp/core/dsp_internal.h"
 #include "dsp/fft/fft.h"
 
 #define FFT_TRANSFORM_FORMS                                                            \
@@ -39,6 +40,7 @@ int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen);
 
 namespace Zel::Dsp::Form4 {
 FFT_TRANSFORM_FORMS
+int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
 }  // namespace Zel::Dsp::Form4
 
 #undef FFT_TRANSFORM_FORMS

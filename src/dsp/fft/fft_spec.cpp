@@ -1,6 +1,5 @@
 // Making, querying and releasing FFT specification records.
 #include <cmath>
-#include <cstring>
 
 #include "dsp/fft/fft_forms.h"
 #include "dsp/fft/fft_tables.h"
@@ -16,7 +15,10 @@ int InitAlloc(int nForm, int32_t nKind, TFftSpec** ppSpec, int nOrder, int nFlag
   if (nOrder < 0 || nOrder > 30) return eDspErrFftOrder;
   TFftSpec* pSpec = reinterpret_cast<TFftSpec*>(ippsMalloc_8u(int(sizeof(TFftSpec))));
   if (!pSpec) return eDspErrNoMemory;
-  std::memset(pSpec, 0, sizeof(TFftSpec));
+  static int (*const kZero[5])(uint8_t*, int) = {Form1::ippsZero_8u, Form1::ippsZero_8u,
+                                                   Form2::ippsZero_8u, Form3::ippsZero_8u,
+                                                   Form4::ippsZero_8u};
+  kZero[nForm](reinterpret_cast<uint8_t*>(pSpec), int(sizeof(TFftSpec)));
   pSpec->kindId = nKind;
   pSpec->order = nOrder;
   pSpec->hint = nHint;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dsp/core/dsp_internal.h"
+#include "dsp/core/memory.h"
 #include "dsp/fft/fft.h"
 
 // One layout for both kinds. Every table is its own block from the

@@ -33,15 +33,6 @@ const TFftCore& CoreOfForm(int nForm) {
   return kCores[nForm];
 }
 
-// dst[j] = conj(src[n - 1 - j]); the imaginary parts get their sign bit
-// flipped. The ranges do not overlap.
-void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int n) {
-  for (int j = 0; j < n; ++j) {
-    pDst[j].re = pSrc[n - 1 - j].re;
-    pDst[j].im = -pSrc[n - 1 - j].im;
-  }
-}
-
 void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n) {
   for (int k = 0; k < n; ++k) std::memcpy(pDst + k, &pSrc[k].re, sizeof(float));
 }
@@ -124,6 +115,24 @@ int ConjCcs(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
   return eDspOk;
 }
 
+// The same expansion in two moves: the values up to the middle in one copy,
+// then the conjugated upper half flipped from the lower one (the ranges are
+// disjoint even when src equals dst).
+template <void (*pfnCopy)(const uint8_t*, uint8_t*, size_t),
+          void (*pfnFlip)(const TComplex32f*, TComplex32f*, int)>
+int ConjCcsByFlip(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  if (nLen <= 0) return eDspErrLength;
+  const int h = nLen / 2;
+  if (pSrc != pDst) {
+    pfnCopy(reinterpret_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t*>(pDst),
+            sizeof(TComplex32f) * (size_t(h) + 1));
+  }
+  const int nFlip = (nLen + 1) / 2 - 1;
+  if (nFlip > 0) pfnFlip(pSrc + 1, pDst + h + 1, nFlip);
+  return eDspOk;
+}
+
 }  // namespace
 
 }  // namespace Zel::Dsp::Fft
@@ -164,15 +173,8 @@ int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
 namespace Zel::Dsp::Form3 {
 FFT_TRANSFORM_FORM(3)
 
-// The values up to the middle in one copy, the conjugated upper half
-// flipped from the lower one.
 int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
-  if (!pSrc || !pDst) return eDspErrNullPtr;
-  if (nLen <= 0) return eDspErrLength;
-  const int h = nLen / 2;
-  if (pSrc != pDst) std::memcpy(pDst, pSrc, sizeof(TComplex32f) * (size_t(h) + 1));
-  if ((nLen + 1) / 2 - 1 > 0) Fft::ConjFlipKernel_32fc(pSrc + 1, pDst + h + 1, (nLen + 1) / 2 - 1);
-  return eDspOk;
+  return Fft::ConjCcsByFlip<CopyKernel_8u, ConjFlipKernel_32fc>(pSrc, pDst, nLen);
 }
 
 int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
@@ -181,4 +183,8 @@ int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
 }
 namespace Zel::Dsp::Form4 {
 FFT_TRANSFORM_FORM(4)
+
+int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+  return Fft::ConjCcsByFlip<CopyKernel_8u, ConjFlipKernel_32fc>(pSrc, pDst, nLen);
+}
 }

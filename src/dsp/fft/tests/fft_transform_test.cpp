@@ -273,3 +273,39 @@ TEST(FftTransform, VectorFormsAgreeBitForBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The public entries run the form the process chose; a record made under
+// one form serves the entries while that form stays chosen.
+TEST(FftTransform, PublicEntriesRunTheChosenForm) {
+  const int nSaved = Zel::Dsp::ProcessorVariant;
+  const int nOrder = 9;
+  const size_t N = size_t(1) << nOrder;
+  const std::vector<float> frame = RandomFloats(N, 5);
+  for (const TForm& form : g_aForms) {
+    SCOPED_TRACE(form.nForm);
+    Zel::Dsp::ProcessorVariant = form.nForm;
+    FFTSpec_R_32f* pReal = nullptr;
+    FFTSpec_C_32fc* pCplx = nullptr;
+    ASSERT_EQ(eDspOk, ippsFFTInitAlloc_R_32f(&pReal, nOrder, eFftNoDivByAny, 2));
+    ASSERT_EQ(eDspOk, ippsFFTInitAlloc_C_32fc(&pCplx, nOrder, eFftDivInvByN, 2));
+    int nSize = -1;
+    EXPECT_EQ(eDspOk, ippsFFTGetBufSize_R_32f(pReal, &nSize));
+    std::vector<uint8_t> work(size_t(nSize) + 1);
+    CBuffer spectrum(2 * N + 2), direct(N + 2);
+    std::vector<float> back(N);
+    ASSERT_EQ(eDspOk, ippsFFTFwd_RToCCS_32f(frame.data(), spectrum.Get(), pReal, work.data() + 1));
+    ASSERT_EQ(eDspOk, form.pfnFwd(frame.data(), direct.Get(), pReal, nullptr));
+    EXPECT_EQ(0, std::memcmp(direct.Get(), spectrum.Get(), 4 * (N + 2)));
+    ASSERT_EQ(eDspOk, ippsConjCcs_32fc(spectrum.Complex(), spectrum.Complex(), int(N)));
+    ASSERT_EQ(eDspOk, ippsFFTInv_CToC_32fc(spectrum.Complex(), spectrum.Complex(), pCplx, nullptr));
+    ASSERT_EQ(eDspOk, ippsReal_32fc(spectrum.Complex(), back.data(), int(N)));
+    for (size_t j = 0; j < N; ++j) ASSERT_NEAR(frame[j], back[j], 1e-6) << j;
+    EXPECT_EQ(eDspOk, ippsFFTFree_R_32f(pReal));
+    EXPECT_EQ(eDspOk, ippsFFTFree_C_32fc(pCplx));
+  }
+  Zel::Dsp::ProcessorVariant = nSaved;
+}
+
+}  // namespace
