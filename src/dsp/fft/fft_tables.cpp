@@ -264,19 +264,28 @@ float* MakeRealTwiddlesB(int n, const float* pSine, bool bQuad) {
   return MakeRealTwiddles(n, pSine, bQuad, false);
 }
 
+namespace {
+
+// rev(k + 1) from j = rev(k), both reversals of log2 B bits: the reversed
+// increment.
+int32_t NextReversed(int32_t j, int32_t B) {
+  int32_t h = B / 2;
+  while (h > 0 && h <= j) {
+    j -= h;
+    h /= 2;
+  }
+  return j + h;
+}
+
+}  // namespace
+
 int32_t* MakeBitRevSwapList(int m) {
   const int32_t B = int32_t(1) << (m - 2);
   int32_t* pList = static_cast<int32_t*>(AllocBytes(4 * (int64_t(B) + 1)));
   if (!pList) return nullptr;
   int32_t nFront = 0, nBack = B - 1, j = 0;
   for (int32_t k = 1; k < B; ++k) {
-    // j = rev(k) by the reversed increment of rev(k - 1).
-    int32_t h = B / 2;
-    while (h > 0 && h <= j) {
-      j -= h;
-      h /= 2;
-    }
-    j += h;
+    j = NextReversed(j, B);
     if (k < j) {
       pList[nFront++] = 4 * k;
       pList[nFront++] = 4 * j;
@@ -296,12 +305,7 @@ int32_t* MakeBitRevIndexList(int m) {
   int32_t j = 0;
   pList[0] = 0;
   for (int32_t k = 1; k < B; ++k) {
-    int32_t h = B / 2;
-    while (h > 0 && h <= j) {
-      j -= h;
-      h /= 2;
-    }
-    j += h;
+    j = NextReversed(j, B);
     pList[k] = 2 * j;
   }
   pList[B] = 0;
