@@ -138,3 +138,31 @@ int MulC_16s_ISfs(int nVal, int16_t* pSrcDst, int nLen, int nScaleFactor);
 namespace Zel::Dsp::Form3 { DSP_INT16_ROUTINES }
 namespace Zel::Dsp::Form4 { DSP_INT16_ROUTINES }
 #undef DSP_INT16_ROUTINES
+
+// dst = src * k in single precision; a k of 1 or NaN copies, 0 zeroes
+// (ippsMulC_32f). Statuses -8, -6, 0.
+namespace Zel::Dsp::Form1 {
+int ippsMulC_32f(const float* pSrc, float fVal, float* pDst, int nLen);
+}
+namespace Zel::Dsp::Form3 {
+int ippsMulC_32f(const float* pSrc, float fVal, float* pDst, int nLen);
+}
+namespace Zel::Dsp::Form4 {
+int ippsMulC_32f(const float* pSrc, float fVal, float* pDst, int nLen);
+}
+
+// The in-place clamp behind ippsThreshold_LT_32f_I (selector 0) and
+// ippsThreshold_GT_32f_I (selector 4; every other selector means less
+// than): -8 for a null vector, -6 for a length below 1, else 0. Less than
+// keeps x where x > level and stores the level otherwise (NaN elements
+// too). Greater than: the generic form stores the level where x >= level
+// (NaN elements stay); forms 3 and 4 store min(x, level) as the vector unit
+// forms it (NaN elements become the level) through ThresholdRelKernel_32f
+// (bGreater 1 for greater than; length >= 1; no checks).
+namespace Zel::Dsp::Form1 {
+int ThresholdRel_32f_I(float* pSrcDst, int nLen, float fLevel, int nSelector);
+}
+namespace Zel::Dsp::Form3 {
+int ThresholdRel_32f_I(float* pSrcDst, int nLen, float fLevel, int nSelector);
+void ThresholdRelKernel_32f(float fLevel, float* pSrcDst, int nLen, int bGreater);
+}

@@ -67,6 +67,17 @@ inline ::testing::AssertionResult SameBits(const float* pExpect, const float* pG
   return ::testing::AssertionSuccess();
 }
 
+// The same, but any NaN matches any NaN: which NaN an operation on two
+// NaNs passes on depends on the order of the operands in the machine code.
+inline ::testing::AssertionResult SameValues(const float* pExpect, const float* pGot, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (Bits(pExpect[i]) != Bits(pGot[i]) && !(std::isnan(pExpect[i]) && std::isnan(pGot[i])))
+      return ::testing::AssertionFailure() << "element " << i << ": expected " << pExpect[i] << " (0x"
+                                           << std::hex << Bits(pExpect[i]) << "), got " << std::dec
+                                           << pGot[i] << " (0x" << std::hex << Bits(pGot[i]) << ")";
+  return ::testing::AssertionSuccess();
+}
+
 // Expects the arrays to agree within nUlps units in the last place of the
 // larger magnitude (same NaN positions).
 inline ::testing::AssertionResult NearUlps(const float* pExpect, const float* pGot, size_t n, float fUlps) {

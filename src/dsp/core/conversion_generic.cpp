@@ -1,0 +1,58 @@
+// Conversions between 16-bit samples and floats, form 1: the narrowing
+// works in long double, where the scaled value is exact for every scale
+// factor, and rounds by its own rules, whatever the thread's rounding mode.
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/core/conversion_forms.h"
+
+namespace Zel::Dsp::Form1 {
+namespace {
+
+int16_t Narrow(long double v, int nRoundMode) {
+  if (v >= 32767) return 32767;
+  if (!(v > -32768)) return -32768;  // also NaN
+  if (nRoundMode != 1) return static_cast<int16_t>(static_cast<int>(v));  // toward zero
+  const long double dFloor = std::floor(v);
+  const long double dFraction = v - dFloor;
+  int t = static_cast<int>(dFloor);
+  if (dFraction > 0.5L || (dFraction == 0.5L && (t & 1))) ++t;
+  return static_cast<int16_t>(t);
+}
+
+}  // namespace
+
+float WideningFactor(int nScaleFactor) {
+  const int s = nScaleFactor > 126 ? 126 : (nScaleFactor < -112 ? -112 : nScaleFactor);
+  const uint32_t nBits = static_cast<uint32_t>(127 - s) << 23;
+  float f;
+  std::memcpy(&f, &nBits, 4);
+  return f;
+}
+
+int ippsConvert_16s32f(const int16_t* pSrc, float* pDst, int nLen) {
+  if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
+  for (int i = 0; i < nLen; ++i) pDst[i] = pSrc[i];
+  return eDspOk;
+}
+
+int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScaleFactor) {
+  if (nScaleFactor == 0) return ippsConvert_16s32f(pSrc, pDst, nLen);
+  if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
+  const float fFactor = WideningFactor(nScaleFactor);
+  for (int i = 0; i < nLen; ++i) pDst[i] = static_cast<float>(pSrc[i]) * fFactor;
+  return eDspOk;
+}
+
+int ippsConvert_32f16s_Sfs(const float* pSrc, int16_t* pDst, int nLen, int nRoundMode, int nScaleFactor) {
+  if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
+  const long double dFactor = std::ldexp(1.0L, -nScaleFactor);
+  for (int i = 0; i < nLen; ++i) {
+    const long double v = nScaleFactor == 0 ? pSrc[i] : pSrc[i] * dFactor;
+    pDst[i] = Narrow(v, nRoundMode);
+  }
+  return eDspOk;
+}
+
+}  // namespace Zel::Dsp::Form1
