@@ -1,0 +1,346 @@
+// The radix trie of CMemDbsTable (included by memdbstable.h).
+//
+// Records are the leaves. A record hangs in the shallowest slot of its own
+// digit path that no other record's path passes through, so a lookup meets
+// one candidate and compares once. In duplicate mode the key's digits are
+// followed by the 16 digits of the duplicate number: a key's single record
+// hangs like any other; two or more hang below one duplicate-level node
+// (level n, the first duplicate level, whatever its depth) in the place the
+// single record had.
+//
+// Levels are counted from the root (0); a duplicate-level node is entered
+// at level n, and below it the levels go on n+1, n+2 and so on.
+#pragma once
+
+template <class TKeyClass, class TData>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LowestBelow(void* pSlot) {
+  while (!IsRecord(pSlot)) {
+    const CMemDbsNode* pNode = static_cast<const CMemDbsNode*>(pSlot);
+    int nSlot = 0;
+    while (!pNode->m_apSlot[nSlot]) ++nSlot;
+    pSlot = pNode->m_apSlot[nSlot];
+  }
+  return static_cast<TRecord*>(pSlot);
+}
+
+template <class TKeyClass, class TData>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::HighestBelow(void* pSlot) {
+  while (!IsRecord(pSlot)) {
+    const CMemDbsNode* pNode = static_cast<const CMemDbsNode*>(pSlot);
+    int nSlot = kMemDbsNodeSlots - 1;
+    while (!pNode->m_apSlot[nSlot]) --nSlot;
+    pSlot = pNode->m_apSlot[nSlot];
+  }
+  return static_cast<TRecord*>(pSlot);
+}
+
+template <class TKeyClass, class TData>
+CMemDbsNode* CMemDbsTable<TKeyClass, TData>::NewNode() {
+  CMemDbsNode* pNode = static_cast<CMemDbsNode*>(m_NodePool.Alloc());
+  std::memset(static_cast<void*>(pNode), 0, sizeof(CMemDbsNode));
+  return pNode;
+}
+
+// Compare at the record a descent reached: in duplicate mode the duplicate
+// numbers count too.
+template <class TKeyClass, class TData>
+template <class TK>
+int CMemDbsTable<TKeyClass, TData>::CompareAt(TK& key, TRecord* pRecord, TKeyArg value) {
+  if constexpr (IsDup<TK>()) {
+    return key.CompareWithDup(pRecord->m_Key, DupOf(pRecord), value);
+  } else {
+    return key.TK::Compare(pRecord->m_Key, value);
+  }
+}
+
+// The first level from nFrom below nTo at which the searched key's digit
+// differs from the stored record's, noting the searched digits on the way;
+// nTo when there is none.
+template <class TKeyClass, class TData>
+template <class TK>
+int CMemDbsTable<TKeyClass, TData>::FirstDifference(TK& key, TKeyArg value, TRecord* pStored, int nFrom, int nTo,
+                                                    uint32_t& nStoredDigit) {
+  for (int nLevel = nFrom; nLevel < nTo; ++nLevel) {
+    const uint32_t nDigit = key.TK::GetSearchDigit(value, nLevel);
+    m_pPathDigit[nLevel] = nDigit;
+    nStoredDigit = key.TK::GetStoredDigit(pStored->m_Key, nLevel);
+    if (nDigit != nStoredDigit) return nLevel;
+  }
+  return nTo;
+}
+
+// Hangs pOld one level deeper for every level from nStart to nEnd: a node
+// for each level (the first with nFlag), each holding the next in the slot
+// of the searched digit, and the node of level nEnd holding pOld in
+// nOldDigit. Returns the node of level nEnd, whose slot of the searched
+// digit is counted and empty.
+template <class TKeyClass, class TData>
+CMemDbsNode* CMemDbsTable<TKeyClass, TData>::Split(CMemDbsNode* pParent, uint32_t nDigit, int nStart, uint32_t nFlag,
+                                                   int nEnd, void* pOld, uint32_t nOldDigit) {
+  CMemDbsNode* pNode = NewNode();
+  pParent->m_apSlot[nDigit] = pNode;
+  pNode->m_nCount = nFlag;
+  if (nStart < nEnd) {
+    pNode->m_nCount += 1;
+    for (int nLevel = nStart + 1; nLevel < nEnd; ++nLevel) {
+      CMemDbsNode* pChain = NewNode();
+      pNode->m_apSlot[m_pPathDigit[nLevel - 1]] = pChain;
+      pChain->m_nCount = 1;
+      pNode = pChain;
+    }
+    CMemDbsNode* pLast = NewNode();
+    pNode->m_apSlot[m_pPathDigit[nEnd - 1]] = pLast;
+    pNode = pLast;
+  }
+  pNode->m_nCount += 2;
+  pNode->m_apSlot[nOldDigit] = pOld;
+  return pNode;
+}
+
+// Finds the place of a new record: 1 with an empty slot, already counted,
+// that the caller fills at once; or 0 with a record whose digits all equal
+// the searched key's. In duplicate mode the search duplicate number comes
+// in (all bits set for a new record of the key, a number to re-hang a
+// record) and goes out as the new record's number. Nodes are made only
+// once the first differing digit is known, so a refusal changes nothing.
+template <class TKeyClass, class TData>
+template <class TK>
+int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNode*& pOutNode, uint32_t& nOutSlot,
+                                               TRecord*& pOutRecord) {
+  const int n = m_nBaseLevels;
+  CMemDbsNode* pNode = m_pRoot;
+  int nLevel = 0;
+  key.TK::BeginSearch();
+  uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
+  void* pSlot;
+  for (;;) {
+    pSlot = pNode->m_apSlot[nDigit];
+    if (!pSlot) {
+      ++pNode->m_nCount;
+      pOutNode = pNode;
+      nOutSlot = nDigit;
+      return 1;
+    }
+    if (IsRecord(pSlot)) break;
+    CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
+    if constexpr (IsDup<TK>()) {
+      if (pChild->m_nCount & kDupLevelFlag) {
+        if (key.m_nSearchDup == kMemDbsNoDup) {
+          TRecord* pHighest = HighestBelow(pChild);
+          if (key.TK::Compare(pHighest->m_Key, value) != 0) {
+            // Another key's group: it moves down to the level where the
+            // two keys' digits part.
+            uint32_t nOldDigit = 0;
+            const int nEnd = FirstDifference(key, value, pHighest, nLevel + 1, n, nOldDigit);
+            if (nEnd == n) {
+              pOutRecord = pHighest;
+              return 0;
+            }
+            pOutNode = Split(pNode, nDigit, nLevel + 1, 0, nEnd, pChild, nOldDigit);
+            nOutSlot = m_pPathDigit[nEnd];
+            return 1;
+          }
+          key.m_nSearchDup = DupOf(pHighest) + 1;
+        }
+        pNode = pChild;
+        nLevel = n;
+        nDigit = key.TK::GetSearchDigit(value, nLevel);
+        continue;
+      }
+    }
+    pNode = pChild;
+    ++nLevel;
+    nDigit = key.TK::GetSearchDigit(value, nLevel);
+  }
+
+  // A record R holds the slot: the two part at the first differing level,
+  // R moving down beside the new place.
+  TRecord* pRecord = static_cast<TRecord*>(pSlot);
+  int nStart = nLevel + 1;
+  int nEnd = m_nLevels;
+  uint32_t nFlag = 0;
+  if constexpr (IsDup<TK>()) {
+    if (nLevel < n) {
+      if (key.m_nSearchDup != kMemDbsNoDup) {
+        // Re-hanging a numbered record beside the key's other record.
+        key.m_nStoredDup = DupOf(pRecord);
+        nStart = n;
+        nFlag = kDupLevelFlag;
+      } else if (key.TK::Compare(pRecord->m_Key, value) == 0) {
+        // The key's second record: R counts as number 0, the new one as 1.
+        key.m_nStoredDup = 0;
+        key.m_nSearchDup = 1;
+        nStart = n;
+        nFlag = kDupLevelFlag;
+      } else {
+        // Another key: it must part from R among the key's own digits.
+        nEnd = n;
+      }
+    } else {
+      key.m_nStoredDup = DupOf(pRecord);
+    }
+  }
+  uint32_t nOldDigit = 0;
+  const int nDiffer = FirstDifference(key, value, pRecord, nStart, nEnd, nOldDigit);
+  if (nDiffer == nEnd) {
+    pOutRecord = pRecord;
+    return 0;
+  }
+  pOutNode = Split(pNode, nDigit, nStart, nFlag, nDiffer, pRecord, nOldDigit);
+  nOutSlot = m_pPathDigit[nDiffer];
+  return 1;
+}
+
+// Takes the record of the key (and, in duplicate mode, of the search
+// duplicate number) out of the trie. A node left with one record is freed,
+// and so is every node above it left with one slot: the record climbs to
+// the nearest node with two or more slots, or into the root.
+template <class TKeyClass, class TData>
+template <class TK>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::RemoveNode(TK& key,
+                                                                                             TKeyArg value) {
+  CMemDbsNode* pNode = m_pRoot;
+  int nLevel = 0;
+  int nDepth = 0;
+  key.TK::BeginSearch();
+  uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
+  m_pPathDigit[0] = nDigit;
+  void* pSlot;
+  for (;;) {
+    pSlot = pNode->m_apSlot[nDigit];
+    if (!pSlot) return nullptr;
+    m_ppPathNode[nDepth] = pNode;
+    if (IsRecord(pSlot)) break;
+    pNode = static_cast<CMemDbsNode*>(pSlot);
+    nLevel = (pNode->m_nCount & kDupLevelFlag) ? m_nBaseLevels : nLevel + 1;
+    nDigit = key.TK::GetSearchDigit(value, nLevel);
+    m_pPathDigit[++nDepth] = nDigit;
+  }
+  TRecord* pRecord = static_cast<TRecord*>(pSlot);
+  if (CompareAt(key, pRecord, value) != 0) return nullptr;
+
+  if (nDepth == 0) {
+    m_pRoot->m_apSlot[m_pPathDigit[0]] = nullptr;
+    --m_pRoot->m_nCount;
+    return pRecord;
+  }
+  CMemDbsNode* pParent = m_ppPathNode[nDepth];
+  pParent->m_apSlot[m_pPathDigit[nDepth]] = nullptr;
+  --pParent->m_nCount;
+  if (pParent->m_nCount != 1) return pRecord;  // two or more slots left, or a duplicate-level node
+  int nLeft = 0;
+  while (!pParent->m_apSlot[nLeft]) ++nLeft;
+  void* pLone = pParent->m_apSlot[nLeft];
+  if (!IsRecord(pLone)) return pRecord;
+
+  m_NodePool.Free(pParent);
+  --nDepth;
+  while (nDepth > 0 && (m_ppPathNode[nDepth]->m_nCount & ~kDupLevelFlag) == 1) {
+    m_NodePool.Free(m_ppPathNode[nDepth]);
+    --nDepth;
+  }
+  m_ppPathNode[nDepth]->m_apSlot[m_pPathDigit[nDepth]] = pLone;
+  return pRecord;
+}
+
+// The one record the key's digits lead to, if it holds the key.
+template <class TKeyClass, class TData>
+template <class TK>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LookupNode(TK& key,
+                                                                                             TKeyArg value) {
+  const CMemDbsNode* pNode = m_pRoot;
+  int nLevel = 0;
+  key.TK::BeginSearch();
+  uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
+  for (;;) {
+    void* pSlot = pNode->m_apSlot[nDigit];
+    if (!pSlot) return nullptr;
+    if (IsRecord(pSlot)) {
+      TRecord* pRecord = static_cast<TRecord*>(pSlot);
+      return CompareAt(key, pRecord, value) == 0 ? pRecord : nullptr;
+    }
+    pNode = static_cast<const CMemDbsNode*>(pSlot);
+    if (IsDup<TK>() && (pNode->m_nCount & kDupLevelFlag))
+      nLevel = m_nBaseLevels;
+    else
+      ++nLevel;
+    nDigit = key.TK::GetSearchDigit(value, nLevel);
+  }
+}
+
+// The bound walks: the first record at or above (kUp) or at or below the
+// searched key, the key itself excluded unless bInclusive. In duplicate
+// mode the bound is the pair (key, search duplicate number).
+//
+// The walk follows the key's digits as far as the trie has them. A record
+// at the end is compared; otherwise, or when it lies on the wrong side, the
+// walk goes back up its path and takes the extreme record below the
+// nearest occupied slot beyond the key's own digit. A duplicate group met
+// on the way is first compared by its key: a group of another key lies
+// wholly on one side of the searched key.
+template <class TKeyClass, class TData>
+template <bool kUp, class TK>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::SeekNode(TK& key, TKeyArg value,
+                                                                                           bool bInclusive) {
+  int nLevel = 0;
+  int nGroupParent = 0;  // the level from which the walk entered a duplicate group
+  CMemDbsNode* pNode = m_pRoot;
+  key.TK::BeginSearch();
+  uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
+  m_pPathDigit[0] = nDigit;
+  for (;;) {
+    m_ppPathNode[nLevel] = pNode;
+    void* pSlot = pNode->m_apSlot[nDigit];
+    if (!pSlot) break;
+    if (IsRecord(pSlot)) {
+      TRecord* pRecord = static_cast<TRecord*>(pSlot);
+      const int nCompare = CompareAt(key, pRecord, value);
+      const bool bTake = kUp ? (bInclusive ? nCompare >= 0 : nCompare > 0)
+                             : (bInclusive ? nCompare <= 0 : nCompare < 0);
+      if (bTake) return pRecord;
+      break;
+    }
+    CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
+    if (IsDup<TK>() && (pChild->m_nCount & kDupLevelFlag)) {
+      TRecord* pNearest = kUp ? LowestBelow(pChild) : HighestBelow(pChild);
+      const int nCompare = key.TK::Compare(pNearest->m_Key, value);
+      if (nCompare != 0) {
+        if ((nCompare > 0) == kUp) return pNearest;
+        break;
+      }
+      nGroupParent = nLevel;
+      nLevel = m_nBaseLevels;
+    } else {
+      ++nLevel;
+    }
+    nDigit = key.TK::GetSearchDigit(value, nLevel);
+    m_pPathDigit[nLevel] = nDigit;
+    pNode = pChild;
+  }
+
+  for (;;) {
+    const CMemDbsNode* pAt = m_ppPathNode[nLevel];
+    if (kUp) {
+      for (int nSlot = int(m_pPathDigit[nLevel]) + 1; nSlot < kMemDbsNodeSlots; ++nSlot)
+        if (pAt->m_apSlot[nSlot]) return LowestBelow(pAt->m_apSlot[nSlot]);
+    } else {
+      for (int nSlot = int(m_pPathDigit[nLevel]) - 1; nSlot >= 0; --nSlot)
+        if (pAt->m_apSlot[nSlot]) return HighestBelow(pAt->m_apSlot[nSlot]);
+    }
+    if (pAt->m_nCount & kDupLevelFlag)
+      nLevel = nGroupParent;
+    else
+      --nLevel;
+    if (nLevel < 0) return nullptr;
+  }
+}
+
+template <class TKeyClass, class TData>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LowestNode() const {
+  return m_pRoot->m_nCount ? LowestBelow(m_pRoot) : nullptr;
+}
+
+template <class TKeyClass, class TData>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::HighestNode() const {
+  return m_pRoot->m_nCount ? HighestBelow(m_pRoot) : nullptr;
+}

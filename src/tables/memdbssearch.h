@@ -1,0 +1,77 @@
+// The searches in key order of CMemDbsTable (included by memdbstable.h).
+//
+// Each step of a scan starts afresh from the key value in the caller's
+// buffer, never from a record, so the record just returned may be deleted
+// before the next step:
+//
+//   for (int bOk = t.GetLowest(key, data); bOk; bOk = t.FindNextKey(key, data)) ...
+#pragma once
+
+template <class TKeyClass, class TData>
+template <bool kUp>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::Seek(TKeyArg value,
+                                                                                       bool bInclusive,
+                                                                                       uint32_t nSearchDup) {
+  return WithKey([&](auto& key) {
+    if constexpr (IsDup<std::remove_reference_t<decltype(key)>>()) key.m_nSearchDup = nSearchDup;
+    return SeekNode<kUp>(key, value, bInclusive);
+  });
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::Deliver(TRecord* pRecord, TKeyRef key, TData& data) {
+  if (!pRecord) return 0;
+  m_pKey->TKeyClass::CopyKeyOut(key, pRecord->m_Key);
+  MemDbsAssign(data, pRecord->m_Data);
+  SetCursor(pRecord);
+  return 1;
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::FindFromKey(TKeyRef key, TData& data) {
+  return Deliver(Seek<true>(key, true, 0), key, data);
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::FindNextKey(TKeyRef key, TData& data) {
+  return Deliver(Seek<true>(key, false, kMemDbsNoDup), key, data);
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::FindUpToKey(TKeyRef key, TData& data) {
+  return Deliver(Seek<false>(key, true, 0), key, data);
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::FindNextDup(TKeyRef key, TData& data, uint32_t& nDup) {
+  TRecord* pRecord = Seek<true>(key, false, nDup);
+  if (!Deliver(pRecord, key, data)) return 0;
+  nDup = m_pDupKey ? DupOf(pRecord) : 0;
+  return 1;
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::FindPrevDup(TKeyRef key, TData& data, uint32_t& nDup) {
+  TRecord* pRecord = Seek<false>(key, false, nDup);
+  if (!Deliver(pRecord, key, data)) return 0;
+  nDup = m_pDupKey ? DupOf(pRecord) : 0;
+  return 1;
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::GetLowest(TKeyRef key, TData& data) {
+  return Deliver(LowestNode(), key, data);
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::GetHighest(TKeyRef key, TData& data) {
+  return Deliver(HighestNode(), key, data);
+}
+
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::GetHighest(TKeyRef key, TData& data, uint32_t& nDup) {
+  TRecord* pRecord = HighestNode();
+  if (!Deliver(pRecord, key, data)) return 0;
+  nDup = m_pDupKey ? DupOf(pRecord) : 0;
+  return 1;
+}

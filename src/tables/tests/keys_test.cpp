@@ -1,0 +1,156 @@
+// The key classes: levels, digits and compare agree on one order.
+#include "tables/memdbskey.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+constexpr bool k64 = sizeof(void*) == 8;
+
+template <class TKeyClass>
+std::vector<uint32_t> SearchDigits(TKeyClass& key, typename TKeyClass::TKeyArg value) {
+  std::vector<uint32_t> digits;
+  key.BeginSearch();
+  for (int nLevel = 0; nLevel < key.GetLevels(); ++nLevel) digits.push_back(key.GetSearchDigit(value, nLevel));
+  return digits;
+}
+
+// Every pair of the values, given in ascending order, must compare and
+// order by digits the same way; each value's stored digits equal its
+// search digits.
+template <class TKeyClass>
+void ExpectAscending(const std::vector<typename TKeyClass::TKey>& values) {
+  TKeyClass key;
+  key.SetDefaultLayout();
+  for (size_t i = 0; i < values.size(); ++i) {
+    typename TKeyClass::TStore stored;
+    stored = values[i];
+    EXPECT_EQ(0, key.Compare(stored, values[i])) << i;
+    std::vector<uint32_t> storedDigits;
+    key.BeginSearch();
+    for (int nLevel = 0; nLevel < key.GetLevels(); ++nLevel) storedDigits.push_back(key.GetStoredDigit(stored, nLevel));
+    EXPECT_EQ(SearchDigits(key, values[i]), storedDigits) << i;
+    for (size_t j = 0; j < values.size(); ++j) {
+      if (i == j) continue;
+      SCOPED_TRACE(testing::Message() << "values " << i << " and " << j);
+      const int nCompare = key.Compare(stored, values[j]);
+      EXPECT_EQ(i < j, nCompare < 0);
+      EXPECT_EQ(i > j, nCompare > 0);
+      EXPECT_EQ(i < j, SearchDigits(key, values[i]) < SearchDigits(key, values[j]));
+    }
+  }
+}
+
+template <class TKeyClass>
+int LevelsOf() {
+  TKeyClass key;
+  key.SetDefaultLayout();
+  EXPECT_EQ(0u, key.GetExtraStoreSize());
+  for (int nLevel = 0; nLevel < key.GetLevels(); ++nLevel) EXPECT_EQ(4u, key.GetFanOut(nLevel));
+  return key.GetLevels();
+}
+
+TEST(MemDbsKey, LevelCounts) {
+  EXPECT_EQ(16, LevelsOf<CMemDbsDWORD>());
+  EXPECT_EQ(16, LevelsOf<CMemDbsUInt>());
+  EXPECT_EQ(16, LevelsOf<CMemDbsInt>());
+  EXPECT_EQ(k64 ? 32 : 16, LevelsOf<CMemDbsPtr>());
+  EXPECT_EQ(32, LevelsOf<CMemDbsUInt64>());
+  EXPECT_EQ(32, LevelsOf<CMemDbsInt64>());
+  EXPECT_EQ(48, LevelsOf<CMemDbsMW<3>>());
+  EXPECT_EQ(64, LevelsOf<CMemDbsMW<4>>());
+  EXPECT_EQ(64, (LevelsOf<CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64>>()));
+  EXPECT_EQ(48, (LevelsOf<CMemDbsCombi<CMemDbsUInt64, CMemDbsInt>>()));
+  EXPECT_EQ(k64 ? 48 : 32, (LevelsOf<CMemDbsCombi<CMemDbsPtr, CMemDbsUInt>>()));
+  EXPECT_EQ(32, LevelsOf<CMemDbsDup<CMemDbsUInt>>());
+  EXPECT_EQ(48, LevelsOf<CMemDbsDup<CMemDbsUInt64>>());
+  EXPECT_EQ(64, LevelsOf<CMemDbsDup<CMemDbsMW<3>>>());
+  EXPECT_EQ(80, (LevelsOf<CMemDbsDup<CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64>>>()));
+  static_assert(sizeof(CMemDbsDWORD::TKey) == 4, "a 32-bit key on every build");
+}
+
+TEST(MemDbsKey, SignedDigitsPutNegativeValuesFirst) {
+  CMemDbsInt key;
+  key.SetDefaultLayout();
+  EXPECT_EQ(1u, SearchDigits(key, -1)[0]);
+  EXPECT_EQ(2u, SearchDigits(key, 0)[0]);
+  EXPECT_EQ(std::vector<uint32_t>(16, 0), SearchDigits(key, INT_MIN));
+  EXPECT_EQ(std::vector<uint32_t>(16, 3), SearchDigits(key, INT_MAX));
+  // The default layout: level 0 takes bits 31-30, level 15 bits 1-0.
+  CMemDbsUInt unsignedKey;
+  unsignedKey.SetDefaultLayout();
+  std::vector<uint32_t> expected(16, 0);
+  expected[0] = 1;
+  EXPECT_EQ(expected, SearchDigits(unsignedKey, 1u << 30));
+}
+
+TEST(MemDbsKey, OrdersOfTheIntegerWordAndPairClasses) {
+  ExpectAscending<CMemDbsUInt>({0, 3, 0xFFFFFFFBu, 0xFFFFFFFFu});
+  ExpectAscending<CMemDbsInt>({INT_MIN, -5, -1, 0, 3, INT_MAX});
+  ExpectAscending<CMemDbsUInt64>({0, 4294967295ull, 4294967296ull, ~0ull});
+  ExpectAscending<CMemDbsInt64>({INT64_MIN, -4294967296ll, -1, 0, 1, 4294967295ll, INT64_MAX});
+  ExpectAscending<CMemDbsPtr>({nullptr, reinterpret_cast<void*>(uintptr_t(0x1000)),
+                               reinterpret_cast<void*>(~uintptr_t(0) - 7)});
+  ExpectAscending<CMemDbsMW<3>>({{{0, 0, 0}}, {{0, 0, 1}}, {{0, 0xFFFFFFFF, 0xFFFFFFFF}}, {{1, 0, 0}}});
+  typedef CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64> TSarKey;
+  ExpectAscending<TSarKey>({{1, INT64_MIN}, {1, -1}, {1, 0}, {1, 7}, {2, -8}});
+}
+
+TEST(MemDbsKey, DuplicateNumbersFollowTheKey) {
+  CMemDbsDup<CMemDbsUInt> key;
+  key.SetDefaultLayout();
+  EXPECT_EQ(32, key.GetLevels());
+  key.m_nSearchDup = 2;
+  EXPECT_EQ(1, key.CompareWithDup(7, 3, 7));
+  EXPECT_EQ(0, key.CompareWithDup(7, 2, 7));
+  EXPECT_EQ(-1, key.CompareWithDup(7, 1, 7));
+  EXPECT_EQ(-1, key.CompareWithDup(6, 9, 7));  // the key decides first
+  EXPECT_EQ(0, key.Compare(7, 7));             // Compare looks at the keys alone
+
+  // Digits: the key's, then the search number's; stored digits take the
+  // stored number. All bits set lies above every stored number.
+  key.m_nSearchDup = 0xFFFFFFFF;
+  const std::vector<uint32_t> top = SearchDigits(key, 7);
+  const std::vector<uint32_t> dupDigits(top.begin() + 16, top.end());
+  EXPECT_EQ(std::vector<uint32_t>(16, 3), dupDigits);
+  key.m_nSearchDup = 0;
+  key.m_nStoredDup = 0;
+  for (int nLevel = 0; nLevel < 32; ++nLevel)
+    EXPECT_EQ(key.GetSearchDigit(7, nLevel), key.GetStoredDigit(7, nLevel)) << nLevel;
+  key.m_nStoredDup = 1;
+  EXPECT_EQ(1u, key.GetStoredDigit(7, 31));
+}
+
+TEST(MemDbsKey, LayoutDescriptors) {
+  // One-bit digits: 32 levels of fan-out 2.
+  std::vector<int32_t> bits = {32, 0, 32};
+  bits.insert(bits.end(), 32, 1);
+  CMemDbsUInt key;
+  EXPECT_EQ(35, key.SetLayout(bits.data()));
+  EXPECT_EQ(32, key.GetLevels());
+  EXPECT_EQ(2u, key.GetFanOut(0));
+  EXPECT_EQ(1u, key.GetSearchDigit(0x80000001u, 0));
+  EXPECT_EQ(1u, key.GetSearchDigit(0x80000001u, 31));
+  EXPECT_EQ(0u, key.GetSearchDigit(0x80000001u, 30));
+
+  // Digits of three bits would need nodes of eight slots: refused, and
+  // the layout stays.
+  const int32_t wide[] = {11, 0, 32, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2};
+  EXPECT_EQ(0, key.SetLayout(wide));
+  EXPECT_EQ(32, key.GetLevels());
+
+  // A pair reads A's descriptor, then B's from the first entry after it.
+  CMemDbsCombi<CMemDbsUInt, CMemDbsUInt> pair;
+  std::vector<int32_t> twice = {16, 0, 32};
+  twice.insert(twice.end(), 16, 2);
+  twice.insert(twice.end(), bits.begin(), bits.end());
+  EXPECT_EQ(19 + 35, pair.SetLayout(twice.data()));
+  EXPECT_EQ(48, pair.GetLevels());
+  EXPECT_EQ(4u, pair.GetFanOut(15));
+  EXPECT_EQ(2u, pair.GetFanOut(16));
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The keyed table: the trie's node counts, duplicates and their numbers,
+// the list with its cursor and insert positions, emptying and copying.
+#include "tables/memdbstable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+typedef CMemDbsTable<CMemDbsUInt, int> CUIntTable;
+
+template <class TTable>
+int NodeCount(const TTable& table) {
+  TBlockPoolStats nodes, records;
+  table.GetMemoryStats(nodes, records);
+  return int(nodes.m_nUsedBytes / sizeof(CMemDbsNode));
+}
+
+template <class TTable>
+bool HoldsNoMemory(const TTable& table) {
+  TBlockPoolStats nodes, records;
+  table.GetMemoryStats(nodes, records);
+  return nodes.m_nCommittedBytes == 0 && records.m_nCommittedBytes == 0 && nodes.m_nUsedBytes == 0 &&
+         records.m_nUsedBytes == 0;
+}
+
+// The data of the list from its head; moves the cursor.
+std::vector<int> ListData(CUIntTable& table) {
+  std::vector<int> data;
+  unsigned nKey = 0;
+  int nData = 0;
+  for (int bOk = table.GetFirst(nKey, nData); bOk; bOk = table.GetNext(nKey, nData)) data.push_back(nData);
+  return data;
+}
+
+TEST(MemDbsIndex, NodesOfTheUniqueWorkedExample) {
+  CUIntTable table;
+  const unsigned X = 1u << 30, Y = X + (1u << 28), Z = X + 1;
+  int nData = 0;
+
+  ASSERT_EQ(1, table.Insert(X, 1));
+  EXPECT_EQ(0, NodeCount(table));  // X hangs in the root
+  ASSERT_EQ(1, table.Insert(Y, 2));
+  EXPECT_EQ(1, NodeCount(table));  // they part at level 1
+  ASSERT_EQ(1, table.Insert(Z, 3));
+  EXPECT_EQ(15, NodeCount(table));  // X and Z part only at level 15
+
+  EXPECT_EQ(0, table.Find(X + 3, nData));
+  EXPECT_EQ(0, table.Find(X + (1u << 26), nData));
+  for (unsigned nKey : {X, Y, Z}) {
+    ASSERT_EQ(1, table.Find(nKey, nData));
+    EXPECT_EQ(nKey == X ? 1 : nKey == Y ? 2 : 3, nData);
+  }
+
+  ASSERT_EQ(1, table.Delete(Z));
+  EXPECT_EQ(1, NodeCount(table));  // the chain goes, X climbs back beside Y
+  ASSERT_EQ(1, table.Delete(Y));
+  EXPECT_EQ(0, NodeCount(table));
+  EXPECT_EQ(1, table.Find(X, nData));
+  ASSERT_EQ(1, table.Delete(X));
+  EXPECT_EQ(0, table.Delete(X));
+  EXPECT_EQ(0, table.GetCount());
+  EXPECT_TRUE(HoldsNoMemory(table));
+}
+
+TEST(MemDbsIndex, ANodeWhoseOneSlotHoldsANodeStays) {
+  CUIntTable table;
+  const unsigned X = 1u << 30, Y = X + (1u << 28), Z = X + 1;
+  table.Insert(X, 1);
+  table.Insert(Z, 3);
+  table.Insert(Y, 2);
+  EXPECT_EQ(15, NodeCount(table));
+  table.Delete(Y);
+  EXPECT_EQ(15, NodeCount(table));  // N1 keeps its single child chain
+  table.Delete(Z);
+  EXPECT_EQ(0, NodeCount(table));  // the level-15 node, the chain and N1 go; X climbs to the root
+  int nData = 0;
+  EXPECT_EQ(1, table.Find(X, nData));
+  EXPECT_EQ(1, nData);
+}
+
+TEST(MemDbsIndex, DuplicatesOfTheWorkedExample) {
+  CUIntTable table(2);
+  ASSERT_EQ(1, table.Insert(7, 100));
+  EXPECT_EQ(0, NodeCount(table));
+  ASSERT_EQ(1, table.Insert(7, 101));
+  EXPECT_EQ(16, NodeCount(table));  // the duplicate-level node and the levels 17 to 31
+  ASSERT_EQ(1, table.Insert(7, 102));
+  EXPECT_EQ(16, NodeCount(table));
+
+  // Numbers 0, 1, 2 in insertion order.
+  unsigned nKey = 7;
+  int nData = 0;
+  uint32_t nDup = 0;
+  ASSERT_EQ(1, table.FindFromKey(nKey, nData));
+  EXPECT_EQ(100, nData);
+  for (int i = 1; i <= 2; ++i) {
+    ASSERT_EQ(1, table.FindNextDup(nKey, nData, nDup));
+    EXPECT_EQ(uint32_t(i), nDup);
+    EXPECT_EQ(100 + i, nData);
+  }
+  ASSERT_EQ(1, table.Find(7, nData));
+  EXPECT_EQ(100, nData);  // Find addresses number 0
+
+  // Deleting number 0: number 2 takes its place; the list keeps its order.
+  ASSERT_EQ(1, table.Delete(7));
+  EXPECT_EQ(16, NodeCount(table));
+  ASSERT_EQ(1, table.Find(7, nData));
+  EXPECT_EQ(102, nData);
+  nKey = 7;
+  nDup = 0;
+  ASSERT_EQ(1, table.FindNextDup(nKey, nData, nDup));
+  EXPECT_EQ(1u, nDup);
+  EXPECT_EQ(101, nData);
+  EXPECT_EQ(0, table.FindNextDup(nKey, nData, nDup));
+  EXPECT_EQ((std::vector<int>{101, 102}), ListData(table));
+
+  // The highest number renumbers nothing; an absent number is refused.
+  EXPECT_EQ(0, table.DeleteDuplicate(7, 2));
+  ASSERT_EQ(1, table.DeleteDuplicate(7, 1));
+  EXPECT_EQ(0, NodeCount(table));  // one record left: it hangs plainly again
+  ASSERT_EQ(1, table.Find(7, nData));
+  EXPECT_EQ(102, nData);
+  ASSERT_EQ(1, table.Delete(7));
+  EXPECT_TRUE(HoldsNoMemory(table));
+}
+
+TEST(MemDbsIndex, DeletingAnyDuplicateKeepsTheNumbersDense) {
+  // Four records of one key; deleting number d moves the highest into d.
+  for (uint32_t nVictim = 0; nVictim < 4; ++nVictim) {
+    SCOPED_TRACE(nVictim);
+    CUIntTable table(2);
+    table.Insert(5, -1);  // neighbours of other keys around the group
+    for (int i = 0; i < 4; ++i) table.Insert(9, i);
+    table.Insert(13, -2);
+    ASSERT_EQ(1, table.DeleteDuplicate(9, nVictim));
+    std::vector<int> byNumber;
+    unsigned nKey = 9;
+    int nData = 0;
+    uint32_t nDup = 0;
+    ASSERT_EQ(1, table.Find(9, nData));
+    byNumber.push_back(nData);
+    while (table.FindNextDup(nKey, nData, nDup) && nKey == 9) {
+      EXPECT_EQ(byNumber.size(), nDup);
+      byNumber.push_back(nData);
+    }
+    std::vector<int> expected = {0, 1, 2, 3};
+    expected[nVictim] = 3;
+    expected.pop_back();
+    EXPECT_EQ(expected, byNumber);
+  }
+}
+
+TEST(MemDbsTable, InsertOverAPresentKeyReplacesTheDataOnly) {
+  CUIntTable table;
+  table.Insert(1, 10);
+  table.Insert(2, 20);
+  table.Insert(3, 30);
+  unsigned nKey = 0;
+  int nData = 0;
+  ASSERT_EQ(1, table.GetFirst(nKey, nData));  // cursor after the head
+  const int nNodes = NodeCount(table);
+  EXPECT_EQ(1, table.Insert(3, 33));
+  EXPECT_EQ(3, table.GetCount());
+  EXPECT_EQ(nNodes, NodeCount(table));
+  ASSERT_EQ(1, table.GetNext(nKey, nData));  // the cursor did not move
+  EXPECT_EQ(2u, nKey);
+  EXPECT_EQ((std::vector<int>{10, 20, 33}), ListData(table));
+}
+
+TEST(MemDbsTable, CursorFollowsTheLastRecordTouched) {
+  CUIntTable table;
+  unsigned nKey = 0;
+  int nData = 0;
+  table.Insert(50, 0);
+  EXPECT_EQ(0, table.GetNext(nKey, nData));  // a lone record: head and tail, empty cursor
+  for (int i = 1; i < 6; ++i) table.Insert(50 - i * 10, i);  // keys 50, 40, ... 0: list order is not key order
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), ListData(table));
+
+  // Deleting the record just returned lets the walk go on after it.
+  table.GetFirst(nKey, nData);
+  table.GetNext(nKey, nData);
+  ASSERT_EQ(40u, nKey);
+  table.Delete(40);
+  ASSERT_EQ(1, table.GetNext(nKey, nData));
+  EXPECT_EQ(2, nData);
+
+  // Update does not move the cursor; Find moves it; a failed find does not.
+  table.Update(10, 44);
+  table.Update(20, 33);
+  ASSERT_EQ(1, table.GetNext(nKey, nData));
+  EXPECT_EQ(33, nData);
+  table.Find(50, nData);
+  EXPECT_EQ(0, table.Find(1234, nData));
+  ASSERT_EQ(1, table.GetNext(nKey, nData));
+  EXPECT_EQ(2, nData);  // 40 was deleted: 50's successor is 30
+
+  // Deleting another record moves the walk to its gap; AddTail to the end.
+  table.Delete(10);
+  ASSERT_EQ(1, table.GetNext(nKey, nData));
+  EXPECT_EQ(5, nData);
+  table.GetFirst(nKey, nData);
+  table.AddTail(60, 6);
+  EXPECT_EQ(0, table.GetNext(nKey, nData));
+
+  // FindDataPtr: the record's own datum, the cursor as after Find.
+  int* pData = nullptr;
+  ASSERT_EQ(1, table.FindDataPtr(30, pData));
+  *pData = 77;
+  ASSERT_EQ(1, table.GetNext(nKey, nData));
+  EXPECT_EQ(20u, nKey);
+  ASSERT_EQ(1, table.Find(30, nData));
+  EXPECT_EQ(77, nData);
+  int* pUntouched = pData;
+  EXPECT_EQ(0, table.FindDataPtr(31, pData));
+  EXPECT_EQ(pUntouched, pData);
+}
+
+TEST(MemDbsTable, InsertPositionsAroundTheCursor) {
+  unsigned nKey = 0;
+  int nData = 0;
+  {
+    CUIntTable table;
+    table.Insert(1, 1);
+    table.Insert(2, 2);
+    table.GetFirst(nKey, nData);
+    table.Insert(3, 3, 2);  // before the head: the new head
+    EXPECT_EQ((std::vector<int>{3, 1, 2}), ListData(table));
+    table.GetFirst(nKey, nData);
+    table.Insert(4, 4, 3);  // right after the head
+    EXPECT_EQ((std::vector<int>{3, 4, 1, 2}), ListData(table));
+    table.Insert(5, 5, 0);
+    EXPECT_EQ((std::vector<int>{5, 3, 4, 1, 2}), ListData(table));
+  }
+  {
+    CUIntTable table;
+    table.Insert(1, 1);
+    table.Insert(2, 2);
+    table.Delete(2);        // cursor (none, 1)
+    table.Insert(3, 3, 2);  // after the cursor's previous record: the new tail
+    table.Insert(4, 4, 1);
+    EXPECT_EQ((std::vector<int>{1, 3, 4}), ListData(table));
+    table.Delete(1);        // cursor (3, none)
+    table.Insert(5, 5, 3);  // before the cursor's next record: the new head
+    EXPECT_EQ((std::vector<int>{5, 3, 4}), ListData(table));
+  }
+}
+
+TEST(MemDbsTable, EmptyingReturnsEverySegment) {
+  CUIntTable table;
+  table.RemoveAll();  // empty: nothing to do
+  EXPECT_TRUE(HoldsNoMemory(table));
+  for (unsigned i = 0; i < 5000; ++i) table.Insert(i * 2654435761u, int(i));
+  EXPECT_FALSE(HoldsNoMemory(table));
+  table.RemoveAll();
+  EXPECT_EQ(0, table.GetCount());
+  EXPECT_TRUE(HoldsNoMemory(table));
+  unsigned nKey = 0;
+  int nData = 0;
+  EXPECT_EQ(0, table.GetFirst(nKey, nData));
+  EXPECT_EQ(0, table.GetLowest(nKey, nData));
+
+  // Usable afterwards; deleting every record one by one also frees all.
+  for (unsigned i = 0; i < 5000; ++i) table.Insert(i * 2654435761u, int(i));
+  for (unsigned i = 0; i < 5000; i += 2) ASSERT_EQ(1, table.Delete(i * 2654435761u));
+  for (unsigned i = 1; i < 5000; i += 2) ASSERT_EQ(1, table.Delete(i * 2654435761u));
+  EXPECT_TRUE(HoldsNoMemory(table));
+}
+
+TEST(MemDbsTable, CopyTakesTheSourceRecordsInListOrder) {
+  CUIntTable source, target;
+  source.Insert(30, 1);
+  source.Insert(10, 2);
+  source.Insert(20, 3);
+  target.Insert(99, 4);
+  target = source;
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), ListData(target));
+  int nData = 0;
+  EXPECT_EQ(0, target.Find(99, nData));
+  EXPECT_EQ(3, target.GetCount());
+}
+
+}  // namespace
