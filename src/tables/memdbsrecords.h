@@ -227,24 +227,26 @@ int CMemDbsTable<TKeyClass, TData>::DeleteDuplicateWith(TK& key, TKeyArg value, 
   return 1;
 }
 
+// Copies a record's key and datum out and sets the cursor around it.
+template <class TKeyClass, class TData>
+int CMemDbsTable<TKeyClass, TData>::Deliver(TRecord* pRecord, TKeyRef key, TData& data) {
+  if (!pRecord) return 0;
+  m_pKey->TKeyClass::CopyKeyOut(key, pRecord->m_Key);
+  MemDbsAssign(data, pRecord->m_Data);
+  SetCursor(pRecord);
+  return 1;
+}
+
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::GetFirst(TKeyRef key, TData& data) {
-  if (!m_pHead) return 0;
-  m_pKey->TKeyClass::CopyKeyOut(key, m_pHead->m_Key);
-  MemDbsAssign(data, m_pHead->m_Data);
-  m_pCursorNext = m_pHead->m_pNext;
+  if (!Deliver(m_pHead, key, data)) return 0;
   m_pCursorPrev = nullptr;
   return 1;
 }
 
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::GetNext(TKeyRef key, TData& data) {
-  TRecord* pRecord = m_pCursorNext;
-  if (!pRecord) return 0;
-  m_pKey->TKeyClass::CopyKeyOut(key, pRecord->m_Key);
-  MemDbsAssign(data, pRecord->m_Data);
-  SetCursor(pRecord);
-  return 1;
+  return Deliver(m_pCursorNext, key, data);
 }
 
 template <class TKeyClass, class TData>

@@ -19,11 +19,9 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
 }
 
 template <class TKeyClass, class TData>
-int CMemDbsTable<TKeyClass, TData>::Deliver(TRecord* pRecord, TKeyRef key, TData& data) {
-  if (!pRecord) return 0;
-  m_pKey->TKeyClass::CopyKeyOut(key, pRecord->m_Key);
-  MemDbsAssign(data, pRecord->m_Data);
-  SetCursor(pRecord);
+int CMemDbsTable<TKeyClass, TData>::DeliverWithDup(TRecord* pRecord, TKeyRef key, TData& data, uint32_t& nDup) {
+  if (!Deliver(pRecord, key, data)) return 0;
+  nDup = m_pDupKey ? DupOf(pRecord) : 0;
   return 1;
 }
 
@@ -44,18 +42,12 @@ int CMemDbsTable<TKeyClass, TData>::FindUpToKey(TKeyRef key, TData& data) {
 
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::FindNextDup(TKeyRef key, TData& data, uint32_t& nDup) {
-  TRecord* pRecord = Seek<true>(key, false, nDup);
-  if (!Deliver(pRecord, key, data)) return 0;
-  nDup = m_pDupKey ? DupOf(pRecord) : 0;
-  return 1;
+  return DeliverWithDup(Seek<true>(key, false, nDup), key, data, nDup);
 }
 
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::FindPrevDup(TKeyRef key, TData& data, uint32_t& nDup) {
-  TRecord* pRecord = Seek<false>(key, false, nDup);
-  if (!Deliver(pRecord, key, data)) return 0;
-  nDup = m_pDupKey ? DupOf(pRecord) : 0;
-  return 1;
+  return DeliverWithDup(Seek<false>(key, false, nDup), key, data, nDup);
 }
 
 template <class TKeyClass, class TData>
@@ -70,8 +62,5 @@ int CMemDbsTable<TKeyClass, TData>::GetHighest(TKeyRef key, TData& data) {
 
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::GetHighest(TKeyRef key, TData& data, uint32_t& nDup) {
-  TRecord* pRecord = HighestNode();
-  if (!Deliver(pRecord, key, data)) return 0;
-  nDup = m_pDupKey ? DupOf(pRecord) : 0;
-  return 1;
+  return DeliverWithDup(HighestNode(), key, data, nDup);
 }

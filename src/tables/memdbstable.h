@@ -71,6 +71,11 @@ inline void MemDbsAssign(T (&target)[N], const T (&source)[N]) {
   for (size_t i = 0; i < N; ++i) target[i] = source[i];
 }
 
+// Test equipment reads a table's internals through a specialisation of
+// this; the program itself never does.
+template <class TTable>
+struct TMemDbsProbe;
+
 template <class TKeyClass, class TData>
 class CMemDbsTable {
  public:
@@ -138,6 +143,7 @@ class CMemDbsTable {
   int GetHighest(TKeyRef key, TData& data, uint32_t& nDup);
 
  private:
+  friend struct TMemDbsProbe<CMemDbsTable>;
   typedef CMemDbsDup<TKeyClass> TDupKey;
   typedef CMemDbsKey<TKey, TKeyArg, TKeyRef, typename TKeyClass::TKeyStore> TKeyBase;
   typedef CMemDbsRecord<TStore, TData> TRecord;
@@ -194,10 +200,12 @@ class CMemDbsTable {
   }
   TRecord* Lookup(TKeyArg value);
 
+  int Deliver(TRecord* pRecord, TKeyRef key, TData& data);
+
   // The searches (memdbssearch.h).
   template <bool kUp>
   TRecord* Seek(TKeyArg value, bool bInclusive, uint32_t nSearchDup);
-  int Deliver(TRecord* pRecord, TKeyRef key, TData& data);
+  int DeliverWithDup(TRecord* pRecord, TKeyRef key, TData& data, uint32_t& nDup);
 
   TKeyClass* m_pKey;     // the key object: a TDupKey in duplicate mode
   TDupKey* m_pDupKey;    // the same object in duplicate mode, else null
