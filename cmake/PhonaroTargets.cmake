@@ -68,3 +68,47 @@ function(phonaro_fuzz name)
     add_test(NAME ${name}_replay COMMAND ${name} ${corpus})
   endif()
 endfunction()
+
+#   phonaro_tsan_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
+#     Host builds with sanitizers only: a GoogleTest executable built with
+#     ThreadSanitizer instead of AddressSanitizer (the two cannot share one
+#     binary). SOURCES must hold every project source the test needs, since
+#     the project's libraries are built with AddressSanitizer; LIBS may name
+#     system libraries only.
+function(phonaro_tsan_test name)
+  if(WIN32 OR NOT PHONARO_SANITIZE OR NOT PHONARO_ENABLE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  set(_gtest /usr/src/googletest/googletest)
+  if(NOT TARGET phonaro_gtest_tsan)
+    add_library(phonaro_gtest_tsan STATIC ${_gtest}/src/gtest-all.cc ${_gtest}/src/gtest_main.cc)
+    target_include_directories(phonaro_gtest_tsan SYSTEM PUBLIC ${_gtest}/include PRIVATE ${_gtest})
+    _phonaro_use_tsan(phonaro_gtest_tsan)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE phonaro_gtest_tsan pthread ${T_LIBS})
+  _phonaro_use_tsan(${name})
+  if(NOT PHONARO_RUN_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+endfunction()
+
+# Swaps the project-wide AddressSanitizer options of a target for ThreadSanitizer.
+function(_phonaro_use_tsan target)
+  foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(_opts ${target} ${prop})
+    if(_opts)
+      list(FILTER _opts EXCLUDE REGEX "^-fsanitize=")
+      set_property(TARGET ${target} PROPERTY ${prop} ${_opts})
+    endif()
+  endforeach()
+  target_compile_options(${target} PRIVATE -fsanitize=thread)
+  target_link_options(${target} PRIVATE -fsanitize=thread)
+endfunction()
