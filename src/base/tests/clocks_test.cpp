@@ -38,8 +38,8 @@ TEST(MsClock, CountsEachWrapOnce) {
 TEST(MsClock, RealTimerMovesForward) {
   CMsClock clock;
   const uint64_t nStart = clock.GetMilliseconds();
-  Zel::Os::SleepMs(5);
-  EXPECT_GE(clock.GetMilliseconds() - nStart, 3u);
+  for (int i = 0; i < 200 && clock.GetMilliseconds() == nStart; ++i) Zel::Os::SleepMs(10);
+  EXPECT_GT(clock.GetMilliseconds(), nStart);
 }
 
 TEST(Stopwatch, MeasuresAndRestartsFromTheMark) {

@@ -152,9 +152,9 @@ TEST(MessageQueue, TimedWaitRunsOutOnAnEmptyQueue) {
   CMessageQueue<int> queue;
   ASSERT_TRUE(queue.Init(1));
   int n = 3;
-  const uint32_t nStart = Zel::Os::TickCountMs();
+  const uint64_t nStart = Zel::Os::HighResCounter();
   EXPECT_EQ(eQueueNoItem, queue.Get(n, 50));
-  EXPECT_GE(uint32_t(Zel::Os::TickCountMs() - nStart), 40u);
+  EXPECT_GE(Zel::Os::HighResCounter() - nStart, Zel::Os::HighResFrequency() / 1000 * 40);
   EXPECT_EQ(3, n);
 }
 
