@@ -2,9 +2,12 @@
 # every subsystem.
 #
 #   phonaro_test(<name> SOURCES <files...> [LIBS <targets...>]
-#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>] [LABELS <labels...>])
+#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>] [LABELS <labels...>]
+#                [LAUNCHER <command...>])
 #     A GoogleTest executable registered as one CTest entry (cheap under
 #     Wine: no discovery run). In the win build CTest starts it through Wine.
+#     A LAUNCHER command runs first and is handed the test's command line
+#     (with Wine in front in the win build), e.g. to start peer programs.
 #
 #   phonaro_bench(<name> SOURCES <files...> [LIBS <targets...>])
 #     A Google Benchmark executable (host builds only).
@@ -20,13 +23,17 @@ function(phonaro_test name)
   if(NOT PHONARO_ENABLE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT PHONARO_RUN_TESTS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+  set(_command ${name})
+  if(T_LAUNCHER)
+    set(_command ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  endif()
+  add_test(NAME ${name} COMMAND ${_command} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
