@@ -69,8 +69,12 @@ void CProxyDetectThread::Run() {
       return;
     }
     GetWinHttpProxyForUrl();
-    // A trigger that came during the run is dropped.
+    // A trigger that came during the detection is dropped; one that comes
+    // from the result callback or after it starts a new run.
     ResetEvent();
+    if (m_pfnCallback != nullptr) {
+      m_pfnCallback(m_pContext, m_bFound ? 1 : 0, m_bFound ? &m_proxy : nullptr, &m_strMessage);
+    }
     if (m_bStop) {
       m_bStop = false;
       return;
@@ -79,7 +83,8 @@ void CProxyDetectThread::Run() {
 }
 
 void CProxyDetectThread::Report(bool bFound, const sockaddr_in* pProxy) {
-  if (m_pfnCallback != nullptr) m_pfnCallback(m_pContext, bFound ? 1 : 0, pProxy, &m_strMessage);
+  m_bFound = bFound;
+  if (bFound) m_proxy = *pProxy;
 }
 
 void CProxyDetectThread::GetWinHttpProxyForUrl() {
@@ -125,6 +130,7 @@ void CProxyDetectThread::GetWinHttpProxyForUrl() {
   }
 
   bool bFound = false;
+  bool bScriptFailed = false;
   std::string strList;
   auto AskScript = [&](DWORD dwFlags, DWORD dwAutoDetectFlags, LPCWSTR pszScript) {
     WINHTTP_AUTOPROXY_OPTIONS options = {};
@@ -152,6 +158,7 @@ void CProxyDetectThread::GetWinHttpProxyForUrl() {
       m_strMessage = "Found proxy info in Url script";
       bFound = true;
     } else if (nResult < 0) {
+      bScriptFailed = true;
       const DWORD dwError = GetLastError();
       m_strMessage.Format("Error %lu (%lx)", dwError, dwError);
     }
@@ -168,7 +175,8 @@ void CProxyDetectThread::GetWinHttpProxyForUrl() {
   FreeLibrary(hLibrary);
 
   if (!bFound || strList.empty()) {
-    m_strMessage = "No proxies configured";
+    // A script that could not be run is worth more than "nothing configured".
+    if (!bScriptFailed || bFound) m_strMessage = "No proxies configured";
     Report(false, nullptr);
     return;
   }

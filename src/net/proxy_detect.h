@@ -37,12 +37,15 @@ class CProxyDetectThread : public CEvent {
   static DWORD WINAPI ThreadProc(LPVOID pParam);
   void Run();
   void GetWinHttpProxyForUrl();
+  // Keeps the result of a run for the callback.
   void Report(bool bFound, const sockaddr_in* pProxy);
 
   DWORD m_dwThreadId = 0;
   HANDLE m_hThread = nullptr;
   CString m_strUrl;
   CString m_strMessage;
+  bool m_bFound = false;
+  sockaddr_in m_proxy = {};
   ProxyDetectCallback m_pfnCallback = nullptr;
   void* m_pContext = nullptr;
   std::atomic<bool> m_bStop{false};
