@@ -31,6 +31,12 @@ struct TFftCore {
 // The cores of form 1..4.
 const TFftCore& CoreOfForm(int nForm);
 
+// The forward real transform of a real record of order 4 or more up to the
+// spectrum in packed order (X[0], X[N/2], then X[1] .. X[N/2-1] as pairs):
+// the complex core on the N/2 values x[2j] + i x[2j+1], the ends, and the
+// recombination, in the given form. pSrc may equal pDst.
+void RealFwdPacked(int nForm, const TFftSpec& spec, const float* pSrc, float* pDst, float* pWork);
+
 // Multiplies nCount floats in place.
 void ScaleBy_32f(float fScale, float* pVec, size_t nCount);
 

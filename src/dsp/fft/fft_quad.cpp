@@ -114,33 +114,189 @@ inline TQ Dft4(const float* p0, const float* p1, const float* p2, const float* p
   return {_mm_add_ps(pre, qre), _mm_add_ps(pim, qim)};
 }
 
+// n = 2^m with m odd.
+inline bool IsOddOrder(size_t n) { return (n & 0xAAAAAAAAu) != 0; }
+
+// The four-point transforms of two neighbouring groups at once: each load
+// at p + j s brings the value of one group and, next to it, the value of
+// the other. y[k] returns output k of both groups, interleaved.
+template <bool kInv>
+inline void Dft4Pair(const float* p, size_t s, __m128 y[4]) {
+  const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + s);
+  const __m128 p2 = _mm_loadu_ps(p + 2 * s), p3 = _mm_loadu_ps(p + 3 * s);
+  const __m128 s0 = _mm_add_ps(p0, p2), s1 = _mm_add_ps(p1, p3);
+  const __m128 d0 = _mm_sub_ps(p0, p2), d1 = _mm_sub_ps(p1, p3);
+  // -j d1 = (d1.im, -d1.re) forward, +j d1 = (-d1.im, d1.re) inverse.
+  __m128 rot = _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(2, 3, 0, 1));
+  rot = _mm_xor_ps(rot, kInv ? _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f) : _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f));
+  y[0] = _mm_add_ps(s0, s1);
+  y[1] = _mm_add_ps(d0, rot);
+  y[2] = _mm_sub_ps(s0, s1);
+  y[3] = _mm_sub_ps(d0, rot);
+}
+
+// Splits four interleaved pairs of values (group a, group b) into the
+// planar quads of a and of b.
+inline void ToPlanarPair(const __m128 y[4], TQ& a, TQ& b) {
+  const __m128 t0 = _mm_unpacklo_ps(y[0], y[1]), t1 = _mm_unpacklo_ps(y[2], y[3]);
+  const __m128 t2 = _mm_unpackhi_ps(y[0], y[1]), t3 = _mm_unpackhi_ps(y[2], y[3]);
+  a = {_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0)};
+  b = {_mm_movelh_ps(t2, t3), _mm_movehl_ps(t3, t2)};
+}
+
+// Where a stage puts its quads: planar in aligned scratch, or the last
+// stage's output, planar or interleaved, multiplied by the scale or not.
+struct TScratch {
+  float* p;
+  void Put(size_t nOffset, TQ v) const { StoreQ(p + nOffset, v); }
+};
+
+template <bool kInterleave, bool kScale>
+struct TOutput {
+  float* p;
+  __m128 scale;
+  void Put(size_t nOffset, TQ v) const {
+    if (kScale) v = {_mm_mul_ps(v.re, scale), _mm_mul_ps(v.im, scale)};
+    if (kInterleave) {
+      _mm_storeu_ps(p + nOffset, _mm_unpacklo_ps(v.re, v.im));
+      _mm_storeu_ps(p + nOffset + 4, _mm_unpackhi_ps(v.re, v.im));
+    } else {
+      _mm_storeu_ps(p + nOffset, v.re);
+      _mm_storeu_ps(p + nOffset + 4, v.im);
+    }
+  }
+};
+
+// Calls f with the output that the flags ask for.
+template <class F>
+void WithOutput(float* pOut, bool bInterleave, const float* pScale, F&& f) {
+  const __m128 scale = _mm_set1_ps(pScale ? *pScale : 1.0f);
+  if (bInterleave) {
+    if (pScale) {
+      f(TOutput<true, true>{pOut, scale});
+    } else {
+      f(TOutput<true, false>{pOut, scale});
+    }
+  } else if (pScale) {
+    f(TOutput<false, true>{pOut, scale});
+  } else {
+    f(TOutput<false, false>{pOut, scale});
+  }
+}
+
 // W_8^k, k = 0..3, of the radix-8 first stage; c8 is one unit in the last
 // place above the float nearest to sqrt(1/2).
 constexpr float kC8 = 0x1.6a09e8p-1f;
 
-template <bool kInv>
-inline void Radix8Group(TQ y, TQ z, float* pOut) {
+template <bool kInv, class TSink>
+inline void Radix8Group(TQ y, TQ z, const TSink& sink, size_t nOffset) {
   const TQ w = Mul<kInv>(z, _mm_set_ps(-kC8, 0.0f, kC8, 1.0f), _mm_set_ps(-kC8, -1.0f, -kC8, 0.0f));
-  StoreQ(pOut, Add(y, w));
-  StoreQ(pOut + 8, Sub(y, w));
+  sink.Put(nOffset, Add(y, w));
+  sink.Put(nOffset + 8, Sub(y, w));
 }
 
-template <bool kInv>
-inline void Radix16Group(TQ g0, TQ g1, TQ g2, TQ g3, const float* pRecord, float* pOut) {
+template <bool kInv, class TSink>
+inline void Radix16Group(const TQ g[4], const float* pRecord, const TSink& sink, size_t nOffset) {
   TQ y0, y1, y2, y3;
-  Radix4<kInv>(g0, MulRecord<kInv>(g1, pRecord + 8), MulRecord<kInv>(g2, pRecord),
-               MulRecord<kInv>(g3, pRecord + 16), y0, y1, y2, y3);
-  StoreQ(pOut, y0);
-  StoreQ(pOut + 8, y1);
-  StoreQ(pOut + 16, y2);
-  StoreQ(pOut + 24, y3);
+  Radix4<kInv>(g[0], MulRecord<kInv>(g[1], pRecord + 8), MulRecord<kInv>(g[2], pRecord),
+               MulRecord<kInv>(g[3], pRecord + 16), y0, y1, y2, y3);
+  sink.Put(nOffset, y0);
+  sink.Put(nOffset + 8, y1);
+  sink.Put(nOffset + 16, y2);
+  sink.Put(nOffset + 24, y3);
 }
 
-// The radix-4 passes after the first stage, from quarter length q on; pTw
-// points at the section of q.
-template <bool kInv>
-void Passes(float* T, size_t n, size_t q, const float* pTw) {
-  for (; 4 * q <= n; pTw += 6 * q, q *= 4) PassRadix4_32fc<kInv>(T, q, n / (4 * q), pTw);
+// The first stage of the direct path: groups of 8 (odd m) or 16 (even m)
+// read through the index list. From 32 points on, group i is done together
+// with the group whose values lie next to its own (i + n/16 or i + n/32).
+template <bool kInv, class TSink>
+void FirstStageIndexed(const float* pSrc, size_t n, const float* pTw, const int32_t* pIndexList,
+                       const TSink& sink) {
+  const size_t s = n / 2;  // a quarter of the vector, in floats
+  if (n == 8) {
+    const float* x1 = pSrc + pIndexList[1];
+    Radix8Group<kInv>(Dft4<kInv>(pSrc, pSrc + s, pSrc + 2 * s, pSrc + 3 * s),
+                      Dft4<kInv>(x1, x1 + s, x1 + 2 * s, x1 + 3 * s), sink, 0);
+    return;
+  }
+  if (n == 16) {
+    TQ g[4];
+    for (int r = 0; r < 4; ++r) {
+      const float* x = pSrc + pIndexList[r];
+      g[r] = Dft4<kInv>(x, x + s, x + 2 * s, x + 3 * s);
+    }
+    Radix16Group<kInv>(g, pTw, sink, 0);
+    return;
+  }
+  __m128 y[4];
+  if (IsOddOrder(n)) {  // odd order
+    const size_t nHalf = n / 16;
+    for (size_t i = 0; i < nHalf; ++i) {
+      TQ ya, yb, za, zb;
+      Dft4Pair<kInv>(pSrc + pIndexList[2 * i], s, y);
+      ToPlanarPair(y, ya, yb);
+      Dft4Pair<kInv>(pSrc + pIndexList[2 * i + 1], s, y);
+      ToPlanarPair(y, za, zb);
+      Radix8Group<kInv>(ya, za, sink, 16 * i);
+      Radix8Group<kInv>(yb, zb, sink, 16 * (i + nHalf));
+    }
+    return;
+  }
+  const size_t nHalf = n / 32;
+  for (size_t i = 0; i < nHalf; ++i) {
+    TQ ga[4], gb[4];
+    for (int r = 0; r < 4; ++r) {
+      Dft4Pair<kInv>(pSrc + pIndexList[4 * i + r], s, y);
+      ToPlanarPair(y, ga[r], gb[r]);
+    }
+    Radix16Group<kInv>(ga, pTw, sink, 32 * i);
+    Radix16Group<kInv>(gb, pTw, sink, 32 * (i + nHalf));
+  }
+}
+
+// The first stage on a bit-reversed vector: the inputs of each four-point
+// transform stand at the places 0, 2, 1, 3 of a group of four.
+template <bool kInv, class TSink>
+void FirstStageInOrder(const float* pVec, size_t n, const float* pTw, const TSink& sink) {
+  if (IsOddOrder(n)) {
+    for (size_t i = 0; i < n / 8; ++i) {
+      const float* x = pVec + 16 * i;
+      Radix8Group<kInv>(Dft4<kInv>(x, x + 4, x + 2, x + 6), Dft4<kInv>(x + 8, x + 12, x + 10, x + 14),
+                        sink, 16 * i);
+    }
+    return;
+  }
+  for (size_t i = 0; i < n / 16; ++i) {
+    TQ g[4];
+    for (int r = 0; r < 4; ++r) {
+      const float* x = pVec + 32 * i + 8 * r;
+      g[r] = Dft4<kInv>(x, x + 4, x + 2, x + 6);
+    }
+    Radix16Group<kInv>(g, pTw, sink, 32 * i);
+  }
+}
+
+// The radix-4 passes after the first stage, in place on T; the last one
+// (a single group of n values) hands its quads to the output.
+template <bool kInv, class TSink>
+void PassesTo(float* T, size_t n, const float* pTw, const TSink& out) {
+  size_t q = IsOddOrder(n) ? 8 : 16;
+  if (q == 16) pTw += 24;  // the first stage took the section of q = 4
+  for (; 16 * q <= n; pTw += 6 * q, q *= 4) PassRadix4_32fc<kInv>(T, q, n / (4 * q), pTw);
+  for (size_t e = 0; e < q; e += 4) {
+    float* p = T + 2 * e;
+    const float* pRecord = pTw + 6 * e;
+    const TQ a = LoadQ(p);
+    const TQ b = MulRecord<kInv>(LoadQ(p + 2 * q), pRecord + 8);
+    const TQ c = MulRecord<kInv>(LoadQ(p + 4 * q), pRecord);
+    const TQ d = MulRecord<kInv>(LoadQ(p + 6 * q), pRecord + 16);
+    TQ y0, y1, y2, y3;
+    Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
+    out.Put(2 * e, y0);
+    out.Put(2 * e + 2 * q, y1);
+    out.Put(2 * e + 4 * q, y2);
+    out.Put(2 * e + 6 * q, y3);
+  }
 }
 
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
@@ -177,67 +333,32 @@ void Interleave_32fc(const float* pSrc, float* pDst, size_t nCount) {
 
 template <bool kInv>
 void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
-                    const int32_t* pIndexList, float* pWork) {
+                    const int32_t* pIndexList, float* pWork, const float* pScale) {
   const size_t n = size_t(1) << m;
-  const size_t s = n / 2;  // a quarter of the vector, in floats
   float* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
-  size_t q;
-  if (m % 2) {
-    for (size_t i = 0; i < n / 8; ++i) {
-      const float* x0 = pSrc + pIndexList[2 * i];
-      const float* x1 = pSrc + pIndexList[2 * i + 1];
-      Radix8Group<kInv>(Dft4<kInv>(x0, x0 + s, x0 + 2 * s, x0 + 3 * s),
-                        Dft4<kInv>(x1, x1 + s, x1 + 2 * s, x1 + 3 * s), T + 16 * i);
+  WithOutput(pDst, true, pScale, [&](const auto& out) {
+    if (n <= 16) {
+      FirstStageIndexed<kInv>(pSrc, n, pTw, pIndexList, out);
+      return;
     }
-    q = 8;
-  } else {
-    for (size_t i = 0; i < n / 16; ++i) {
-      TQ g[4];
-      for (int r = 0; r < 4; ++r) {
-        const float* x = pSrc + pIndexList[4 * i + r];
-        g[r] = Dft4<kInv>(x, x + s, x + 2 * s, x + 3 * s);
-      }
-      Radix16Group<kInv>(g[0], g[1], g[2], g[3], pTw, T + 32 * i);
-    }
-    q = 16;
-    pTw += 24;
-  }
-  Passes<kInv>(T, n, q, pTw);
-  Interleave_32fc(T, pDst, n);
+    FirstStageIndexed<kInv>(pSrc, n, pTw, pIndexList, TScratch{T});
+    PassesTo<kInv>(T, n, pTw, out);
+  });
 }
 
 template <bool kInv>
-void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave) {
+void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave,
+                    const float* pScale) {
   const size_t n = size_t(1) << m;
   float* T = Aligned16(pVec) ? pVec : pWork;
-  size_t q;
-  // The permuted vector holds the inputs of each four-point transform at
-  // the places 0, 2, 1, 3 of a group of four.
-  if (m % 2) {
-    for (size_t i = 0; i < n / 8; ++i) {
-      const float* x = pVec + 16 * i;
-      Radix8Group<kInv>(Dft4<kInv>(x, x + 4, x + 2, x + 6), Dft4<kInv>(x + 8, x + 12, x + 10, x + 14),
-                        T + 16 * i);
+  WithOutput(pVec, bInterleave, pScale, [&](const auto& out) {
+    if (n <= 16) {
+      FirstStageInOrder<kInv>(pVec, n, pTw, out);
+      return;
     }
-    q = 8;
-  } else {
-    for (size_t i = 0; i < n / 16; ++i) {
-      TQ g[4];
-      for (int r = 0; r < 4; ++r) {
-        const float* x = pVec + 32 * i + 8 * r;
-        g[r] = Dft4<kInv>(x, x + 4, x + 2, x + 6);
-      }
-      Radix16Group<kInv>(g[0], g[1], g[2], g[3], pTw, T + 32 * i);
-    }
-    q = 16;
-    pTw += 24;
-  }
-  Passes<kInv>(T, n, q, pTw);
-  if (bInterleave) {
-    Interleave_32fc(T, pVec, n);
-  } else if (T != pVec) {
-    std::memcpy(pVec, T, 8 * n);
-  }
+    FirstStageInOrder<kInv>(pVec, n, pTw, TScratch{T});
+    PassesTo<kInv>(T, n, pTw, out);
+  });
 }
 
 namespace {
@@ -332,9 +453,9 @@ void RealRecombineQuadFwd_32f(float* x, int n, const float* pTable) {
 
 namespace {
 
+// The record's scale when the direction asks for it, else null.
 struct TScaling {
-  bool bOn;
-  float fScale;
+  const float* pScale;
 };
 
 // Rows in place (split again when still too long), then the columns in
@@ -348,8 +469,7 @@ void SplitQuad(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling 
     if (m - t > DirectLimit(nForm)) {
       if constexpr (d + 1 < 3) SplitQuad<nForm, kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
     } else {
-      RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false);
-      if (scaling.bOn) ScaleBy_32f(scaling.fScale, pRow, 2 * a);
+      RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false, scaling.pScale);
     }
   }
   const float* pCursor = spec.levelCrossTwiddles[d];
@@ -376,12 +496,10 @@ void SplitQuad(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling 
 
 template <int nForm, bool kInv>
 void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
-  const size_t n = size_t(1) << m;
   const int nDirectMax = nForm == 4 ? 15 : 14;
-  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) != 0, spec.scale};
+  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
   if (m <= nDirectMax) {
-    PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork);
-    if (scaling.bOn) ScaleBy_32f(scaling.fScale, pDst, 2 * n);
+    PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
     return;
   }
   if (pSrc == pDst) {
@@ -390,8 +508,7 @@ void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, fl
     BitRevCopyBlocks_32fc(pSrc, pDst, m, spec.bitRevTable);
   }
   if (m == nDirectMax + 1) {
-    RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true);
-    if (scaling.bOn) ScaleBy_32f(scaling.fScale, pDst, 2 * n);
+    RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true, scaling.pScale);
   } else {
     SplitQuad<nForm, kInv, 0>(spec, pDst, m, pWork, scaling);
   }
@@ -413,10 +530,12 @@ template void ComplexCoreFwd_32fc<3>(const TFftSpec&, const float*, float*, int,
 template void ComplexCoreFwd_32fc<4>(const TFftSpec&, const float*, float*, int, float*);
 template void ComplexCoreInv_32fc<3>(const TFftSpec&, const float*, float*, int, float*);
 template void ComplexCoreInv_32fc<4>(const TFftSpec&, const float*, float*, int, float*);
-template void PermRadix_32fc<false>(const float*, float*, int, const float*, const int32_t*, float*);
-template void PermRadix_32fc<true>(const float*, float*, int, const float*, const int32_t*, float*);
-template void RadixQuad_32fc<false>(float*, int, const float*, float*, bool);
-template void RadixQuad_32fc<true>(float*, int, const float*, float*, bool);
+template void PermRadix_32fc<false>(const float*, float*, int, const float*, const int32_t*, float*,
+                                    const float*);
+template void PermRadix_32fc<true>(const float*, float*, int, const float*, const int32_t*, float*,
+                                   const float*);
+template void RadixQuad_32fc<false>(float*, int, const float*, float*, bool, const float*);
+template void RadixQuad_32fc<true>(float*, int, const float*, float*, bool, const float*);
 template void PassRadix4_32fc<false>(float*, size_t, size_t, const float*);
 template void PassRadix4_32fc<true>(float*, size_t, size_t, const float*);
 template void PassRadix2_32fc<false>(float*, size_t, const float*);

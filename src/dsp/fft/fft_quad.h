@@ -21,17 +21,19 @@ namespace Zel::Dsp::Fft::Quad {
 
 // The direct path of n = 2^m points: the first stage (radix 8 for odd m,
 // radix 16 for even m) reads pSrc through the index list, the radix-4
-// passes follow, and the result is written interleaved to pDst. Computes in
-// pWork (8n bytes) when pSrc equals pDst or pDst is not 16-byte aligned.
+// passes follow, and the result is written interleaved to pDst, multiplied
+// by *pScale unless pScale is null. Computes in pWork (8n bytes) when pSrc
+// equals pDst or pDst is not 16-byte aligned.
 template <bool kInv>
 void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
-                    const int32_t* pIndexList, float* pWork);
+                    const int32_t* pIndexList, float* pWork, const float* pScale);
 
-// The passes on an already bit-reversed vector of 2^m points. bInterleave
-// leaves interleaved values, else the planar-quad layout. Computes in pWork
-// (8n bytes) when pVec is not 16-byte aligned.
+// The passes on an already bit-reversed vector of 2^m points, scaled as
+// above. bInterleave leaves interleaved values, else the planar-quad
+// layout. Computes in pWork (8n bytes) when pVec is not 16-byte aligned.
 template <bool kInv>
-void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave);
+void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave,
+                    const float* pScale);
 
 // One radix-4 pass over nGroups groups of four quarters of g complex values
 // (planar quads, 16-byte aligned) with g/4 factor records shared by every

@@ -37,6 +37,16 @@ void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n) {
   for (int k = 0; k < n; ++k) std::memcpy(pDst + k, &pSrc[k].re, sizeof(float));
 }
 
+void RealFwdPacked(int nForm, const TFftSpec& spec, const float* pSrc, float* pDst, float* pWork) {
+  const TFftCore& core = CoreOfForm(nForm);
+  core.pfnFwd(spec, pSrc, pDst, spec.order - 1, pWork);
+  // Ends of the spectrum from Z[0] = (p, q): X[0] = p + q, X[N/2] = p - q.
+  const float p = pDst[0], q = pDst[1];
+  pDst[0] = p + q;
+  pDst[1] = p - q;
+  core.pfnRecombine(pDst, 1 << (spec.order - 1), spec.realTwiddlesA);
+}
+
 namespace {
 
 int FwdRToCCS(int nForm, const float* pSrc, float* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
@@ -61,13 +71,7 @@ int FwdRToCCS(int nForm, const float* pSrc, float* pDst, const TFftSpec* pSpec, 
   CWorkBuffer work;
   const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
   if (nStatus != eDspOk) return nStatus;
-  const TFftCore& core = CoreOfForm(nForm);
-  core.pfnFwd(*pSpec, pSrc, pDst, nOrder - 1, work.Get());
-  // Ends of the spectrum from Z[0] = (p, q): X[0] = p + q, X[N/2] = p - q.
-  const float p = pDst[0], q = pDst[1];
-  pDst[0] = p + q;
-  pDst[1] = p - q;
-  core.pfnRecombine(pDst, int(N / 2), pSpec->realTwiddlesA);
+  RealFwdPacked(nForm, *pSpec, pSrc, pDst, work.Get());
   pDst[N] = pDst[1];
   pDst[N + 1] = 0;
   pDst[1] = 0;

@@ -14,9 +14,9 @@ namespace Zel::Dsp::Fft::V2 {
 
 namespace {
 
+// The record's scale when the direction asks for it, else null.
 struct TScaling {
-  bool bOn;
-  float fScale;
+  const float* pScale;
 };
 
 // u * w, or u * conj(w) for the inverse, in four lanes.
@@ -72,8 +72,7 @@ void Blocked(const TFftSpec& spec, float* pVec, size_t n, const float* pSection,
   const size_t h = n / 2;
   for (float* pHalf : {pVec, pVec + n}) {
     if (h == 1024) {
-      Quad::RadixQuad_32fc<kInv>(pHalf, 10, spec.twiddles, pWork, false);
-      if (scaling.bOn) ScaleBy_32f(scaling.fScale, pHalf, 2048);
+      Quad::RadixQuad_32fc<kInv>(pHalf, 10, spec.twiddles, pWork, false, scaling.pScale);
     } else {
       Blocked<kInv>(spec, pHalf, h, pSection + n / 2, pWork, scaling, false);
     }
@@ -90,8 +89,7 @@ void Split(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scal
   for (size_t i = 0; i < R; ++i) {
     float* pRow = pVec + 2 * i * a;
     if (m - t <= 10) {
-      Quad::RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false);
-      if (scaling.bOn) ScaleBy_32f(scaling.fScale, pRow, 2 * a);
+      Quad::RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false, scaling.pScale);
     } else if (ColumnOrder(2, m - t) != 0) {
       if constexpr (d + 1 < 3) Split<kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
     } else {
@@ -118,7 +116,7 @@ void Split(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scal
       }
     }
     for (size_t c = 0; c < 4; ++c) {
-      Quad::RadixQuad_32fc<kInv>(pWork + 2 * c * R, t, spec.levelTwiddles[d], nullptr, false);
+      Quad::RadixQuad_32fc<kInv>(pWork + 2 * c * R, t, spec.levelTwiddles[d], nullptr, false, nullptr);
     }
     // Scatter: output q of column c goes to row q, column 4g + c.
     for (size_t q = 0; q < R; q += 4) {
@@ -146,10 +144,9 @@ void Split(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scal
 template <bool kInv>
 void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
   const size_t n = size_t(1) << m;
-  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) != 0, spec.scale};
+  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
   if (m <= 9) {
-    Quad::PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork);
-    if (scaling.bOn) ScaleBy_32f(scaling.fScale, pDst, 2 * n);
+    Quad::PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
     return;
   }
   if (pSrc == pDst) {
@@ -158,8 +155,7 @@ void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, fl
     BitRevCopy_32fc(pSrc, pDst, int(n), spec.bitRevTable);
   }
   if (m == 10) {
-    Quad::RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true);
-    if (scaling.bOn) ScaleBy_32f(scaling.fScale, pDst, 2 * n);
+    Quad::RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true, scaling.pScale);
   } else if (ColumnOrder(2, m) == 0) {
     Blocked<kInv>(spec, pDst, n, spec.quarterTwiddles, pWork, scaling, true);
   } else {

@@ -1,0 +1,197 @@
+// Nanoseconds per transform of the real forward and the complex inverse
+// transform at the voice engine's orders (and two large ones), in each
+// form, beside FFTW in single precision planned with FFTW_MEASURE and with
+// FFTW_ESTIMATE, all in one run. The table at the end gives each form's
+// time as a ratio to FFTW_MEASURE and its speed in GFLOPS (5 N log2 N / t).
+//
+// The transforms run out of place with a preallocated work buffer and the
+// voice engine's records: the real one unscaled, the complex one dividing
+// the inverse by N.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dsp/core/memory.h"
+#include "dsp/fft/fft_forms.h"
+
+namespace {
+
+const int kOrders[] = {8, 9, 10, 11, 12, 16, 20};
+
+struct TForm {
+  int (*pfnInitR)(FFTSpec_R_32f**, int, int, int);
+  int (*pfnInitC)(FFTSpec_C_32fc**, int, int, int);
+  int (*pfnFwd)(const float*, float*, const FFTSpec_R_32f*, uint8_t*);
+  int (*pfnInv)(const TComplex32f*, TComplex32f*, const FFTSpec_C_32fc*, uint8_t*);
+};
+
+#define BENCH_FORM(n)                                                                        \
+  {Zel::Dsp::Form##n::ippsFFTInitAlloc_R_32f, Zel::Dsp::Form##n::ippsFFTInitAlloc_C_32fc,     \
+   Zel::Dsp::Form##n::ippsFFTFwd_RToCCS_32f, Zel::Dsp::Form##n::ippsFFTInv_CToC_32fc}
+const TForm kForms[4] = {BENCH_FORM(1), BENCH_FORM(2), BENCH_FORM(3), BENCH_FORM(4)};
+
+std::vector<float> Noise(size_t nCount) {
+  std::vector<float> v(nCount);
+  uint32_t s = 12345;
+  for (float& f : v) {
+    s = s * 1664525u + 1013904223u;
+    f = float(int32_t(s >> 8) - (1 << 23)) / float(1 << 23);
+  }
+  return v;
+}
+
+void SetFlops(benchmark::State& state, int nOrder) {
+  const double dFlops = 5.0 * double(size_t(1) << nOrder) * nOrder;
+  state.counters["GFLOPS"] =
+      benchmark::Counter(dFlops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void RealForward(benchmark::State& state, int nForm, int nOrder) {
+  const TForm& form = kForms[nForm - 1];
+  const size_t N = size_t(1) << nOrder;
+  FFTSpec_R_32f* pSpec = nullptr;
+  form.pfnInitR(&pSpec, nOrder, eFftNoDivByAny, 2);
+  int nBuf = 0;
+  ippsFFTGetBufSize_R_32f(pSpec, &nBuf);
+  std::vector<uint8_t> work(size_t(nBuf) + 1);
+  float* pSrc = ippsMalloc_32f(int(N));
+  float* pDst = ippsMalloc_32f(int(N + 2));
+  const std::vector<float> x = Noise(N);
+  std::copy(x.begin(), x.end(), pSrc);
+  for (auto _ : state) {
+    form.pfnFwd(pSrc, pDst, pSpec, work.data());
+    benchmark::DoNotOptimize(pDst[0]);
+  }
+  SetFlops(state, nOrder);
+  ippsFree(pSrc);
+  ippsFree(pDst);
+  ippsFFTFree_R_32f(pSpec);
+}
+
+void ComplexInverse(benchmark::State& state, int nForm, int nOrder) {
+  const TForm& form = kForms[nForm - 1];
+  const size_t N = size_t(1) << nOrder;
+  FFTSpec_C_32fc* pSpec = nullptr;
+  form.pfnInitC(&pSpec, nOrder, eFftDivInvByN, 2);
+  int nBuf = 0;
+  ippsFFTGetBufSize_C_32fc(pSpec, &nBuf);
+  std::vector<uint8_t> work(size_t(nBuf) + 1);
+  TComplex32f* pSrc = ippsMalloc_32fc(int(N));
+  TComplex32f* pDst = ippsMalloc_32fc(int(N));
+  const std::vector<float> x = Noise(2 * N);
+  std::copy(x.begin(), x.end(), &pSrc->re);
+  for (auto _ : state) {
+    form.pfnInv(pSrc, pDst, pSpec, work.data());
+    benchmark::DoNotOptimize(pDst[0]);
+  }
+  SetFlops(state, nOrder);
+  ippsFree(pSrc);
+  ippsFree(pDst);
+  ippsFFTFree_C_32fc(pSpec);
+}
+
+void FftwRealForward(benchmark::State& state, unsigned nFlags, int nOrder) {
+  const size_t N = size_t(1) << nOrder;
+  float* pSrc = fftwf_alloc_real(N);
+  fftwf_complex* pDst = fftwf_alloc_complex(N / 2 + 1);
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(int(N), pSrc, pDst, nFlags);
+  const std::vector<float> x = Noise(N);
+  std::copy(x.begin(), x.end(), pSrc);
+  for (auto _ : state) {
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(pDst[0][0]);
+  }
+  SetFlops(state, nOrder);
+  fftwf_destroy_plan(plan);
+  fftwf_free(pSrc);
+  fftwf_free(pDst);
+}
+
+void FftwComplexInverse(benchmark::State& state, unsigned nFlags, int nOrder) {
+  const size_t N = size_t(1) << nOrder;
+  fftwf_complex* pSrc = fftwf_alloc_complex(N);
+  fftwf_complex* pDst = fftwf_alloc_complex(N);
+  fftwf_plan plan = fftwf_plan_dft_1d(int(N), pSrc, pDst, FFTW_BACKWARD, nFlags);
+  const std::vector<float> x = Noise(2 * N);
+  std::copy(x.begin(), x.end(), &pSrc[0][0]);
+  for (auto _ : state) {
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(pDst[0][0]);
+  }
+  SetFlops(state, nOrder);
+  fftwf_destroy_plan(plan);
+  fftwf_free(pSrc);
+  fftwf_free(pDst);
+}
+
+// Keeps the time per transform of every run for the table.
+class CCollector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    const auto it = m_times.find(name);
+    return it == m_times.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+};
+
+std::string Name(const char* pszKind, int nOrder, const std::string& who) {
+  return std::string(pszKind) + "/" + std::to_string(nOrder) + "/" + who;
+}
+
+void PrintTable(const CCollector& results) {
+  for (const char* pszKind : {"RealFwd", "CplxInv"}) {
+    std::printf("\n%s: ns per transform, ratio to FFTW_MEASURE (GFLOPS)\n", pszKind);
+    std::printf("order %12s %12s %20s %20s %20s %20s\n", "measure", "estimate", "form 1", "form 2",
+                "form 3", "form 4");
+    for (int nOrder : kOrders) {
+      const double dMeasure = results.Time(Name(pszKind, nOrder, "fftwf_measure"));
+      if (dMeasure <= 0) continue;
+      const double dFlops = 5.0 * double(size_t(1) << nOrder) * nOrder;
+      std::printf("%5d %12.0f %12.0f", nOrder, dMeasure,
+                  results.Time(Name(pszKind, nOrder, "fftwf_estimate")));
+      for (int nForm = 1; nForm <= 4; ++nForm) {
+        const double dTime = results.Time(Name(pszKind, nOrder, "form" + std::to_string(nForm)));
+        if (dTime > 0) {
+          std::printf(" %9.0f %4.2fx (%4.1f)", dTime, dTime / dMeasure, dFlops / dTime);
+        } else {
+          std::printf(" %20s", "-");
+        }
+      }
+      std::printf("\n");
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int nOrder : kOrders) {
+    for (int nForm = 1; nForm <= 4; ++nForm) {
+      const std::string who = "form" + std::to_string(nForm);
+      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, who).c_str(), RealForward, nForm, nOrder);
+      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, who).c_str(), ComplexInverse, nForm, nOrder);
+    }
+    for (auto [nFlags, pszWho] : {std::pair{FFTW_MEASURE, "fftwf_measure"}, {FFTW_ESTIMATE, "fftwf_estimate"}}) {
+      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, pszWho).c_str(), FftwRealForward, nFlags, nOrder);
+      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, pszWho).c_str(), FftwComplexInverse, nFlags,
+                                   nOrder);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  CCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintTable(collector);
+  benchmark::Shutdown();
+  return 0;
+}
