@@ -65,24 +65,63 @@ inline void Radix4(TQ a, TQ b, TQ c, TQ d, TQ& y0, TQ& y1, TQ& y2, TQ& y3) {
   }
 }
 
+// Where a stage puts its quads: planar in aligned scratch, or the last
+// stage's output, planar or interleaved, multiplied by the scale or not.
+struct TScratch {
+  float* p;
+  void Put(size_t nOffset, TQ v) const { StoreQ(p + nOffset, v); }
+};
+
+template <bool kInterleave, bool kScale>
+struct TOutput {
+  float* p;
+  __m128 scale;
+  void Put(size_t nOffset, TQ v) const {
+    if (kScale) v = {_mm_mul_ps(v.re, scale), _mm_mul_ps(v.im, scale)};
+    if (kInterleave) {
+      _mm_storeu_ps(p + nOffset, _mm_unpacklo_ps(v.re, v.im));
+      _mm_storeu_ps(p + nOffset + 4, _mm_unpackhi_ps(v.re, v.im));
+    } else {
+      _mm_storeu_ps(p + nOffset, v.re);
+      _mm_storeu_ps(p + nOffset + 4, v.im);
+    }
+  }
+};
+
+// Calls f with the output that the flags ask for.
+template <class F>
+void WithOutput(float* pOut, bool bInterleave, const float* pScale, F&& f) {
+  const __m128 scale = _mm_set1_ps(pScale ? *pScale : 1.0f);
+  if (bInterleave) {
+    if (pScale) {
+      f(TOutput<true, true>{pOut, scale});
+    } else {
+      f(TOutput<true, false>{pOut, scale});
+    }
+  } else if (pScale) {
+    f(TOutput<false, true>{pOut, scale});
+  } else {
+    f(TOutput<false, false>{pOut, scale});
+  }
+}
+
 // Four radix-4 butterflies on the planar quads at p, p + nQuarter, ..,
 // with one record of W^k, W^2k, W^3k: W^2k on the second quarter, W^k on
-// the third, W^3k on the fourth.
-template <bool kInv>
-inline void Butterfly(float* p, size_t nQuarter, const float* pRecord) {
-  float* p1 = p + nQuarter;
-  float* p2 = p1 + nQuarter;
-  float* p3 = p2 + nQuarter;
+// the third, W^3k on the fourth. The results go to the same places of the
+// sink, from nOffset on.
+template <bool kInv, class TSink>
+inline void Butterfly(const float* p, size_t nQuarter, const float* pRecord, const TSink& sink,
+                      size_t nOffset) {
   const TQ a = LoadQ(p);
-  const TQ b = MulRecord<kInv>(LoadQ(p1), pRecord + 8);
-  const TQ c = MulRecord<kInv>(LoadQ(p2), pRecord);
-  const TQ d = MulRecord<kInv>(LoadQ(p3), pRecord + 16);
+  const TQ b = MulRecord<kInv>(LoadQ(p + nQuarter), pRecord + 8);
+  const TQ c = MulRecord<kInv>(LoadQ(p + 2 * nQuarter), pRecord);
+  const TQ d = MulRecord<kInv>(LoadQ(p + 3 * nQuarter), pRecord + 16);
   TQ y0, y1, y2, y3;
   Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
-  StoreQ(p, y0);
-  StoreQ(p1, y1);
-  StoreQ(p2, y2);
-  StoreQ(p3, y3);
+  sink.Put(nOffset, y0);
+  sink.Put(nOffset + nQuarter, y1);
+  sink.Put(nOffset + 2 * nQuarter, y2);
+  sink.Put(nOffset + 3 * nQuarter, y3);
 }
 
 inline __m128 Load2(const float* p0, const float* p1) {
@@ -142,46 +181,6 @@ inline void ToPlanarPair(const __m128 y[4], TQ& a, TQ& b) {
   const __m128 t2 = _mm_unpackhi_ps(y[0], y[1]), t3 = _mm_unpackhi_ps(y[2], y[3]);
   a = {_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0)};
   b = {_mm_movelh_ps(t2, t3), _mm_movehl_ps(t3, t2)};
-}
-
-// Where a stage puts its quads: planar in aligned scratch, or the last
-// stage's output, planar or interleaved, multiplied by the scale or not.
-struct TScratch {
-  float* p;
-  void Put(size_t nOffset, TQ v) const { StoreQ(p + nOffset, v); }
-};
-
-template <bool kInterleave, bool kScale>
-struct TOutput {
-  float* p;
-  __m128 scale;
-  void Put(size_t nOffset, TQ v) const {
-    if (kScale) v = {_mm_mul_ps(v.re, scale), _mm_mul_ps(v.im, scale)};
-    if (kInterleave) {
-      _mm_storeu_ps(p + nOffset, _mm_unpacklo_ps(v.re, v.im));
-      _mm_storeu_ps(p + nOffset + 4, _mm_unpackhi_ps(v.re, v.im));
-    } else {
-      _mm_storeu_ps(p + nOffset, v.re);
-      _mm_storeu_ps(p + nOffset + 4, v.im);
-    }
-  }
-};
-
-// Calls f with the output that the flags ask for.
-template <class F>
-void WithOutput(float* pOut, bool bInterleave, const float* pScale, F&& f) {
-  const __m128 scale = _mm_set1_ps(pScale ? *pScale : 1.0f);
-  if (bInterleave) {
-    if (pScale) {
-      f(TOutput<true, true>{pOut, scale});
-    } else {
-      f(TOutput<true, false>{pOut, scale});
-    }
-  } else if (pScale) {
-    f(TOutput<false, true>{pOut, scale});
-  } else {
-    f(TOutput<false, false>{pOut, scale});
-  }
 }
 
 // W_8^k, k = 0..3, of the radix-8 first stage; c8 is one unit in the last
@@ -283,20 +282,7 @@ void PassesTo(float* T, size_t n, const float* pTw, const TSink& out) {
   size_t q = IsOddOrder(n) ? 8 : 16;
   if (q == 16) pTw += 24;  // the first stage took the section of q = 4
   for (; 16 * q <= n; pTw += 6 * q, q *= 4) PassRadix4_32fc<kInv>(T, q, n / (4 * q), pTw);
-  for (size_t e = 0; e < q; e += 4) {
-    float* p = T + 2 * e;
-    const float* pRecord = pTw + 6 * e;
-    const TQ a = LoadQ(p);
-    const TQ b = MulRecord<kInv>(LoadQ(p + 2 * q), pRecord + 8);
-    const TQ c = MulRecord<kInv>(LoadQ(p + 4 * q), pRecord);
-    const TQ d = MulRecord<kInv>(LoadQ(p + 6 * q), pRecord + 16);
-    TQ y0, y1, y2, y3;
-    Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
-    out.Put(2 * e, y0);
-    out.Put(2 * e + 2 * q, y1);
-    out.Put(2 * e + 4 * q, y2);
-    out.Put(2 * e + 6 * q, y3);
-  }
+  for (size_t e = 0; e < q; e += 4) Butterfly<kInv>(T + 2 * e, 2 * q, pTw + 6 * e, out, 2 * e);
 }
 
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
@@ -307,7 +293,8 @@ template <bool kInv>
 void PassRadix4_32fc(float* pVec, size_t g, size_t nGroups, const float* pRecords) {
   for (size_t G = 0; G < nGroups; ++G) {
     float* pGroup = pVec + 8 * g * G;
-    for (size_t e = 0; e < g; e += 4) Butterfly<kInv>(pGroup + 2 * e, 2 * g, pRecords + 6 * e);
+    const TScratch group{pGroup};
+    for (size_t e = 0; e < g; e += 4) Butterfly<kInv>(pGroup + 2 * e, 2 * g, pRecords + 6 * e, group, 2 * e);
   }
 }
 

@@ -13,8 +13,8 @@ CWorkBuffer::~CWorkBuffer() { ippsFree(m_pOwned); }
 int CWorkBuffer::Choose(int32_t nBufSize, uint8_t* pCaller) {
   if (nBufSize <= 0) return eDspOk;
   if (pCaller) {
-    const uintptr_t nAddr = (reinterpret_cast<uintptr_t>(pCaller) + 15) & ~uintptr_t(15);
-    m_pfWork = reinterpret_cast<float*>(pCaller + (nAddr - reinterpret_cast<uintptr_t>(pCaller)));
+    const uintptr_t nMisalign = reinterpret_cast<uintptr_t>(pCaller) & 15;
+    m_pfWork = reinterpret_cast<float*>(pCaller + (16 - nMisalign) % 16);
     return eDspOk;
   }
   m_pOwned = ippsMalloc_8u(nBufSize);
@@ -61,19 +61,18 @@ int FwdRToCCS(int nForm, const float* pSrc, float* pDst, const TFftSpec* pSpec, 
     } else {
       g_smallDftFwdReal.apfnPlain[nOrder](pSrc, pDst);
     }
-    if (N > 1) {
-      pDst[N] = pDst[1];
-      pDst[N + 1] = 0;
-    }
-    pDst[1] = 0;
-    return eDspOk;
+  } else {
+    CWorkBuffer work;
+    const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
+    if (nStatus != eDspOk) return nStatus;
+    RealFwdPacked(nForm, *pSpec, pSrc, pDst, work.Get());
   }
-  CWorkBuffer work;
-  const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
-  if (nStatus != eDspOk) return nStatus;
-  RealFwdPacked(nForm, *pSpec, pSrc, pDst, work.Get());
-  pDst[N] = pDst[1];
-  pDst[N + 1] = 0;
+  // From packed order to CCS: X[N/2] moves from float 1 to float N, and the
+  // imaginary parts of X[0] and X[N/2] are written as zeros.
+  if (N > 1) {
+    pDst[N] = pDst[1];
+    pDst[N + 1] = 0;
+  }
   pDst[1] = 0;
   return eDspOk;
 }
