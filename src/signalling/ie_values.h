@@ -13,6 +13,8 @@
 
 #include "signalling/text.h"
 
+class CTime;
+
 namespace Zel::Ng::Signalling {
 
 // How a text field is cut on sending and checked on receipt. nSendMax and
@@ -45,6 +47,9 @@ constexpr uint32_t kBandwidthEntryValues = 6;
 // can inherit them and callers may write CVoipSignalingMessageV2::IEResultV1.
 struct TSignalingValues {
   // ---- Date and time values --------------------------------------------
+  // Calendar numbers as written (no time zone, no range check); against a
+  // CTime they compare with its local-time components, all 0 when the CTime
+  // has no local time.
   struct TDate {
     uint16_t nYear = 1980;
     uint16_t nMonth = 1;
@@ -53,6 +58,12 @@ struct TSignalingValues {
     bool operator!=(const TDate& o) const { return !(*this == o); }
     bool operator<(const TDate& o) const;
     bool operator>(const TDate& o) const { return !(*this == o) && !(*this < o); }
+    bool operator==(const CTime& t) const;
+    bool operator!=(const CTime& t) const { return !(*this == t); }
+    bool operator<(const CTime& t) const;
+    bool operator>(const CTime& t) const { return !(*this == t) && !(*this < t); }
+    // Year, month and day of the local time; all 0 for the zero CTime.
+    void SetTime(const CTime& t);
     template <class V> void Fields(V& v) { v.Date(*this); }
   };
   struct TTime {
@@ -63,6 +74,10 @@ struct TSignalingValues {
     bool operator!=(const TTime& o) const { return !(*this == o); }
     bool operator<(const TTime& o) const;
     bool operator>(const TTime& o) const { return !(*this == o) && !(*this < o); }
+    bool operator==(const CTime& t) const;
+    bool operator<(const CTime& t) const;
+    bool operator>(const CTime& t) const { return !(*this == t) && !(*this < t); }
+    void SetTime(const CTime& t);
     template <class V> void Fields(V& v) { v.Time(*this); }
   };
   struct TDateTime {
@@ -72,6 +87,13 @@ struct TSignalingValues {
     bool operator!=(const TDateTime& o) const { return !(*this == o); }
     bool operator<(const TDateTime& o) const { return date < o.date || (date == o.date && time < o.time); }
     bool operator>(const TDateTime& o) const { return !(*this == o) && !(*this < o); }
+    bool operator==(const CTime& t) const;
+    bool operator<(const CTime& t) const;
+    bool operator>(const CTime& t) const { return !(*this == t) && !(*this < t); }
+    void SetTime(const CTime& t);
+    // The six fields read as local time, daylight saving decided by the
+    // system.
+    CTime GetTime() const;
     template <class V> void Fields(V& v) { v.DateTime(*this); }
   };
 

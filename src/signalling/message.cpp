@@ -173,27 +173,6 @@ void CVoipSignalingMessageV2::Clear() {
   m_ieCallerIdV2.bFlag = false;
 }
 
-bool CVoipSignalingMessageV2::AddUsername(const IEUsernameV1& value) {
-  m_lstUsernameV1.push_back(value);
-  SetListPresent(eUsernameV1);
-  return true;
-}
-bool CVoipSignalingMessageV2::AddUserInfo(const IEUserInfoV2& value) {
-  m_lstUserInfoV2.push_back(value);
-  SetListPresent(eUserInfoV2);
-  return true;
-}
-bool CVoipSignalingMessageV2::AddContactGroup(const IEContactGroupV1& value) {
-  m_lstContactGroupV1.push_back(value);
-  SetListPresent(eContactGroupV1);
-  return true;
-}
-bool CVoipSignalingMessageV2::AddSmsCarrierExclude(const TUInt32Value& value) {
-  m_lstSmsCarrierExcludeV1.push_back(value);
-  SetListPresent(eSmsCarrierExcludeV1);
-  return true;
-}
-
 // ---- Encoding -------------------------------------------------------------
 
 uint32_t CVoipSignalingMessageV2::GetEncodedSize() {

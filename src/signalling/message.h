@@ -66,10 +66,13 @@ class CVoipSignalingMessageV2 : public Zel::Ng::Signalling::TSignalingValues {
   bool IsListPresent(EIeType eType) const { return m_listPresent.Test(eType); }
   void SetListPresent(EIeType eType, bool bPresent = true) { m_listPresent.Set(eType, bPresent); }
 
-  bool AddUsername(const IEUsernameV1& value);
-  bool AddUserInfo(const IEUserInfoV2& value);
-  bool AddContactGroup(const IEContactGroupV1& value);
-  bool AddSmsCarrierExclude(const TUInt32Value& value);
+  // Appends to the element's list and sets its list flag.
+  bool AddUsername(const IEUsernameV1& value) { return AddToList(m_lstUsernameV1, eUsernameV1, value); }
+  bool AddUserInfo(const IEUserInfoV2& value) { return AddToList(m_lstUserInfoV2, eUserInfoV2, value); }
+  bool AddContactGroup(const IEContactGroupV1& value) { return AddToList(m_lstContactGroupV1, eContactGroupV1, value); }
+  bool AddSmsCarrierExclude(const TUInt32Value& value) {
+    return AddToList(m_lstSmsCarrierExcludeV1, eSmsCarrierExcludeV1, value);
+  }
 
   // Encodes at nStartPos of the object's buffer (the bytes in front stay
   // zero for the transport) after checking the mandatory elements of the
@@ -163,6 +166,13 @@ class CVoipSignalingMessageV2 : public Zel::Ng::Signalling::TSignalingValues {
   };
 
   friend struct CodecAccess;
+
+  template <class T>
+  bool AddToList(std::vector<T>& list, EIeType eType, const T& value) {
+    list.push_back(value);
+    SetListPresent(eType);
+    return true;
+  }
 
   bool Fail(uint32_t nErrorCode) {
     m_nErrorCode = nErrorCode;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,52 +16,24 @@ namespace SigTest {
 using Bytes = std::vector<uint8_t>;
 using M = CVoipSignalingMessageV2;
 
+// The builders live in wire_bytes.cpp: inlined at every call site, gcc 12
+// warns about vector copies it cannot follow.
+
 // "00 25 0a ..." to bytes; anything but hex digits is skipped.
-inline Bytes Hex(const std::string& s) {
-  Bytes out;
-  int nHigh = -1;
-  for (char c : s) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else continue;
-    if (nHigh < 0) {
-      nHigh = v;
-    } else {
-      out.push_back(uint8_t(nHigh << 4 | v));
-      nHigh = -1;
-    }
-  }
-  return out;
-}
-
-inline Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-inline Bytes U16(uint32_t n) { return {uint8_t(n >> 8), uint8_t(n)}; }
-inline Bytes U32(uint32_t n) { return {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)}; }
+Bytes Hex(const std::string& s);
+Bytes operator+(Bytes a, const Bytes& b);
+Bytes U16(uint32_t n);
+Bytes U32(uint32_t n);
 // A wire text: u16 length with the NUL, the characters, the NUL.
-inline Bytes Text(const std::string& s) {
-  Bytes out = U16(uint32_t(s.size() + 1));
-  out.insert(out.end(), s.begin(), s.end());
-  out.push_back(0);
-  return out;
-}
+Bytes Text(const std::string& s);
 // One element: type, length, value.
-inline Bytes Ie(uint16_t nType, const Bytes& value) { return U16(nType) + U16(uint32_t(value.size())) + value; }
+Bytes Ie(uint16_t nType, const Bytes& value);
 // A HeaderV2 value: header word 1, session and sequence 0, the type, no user
 // name, the peer flag.
-inline Bytes HeaderValue(uint16_t nMessageType, bool bPeer = false) {
-  return U16(1) + U32(0) + U32(0) + U16(nMessageType) + Text("") + Bytes{uint8_t(bPeer)};
-}
+Bytes HeaderValue(uint16_t nMessageType, bool bPeer = false);
 // A frame: flags byte 0, HeaderV2 of the type, the given elements.
-inline Bytes Frame(uint16_t nMessageType, const Bytes& elements = {}) {
-  return Bytes{0} + Ie(M::eHeaderV2, HeaderValue(nMessageType)) + elements;
-}
-inline Bytes EndOfMessage() { return Ie(M::eEndOfMessage, {}); }
+Bytes Frame(uint16_t nMessageType, const Bytes& elements = {});
+Bytes EndOfMessage();
 
 // The encoded bytes from the flags byte through EndOfMessage.
 inline Bytes EncodedBytes(const M& m, uint32_t nStartPos = 0) {
