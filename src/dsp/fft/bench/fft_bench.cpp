@@ -129,11 +129,19 @@ void FftwComplexInverse(benchmark::State& state, unsigned nFlags, int nOrder) {
   fftwf_free(pDst);
 }
 
-// Keeps the time per transform of every run for the table.
+// Keeps the processor time per transform of every run for the table (the
+// median when the runs are repeated), which a busy machine disturbs less
+// than the wall-clock time.
 class CCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate) {
+        m_times.emplace(run.run_name.str(), run.GetAdjustedCPUTime());
+      } else if (run.aggregate_name == "median") {
+        m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double Time(const std::string& name) const {
