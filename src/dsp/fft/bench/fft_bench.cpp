@@ -51,74 +51,56 @@ void SetFlops(benchmark::State& state, int nOrder) {
       benchmark::Counter(dFlops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void RealForward(benchmark::State& state, int nForm, int nOrder) {
+// One form's real forward (kReal) or complex inverse transform.
+template <bool kReal>
+void OurTransform(benchmark::State& state, int nForm, int nOrder) {
   const TForm& form = kForms[nForm - 1];
   const size_t N = size_t(1) << nOrder;
-  FFTSpec_R_32f* pSpec = nullptr;
-  form.pfnInitR(&pSpec, nOrder, eFftNoDivByAny, 2);
+  FFTSpec_R_32f* pReal = nullptr;
+  FFTSpec_C_32fc* pCplx = nullptr;
   int nBuf = 0;
-  ippsFFTGetBufSize_R_32f(pSpec, &nBuf);
+  if (kReal) {
+    form.pfnInitR(&pReal, nOrder, eFftNoDivByAny, 2);
+    ippsFFTGetBufSize_R_32f(pReal, &nBuf);
+  } else {
+    form.pfnInitC(&pCplx, nOrder, eFftDivInvByN, 2);
+    ippsFFTGetBufSize_C_32fc(pCplx, &nBuf);
+  }
   std::vector<uint8_t> work(size_t(nBuf) + 1);
-  float* pSrc = ippsMalloc_32f(int(N));
-  float* pDst = ippsMalloc_32f(int(N + 2));
-  const std::vector<float> x = Noise(N);
+  const std::vector<float> x = Noise(kReal ? N : 2 * N);
+  float* pSrc = ippsMalloc_32f(int(x.size()));
+  float* pDst = ippsMalloc_32f(int(kReal ? N + 2 : 2 * N));
   std::copy(x.begin(), x.end(), pSrc);
   for (auto _ : state) {
-    form.pfnFwd(pSrc, pDst, pSpec, work.data());
+    if (kReal) {
+      form.pfnFwd(pSrc, pDst, pReal, work.data());
+    } else {
+      form.pfnInv(reinterpret_cast<TComplex32f*>(pSrc), reinterpret_cast<TComplex32f*>(pDst), pCplx,
+                  work.data());
+    }
     benchmark::DoNotOptimize(pDst[0]);
   }
   SetFlops(state, nOrder);
   ippsFree(pSrc);
   ippsFree(pDst);
-  ippsFFTFree_R_32f(pSpec);
-}
-
-void ComplexInverse(benchmark::State& state, int nForm, int nOrder) {
-  const TForm& form = kForms[nForm - 1];
-  const size_t N = size_t(1) << nOrder;
-  FFTSpec_C_32fc* pSpec = nullptr;
-  form.pfnInitC(&pSpec, nOrder, eFftDivInvByN, 2);
-  int nBuf = 0;
-  ippsFFTGetBufSize_C_32fc(pSpec, &nBuf);
-  std::vector<uint8_t> work(size_t(nBuf) + 1);
-  TComplex32f* pSrc = ippsMalloc_32fc(int(N));
-  TComplex32f* pDst = ippsMalloc_32fc(int(N));
-  const std::vector<float> x = Noise(2 * N);
-  std::copy(x.begin(), x.end(), &pSrc->re);
-  for (auto _ : state) {
-    form.pfnInv(pSrc, pDst, pSpec, work.data());
-    benchmark::DoNotOptimize(pDst[0]);
+  if (kReal) {
+    ippsFFTFree_R_32f(pReal);
+  } else {
+    ippsFFTFree_C_32fc(pCplx);
   }
-  SetFlops(state, nOrder);
-  ippsFree(pSrc);
-  ippsFree(pDst);
-  ippsFFTFree_C_32fc(pSpec);
 }
 
-void FftwRealForward(benchmark::State& state, unsigned nFlags, int nOrder) {
+// FFTW's real forward (kReal) or complex backward transform.
+template <bool kReal>
+void FftwTransform(benchmark::State& state, unsigned nFlags, int nOrder) {
   const size_t N = size_t(1) << nOrder;
-  float* pSrc = fftwf_alloc_real(N);
-  fftwf_complex* pDst = fftwf_alloc_complex(N / 2 + 1);
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(int(N), pSrc, pDst, nFlags);
-  const std::vector<float> x = Noise(N);
-  std::copy(x.begin(), x.end(), pSrc);
-  for (auto _ : state) {
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(pDst[0][0]);
-  }
-  SetFlops(state, nOrder);
-  fftwf_destroy_plan(plan);
-  fftwf_free(pSrc);
-  fftwf_free(pDst);
-}
-
-void FftwComplexInverse(benchmark::State& state, unsigned nFlags, int nOrder) {
-  const size_t N = size_t(1) << nOrder;
-  fftwf_complex* pSrc = fftwf_alloc_complex(N);
-  fftwf_complex* pDst = fftwf_alloc_complex(N);
-  fftwf_plan plan = fftwf_plan_dft_1d(int(N), pSrc, pDst, FFTW_BACKWARD, nFlags);
-  const std::vector<float> x = Noise(2 * N);
-  std::copy(x.begin(), x.end(), &pSrc[0][0]);
+  const std::vector<float> x = Noise(kReal ? N : 2 * N);
+  float* pSrc = fftwf_alloc_real(x.size());
+  fftwf_complex* pDst = fftwf_alloc_complex(kReal ? N / 2 + 1 : N);
+  fftwf_plan plan = kReal ? fftwf_plan_dft_r2c_1d(int(N), pSrc, pDst, nFlags)
+                          : fftwf_plan_dft_1d(int(N), reinterpret_cast<fftwf_complex*>(pSrc), pDst,
+                                              FFTW_BACKWARD, nFlags);
+  std::copy(x.begin(), x.end(), pSrc);  // after planning, which may overwrite the arrays
   for (auto _ : state) {
     fftwf_execute(plan);
     benchmark::DoNotOptimize(pDst[0][0]);
@@ -187,12 +169,15 @@ int main(int argc, char** argv) {
   for (int nOrder : kOrders) {
     for (int nForm = 1; nForm <= 4; ++nForm) {
       const std::string who = "form" + std::to_string(nForm);
-      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, who).c_str(), RealForward, nForm, nOrder);
-      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, who).c_str(), ComplexInverse, nForm, nOrder);
+      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, who).c_str(), OurTransform<true>, nForm,
+                                   nOrder);
+      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, who).c_str(), OurTransform<false>, nForm,
+                                   nOrder);
     }
     for (auto [nFlags, pszWho] : {std::pair{FFTW_MEASURE, "fftwf_measure"}, {FFTW_ESTIMATE, "fftwf_estimate"}}) {
-      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, pszWho).c_str(), FftwRealForward, nFlags, nOrder);
-      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, pszWho).c_str(), FftwComplexInverse, nFlags,
+      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, pszWho).c_str(), FftwTransform<true>, nFlags,
+                                   nOrder);
+      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, pszWho).c_str(), FftwTransform<false>, nFlags,
                                    nOrder);
     }
   }
