@@ -42,4 +42,33 @@ int FirTapsSpectrum(int nForm, const float* pTaps, FIRState_32f& st);
 // Filters a block of at least 512 samples by overlap-save (fftLen > 0).
 int FirFftBlock(int nForm, const float* pSrc, float* pDst, int nIters, FIRState_32f& st);
 
+// The filter's own real transforms, which keep spectra in packed order:
+// X[0], X[N/2], then X[1] .. X[N/2-1] as (re, im) pairs. The forward
+// transform writes the packed spectrum of N = 2^order reals; the inverse
+// writes the reals whose packed spectrum it is given, multiplied by the
+// record's factor when the record scales the inverse (1/N for the filter's
+// record). Source and destination may be the same. pBuffer is the record's
+// work buffer (any address; used from its first 16-byte boundary) or null,
+// in which case one is allocated for the call. Status -8 for a null record,
+// -17 for a record that is not a real one, -8 for a null vector, -9 when a
+// needed buffer cannot be had.
+int FIRFFTFwd_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer);
+int FIRFFTInv_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer);
+// srcDst = src x srcDst, element by element, of two packed spectra of nLen
+// floats: element 0 (and element 1 for an even nLen) as reals, the rest as
+// complex pairs. -8 for a null pointer, -6 for nLen < 1.
+int FIRMulSpectrum_32f_I(int nForm, const float* pSrc, float* pSrcDst, int nLen);
+
 }  // namespace Zel::Dsp::Filters
+
+// The kernels in which the forms' transforms differ (no checks).
+#define DSP_FIR_SPECTRUM_KERNELS                                                          \
+  /* dst[k] = src[k] x dst[k] for nCount complex values (interleaved floats). */          \
+  void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount);                 \
+  /* Bins 1 .. n-1 of twice the transform of the n = N/2 complex values           */     \
+  /* x[2j] + i x[2j+1] from the packed spectrum (n >= 8), with the record's        */     \
+  /* inverse recombination table; src may equal dst; elements 0 and 1 untouched.   */     \
+  void RealInvPreprocess_32f(const float* pSrc, float* pDst, int n, const float* pTable);
+namespace Zel::Dsp::Form1 { DSP_FIR_SPECTRUM_KERNELS }
+namespace Zel::Dsp::Form2 { DSP_FIR_SPECTRUM_KERNELS }
+#undef DSP_FIR_SPECTRUM_KERNELS

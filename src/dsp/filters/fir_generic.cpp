@@ -2,7 +2,7 @@
 // oldest sample on and rounded once, so a block, single samples and any
 // split of a signal give the same bits.
 
-#include "dsp/filters/filters_internal.h"
+#include "dsp/filters/fir_fft.h"
 
 namespace Zel::Dsp::Form1 {
 namespace {
@@ -52,6 +52,33 @@ int ippsFIROne_32f(float fSrc, float* pDstVal, FIRState_32f* pState) {
 }
 int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState) {
   return Filters::FirSetTaps(kForm, pTaps, pState);
+}
+
+// The spectrum kernels of the FFT form: each output evaluated in double
+// precision and rounded once.
+void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount) {
+  for (int k = 0; k < nCount; ++k) {
+    const double c = pSrc[2 * k], d = pSrc[2 * k + 1], a = pDst[2 * k], b = pDst[2 * k + 1];
+    pDst[2 * k] = static_cast<float>(c * a - d * b);
+    pDst[2 * k + 1] = static_cast<float>(c * b + d * a);
+  }
+}
+
+// Bins k and n - k (k = 1 .. n/2 - 1) with the table's (cos, -sin) of
+// 2 pi k / N as interleaved pairs, then the middle bin: 2 conj(X[n/2]).
+void RealInvPreprocess_32f(const float* pSrc, float* pDst, int n, const float* pTable) {
+  const float fMidRe = pSrc[n], fMidIm = pSrc[n + 1];
+  for (int k = 1; k < n / 2; ++k) {
+    const double c = pSrc[2 * k], f = pSrc[2 * k + 1], d = pSrc[2 * (n - k)], g = pSrc[2 * (n - k) + 1];
+    const double C = pTable[2 * k], S = pTable[2 * k + 1];
+    const double u = S * (c - d) - C * (f + g), v = C * (c - d) + S * (f + g);
+    pDst[2 * k] = static_cast<float>((c + d) + u);
+    pDst[2 * k + 1] = static_cast<float>((f - g) + v);
+    pDst[2 * (n - k)] = static_cast<float>((c + d) - u);
+    pDst[2 * (n - k) + 1] = static_cast<float>(v - (f - g));
+  }
+  pDst[n] = 2.0f * fMidRe;
+  pDst[n + 1] = -2.0f * fMidIm;
 }
 
 }  // namespace Zel::Dsp::Form1
