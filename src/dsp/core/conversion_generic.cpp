@@ -1,6 +1,7 @@
 // Conversions between 16-bit samples and floats, form 1: the narrowing
-// works in long double, where the scaled value is exact for every scale
-// factor, and rounds by its own rules, whatever the thread's rounding mode.
+// scales in double precision, where the product is exact for every scale
+// factor that can matter, and rounds by its own rules, whatever the
+// thread's rounding mode.
 
 #include <cmath>
 #include <cstring>
@@ -10,14 +11,20 @@
 namespace Zel::Dsp::Form1 {
 namespace {
 
-int16_t Narrow(long double v, int nRoundMode) {
+// Beyond this many halvings or doublings every finite non-zero float is
+// far below one half or far above the 16-bit range, and a double still
+// holds the scaled value exactly wherever that decides the result.
+constexpr int kScaleLimit = 1000;
+
+int16_t Narrow(double v, int nRoundMode) {
   if (v >= 32767) return 32767;
   if (!(v > -32768)) return -32768;  // also NaN
-  if (nRoundMode != 1) return static_cast<int16_t>(static_cast<int>(v));  // toward zero
-  const long double dFloor = std::floor(v);
-  const long double dFraction = v - dFloor;
-  int t = static_cast<int>(dFloor);
-  if (dFraction > 0.5L || (dFraction == 0.5L && (t & 1))) ++t;
+  int t = static_cast<int>(v);       // toward zero
+  if (nRoundMode != 1) return static_cast<int16_t>(t);
+  // To nearest, ties to even: the fraction left by the truncation is exact.
+  const double dFraction = v - t;
+  if (dFraction > 0.5 || (dFraction == 0.5 && (t & 1))) ++t;
+  else if (dFraction < -0.5 || (dFraction == -0.5 && (t & 1))) --t;
   return static_cast<int16_t>(t);
 }
 
@@ -47,11 +54,9 @@ int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScal
 
 int ippsConvert_32f16s_Sfs(const float* pSrc, int16_t* pDst, int nLen, int nRoundMode, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
-  const long double dFactor = std::ldexp(1.0L, -nScaleFactor);
-  for (int i = 0; i < nLen; ++i) {
-    const long double v = nScaleFactor == 0 ? pSrc[i] : pSrc[i] * dFactor;
-    pDst[i] = Narrow(v, nRoundMode);
-  }
+  const int s = nScaleFactor > kScaleLimit ? kScaleLimit : (nScaleFactor < -kScaleLimit ? -kScaleLimit : nScaleFactor);
+  const double dFactor = std::ldexp(1.0, -s);
+  for (int i = 0; i < nLen; ++i) pDst[i] = Narrow(pSrc[i] * dFactor, nRoundMode);
   return eDspOk;
 }
 

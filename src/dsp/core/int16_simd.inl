@@ -76,17 +76,25 @@ inline int16_t HorizontalMax(__m128i v) {
   return static_cast<int16_t>(_mm_cvtsi128_si32(v));
 }
 
-// The smallest and largest sample.
+// The smallest and (or) the largest sample, sixteen per step in two
+// accumulators each.
+template <bool kMin, bool kMax>
 void MinMax(const int16_t* p, int n, int16_t& nMin, int16_t& nMax) {
-  __m128i vMin = _mm_set1_epi16(p[0]), vMax = vMin;
+  __m128i vMin0 = _mm_set1_epi16(p[0]), vMin1 = vMin0, vMax0 = vMin0, vMax1 = vMin0;
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i x = LoadU(p + i);
-    vMin = _mm_min_epi16(vMin, x);
-    vMax = _mm_max_epi16(vMax, x);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = LoadU(p + i), y = LoadU(p + i + 8);
+    if (kMin) vMin0 = _mm_min_epi16(vMin0, x), vMin1 = _mm_min_epi16(vMin1, y);
+    if (kMax) vMax0 = _mm_max_epi16(vMax0, x), vMax1 = _mm_max_epi16(vMax1, y);
   }
-  nMin = HorizontalMin(vMin);
-  nMax = HorizontalMax(vMax);
+  if (i + 8 <= n) {
+    const __m128i x = LoadU(p + i);
+    if (kMin) vMin0 = _mm_min_epi16(vMin0, x);
+    if (kMax) vMax0 = _mm_max_epi16(vMax0, x);
+    i += 8;
+  }
+  nMin = HorizontalMin(_mm_min_epi16(vMin0, vMin1));
+  nMax = HorizontalMax(_mm_max_epi16(vMax0, vMax1));
   for (; i < n; ++i) {
     if (p[i] < nMin) nMin = p[i];
     if (p[i] > nMax) nMax = p[i];
@@ -121,6 +129,17 @@ int ippsAdd_16s_ISfs(const int16_t* pSrc, int16_t* pSrcDst, int nLen, int nScale
     return ippsZero_16s(pSrcDst, nLen);
   } else if (s == 0) {
     i = Map2(pSrc, pSrcDst, pSrcDst, nLen, [](__m128i a, __m128i d) { return _mm_adds_epi16(a, d); });
+  } else if (s == 1) {
+    // (a + d) / 2 without widening: the floor is (a >> 1) + (d >> 1) +
+    // (a & d & 1), and a remainder of one half (a, d of different parity)
+    // rounds an odd floor up to the even neighbour.
+    i = Map2(pSrc, pSrcDst, pSrcDst, nLen, [](__m128i a, __m128i d) {
+      const __m128i vOne = _mm_set1_epi16(1);
+      const __m128i vFloor = _mm_add_epi16(_mm_add_epi16(_mm_srai_epi16(a, 1), _mm_srai_epi16(d, 1)),
+                                           _mm_and_si128(_mm_and_si128(a, d), vOne));
+      const __m128i vHalf = _mm_xor_si128(a, d);
+      return _mm_add_epi16(vFloor, _mm_and_si128(_mm_and_si128(vHalf, vFloor), vOne));
+    });
   } else if (s > 0) {
     i = Map2(pSrc, pSrcDst, pSrcDst, nLen, [s](__m128i a, __m128i d) {
       const __m128i lo = RoundShift32(_mm_add_epi32(WidenLo(a), WidenLo(d)), s);
@@ -262,14 +281,14 @@ int ippsDotProd_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int nLen,
 int ippsMin_16s(const int16_t* pSrc, int nLen, int16_t* pMin) {
   if (int nStatus = CheckVectors(pSrc, pMin, nLen)) return nStatus;
   int16_t nMax;
-  MinMax(pSrc, nLen, *pMin, nMax);
+  MinMax<true, false>(pSrc, nLen, *pMin, nMax);
   return eDspOk;
 }
 
 int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax) {
   if (int nStatus = CheckVectors(pSrc, pMax, nLen)) return nStatus;
   int16_t nMin;
-  MinMax(pSrc, nLen, nMin, *pMax);
+  MinMax<false, true>(pSrc, nLen, nMin, *pMax);
   return eDspOk;
 }
 
@@ -277,7 +296,7 @@ int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax) {
 int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs) {
   if (int nStatus = CheckVectors(pSrc, pMaxAbs, nLen)) return nStatus;
   int16_t nMin, nMax;
-  MinMax(pSrc, nLen, nMin, nMax);
+  MinMax<true, true>(pSrc, nLen, nMin, nMax);
   const int nNegMin = nMin == INT16_MIN ? INT16_MAX : -nMin;
   const int nAbsMax = nMax < 0 ? -nMax : nMax;
   *pMaxAbs = static_cast<int16_t>(nNegMin > nAbsMax ? nNegMin : nAbsMax);
@@ -288,7 +307,7 @@ int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs) {
 int MinIndex_16s(const int16_t* pSrc, int nLen, int16_t* pMin, int* pIndex) {
   if (int nStatus = CheckVectors(pSrc, pMin, nLen)) return nStatus;
   int16_t nMin, nMax;
-  MinMax(pSrc, nLen, nMin, nMax);
+  MinMax<true, false>(pSrc, nLen, nMin, nMax);
   *pMin = nMin;
   if (!pIndex) return eDspOk;
   const __m128i vMin = _mm_set1_epi16(nMin);

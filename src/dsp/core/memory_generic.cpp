@@ -9,19 +9,20 @@
 namespace Zel::Dsp::Form1 {
 namespace {
 
-// Repeats an element's bytes over nBytes from p: bytes up to a word
-// boundary, then 32 bytes per step in words, then the tail.
-void FillBytes(uint8_t* p, size_t nBytes, const uint8_t* pElem, size_t nElem) {
+// Repeats an element of kElem bytes (1, 2 or 4) over nBytes from p: bytes
+// up to a word boundary, then 32 bytes per step in words, then the tail.
+template <size_t kElem>
+void FillBytes(uint8_t* p, size_t nBytes, const uint8_t* pElem) {
   size_t i = 0;
-  for (; i < nBytes && (reinterpret_cast<uintptr_t>(p + i) & 3); ++i) p[i] = pElem[i % nElem];
+  for (; i < nBytes && (reinterpret_cast<uintptr_t>(p + i) & 3); ++i) p[i] = pElem[i % kElem];
   uint8_t aWord[4];
-  for (size_t j = 0; j < 4; ++j) aWord[j] = pElem[(i + j) % nElem];
+  for (size_t j = 0; j < 4; ++j) aWord[j] = pElem[(i + j) % kElem];
   uint32_t nWord;
   std::memcpy(&nWord, aWord, 4);
   for (; i + 32 <= nBytes; i += 32)
     for (size_t k = 0; k < 32; k += 4) std::memcpy(p + i + k, &nWord, 4);
   for (; i + 4 <= nBytes; i += 4) std::memcpy(p + i, &nWord, 4);
-  for (; i < nBytes; ++i) p[i] = pElem[i % nElem];
+  for (; i < nBytes; ++i) p[i] = pElem[i % kElem];
 }
 
 void CopyBytes(const uint8_t* pSrc, uint8_t* pDst, size_t nBytes) {
@@ -61,17 +62,18 @@ void MoveBytes(const uint8_t* pSrc, uint8_t* pDst, size_t nBytes) {
   }
 }
 
-int Fill(void* pDst, int nLen, const void* pElem, size_t nElem) {
+template <size_t kElem>
+int Fill(void* pDst, int nLen, const void* pElem) {
   if (int nStatus = CheckVector(pDst, nLen)) return nStatus;
-  FillBytes(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * nElem,
-            static_cast<const uint8_t*>(pElem), nElem);
+  FillBytes<kElem>(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * kElem,
+                   static_cast<const uint8_t*>(pElem));
   return eDspOk;
 }
 
 int Zero(void* pDst, int nLen, size_t nElem) {
   static const uint8_t kZero = 0;
   if (int nStatus = CheckVector(pDst, nLen)) return nStatus;
-  FillBytes(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * nElem, &kZero, 1);
+  FillBytes<1>(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * nElem, &kZero);
   return eDspOk;
 }
 
@@ -95,8 +97,8 @@ int ippsZero_8u(uint8_t* pDst, int nLen) { return Zero(pDst, nLen, 1); }
 int ippsZero_16s(int16_t* pDst, int nLen) { return Zero(pDst, nLen, 2); }
 int ippsZero_32f(float* pDst, int nLen) { return Zero(pDst, nLen, 4); }
 int ippsZero_32fc(TComplex32f* pDst, int nLen) { return Zero(pDst, nLen, 8); }
-int ippsSet_16s(int16_t nVal, int16_t* pDst, int nLen) { return Fill(pDst, nLen, &nVal, 2); }
-int ippsSet_32f(float fVal, float* pDst, int nLen) { return Fill(pDst, nLen, &fVal, 4); }
+int ippsSet_16s(int16_t nVal, int16_t* pDst, int nLen) { return Fill<2>(pDst, nLen, &nVal); }
+int ippsSet_32f(float fVal, float* pDst, int nLen) { return Fill<4>(pDst, nLen, &fVal); }
 int ippsCopy_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 1); }
 int ippsCopy_16s(const int16_t* pSrc, int16_t* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 2); }
 int ippsCopy_32f(const float* pSrc, float* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 4); }

@@ -49,22 +49,45 @@ void CopySmall(const uint8_t* pSrc, uint8_t* pDst, size_t n) {
   }
 }
 
-// Repeats an element's bytes over n bytes from p: an unaligned first 16
-// bytes, then aligned stores 64 bytes per step.
-void FillKernel(uint8_t* p, size_t n, const uint8_t* pElem, size_t nElem) {
+// Sixteen bytes repeating one element of kElem bytes (1, 2 or 4).
+template <size_t kElem>
+__m128i Broadcast(const uint8_t* pElem) {
+  if constexpr (kElem == 1) {
+    return _mm_set1_epi8(static_cast<char>(*pElem));
+  } else if constexpr (kElem == 2) {
+    int16_t n;
+    __builtin_memcpy(&n, pElem, 2);
+    return _mm_set1_epi16(n);
+  } else {
+    int32_t n;
+    __builtin_memcpy(&n, pElem, 4);
+    return _mm_set1_epi32(n);
+  }
+}
+
+// A repeating pattern moved on by r bytes (r < 4): byte j becomes byte
+// j + r.
+inline __m128i RotateBytes(__m128i v, size_t r) {
+  switch (r) {
+    case 1: return _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(v, 15));
+    case 2: return _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(v, 14));
+    case 3: return _mm_or_si128(_mm_srli_si128(v, 3), _mm_slli_si128(v, 13));
+    default: return v;
+  }
+}
+
+// Repeats an element of kElem bytes over n bytes from p: an unaligned
+// first 16 bytes, then aligned stores 64 bytes per step.
+template <size_t kElem>
+void FillKernel(uint8_t* p, size_t n, const uint8_t* pElem) {
   if (n < 16) {
-    for (size_t i = 0; i < n; ++i) p[i] = pElem[i % nElem];
+    for (size_t i = 0; i < n; i += kElem) __builtin_memcpy(p + i, pElem, kElem);
     return;
   }
-  uint8_t aHead[16], aAligned[16];
+  const __m128i vHead = Broadcast<kElem>(pElem);
   uint8_t* q = NextBoundary(p);
-  const size_t nShift = static_cast<size_t>(q - p) % nElem;
-  for (size_t j = 0; j < 16; ++j) {
-    aHead[j] = pElem[j % nElem];
-    aAligned[j] = pElem[(nShift + j) % nElem];
-  }
-  StoreU(p, LoadU(aHead));
-  const __m128i v = LoadU(aAligned);
+  const __m128i v = RotateBytes(vHead, static_cast<size_t>(q - p) % kElem);
+  StoreU(p, vHead);
   uint8_t* const pEnd = p + n;
   if (n > kFillStreamAbove) {
     for (; pEnd - q >= 64; q += 64) {
@@ -83,7 +106,8 @@ void FillKernel(uint8_t* p, size_t n, const uint8_t* pElem, size_t nElem) {
     }
   }
   for (; pEnd - q >= 16; q += 16) Store(q, v);
-  for (size_t j = 0; q + j < pEnd; ++j) q[j] = aAligned[j];
+  // The last bytes: an unaligned store ending at the end, at its phase.
+  if (q < pEnd) StoreU(pEnd - 16, RotateBytes(vHead, (n - 16) % kElem));
 }
 
 // Copies [s, s + n) to the aligned q .. with non-temporal stores, reading
@@ -181,17 +205,18 @@ void MoveKernel(const uint8_t* pSrc, uint8_t* pDst, size_t n) {
   StoreU(pEnd - 16, vTail);
 }
 
-int Fill(void* pDst, int nLen, const void* pElem, size_t nElem) {
+template <size_t kElem>
+int Fill(void* pDst, int nLen, const void* pElem) {
   if (int nStatus = CheckVector(pDst, nLen)) return nStatus;
-  FillKernel(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * nElem,
-             static_cast<const uint8_t*>(pElem), nElem);
+  FillKernel<kElem>(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * kElem,
+                    static_cast<const uint8_t*>(pElem));
   return eDspOk;
 }
 
 int Zero(void* pDst, int nLen, size_t nElem) {
   static const uint8_t kZero = 0;
   if (int nStatus = CheckVector(pDst, nLen)) return nStatus;
-  FillKernel(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * nElem, &kZero, 1);
+  FillKernel<1>(static_cast<uint8_t*>(pDst), static_cast<size_t>(nLen) * nElem, &kZero);
   return eDspOk;
 }
 
@@ -216,8 +241,8 @@ int ippsZero_8u(uint8_t* pDst, int nLen) { return Zero(pDst, nLen, 1); }
 int ippsZero_16s(int16_t* pDst, int nLen) { return Zero(pDst, nLen, 2); }
 int ippsZero_32f(float* pDst, int nLen) { return Zero(pDst, nLen, 4); }
 int ippsZero_32fc(TComplex32f* pDst, int nLen) { return Zero(pDst, nLen, 8); }
-int ippsSet_16s(int16_t nVal, int16_t* pDst, int nLen) { return Fill(pDst, nLen, &nVal, 2); }
-int ippsSet_32f(float fVal, float* pDst, int nLen) { return Fill(pDst, nLen, &fVal, 4); }
+int ippsSet_16s(int16_t nVal, int16_t* pDst, int nLen) { return Fill<2>(pDst, nLen, &nVal); }
+int ippsSet_32f(float fVal, float* pDst, int nLen) { return Fill<4>(pDst, nLen, &fVal); }
 int ippsCopy_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 1); }
 int ippsCopy_16s(const int16_t* pSrc, int16_t* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 2); }
 int ippsCopy_32f(const float* pSrc, float* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 4); }

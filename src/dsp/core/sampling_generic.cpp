@@ -18,12 +18,9 @@ int ippsSampleUp_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int* pDstLen,
   if (int nStatus = CheckSampling(pSrc, nLen, pDst, pDstLen, nFactor, pPhase, true)) return nStatus;
   *pDstLen = nLen * nFactor;
   if (nFactor == 1) return ippsCopy_16s(pSrc, pDst, nLen);
-  const int nPhase = *pPhase;
-  for (int k = 0; k < nLen; ++k) {
-    int16_t* pGroup = pDst + static_cast<size_t>(k) * nFactor;
-    for (int j = 0; j < nFactor; ++j) pGroup[j] = 0;
-    pGroup[nPhase] = pSrc[k];
-  }
+  ippsZero_16s(pDst, nLen * nFactor);
+  int16_t* pOut = pDst + *pPhase;
+  for (int k = 0; k < nLen; ++k, pOut += nFactor) *pOut = pSrc[k];
   return eDspOk;
 }
 
