@@ -136,6 +136,24 @@ TEST(DspStatisticsTest, SortsLikeTheStandardLibrary) {
   });
 }
 
+// NaNs have no place in the order, but the sort must still end, stay in
+// bounds and only permute the elements.
+TEST(DspStatisticsTest, SortSurvivesNaNs) {
+  CTestRandom rnd(9);
+  std::vector<float> v(3000);
+  for (auto& f : v) f = (rnd.Next() & 7) == 0 ? NAN : rnd.Uniform(-5.f, 5.f);
+  v[0] = v[1500] = v[2999] = NAN;
+  ForEachForm([&](int) {
+    std::vector<float> w = v;
+    ASSERT_EQ(0, ippsSortAscend_32f_I(w.data(), static_cast<int>(w.size())));
+    std::vector<uint32_t> a, b;
+    for (size_t i = 0; i < v.size(); ++i) a.push_back(Bits(v[i])), b.push_back(Bits(w[i]));
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+  });
+}
+
 TEST(DspStatisticsTest, Statuses) {
   ForEachForm([](int) {
     float af[2] = {1, 2}, f = 9, g = 9;
