@@ -41,8 +41,12 @@ void CSessionCrypto::ReleaseAll() {
 bool CSessionCrypto::EnsureKeyContainer(LPCTSTR pszContainer, DWORD dwProviderType) {
   LPCSTR pszProvider = dwProviderType == kProvRsaAes ? nullptr : MS_DEF_PROV_A;
   HCRYPTPROV hProv = 0;
+  // Another process may create the container between the two attempts;
+  // then it is opened once more.
   if (!CryptAcquireContextA(&hProv, pszContainer, pszProvider, dwProviderType, 0) &&
-      !CryptAcquireContextA(&hProv, pszContainer, pszProvider, dwProviderType, CRYPT_NEWKEYSET))
+      !CryptAcquireContextA(&hProv, pszContainer, pszProvider, dwProviderType, CRYPT_NEWKEYSET) &&
+      (GetLastError() != DWORD(NTE_EXISTS) ||
+       !CryptAcquireContextA(&hProv, pszContainer, pszProvider, dwProviderType, 0)))
     return Fail();
   // The exchange pair is made here, in a context of its own, when the
   // container has none yet: Wine's provider stores a new pair only when the

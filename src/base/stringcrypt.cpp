@@ -60,8 +60,11 @@ bool CipherInPlace(LPCTSTR pszPhrase, BYTE* pData, DWORD dwLength, bool bEncrypt
 
 bool SetUpDefaultKeyContainer() {
   HCRYPTPROV hProv = 0;
+  // Another process may create the container between the two attempts;
+  // then it is opened once more.
   if (!CryptAcquireContextA(&hProv, nullptr, nullptr, PROV_RSA_FULL, 0) &&
-      !CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET))
+      !CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET) &&
+      (GetLastError() != DWORD(NTE_EXISTS) || !CryptAcquireContextA(&hProv, nullptr, nullptr, PROV_RSA_FULL, 0)))
     return false;
   const bool bReady = EnsureUserKey(hProv, AT_SIGNATURE) && EnsureUserKey(hProv, AT_KEYEXCHANGE);
   CryptReleaseContext(hProv, 0);
@@ -155,7 +158,8 @@ bool CPhraseKey::Derive(LPCTSTR pszPhrase, bool bCreateContainer) {
   if (!CryptAcquireContextA(&m_hProv, nullptr, nullptr, PROV_RSA_FULL, 0)) {
     m_hProv = 0;
     if (!bCreateContainer || GetLastError() != DWORD(NTE_BAD_KEYSET) ||
-        !CryptAcquireContextA(&m_hProv, nullptr, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
+        (!CryptAcquireContextA(&m_hProv, nullptr, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET) &&
+         (GetLastError() != DWORD(NTE_EXISTS) || !CryptAcquireContextA(&m_hProv, nullptr, nullptr, PROV_RSA_FULL, 0)))) {
       m_hProv = 0;
       return false;
     }
