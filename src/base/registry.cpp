@@ -314,6 +314,18 @@ struct CRegistryKey::TValueRead {
     return read;
   }
   static TValueRead Unnamed() { return TValueRead(); }
+
+  // Asks for one more output.
+  template <class T>
+  TValueRead& Want(T* TValueRead::*pField, T& out) {
+    this->*pField = &out;
+    return *this;
+  }
+  TValueRead& WantBytes(BYTE* pData, DWORD& dwSize) {
+    pBuffer = pData;
+    pBufferSize = &dwSize;
+    return *this;
+  }
 };
 
 bool CRegistryKey::QueryValue(const TValueRead& read) {
@@ -430,57 +442,95 @@ bool CRegistryKey::CreateSubKey(LPCTSTR pszPath) {
                          nullptr, created.Out(), nullptr) == ERROR_SUCCESS;
 }
 
-// Values by name.
+// Values by name, by index and the unnamed value: each read asks
+// QueryValue for one output.
+
+using TRead = CRegistryKey::TValueRead;
 
 bool CRegistryKey::GetValueType(LPCTSTR pszName, DWORD& dwType) {
-  TValueRead read = TValueRead::ByName(pszName);
-  read.pType = &dwType;
-  return QueryValue(read);
+  return QueryValue(TRead::ByName(pszName).Want(&TRead::pType, dwType));
 }
-
 bool CRegistryKey::GetValueSize(LPCTSTR pszName, DWORD& dwSize) {
-  TValueRead read = TValueRead::ByName(pszName);
-  read.pSize = &dwSize;
-  return QueryValue(read);
+  return QueryValue(TRead::ByName(pszName).Want(&TRead::pSize, dwSize));
+}
+bool CRegistryKey::QueryString(LPCTSTR pszName, CString& strValue) {
+  return QueryValue(TRead::ByName(pszName).Want(&TRead::pText, strValue));
+}
+bool CRegistryKey::QueryDword(LPCTSTR pszName, DWORD& dwValue) {
+  return QueryValue(TRead::ByName(pszName).Want(&TRead::pDword, dwValue));
+}
+bool CRegistryKey::QueryBinary(LPCTSTR pszName, BYTE* pBuffer, DWORD& dwSize) {
+  return QueryValue(TRead::ByName(pszName).WantBytes(pBuffer, dwSize));
+}
+bool CRegistryKey::QueryQword(LPCTSTR pszName, ULONGLONG& nValue) {
+  return QueryValue(TRead::ByName(pszName).Want(&TRead::pQword, nValue));
 }
 
-bool CRegistryKey::QueryString(LPCTSTR pszName, CString& strValue) {
-  TValueRead read = TValueRead::ByName(pszName);
-  read.pText = &strValue;
-  return QueryValue(read);
+bool CRegistryKey::GetValueName(DWORD dwIndex, CString& strName) {
+  return QueryValue(TRead::AtIndex(dwIndex).Want(&TRead::pName, strName));
 }
+bool CRegistryKey::GetValueTypeAt(DWORD dwIndex, DWORD& dwType) {
+  return QueryValue(TRead::AtIndex(dwIndex).Want(&TRead::pType, dwType));
+}
+bool CRegistryKey::GetValueSizeAt(DWORD dwIndex, DWORD& dwSize) {
+  return QueryValue(TRead::AtIndex(dwIndex).Want(&TRead::pSize, dwSize));
+}
+bool CRegistryKey::QueryStringAt(DWORD dwIndex, CString& strValue) {
+  return QueryValue(TRead::AtIndex(dwIndex).Want(&TRead::pText, strValue));
+}
+bool CRegistryKey::QueryDwordAt(DWORD dwIndex, DWORD& dwValue) {
+  return QueryValue(TRead::AtIndex(dwIndex).Want(&TRead::pDword, dwValue));
+}
+bool CRegistryKey::QueryBinaryAt(DWORD dwIndex, BYTE* pBuffer, DWORD& dwSize) {
+  return QueryValue(TRead::AtIndex(dwIndex).WantBytes(pBuffer, dwSize));
+}
+bool CRegistryKey::QueryQwordAt(DWORD dwIndex, ULONGLONG& nValue) {
+  return QueryValue(TRead::AtIndex(dwIndex).Want(&TRead::pQword, nValue));
+}
+
+bool CRegistryKey::GetDefaultValueType(DWORD& dwType) {
+  return QueryValue(TRead::Unnamed().Want(&TRead::pType, dwType));
+}
+bool CRegistryKey::GetDefaultValueSize(DWORD& dwSize) {
+  return QueryValue(TRead::Unnamed().Want(&TRead::pSize, dwSize));
+}
+bool CRegistryKey::QueryDefaultString(CString& strValue) {
+  return QueryValue(TRead::Unnamed().Want(&TRead::pText, strValue));
+}
+bool CRegistryKey::QueryDefaultDword(DWORD& dwValue) {
+  return QueryValue(TRead::Unnamed().Want(&TRead::pDword, dwValue));
+}
+bool CRegistryKey::QueryDefaultBinary(BYTE* pBuffer, DWORD& dwSize) {
+  return QueryValue(TRead::Unnamed().WantBytes(pBuffer, dwSize));
+}
+bool CRegistryKey::QueryDefaultQword(ULONGLONG& nValue) {
+  return QueryValue(TRead::Unnamed().Want(&TRead::pQword, nValue));
+}
+
+// Reads with a default.
 
 CString CRegistryKey::GetString(LPCTSTR pszName, LPCTSTR pszDefault) {
   CString strValue;
-  if (!QueryString(pszName, strValue)) strValue = pszDefault;
-  return strValue;
+  return QueryString(pszName, strValue) ? strValue : CString(pszDefault);
 }
-
-bool CRegistryKey::QueryDword(LPCTSTR pszName, DWORD& dwValue) {
-  TValueRead read = TValueRead::ByName(pszName);
-  read.pDword = &dwValue;
-  return QueryValue(read);
+CString CRegistryKey::GetStringAt(DWORD dwIndex, LPCTSTR pszDefault) {
+  CString strValue;
+  return QueryStringAt(dwIndex, strValue) ? strValue : CString(pszDefault);
 }
-
 DWORD CRegistryKey::GetDword(LPCTSTR pszName, DWORD dwDefault) {
-  DWORD dwValue = dwDefault;
-  if (!QueryDword(pszName, dwValue)) dwValue = dwDefault;
-  return dwValue;
+  DWORD dwValue = 0;
+  return QueryDword(pszName, dwValue) ? dwValue : dwDefault;
 }
-
-bool CRegistryKey::QueryBinary(LPCTSTR pszName, BYTE* pBuffer, DWORD& dwSize) {
-  TValueRead read = TValueRead::ByName(pszName);
-  read.pBuffer = pBuffer;
-  read.pBufferSize = &dwSize;
-  return QueryValue(read);
+DWORD CRegistryKey::GetDwordAt(DWORD dwIndex, DWORD dwDefault) {
+  DWORD dwValue = 0;
+  return QueryDwordAt(dwIndex, dwValue) ? dwValue : dwDefault;
 }
 
 bool CRegistryKey::QueryBinaryAlloc(LPCTSTR pszName, BYTE*& pBuffer, DWORD& dwSize) {
   DWORD dwType = 0, dwDataSize = 0;
-  TValueRead describe = TValueRead::ByName(pszName);
-  describe.pType = &dwType;
-  describe.pSize = &dwDataSize;
-  if (!QueryValue(describe) || dwType != REG_BINARY) return false;
+  if (!QueryValue(TRead::ByName(pszName).Want(&TRead::pType, dwType).Want(&TRead::pSize, dwDataSize)) ||
+      dwType != REG_BINARY)
+    return false;
   BYTE* pData = new BYTE[dwDataSize ? dwDataSize : 1];
   DWORD dwRead = dwDataSize;
   if (!QueryBinary(pszName, pData, dwRead)) {
@@ -492,146 +542,37 @@ bool CRegistryKey::QueryBinaryAlloc(LPCTSTR pszName, BYTE*& pBuffer, DWORD& dwSi
   return true;
 }
 
-bool CRegistryKey::QueryQword(LPCTSTR pszName, ULONGLONG& nValue) {
-  TValueRead read = TValueRead::ByName(pszName);
-  read.pQword = &nValue;
-  return QueryValue(read);
-}
+// Writes: by name, by the name at an index, or the unnamed value.
 
 bool CRegistryKey::SetString(LPCTSTR pszName, LPCTSTR pszValue) {
   return WriteValue(pszName, REG_SZ, TextData(pszValue), TextSize(pszValue));
 }
-
 bool CRegistryKey::SetDword(LPCTSTR pszName, DWORD dwValue) {
   return WriteValue(pszName, REG_DWORD, &dwValue, sizeof(dwValue));
 }
-
 bool CRegistryKey::SetBinary(LPCTSTR pszName, const BYTE* pData, DWORD dwSize) {
   return WriteValue(pszName, REG_BINARY, pData, dwSize);
 }
-
 bool CRegistryKey::SetQword(LPCTSTR pszName, ULONGLONG nValue) {
   return WriteValue(pszName, REG_QWORD, &nValue, sizeof(nValue));
 }
-
-bool CRegistryKey::DeleteValue(LPCTSTR pszName) {
-  return m_hKey && RegDeleteValueA(m_hKey, pszName) == ERROR_SUCCESS;
-}
-
-// Values by index.
-
-bool CRegistryKey::GetValueName(DWORD dwIndex, CString& strName) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pName = &strName;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::GetValueTypeAt(DWORD dwIndex, DWORD& dwType) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pType = &dwType;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::GetValueSizeAt(DWORD dwIndex, DWORD& dwSize) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pSize = &dwSize;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::QueryStringAt(DWORD dwIndex, CString& strValue) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pText = &strValue;
-  return QueryValue(read);
-}
-
-CString CRegistryKey::GetStringAt(DWORD dwIndex, LPCTSTR pszDefault) {
-  CString strValue;
-  if (!QueryStringAt(dwIndex, strValue)) strValue = pszDefault;
-  return strValue;
-}
-
-bool CRegistryKey::QueryDwordAt(DWORD dwIndex, DWORD& dwValue) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pDword = &dwValue;
-  return QueryValue(read);
-}
-
-DWORD CRegistryKey::GetDwordAt(DWORD dwIndex, DWORD dwDefault) {
-  DWORD dwValue = dwDefault;
-  if (!QueryDwordAt(dwIndex, dwValue)) dwValue = dwDefault;
-  return dwValue;
-}
-
-bool CRegistryKey::QueryBinaryAt(DWORD dwIndex, BYTE* pBuffer, DWORD& dwSize) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pBuffer = pBuffer;
-  read.pBufferSize = &dwSize;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::QueryQwordAt(DWORD dwIndex, ULONGLONG& nValue) {
-  TValueRead read = TValueRead::AtIndex(dwIndex);
-  read.pQword = &nValue;
-  return QueryValue(read);
-}
+bool CRegistryKey::DeleteValue(LPCTSTR pszName) { return m_hKey && RegDeleteValueA(m_hKey, pszName) == ERROR_SUCCESS; }
 
 bool CRegistryKey::SetStringAt(DWORD dwIndex, LPCTSTR pszValue) {
   CString strName;
   return GetValueName(dwIndex, strName) && SetString(strName, pszValue);
 }
-
 bool CRegistryKey::SetDwordAt(DWORD dwIndex, DWORD dwValue) {
   CString strName;
   return GetValueName(dwIndex, strName) && SetDword(strName, dwValue);
 }
-
 bool CRegistryKey::SetBinaryAt(DWORD dwIndex, const BYTE* pData, DWORD dwSize) {
   CString strName;
   return GetValueName(dwIndex, strName) && SetBinary(strName, pData, dwSize);
 }
-
 bool CRegistryKey::DeleteValueAt(DWORD dwIndex) {
   CString strName;
   return GetValueName(dwIndex, strName) && DeleteValue(strName);
-}
-
-// The unnamed value.
-
-bool CRegistryKey::GetDefaultValueType(DWORD& dwType) {
-  TValueRead read = TValueRead::Unnamed();
-  read.pType = &dwType;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::GetDefaultValueSize(DWORD& dwSize) {
-  TValueRead read = TValueRead::Unnamed();
-  read.pSize = &dwSize;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::QueryDefaultString(CString& strValue) {
-  TValueRead read = TValueRead::Unnamed();
-  read.pText = &strValue;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::QueryDefaultDword(DWORD& dwValue) {
-  TValueRead read = TValueRead::Unnamed();
-  read.pDword = &dwValue;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::QueryDefaultBinary(BYTE* pBuffer, DWORD& dwSize) {
-  TValueRead read = TValueRead::Unnamed();
-  read.pBuffer = pBuffer;
-  read.pBufferSize = &dwSize;
-  return QueryValue(read);
-}
-
-bool CRegistryKey::QueryDefaultQword(ULONGLONG& nValue) {
-  TValueRead read = TValueRead::Unnamed();
-  read.pQword = &nValue;
-  return QueryValue(read);
 }
 
 bool CRegistryKey::SetDefaultString(LPCTSTR pszValue) { return SetString(nullptr, pszValue); }

@@ -159,9 +159,11 @@ class CRegistryKey {
   // complete; the source's own values stay.
   static bool CopyTreeAndDeleteSubKeys(CRegistryKey& source, CRegistryKey& target);
 
- private:
+ public:
   // Which value a read addresses and which outputs it wants.
   struct TValueRead;
+
+ private:
   bool QueryValue(const TValueRead& read);
   bool WriteValue(LPCTSTR pszName, DWORD dwType, const void* pData, DWORD dwSize);
 

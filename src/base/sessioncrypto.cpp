@@ -148,8 +148,9 @@ bool CSessionCrypto::CreateSessionKey(const BYTE* pPeerBlob, DWORD dwPeerLength,
 
 bool CSessionCrypto::ImportKey(const BYTE* pBlob, DWORD dwLength, HCRYPTKEY* phKey) {
   if (!m_hProv) return false;
-  // A session key blob is unwrapped with the container's exchange key. Some
-  // providers find that key themselves when given none; Wine's needs it.
+  // A session key blob is unwrapped with the container's exchange key.
+  // Windows' providers find that key themselves when given none; Wine's
+  // refuses a null one (and leaves the last error at 0).
   HCRYPTKEY hUnwrapKey = 0;
   if (dwLength >= sizeof(BLOBHEADER) && reinterpret_cast<const BLOBHEADER*>(pBlob)->bType == SIMPLEBLOB) {
     if (!LoadExchangeKey()) return false;

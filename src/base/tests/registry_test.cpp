@@ -76,6 +76,8 @@ TEST_F(RegistryTest, WritesMatchGoldenExport) {
   EXPECT_TRUE(AppRegSetQword("Section\\Deep", "Q", 5));
   EXPECT_TRUE(AppRegSetString("Section", "S", "app text"));
 
+  // Wine's registry keeps the values of a key sorted by name, and so does
+  // this golden export; Windows lists them in the order they were made.
   EXPECT_EQ(regtest::ReadTextFile(regtest::DataPath("registry_write.reg")), regtest::ExportKey(kFullRoot));
 }
 
