@@ -24,13 +24,26 @@ int InitAllocReal(int nForm, FFTSpec_R_32f** ppSpec, int nOrder) {
   }
 }
 
-int CheckTransform(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec) {
+// The checks of both transforms; then, for orders up to 3, the straight-line
+// kernel of the kind (bDone), else the choice of the work buffer.
+int TransformFront(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer,
+                   bool bInverse, CWorkBuffer& work, bool& bDone) {
+  bDone = false;
   if (!pSpec) return eDspErrNullPtr;
   if (pSpec->kindId != Fft::kKindReal) return eDspErrContext;
-  return pSrc && pDst ? eDspOk : eDspErrNullPtr;
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  const int nOrder = pSpec->order;
+  if (nOrder > 3) return work.Choose(pSpec->bufSize, pBuffer);
+  const Fft::SmallDftTable& small = bInverse ? Fft::g_smallDftInvReal : Fft::g_smallDftFwdReal;
+  if (bInverse ? pSpec->scaleInv : pSpec->scaleFwd)
+    small.apfnScaled[nOrder](pSrc, pDst, pSpec->scale);
+  else
+    small.apfnPlain[nOrder](pSrc, pDst);
+  bDone = true;
+  return eDspOk;
 }
 
-// Forward, product and inverse in place on blockBuf.
+// Forward, product and inverse in place on fftWork.
 int Convolve(int nForm, FIRState_32f& st) {
   int nStatus = FIRFFTFwd_R_32f(nForm, st.fftWork, st.fftWork, st.fftSpec, st.fftBuf);
   if (nStatus == eDspOk) nStatus = FIRMulSpectrum_32f_I(nForm, st.fftTaps, st.fftWork, st.fftLen);
@@ -41,40 +54,24 @@ int Convolve(int nForm, FIRState_32f& st) {
 }  // namespace
 
 int FIRFFTFwd_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer) {
-  const int nStatus = CheckTransform(pSrc, pDst, pSpec);
-  if (nStatus != eDspOk) return nStatus;
-  const int nOrder = pSpec->order;
-  if (nOrder <= 3) {
-    if (pSpec->scaleFwd)
-      Fft::g_smallDftFwdReal.apfnScaled[nOrder](pSrc, pDst, pSpec->scale);
-    else
-      Fft::g_smallDftFwdReal.apfnPlain[nOrder](pSrc, pDst);
-    return eDspOk;
-  }
   CWorkBuffer work;
-  if (const int nWork = work.Choose(pSpec->bufSize, pBuffer)) return nWork;
+  bool bDone;
+  const int nStatus = TransformFront(pSrc, pDst, pSpec, pBuffer, false, work, bDone);
+  if (nStatus != eDspOk || bDone) return nStatus;
   Fft::RealFwdPacked(nForm, *pSpec, pSrc, pDst, work.Get());
   return eDspOk;
 }
 
 int FIRFFTInv_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer) {
-  const int nStatus = CheckTransform(pSrc, pDst, pSpec);
-  if (nStatus != eDspOk) return nStatus;
-  const int nOrder = pSpec->order;
-  if (nOrder <= 3) {
-    if (pSpec->scaleInv)
-      Fft::g_smallDftInvReal.apfnScaled[nOrder](pSrc, pDst, pSpec->scale);
-    else
-      Fft::g_smallDftInvReal.apfnPlain[nOrder](pSrc, pDst);
-    return eDspOk;
-  }
   CWorkBuffer work;
-  if (const int nWork = work.Choose(pSpec->bufSize, pBuffer)) return nWork;
+  bool bDone;
+  const int nStatus = TransformFront(pSrc, pDst, pSpec, pBuffer, true, work, bDone);
+  if (nStatus != eDspOk || bDone) return nStatus;
   // Twice the spectrum of the N/2 complex values x[2j] + i x[2j+1]: the
   // first from X[0] and X[N/2], the others from bins k and N/2 - k; then
   // the complex inverse (with the record's scaling) gives the reals.
   const float a0 = pSrc[0], a1 = pSrc[1];
-  const int n = 1 << (nOrder - 1);
+  const int nOrder = pSpec->order, n = 1 << (nOrder - 1);
   if (nForm == 1)
     Form1::RealInvPreprocess_32f(pSrc, pDst, n, pSpec->realTwiddlesB);
   else

@@ -255,32 +255,35 @@ int IirSetTaps(const float* pTaps, IIRState_32f* pState, bool bTables) {
 namespace Zel::Dsp {
 using namespace Filters;
 
-namespace Form1 {
+#define DSP_IIR_SETUP_BODIES(bTables)                                                              \
+  int ippsIIRGetStateSize_32f(int nOrder, int* pSize) {                                           \
+    return IirGetStateSize(nOrder, pSize, kIirKind32f, bTables);                                  \
+  }                                                                                               \
+  int ippsIIRGetStateSize32f_16s(int nOrder, int* pSize) {                                        \
+    return IirGetStateSize(nOrder, pSize, kIirKind16s, bTables);                                  \
+  }                                                                                               \
+  int ippsIIRGetStateSize32f_BiQuad_16s(int nNumBq, int* pSize) {                                 \
+    return IirGetStateSizeBiQuad(nNumBq, pSize, bTables);                                         \
+  }                                                                                               \
+  int ippsIIRInit_32f(IIRState_32f** ppState, const float* pTaps, int nOrder,                     \
+                      const float* pDlyLine, uint8_t* pBuf) {                                     \
+    return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind32f, bTables);                 \
+  }                                                                                               \
+  int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const float* pTaps, int nOrder,               \
+                         const float* pDlyLine, uint8_t* pBuf) {                                  \
+    return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind16s, bTables);                 \
+  }                                                                                               \
+  int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const float* pTaps, int nNumBq,        \
+                                const float* pDlyLine, uint8_t* pBuf) {                           \
+    return IirInitBiQuad(ppState, pTaps, nNumBq, pDlyLine, pBuf, bTables);                        \
+  }                                                                                               \
+  int ippsIIRSetTaps_32f(const float* pTaps, IIRState_32f* pState) {                              \
+    return IirSetTaps(pTaps, pState, bTables);                                                    \
+  }
+namespace Form2 { DSP_IIR_SETUP_BODIES(true) }
 
-int ippsIIRGetStateSize_32f(int nOrder, int* pSize) {
-  return IirGetStateSize(nOrder, pSize, kIirKind32f, false);
-}
-int ippsIIRGetStateSize32f_16s(int nOrder, int* pSize) {
-  return IirGetStateSize(nOrder, pSize, kIirKind16s, false);
-}
-int ippsIIRGetStateSize32f_BiQuad_16s(int nNumBq, int* pSize) {
-  return IirGetStateSizeBiQuad(nNumBq, pSize, false);
-}
-int ippsIIRInit_32f(IIRState_32f** ppState, const float* pTaps, int nOrder, const float* pDlyLine,
-                    uint8_t* pBuf) {
-  return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind32f, false);
-}
-int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const float* pTaps, int nOrder,
-                       const float* pDlyLine, uint8_t* pBuf) {
-  return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind16s, false);
-}
-int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const float* pTaps, int nNumBq,
-                              const float* pDlyLine, uint8_t* pBuf) {
-  return IirInitBiQuad(ppState, pTaps, nNumBq, pDlyLine, pBuf, false);
-}
-int ippsIIRSetTaps_32f(const float* pTaps, IIRState_32f* pState) {
-  return IirSetTaps(pTaps, pState, false);
-}
+namespace Form1 {
+DSP_IIR_SETUP_BODIES(false)
 
 int ippsIIRSetDlyLine_32f(IIRState_32f* pState, const float* pDlyLine) {
   if (!pState) return eDspErrNullPtr;
@@ -322,32 +325,6 @@ int ippsIIRFree32f_16s(IIRState32f_16s* pState) {
 
 }  // namespace Form1
 
-namespace Form2 {
-
-int ippsIIRGetStateSize_32f(int nOrder, int* pSize) {
-  return IirGetStateSize(nOrder, pSize, kIirKind32f, true);
-}
-int ippsIIRGetStateSize32f_16s(int nOrder, int* pSize) {
-  return IirGetStateSize(nOrder, pSize, kIirKind16s, true);
-}
-int ippsIIRGetStateSize32f_BiQuad_16s(int nNumBq, int* pSize) {
-  return IirGetStateSizeBiQuad(nNumBq, pSize, true);
-}
-int ippsIIRInit_32f(IIRState_32f** ppState, const float* pTaps, int nOrder, const float* pDlyLine,
-                    uint8_t* pBuf) {
-  return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind32f, true);
-}
-int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const float* pTaps, int nOrder,
-                       const float* pDlyLine, uint8_t* pBuf) {
-  return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind16s, true);
-}
-int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const float* pTaps, int nNumBq,
-                              const float* pDlyLine, uint8_t* pBuf) {
-  return IirInitBiQuad(ppState, pTaps, nNumBq, pDlyLine, pBuf, true);
-}
-int ippsIIRSetTaps_32f(const float* pTaps, IIRState_32f* pState) {
-  return IirSetTaps(pTaps, pState, true);
-}
-
-}  // namespace Form2
 }  // namespace Zel::Dsp
+
+#undef DSP_IIR_SETUP_BODIES

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "dsp/core/memory.h"
-#include "dsp/core/tests/dsp_forms.h"
 #include "dsp/fft/fft.h"
 #include "dsp/fft/fft_spec.h"
 #include "dsp/filters/fir.h"
 #include "dsp/filters/fir_fft.h"
+#include "dsp/filters/tests/filter_test_util.h"
 
 namespace {
 
@@ -19,26 +19,11 @@ using Zel::Dsp::Filters::FIRMulSpectrum_32f_I;
 using Zel::Dsp::Test::Bits;
 using Zel::Dsp::Test::CTestRandom;
 using Zel::Dsp::Test::ForEachForm;
+using Zel::Dsp::Test::NearPeak;
+using Zel::Dsp::Test::RandomVector;
 using Zel::Dsp::Test::SameBits;
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::vector<float> RandomVector(int n, uint32_t nSeed) {
-  std::vector<float> a(n);
-  CTestRandom rnd(nSeed);
-  for (float& v : a) v = rnd.Uniform(-1, 1);
-  return a;
-}
-
-// max |expect - got| <= dTol x max(1, max |expect|).
-::testing::AssertionResult NearPeak(const std::vector<double>& aExpect, const float* pGot, double dTol) {
-  double dPeak = 1.0;
-  for (double e : aExpect) dPeak = std::max(dPeak, std::fabs(e));
-  for (size_t i = 0; i < aExpect.size(); ++i)
-    if (!(std::fabs(aExpect[i] - pGot[i]) <= dTol * dPeak))
-      return ::testing::AssertionFailure() << "element " << i << ": expected " << aExpect[i] << ", got " << pGot[i];
-  return ::testing::AssertionSuccess();
-}
 
 // The real record of the running form, as the filter makes it (the inverse
 // divided by N).

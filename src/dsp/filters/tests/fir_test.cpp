@@ -6,23 +6,18 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/core/tests/dsp_forms.h"
 #include "dsp/filters/filters_internal.h"
 #include "dsp/filters/iir.h"
+#include "dsp/filters/tests/filter_test_util.h"
 
 namespace {
 
 using Zel::Dsp::Test::Bits;
 using Zel::Dsp::Test::CTestRandom;
 using Zel::Dsp::Test::ForEachForm;
+using Zel::Dsp::Test::NearPeak;
+using Zel::Dsp::Test::RandomVector;
 using Zel::Dsp::Test::SameBits;
-
-std::vector<float> RandomVector(int n, uint32_t nSeed, float fLo = -1, float fHi = 1) {
-  std::vector<float> a(n);
-  CTestRandom rnd(nSeed);
-  for (float& v : a) v = rnd.Uniform(fLo, fHi);
-  return a;
-}
 
 // Owns a state for the length of a test.
 class CFir {
@@ -64,15 +59,6 @@ std::vector<double> Reference(const std::vector<float>& aTaps, const std::vector
     aY[n] = s;
   }
   return aY;
-}
-
-::testing::AssertionResult NearReference(const std::vector<double>& aRef, const float* pGot, double dTol) {
-  double dPeak = 1.0;
-  for (double r : aRef) dPeak = std::max(dPeak, std::fabs(r));
-  for (size_t i = 0; i < aRef.size(); ++i)
-    if (!(std::fabs(aRef[i] - pGot[i]) <= dTol * dPeak))
-      return ::testing::AssertionFailure() << "sample " << i << ": reference " << aRef[i] << ", got " << pGot[i];
-  return ::testing::AssertionSuccess();
 }
 
 // The last L inputs newest first: what the delay line must read after a
@@ -126,7 +112,7 @@ TEST(FirTest, AnyMixOfBlocksAndSamplesFollowsTheReference) {
           CFir fir;
           ASSERT_EQ(0, fir.Init(aTaps, aDly.data()));
           const std::vector<float> aY = Feed(fir.Get(), aX, aFeed);
-          ASSERT_TRUE(NearReference(aRef, aY.data(), nForm == 1 ? 1e-7 : 1e-6));
+          ASSERT_TRUE(NearPeak(aRef, aY.data(), nForm == 1 ? 1e-7 : 1e-6));
           EXPECT_EQ(LastInputs(aDly, aX, nL), fir.DlyLine());
           if (aFirst.empty()) {
             aFirst = aY;
@@ -209,7 +195,7 @@ TEST(FirTest, NewTapsMeetTheOldHistory) {
     EXPECT_EQ(aHistory, fir.DlyLine());
     ASSERT_EQ(0, ippsFIR_32f(aX.data() + 100, aY.data() + 100, 100, fir.Get()));
     const std::vector<double> aRef = Reference(aNew, aHistory, std::vector<float>(aX.begin() + 100, aX.end()));
-    EXPECT_TRUE(NearReference(aRef, aY.data() + 100, 1e-6));
+    EXPECT_TRUE(NearPeak(aRef, aY.data() + 100, 1e-6));
     // The stored forms are exactly those of a new state made from the taps.
     CFir fresh;
     ASSERT_EQ(0, fresh.Init(aNew));

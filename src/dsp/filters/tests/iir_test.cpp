@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/core/tests/dsp_forms.h"
 #include "dsp/filters/filters_internal.h"
+#include "dsp/filters/tests/filter_test_util.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ using Zel::Dsp::Filters::Region;
 using Zel::Dsp::Test::Bits;
 using Zel::Dsp::Test::CTestRandom;
 using Zel::Dsp::Test::ForEachForm;
+using Zel::Dsp::Test::NearPeak;
 using Zel::Dsp::Test::SameBits;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -191,15 +192,6 @@ void InBlocks(const std::vector<int>& aPattern, int nTotal, TFn fn) {
   }
 }
 const std::vector<std::vector<int>> kSplits = {{}, {1}, {3}, {1000}, {511, 512}};
-
-::testing::AssertionResult NearReference(const std::vector<double>& aRef, const float* pGot, double dTol) {
-  double dPeak = 1.0;
-  for (double r : aRef) dPeak = std::max(dPeak, std::fabs(r));
-  for (size_t i = 0; i < aRef.size(); ++i)
-    if (!(std::fabs(aRef[i] - pGot[i]) <= dTol * dPeak))
-      return ::testing::AssertionFailure() << "sample " << i << ": reference " << aRef[i] << ", got " << pGot[i];
-  return ::testing::AssertionSuccess();
-}
 
 // ---------------------------------------------------------------------------
 // State sizes and layout
@@ -442,10 +434,10 @@ TEST(IirFilterTest, FloatOutputAgainstReferenceInAnyBlocks) {
           InBlocks(aSplit, kLen, [&](int nPos, int nLen) {
             ASSERT_EQ(0, ippsIIR_32f_I(aY.data() + nPos, nLen, st.Get()));
           });
-          EXPECT_TRUE(NearReference(aRef, aY.data(), nForm == 1 ? 1e-6 : 2e-5));
+          EXPECT_TRUE(NearPeak(aRef, aY.data(), nForm == 1 ? 1e-6 : 2e-5));
           std::vector<float> aDly(nOrder + 1, 5.0f);
           ASSERT_EQ(0, ippsIIRGetDlyLine_32f(st.Get(), aDly.data()));
-          EXPECT_TRUE(NearReference(std::vector<double>(ref.Dly().begin(), ref.Dly().end() - 1), aDly.data(),
+          EXPECT_TRUE(NearPeak(std::vector<double>(ref.Dly().begin(), ref.Dly().end() - 1), aDly.data(),
                                     nForm == 1 ? 1e-6 : 2e-5));
           EXPECT_EQ(0u, Bits(st.Dly()[nOrder]));
           if (aFirst.empty()) {
@@ -484,7 +476,7 @@ TEST(IirFilterTest, SingleSamplesContinueTheBlocks) {
     if (nForm == 1)
       EXPECT_TRUE(SameBits(aWhole.data(), aMixed.data(), kLen));
     else
-      EXPECT_TRUE(NearReference(std::vector<double>(aWhole.begin(), aWhole.end()), aMixed.data(), 1e-5));
+      EXPECT_TRUE(NearPeak(std::vector<double>(aWhole.begin(), aWhole.end()), aMixed.data(), 1e-5));
   });
 }
 
@@ -522,7 +514,7 @@ TEST(IirFilterTest, LongOrdersAndReplacedTaps) {
       for (int i = 0; i < kLen; ++i) aRef[i] = ref.Step(aX[i]);
       std::vector<float> aY = aX;
       ASSERT_EQ(0, ippsIIR_32f_I(aY.data(), kLen, st.Get()));
-      EXPECT_TRUE(NearReference(aRef, aY.data(), nForm == 1 ? 1e-6 : 1e-5));
+      EXPECT_TRUE(NearPeak(aRef, aY.data(), nForm == 1 ? 1e-6 : 1e-5));
       // New taps take over from the next sample on the old delay line.
       std::vector<float> aNew = aTaps;
       for (int k = 0; k <= nOrder; ++k) aNew[k] *= -2.0f;
@@ -534,7 +526,7 @@ TEST(IirFilterTest, LongOrdersAndReplacedTaps) {
       std::vector<float> aY2(aX.begin(), aX.begin() + 1100);
       for (int i = 0; i < 1100; ++i) aRef2[i] = ref2.Step(aY2[i]);
       ASSERT_EQ(0, ippsIIR_32f_I(aY2.data(), 1100, st.Get()));
-      EXPECT_TRUE(NearReference(aRef2, aY2.data(), nForm == 1 ? 1e-6 : 1e-5));
+      EXPECT_TRUE(NearPeak(aRef2, aY2.data(), nForm == 1 ? 1e-6 : 1e-5));
     }
   });
 }
