@@ -37,15 +37,13 @@ void CTimerQueue::Start(ITimerHandler* pHandler) {
 }
 
 bool CTimerQueue::StartThread() {
-  m_keyTable.RemoveAll();
-  m_dueTable.RemoveAll();
+  m_timers.Clear();
   m_lock.Lock();
   m_nLastTick = m_ticks.GetTickMs();
   m_nClock = 0;
   m_bNextDue = false;
   m_pCurrentHandler = m_pDefaultHandler;
   m_lock.Unlock();
-  m_nSequence = 0;
   m_bStop = false;
   m_event.ResetEvent();
   if (m_thread.Start(Run, this)) return true;
@@ -101,22 +99,9 @@ uint64_t CTimerQueue::GetMilliseconds() {
   return nClock;
 }
 
-CTimerQueue::TDueKey CTimerQueue::DueKey(const TTimerEntry& entry) {
-  return TDueKey{{uint32_t(entry.nDueTime >> 32), uint32_t(entry.nDueTime), entry.nArming}};
-}
-
-CTimerQueue::TTimerKey CTimerQueue::MakeKey(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
-  return TTimerKey{{nKey1, nKey2, nKey3, nKey4}};
-}
-
-bool CTimerQueue::GetEarliest(TTimerEntry& entry) {
-  TDueKey key;
-  return m_dueTable.GetLowest(key, entry) == 1;
-}
-
 void CTimerQueue::UpdateTarget(bool bWake) {
   TTimerEntry earliest{};
-  const bool bArmed = GetEarliest(earliest);
+  const bool bArmed = m_timers.GetEarliest(earliest);
   m_lock.Lock();
   m_bNextDue = bArmed;
   if (bArmed) {
@@ -127,33 +112,6 @@ void CTimerQueue::UpdateTarget(bool bWake) {
   if (bWake) m_event.SetEvent();
 }
 
-void CTimerQueue::TargetEarlier(uint64_t nDueTime, ITimerHandler* pHandler) {
-  m_lock.Lock();
-  m_nNextDue = nDueTime;
-  m_bNextDue = true;
-  m_pCurrentHandler = pHandler ? pHandler : m_pDefaultHandler;
-  m_lock.Unlock();
-  m_event.SetEvent();
-}
-
-void CTimerQueue::Arm(TTimerEntry& entry, uint32_t nDelayMs) {
-  entry.nDueTime = GetMilliseconds() + nDelayMs;
-  entry.nArming = m_nSequence++;
-  entry.bPaused = false;
-}
-
-void CTimerQueue::Rearm(const TTimerKey& key, TTimerEntry& entry, uint32_t nDelayMs) {
-  TTimerEntry earliest{};
-  const bool bWasArmed = GetEarliest(earliest);
-  if (!entry.bPaused) m_dueTable.Delete(DueKey(entry));
-  Arm(entry, nDelayMs);
-  m_dueTable.Insert(DueKey(entry), entry);
-  m_keyTable.Update(key, entry);
-  TTimerEntry now{};
-  GetEarliest(now);
-  if (!bWasArmed || now.nDueTime != earliest.nDueTime) UpdateTarget();
-}
-
 void CTimerQueue::SetTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4, uint32_t nDelayMs,
                            bool bPeriodic) {
   SetTimer(nKey1, nKey2, nKey3, nKey4, nDelayMs, nullptr, bPeriodic);
@@ -161,100 +119,42 @@ void CTimerQueue::SetTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint3
 
 void CTimerQueue::SetTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4, uint32_t nDelayMs,
                            ITimerHandler* pHandler, bool bPeriodic) {
-  const TTimerKey key = MakeKey(nKey1, nKey2, nKey3, nKey4);
-  TTimerEntry entry{};
-  if (FindTimer(key, entry)) {
-    entry.nInterval = nDelayMs;
-    entry.bPeriodic = bPeriodic;
-    Rearm(key, entry, nDelayMs);
-    return;
-  }
-  entry = TTimerEntry{{nKey1, nKey2, nKey3, nKey4}, nDelayMs, bPeriodic, 0, 0, pHandler, false};
-  Arm(entry, nDelayMs);
-  TTimerEntry earliest{};
-  if (!GetEarliest(earliest) || entry.nDueTime < earliest.nDueTime) TargetEarlier(entry.nDueTime, pHandler);
-  m_dueTable.Insert(DueKey(entry), entry);
-  m_keyTable.Insert(key, entry);
+  // A re-armed timer keeps its handler.
+  if (m_timers.Set(MakeKey(nKey1, nKey2, nKey3, nKey4), GetMilliseconds(), nDelayMs, pHandler, bPeriodic, false))
+    UpdateTarget();
 }
 
 void CTimerQueue::KillTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
-  const TTimerKey key = MakeKey(nKey1, nKey2, nKey3, nKey4);
-  TTimerEntry entry{};
-  if (!FindTimer(key, entry)) return;
-  if (!entry.bPaused) {
-    m_dueTable.Delete(DueKey(entry));
-    TTimerEntry earliest{};
-    if (!GetEarliest(earliest) || entry.nDueTime < earliest.nDueTime) UpdateTarget();
-  }
-  m_keyTable.Delete(key);
+  if (m_timers.Kill(MakeKey(nKey1, nKey2, nKey3, nKey4))) UpdateTarget();
 }
 
 void CTimerQueue::RestartTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
-  const TTimerKey key = MakeKey(nKey1, nKey2, nKey3, nKey4);
-  TTimerEntry entry{};
-  if (FindTimer(key, entry)) Rearm(key, entry, entry.nInterval);
+  if (m_timers.Restart(MakeKey(nKey1, nKey2, nKey3, nKey4), GetMilliseconds())) UpdateTarget();
 }
 
 void CTimerQueue::PauseTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
-  const TTimerKey key = MakeKey(nKey1, nKey2, nKey3, nKey4);
-  TTimerEntry entry{};
-  if (!FindTimer(key, entry) || entry.bPaused) return;
-  m_dueTable.Delete(DueKey(entry));
-  TTimerEntry earliest{};
-  if (!GetEarliest(earliest) || entry.nDueTime < earliest.nDueTime) UpdateTarget();
-  const uint64_t nNow = GetMilliseconds();
-  entry.nDueTime = nNow < entry.nDueTime ? entry.nDueTime - nNow : 0;
-  entry.bPaused = true;
-  m_keyTable.Update(key, entry);
+  if (m_timers.Pause(MakeKey(nKey1, nKey2, nKey3, nKey4), GetMilliseconds())) UpdateTarget();
 }
 
 void CTimerQueue::ResumeTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
-  const TTimerKey key = MakeKey(nKey1, nKey2, nKey3, nKey4);
-  TTimerEntry entry{};
-  if (!FindTimer(key, entry) || !entry.bPaused) return;
-  const uint64_t nLeft = entry.nDueTime;
-  entry.nDueTime = GetMilliseconds() + nLeft;
-  TTimerEntry earliest{};
-  if (!GetEarliest(earliest) || entry.nDueTime < earliest.nDueTime) TargetEarlier(entry.nDueTime, entry.pHandler);
-  entry.nArming = m_nSequence++;
-  entry.bPaused = false;
-  m_dueTable.Insert(DueKey(entry), entry);
-  m_keyTable.Update(key, entry);
+  if (m_timers.Resume(MakeKey(nKey1, nKey2, nKey3, nKey4), GetMilliseconds())) UpdateTarget();
 }
 
 bool CTimerQueue::IsTimerSet(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
-  TTimerEntry entry{};
-  return FindTimer(MakeKey(nKey1, nKey2, nKey3, nKey4), entry);
+  return m_timers.IsSet(MakeKey(nKey1, nKey2, nKey3, nKey4));
 }
 
 void CTimerQueue::KillAllTimers() {
-  if (m_keyTable.GetCount() == 0) return;
-  m_lock.Lock();
-  m_bNextDue = false;
-  m_lock.Unlock();
-  m_event.SetEvent();
-  m_keyTable.RemoveAll();
-  m_dueTable.RemoveAll();
+  if (m_timers.KillAll()) UpdateTarget();
 }
 
 bool CTimerQueue::GetExpiredTimer(uint32_t& nKey1, uint32_t& nKey2, uint32_t& nKey3, uint32_t& nKey4) {
   TTimerEntry entry{};
-  if (!GetEarliest(entry)) return false;
-  if (GetMilliseconds() < entry.nDueTime) return false;
-  nKey1 = entry.anKey[0];
-  nKey2 = entry.anKey[1];
-  nKey3 = entry.anKey[2];
-  nKey4 = entry.anKey[3];
-  m_dueTable.Delete(DueKey(entry));
-  const TTimerKey key = MakeKey(nKey1, nKey2, nKey3, nKey4);
-  if (entry.bPeriodic) {
-    // From the due time, not from now: a late pull keeps the timer's phase.
-    entry.nDueTime += entry.nInterval;
-    m_dueTable.Insert(DueKey(entry), entry);
-    m_keyTable.Update(key, entry);
-  } else {
-    m_keyTable.Delete(key);
-  }
+  if (!m_timers.PullDue(GetMilliseconds(), entry)) return false;
+  nKey1 = entry.key.m_anWord[0];
+  nKey2 = entry.key.m_anWord[1];
+  nKey3 = entry.key.m_anWord[2];
+  nKey4 = entry.key.m_anWord[3];
   // The thread recomputes its wait when the callback returns.
   UpdateTarget(false);
   return true;
@@ -262,6 +162,5 @@ bool CTimerQueue::GetExpiredTimer(uint32_t& nKey1, uint32_t& nKey2, uint32_t& nK
 
 void CTimerQueue::GetMemoryStats(TBlockPoolStats& dueNodes, TBlockPoolStats& dueRecords,
                                  TBlockPoolStats& keyNodes, TBlockPoolStats& keyRecords) const {
-  m_dueTable.GetMemoryStats(dueNodes, dueRecords);
-  m_keyTable.GetMemoryStats(keyNodes, keyRecords);
+  m_timers.GetMemoryStats(dueNodes, dueRecords, keyNodes, keyRecords);
 }

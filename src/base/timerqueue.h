@@ -25,7 +25,7 @@
 #include "afx/afxmt.h"
 #include "base/os/os.h"
 #include "base/ticksource.h"
-#include "tables/memdbstable.h"
+#include "base/timertables.h"
 
 // Called by the queue's thread instead of a callback.
 class ITimerHandler {
@@ -36,16 +36,8 @@ class ITimerHandler {
   ~ITimerHandler() = default;
 };
 
-// One timer.
-struct TTimerEntry {
-  uint32_t anKey[4];
-  uint32_t nInterval;  // ms: the delay given when set; the period of a periodic timer
-  bool bPeriodic;
-  uint64_t nDueTime;  // armed: the due time on the queue's clock; paused: the ms that were left
-  uint32_t nArming;   // the sequence number of the last arming
-  ITimerHandler* pHandler;
-  bool bPaused;
-};
+// One timer: its four key words are key.m_anWord.
+typedef TTimerRecord<CMemDbsMWData<4>, ITimerHandler> TTimerEntry;
 
 class CTimerQueue {
  public:
@@ -93,24 +85,17 @@ class CTimerQueue {
                       TBlockPoolStats& keyRecords) const;
 
  private:
-  typedef CMemDbsMWData<3> TDueKey;
   typedef CMemDbsMWData<4> TTimerKey;
 
   static unsigned Run(void* pSelf);
   uint64_t GetMilliseconds();
   bool StartThread();
-  static TDueKey DueKey(const TTimerEntry& entry);
-  static TTimerKey MakeKey(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4);
-  bool FindTimer(const TTimerKey& key, TTimerEntry& entry) { return m_keyTable.Find(key, entry) == 1; }
-  bool GetEarliest(TTimerEntry& entry);
+  static TTimerKey MakeKey(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
+    return TTimerKey{{nKey1, nKey2, nKey3, nKey4}};
+  }
   // Points the thread at the earliest armed timer (or at none), waking it
   // to recompute its wait unless it will do so anyway.
   void UpdateTarget(bool bWake = true);
-  // Points the thread at a due time that comes before every other.
-  void TargetEarlier(uint64_t nDueTime, ITimerHandler* pHandler);
-  // Arms the entry at due time now + nDelayMs with a new arming number.
-  void Arm(TTimerEntry& entry, uint32_t nDelayMs);
-  void Rearm(const TTimerKey& key, TTimerEntry& entry, uint32_t nDelayMs);
 
   TCallback m_pCallback = nullptr;
   void* m_pUserData = nullptr;
@@ -120,9 +105,7 @@ class CTimerQueue {
   ITickSource& m_ticks;
   uint32_t m_nLastTick = 0;
   uint64_t m_nClock = 0;
-  uint32_t m_nSequence = 0;
-  CMemDbsTable<CMemDbsMW<3>, TTimerEntry> m_dueTable;
-  CMemDbsTable<CMemDbsMW<4>, TTimerEntry> m_keyTable;
+  CTimerTables<CMemDbsMW<4>, ITimerHandler> m_timers;
   CCriticalSection m_lock;
   bool m_bNextDue = false;
   uint64_t m_nNextDue = 0;

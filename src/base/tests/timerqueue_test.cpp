@@ -203,8 +203,14 @@ TEST(TimerQueueRealTime, HandlerObjectsStandInForTheCallback) {
   ASSERT_TRUE(ownHandler.called.Lock(10000));
   EXPECT_TRUE(queue.GetExpiredTimer(k1, k2, k3, k4));
   queue.SetTimer(2, 0, 0, 0, 10, false);
-  ASSERT_TRUE(defaultHandler.called.Lock(10000));
-  EXPECT_TRUE(queue.GetExpiredTimer(k1, k2, k3, k4));
+  // The thread may still run a wait it computed for the first timer, so a
+  // call can come before the second is due: pull until it is there.
+  bool bPulled = false;
+  for (int i = 0; i < 100 && !bPulled; ++i) {
+    ASSERT_TRUE(defaultHandler.called.Lock(10000));
+    bPulled = queue.GetExpiredTimer(k1, k2, k3, k4);
+  }
+  EXPECT_TRUE(bPulled);
   EXPECT_EQ(2u, k1);
   queue.Stop();
   EXPECT_GE(ownHandler.nCalls, 2);
