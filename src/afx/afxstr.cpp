@@ -295,32 +295,19 @@ void CString::Truncate(int nNewLength) {
   if (nNewLength >= 0 && size_t(nNewLength) < m_str.size()) m_str.resize(size_t(nNewLength));
 }
 
-CString operator+(const CString& a, const CString& b) {
+namespace {
+
+template <class A, class B>
+CString Concatenated(const A& a, const B& b) {
   CString result(a);
   result += b;
   return result;
 }
 
-CString operator+(const CString& a, LPCTSTR b) {
-  CString result(a);
-  result += b;
-  return result;
-}
+}  // namespace
 
-CString operator+(LPCTSTR a, const CString& b) {
-  CString result(a);
-  result += b;
-  return result;
-}
-
-CString operator+(const CString& a, TCHAR b) {
-  CString result(a);
-  result += b;
-  return result;
-}
-
-CString operator+(TCHAR a, const CString& b) {
-  CString result(a);
-  result += b;
-  return result;
-}
+CString operator+(const CString& a, const CString& b) { return Concatenated(a, b); }
+CString operator+(const CString& a, LPCTSTR b) { return Concatenated(a, b); }
+CString operator+(LPCTSTR a, const CString& b) { return Concatenated(a, b); }
+CString operator+(const CString& a, TCHAR b) { return Concatenated(a, b); }
+CString operator+(TCHAR a, const CString& b) { return Concatenated(a, b); }

@@ -4,6 +4,8 @@
 
 #include "base/zellog_internal.h"
 
+using ZelLog::CLockGuard;
+
 namespace {
 
 // Objects alive; guarded by the construction lock.
@@ -11,17 +13,6 @@ uint32_t s_nObjects = 0;
 
 const char kLogMisuse[] = "!!!!!! Probably wrong number of parameters entered in Log function !!!!!!";
 const char kTraceMisuse[] = "!!!!!! Probably wrong number of parameters entered in Trace function !!!!!!";
-
-class CLockGuard {
- public:
-  explicit CLockGuard(Zel::Os::CLock& lock) : m_lock(lock) { m_lock.Lock(); }
-  ~CLockGuard() { m_lock.Unlock(); }
-  CLockGuard(const CLockGuard&) = delete;
-  CLockGuard& operator=(const CLockGuard&) = delete;
-
- private:
-  Zel::Os::CLock& m_lock;
-};
 
 class CSectionGuard {
  public:

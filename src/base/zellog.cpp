@@ -12,6 +12,7 @@
 namespace {
 
 using Zel::Os::CLock;
+using ZelLog::CLockGuard;
 
 // A channel queue holding this many lines or more is emptied for one line
 // that says how many were thrown away.
@@ -57,17 +58,6 @@ struct TWriters {
   Zel::Os::CEvent stop{true, false};
 };
 TWriters* s_pWriters = nullptr;
-
-class CLockGuard {
- public:
-  explicit CLockGuard(CLock& lock) : m_lock(lock) { m_lock.Lock(); }
-  ~CLockGuard() { m_lock.Unlock(); }
-  CLockGuard(const CLockGuard&) = delete;
-  CLockGuard& operator=(const CLockGuard&) = delete;
-
- private:
-  CLock& m_lock;
-};
 
 char* HeapCopy(const std::string& text) {
   char* p = new char[text.size() + 1];

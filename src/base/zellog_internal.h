@@ -7,6 +7,18 @@
 
 namespace ZelLog {
 
+// Holds a process-wide lock for a scope.
+class CLockGuard {
+ public:
+  explicit CLockGuard(Zel::Os::CLock& lock) : m_lock(lock) { m_lock.Lock(); }
+  ~CLockGuard() { m_lock.Unlock(); }
+  CLockGuard(const CLockGuard&) = delete;
+  CLockGuard& operator=(const CLockGuard&) = delete;
+
+ private:
+  Zel::Os::CLock& m_lock;
+};
+
 // Process-wide locks. They are never destroyed, so objects may be built and
 // destroyed during static construction and destruction.
 Zel::Os::CLock& ConstructionLock();

@@ -22,9 +22,9 @@ pthread_mutex_t* AsMutex(unsigned char* pStorage) {
   return reinterpret_cast<pthread_mutex_t*>(pStorage);
 }
 
-timespec DeadlineAfter(uint32_t nTimeoutMs) {
+timespec DeadlineAfter(uint32_t nTimeoutMs, clockid_t clock = CLOCK_MONOTONIC) {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   ts.tv_sec += nTimeoutMs / 1000;
   ts.tv_nsec += long(nTimeoutMs % 1000) * 1000000L;
   if (ts.tv_nsec >= 1000000000L) {
@@ -152,14 +152,7 @@ bool CThread::Join(uint32_t nTimeoutMs) {
     nResult = pthread_join(*pThread, nullptr);
   } else {
     // pthread_timedjoin_np measures against the realtime clock.
-    timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += nTimeoutMs / 1000;
-    deadline.tv_nsec += long(nTimeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000000000L;
-    }
+    const timespec deadline = DeadlineAfter(nTimeoutMs, CLOCK_REALTIME);
     nResult = pthread_timedjoin_np(*pThread, nullptr, &deadline);
   }
   if (nResult != 0) return false;
