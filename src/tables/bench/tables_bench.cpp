@@ -1,0 +1,295 @@
+// The keyed table against std::map and std::unordered_map in one run:
+// insert, find, delete and ordered scan over 1e3 to 1e6 records for 32-bit
+// keys (sequential and random), SAR-like pairs (connection id, packet
+// number) and 40-character text keys. After Google Benchmark's own lines a
+// table gives ns per operation, bytes per record and the table's ratio to
+// each peer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tables/bench/benchworkloads.h"
+#include "tables/memdbstable.h"
+
+namespace {
+
+// Heap bytes the standard containers take, counted as the C library's
+// allocator rounds them: 8 bytes of header, 16-byte steps, 32 at least.
+size_t g_nHeapBytes = 0;
+
+template <class T>
+struct TCountingAllocator {
+  typedef T value_type;
+  TCountingAllocator() = default;
+  template <class U>
+  TCountingAllocator(const TCountingAllocator<U>&) {}
+  static size_t Chunk(size_t n) { return std::max<size_t>(32, (n * sizeof(T) + 8 + 15) / 16 * 16); }
+  T* allocate(size_t n) {
+    g_nHeapBytes += Chunk(n);
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    g_nHeapBytes -= Chunk(n);
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const TCountingAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const TCountingAllocator<U>&) const {
+    return false;
+  }
+};
+
+// The keyed table behind the common interface of the benchmarks.
+template <class W>
+class CTableAdapter {
+ public:
+  typedef typename W::TKey TKey;
+  void Insert(const TKey& key, void* pData) { m_Table.Insert(W::Arg(key), pData); }
+  bool Find(const TKey& key, void*& pData) { return m_Table.Find(W::Arg(key), pData) != 0; }
+  void Erase(const TKey& key) { m_Table.Delete(W::Arg(key)); }
+  size_t Scan() {
+    typename W::TTableKey key{};
+    void* pData = nullptr;
+    size_t n = 0;
+    for (int bOk = m_Table.GetLowest(key, pData); bOk; bOk = m_Table.FindNextKey(key, pData)) ++n;
+    return n;
+  }
+  size_t Bytes() const {
+    TBlockPoolStats nodes, records;
+    m_Table.GetMemoryStats(nodes, records);
+    return size_t(nodes.m_nCommittedBytes) + records.m_nCommittedBytes;
+  }
+
+ private:
+  CMemDbsTable<typename W::TKeyClass, void*> m_Table;
+};
+
+template <class W>
+class CMapAdapter {
+ public:
+  typedef typename W::TKey TKey;
+  CMapAdapter() : m_nBaseline(g_nHeapBytes) {}
+  void Insert(const TKey& key, void* pData) { m_Map[key] = pData; }
+  bool Find(const TKey& key, void*& pData) {
+    auto it = m_Map.find(key);
+    if (it == m_Map.end()) return false;
+    pData = it->second;
+    return true;
+  }
+  void Erase(const TKey& key) { m_Map.erase(key); }
+  size_t Scan() {
+    size_t n = 0;
+    for (const auto& entry : m_Map) n += entry.second != nullptr;
+    return n;
+  }
+  size_t Bytes() const { return g_nHeapBytes - m_nBaseline; }
+
+ private:
+  size_t m_nBaseline;
+  std::map<TKey, void*, typename W::TLess, TCountingAllocator<std::pair<const TKey, void*>>> m_Map;
+};
+
+template <class W>
+class CHashAdapter {
+ public:
+  typedef typename W::TKey TKey;
+  CHashAdapter() : m_nBaseline(g_nHeapBytes) {}
+  void Insert(const TKey& key, void* pData) { m_Map[key] = pData; }
+  bool Find(const TKey& key, void*& pData) {
+    auto it = m_Map.find(key);
+    if (it == m_Map.end()) return false;
+    pData = it->second;
+    return true;
+  }
+  void Erase(const TKey& key) { m_Map.erase(key); }
+  size_t Scan() { return 0; }  // no order to scan in
+  size_t Bytes() const { return g_nHeapBytes - m_nBaseline; }
+
+ private:
+  size_t m_nBaseline;
+  std::unordered_map<TKey, void*, typename W::THash, typename W::TEqual,
+                     TCountingAllocator<std::pair<const TKey, void*>>>
+      m_Map;
+};
+
+enum EOp { eInsert, eFind, eDelete, eScan };
+const char* const kOpNames[] = {"insert", "find", "delete", "scan"};
+enum EPeer { eTable, eMap, eHash };
+const char* const kPeerNames[] = {"CMemDbsTable", "std::map", "std::unordered_map"};
+
+// The keys of one run, made once per workload and size.
+template <class W>
+const std::vector<typename W::TKey>& Keys(size_t n) {
+  static std::map<size_t, std::vector<typename W::TKey>> cache;
+  auto& keys = cache[n];
+  if (keys.empty()) keys = W::Make(n);
+  return keys;
+}
+// A random order of 0 to n-1.
+const std::vector<size_t>& Order(size_t n) {
+  static std::map<size_t, std::vector<size_t>> cache;
+  auto& order = cache[n];
+  if (order.empty()) {
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(n));
+  }
+  return order;
+}
+
+template <class W, class TAdapter>
+void Fill(TAdapter& container, const std::vector<typename W::TKey>& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) container.Insert(keys[i], reinterpret_cast<void*>(i + 1));
+}
+
+template <class W, class TAdapter>
+void Run(benchmark::State& state, EOp eOp) {
+  const size_t n = size_t(state.range(0));
+  const auto& keys = Keys<W>(n);
+  const auto& order = Order(n);
+  double nOpsPerIteration = double(n);
+  double nBytesPerRecord = 0;
+  switch (eOp) {
+    case eInsert:
+      for (auto _ : state) {
+        state.PauseTiming();
+        auto* pContainer = new TAdapter;
+        state.ResumeTiming();
+        Fill<W>(*pContainer, keys);
+        state.PauseTiming();
+        delete pContainer;
+        state.ResumeTiming();
+      }
+      break;
+    case eFind: {
+      TAdapter container;
+      Fill<W>(container, keys);
+      nBytesPerRecord = double(container.Bytes()) / double(n);
+      size_t i = 0;
+      void* pData = nullptr;
+      for (auto _ : state) {
+        benchmark::DoNotOptimize(container.Find(keys[order[i]], pData));
+        if (++i == n) i = 0;
+      }
+      nOpsPerIteration = 1;
+      break;
+    }
+    case eDelete:
+      for (auto _ : state) {
+        state.PauseTiming();
+        auto* pContainer = new TAdapter;
+        Fill<W>(*pContainer, keys);
+        state.ResumeTiming();
+        for (size_t j : order) pContainer->Erase(keys[j]);
+        state.PauseTiming();
+        delete pContainer;
+        state.ResumeTiming();
+      }
+      break;
+    case eScan: {
+      TAdapter container;
+      Fill<W>(container, keys);
+      for (auto _ : state) benchmark::DoNotOptimize(container.Scan());
+      break;
+    }
+  }
+  state.counters["ops"] = nOpsPerIteration;
+  if (nBytesPerRecord > 0) state.counters["bytes_per_record"] = nBytesPerRecord;
+}
+
+// What the summary table needs of each run.
+struct TResult {
+  double nNsPerOp = 0;
+  double nBytesPerRecord = 0;
+};
+std::map<std::string, TResult> g_results;  // by "workload/op/peer/n"
+
+std::string ResultName(const std::string& workload, EOp eOp, EPeer ePeer, size_t n) {
+  return workload + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer] + "/" + std::to_string(n);
+}
+
+class CCollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      TResult& result = g_results[run.run_name.function_name + "/" + run.run_name.args];
+      const auto ops = run.counters.find("ops");
+      const double nOps = ops == run.counters.end() ? 1 : double(ops->second);
+      result.nNsPerOp = run.GetAdjustedRealTime() / nOps;  // the runs report nanoseconds
+      const auto bytes = run.counters.find("bytes_per_record");
+      if (bytes != run.counters.end()) result.nBytesPerRecord = bytes->second;
+    }
+  }
+};
+
+const size_t kSizes[] = {1000, 10000, 100000, 1000000};
+std::vector<std::string> g_workloads;
+
+template <class W>
+void Register() {
+  g_workloads.push_back(W::Name());
+  for (EOp eOp : {eInsert, eFind, eDelete, eScan}) {
+    for (EPeer ePeer : {eTable, eMap, eHash}) {
+      if (eOp == eScan && ePeer == eHash) continue;
+      for (size_t n : kSizes) {
+        auto fn = [eOp, ePeer](benchmark::State& state) {
+          if (ePeer == eTable) Run<W, CTableAdapter<W>>(state, eOp);
+          if (ePeer == eMap) Run<W, CMapAdapter<W>>(state, eOp);
+          if (ePeer == eHash) Run<W, CHashAdapter<W>>(state, eOp);
+        };
+        // Reported as "<name>/<n>", which is ResultName.
+        const std::string name = W::Name() + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer];
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(int64_t(n))->Unit(benchmark::kNanosecond)->MinTime(0.2);
+      }
+    }
+  }
+}
+
+void PrintSummary() {
+  auto& byName = g_results;
+  std::printf("\n%-10s %-7s %8s | %10s %10s %10s | %8s %8s | %9s %9s %9s\n", "keys", "op", "records",
+              "table ns", "map ns", "hash ns", "/map", "/hash", "table B/r", "map B/r", "hash B/r");
+  for (const std::string& workload : g_workloads) {
+    for (EOp eOp : {eInsert, eFind, eDelete, eScan}) {
+      for (size_t n : kSizes) {
+        const TResult t = byName[ResultName(workload, eOp, eTable, n)];
+        const TResult m = byName[ResultName(workload, eOp, eMap, n)];
+        const TResult h = byName[ResultName(workload, eOp, eHash, n)];
+        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("%-10s %-7s %8zu | %10.1f %10.1f %10.1f | %8.2f %8.2f | %9.1f %9.1f %9.1f\n", workload.c_str(),
+                    kOpNames[eOp], n, t.nNsPerOp, m.nNsPerOp, h.nNsPerOp, ratio(t.nNsPerOp, m.nNsPerOp),
+                    ratio(t.nNsPerOp, h.nNsPerOp), t.nBytesPerRecord, m.nBytesPerRecord, h.nBytesPerRecord);
+      }
+    }
+  }
+  std::printf("ratios: the table's ns per operation over the peer's (below 1: the table is faster); "
+              "B/r: bytes per record of the container itself, texts' own heap blocks not counted\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Register<TBenchSequential>();
+  Register<TBenchRandom>();
+  Register<TBenchSar>();
+  CCollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary();
+  benchmark::Shutdown();
+  return 0;
+}
