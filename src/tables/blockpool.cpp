@@ -1,10 +1,10 @@
 #include "tables/blockpool.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/os/os.h"
+#include "base/zelbase.h"
 
 // The header at the start of every segment. The in-link is the free block
 // of another segment that stands on the free list right before this
@@ -30,10 +30,12 @@ uint32_t RoundUp(uint32_t n, uint32_t nMultiple) { return (n + nMultiple - 1) / 
 
 // No user of a pool can go on without the block it asked for, and writing
 // through a missing one would corrupt memory silently: the program ends
-// here, loudly.
+// here, loudly, once the log writer has had a moment to write the line.
 [[noreturn]] void ReportPoolExhausted(uint32_t nSegmentBytes, uint64_t nCommittedBytes) {
-  std::fprintf(stderr, "CBlockPool: the system refused a segment of %u bytes (%llu bytes held)\n",
-               unsigned(nSegmentBytes), static_cast<unsigned long long>(nCommittedBytes));
+  CZelBase log;
+  log.Log(SEVERITY_CRITICAL, "CBlockPool: the system refused a segment of %u bytes (%llu bytes held)",
+          unsigned(nSegmentBytes), static_cast<unsigned long long>(nCommittedBytes));
+  for (int i = 0; i < 100 && GetQueuedLogLines(false) > 0; ++i) Zel::Os::SleepMs(10);
   std::abort();
 }
 

@@ -69,6 +69,24 @@ int CMemDbsTable<TKeyClass, TData>::FirstDifference(TK& key, TKeyArg value, TRec
   return nTo;
 }
 
+// True when the new key's digits agree with a stored record's through the
+// levels of a leading text part (a pair whose first part is a text key)
+// while the texts differ beyond their digits: the two would order one way
+// by digits and the other way by Compare, so the key is refused. Records
+// that share those levels share their text, so one of them tells.
+template <class TKeyClass, class TData>
+template <class TK>
+bool CMemDbsTable<TKeyClass, TData>::PrefixConflict(TK& key, TKeyArg value, int nSharedLevels, TRecord* pRecord,
+                                                     TRecord*& pOutRecord) {
+  if (m_nPrefixLevels == 0 || nSharedLevels < m_nPrefixLevels) return false;
+  if constexpr (IsDup<TK>()) {
+    if (key.m_nSearchDup != kMemDbsNoDup) return false;  // re-hanging a record of a present key
+  }
+  if (key.TK::ComparePrefix(pRecord->m_Key, value) == 0) return false;
+  pOutRecord = pRecord;
+  return true;
+}
+
 // Hangs pOld one level deeper for every level from nStart to nEnd: a node
 // for each level (the first with nFlag), each holding the next in the slot
 // of the searched digit, and the node of level nEnd holding pOld in
@@ -116,6 +134,9 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
   for (;;) {
     pSlot = pNode->m_apSlot[nDigit];
     if (!pSlot) {
+      if (m_nPrefixLevels && nLevel >= m_nPrefixLevels && nLevel < n &&
+          PrefixConflict(key, value, nLevel, LowestBelow(pNode), pOutRecord))
+        return 0;
       ++pNode->m_nCount;
       pOutNode = pNode;
       nOutSlot = nDigit;
@@ -132,7 +153,7 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
             // two keys' digits part.
             uint32_t nOldDigit = 0;
             const int nEnd = FirstDifference(key, value, pHighest, nLevel + 1, n, nOldDigit);
-            if (nEnd == n) {
+            if (nEnd == n || PrefixConflict(key, value, nEnd, pHighest, pOutRecord)) {
               pOutRecord = pHighest;
               return 0;
             }
@@ -182,7 +203,7 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
   }
   uint32_t nOldDigit = 0;
   const int nDiffer = FirstDifference(key, value, pRecord, nStart, nEnd, nOldDigit);
-  if (nDiffer == nEnd) {
+  if (nDiffer == nEnd || (nFlag == 0 && PrefixConflict(key, value, nDiffer, pRecord, pOutRecord))) {
     pOutRecord = pRecord;
     return 0;
   }
@@ -277,7 +298,9 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
 // walk goes back up its path and takes the extreme record below the
 // nearest occupied slot beyond the key's own digit. A duplicate group met
 // on the way is first compared by its key: a group of another key lies
-// wholly on one side of the searched key.
+// wholly on one side of the searched key. So is, in a pair with a leading
+// text, the subtree of a text that agrees with the key's in its digits
+// only.
 template <class TKeyClass, class TData>
 template <bool kUp, class TK>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::SeekNode(TK& key, TKeyArg value,
@@ -301,6 +324,17 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
       break;
     }
     CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
+    if (m_nPrefixLevels && nLevel == m_nPrefixLevels - 1) {
+      // Every record below shares the key's leading text digits, and so
+      // one text: when it differs from the key's beyond the digits, the
+      // whole subtree lies on one side of the key.
+      TRecord* pNearest = kUp ? LowestBelow(pChild) : HighestBelow(pChild);
+      const int nCompare = key.TK::ComparePrefix(pNearest->m_Key, value);
+      if (nCompare != 0) {
+        if ((nCompare > 0) == kUp) return pNearest;
+        break;
+      }
+    }
     if (IsDup<TK>() && (pChild->m_nCount & kDupLevelFlag)) {
       TRecord* pNearest = kUp ? LowestBelow(pChild) : HighestBelow(pChild);
       const int nCompare = key.TK::Compare(pNearest->m_Key, value);

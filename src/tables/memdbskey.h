@@ -79,6 +79,13 @@ class CMemDbsKey {
   // text, whose store has a fixed size, refuses keys.
   bool IsStorable(KArg /*key*/) const { return true; }
 
+  // Text keys compare characters that their digits do not reach.
+  static constexpr bool kComparesBeyondDigits = false;
+  // A pair whose first part is such a text: the first part's levels, and
+  // its Compare. 0 for every other key class.
+  int GetPrefixLevels() const { return 0; }
+  int ComparePrefix(KStore /*stored*/, KArg /*key*/) { return 0; }
+
  protected:
   uint32_t WordDigit(uint32_t nWord, int nLevel) const { return (nWord & m_pnMask[nLevel]) >> m_pnShift[nLevel]; }
   void FreeLayout();
@@ -308,6 +315,8 @@ class CMemDbsCombi : public CMemDbsKey<CMemDbsCombiData<A, B>, const CMemDbsComb
     m_KeyB.B::LoadKey(value.m_B, stored.m_B);
   }
   bool IsStorable(const TData& key) const { return m_KeyA.IsStorable(key.m_A) && m_KeyB.IsStorable(key.m_B); }
+  int GetPrefixLevels() const { return A::kComparesBeyondDigits ? m_nSplit : 0; }
+  int ComparePrefix(const TStore& stored, const TData& key) { return m_KeyA.A::Compare(stored.m_A, key.m_A); }
 
   // The pair's level count and fan-outs from its parts'.
   void JoinLevels() {

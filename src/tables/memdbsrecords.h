@@ -19,6 +19,7 @@ CMemDbsTable<TKeyClass, TData>::CMemDbsTable(int nMode) : m_nMode(nMode == 2 ? 2
   m_pKey->SetDefaultLayout();
   m_nLevels = m_pKey->GetLevels();
   m_nBaseLevels = m_pKey->TKeyBase::GetLevels();
+  m_nPrefixLevels = m_pKey->GetPrefixLevels();
   // Every node has four slots; a level of fan-out 2 uses two of them.
   m_NodePool.Init(uint32_t(sizeof(CMemDbsNode)), true, false);
   m_pRoot = new CMemDbsNode();

@@ -180,6 +180,8 @@ class CMemDbsTable {
   int CompareAt(TK& key, TRecord* pRecord, TKeyArg value);
   template <class TK>
   int FirstDifference(TK& key, TKeyArg value, TRecord* pStored, int nFrom, int nTo, uint32_t& nStoredDigit);
+  template <class TK>
+  bool PrefixConflict(TK& key, TKeyArg value, int nSharedLevels, TRecord* pRecord, TRecord*& pOutRecord);
   CMemDbsNode* Split(CMemDbsNode* pParent, uint32_t nDigit, int nStart, uint32_t nFlag, int nEnd, void* pOld,
                      uint32_t nOldDigit);
   CMemDbsNode* NewNode();
@@ -216,6 +218,7 @@ class CMemDbsTable {
   CMemDbsNode* m_pRoot;
   int m_nLevels;         // every level, duplicate levels included
   int m_nBaseLevels;     // the key's own levels: the first duplicate level
+  int m_nPrefixLevels;   // the levels of a leading text part that Compare reads beyond, or 0
   TRecord* m_pHead;
   TRecord* m_pTail;
   TRecord* m_pCursorNext;

@@ -7,8 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "tables/memdbskey.h"
+#include "tables/memdbstext.h"
 
 namespace {
 
@@ -58,7 +62,7 @@ struct TFuzzScalar {
   static T& Ref(TBuffer& buffer) { return buffer; }
   static TValue Get(const TBuffer& buffer) { return buffer; }
   static int Compare(const TValue& stored, const TValue& key) { return Sign(stored, key); }
-  static bool SameDigits(const TValue& a, const TValue& b) { return a == b; }
+  static bool Conflicts(const TValue&, const TValue&) { return false; }
   static bool Storable(const TValue&) { return true; }
   static bool Identical(const TValue& a, const TValue& b) { return a == b; }
   static bool StoredEquals(const T& stored, const TValue& value) { return stored == value; }
@@ -87,7 +91,7 @@ struct TFuzzWords {
       if (stored.m_anWord[i] != key.m_anWord[i]) return Sign(stored.m_anWord[i], key.m_anWord[i]);
     return 0;
   }
-  static bool SameDigits(const TValue& a, const TValue& b) { return Compare(a, b) == 0; }
+  static bool Conflicts(const TValue&, const TValue&) { return false; }
   static bool Storable(const TValue&) { return true; }
   static bool Identical(const TValue& a, const TValue& b) { return Compare(a, b) == 0; }
   static bool StoredEquals(const TValue& stored, const TValue& value) { return Compare(stored, value) == 0; }
@@ -113,7 +117,7 @@ struct TFuzzPair {
     const int n = Sign(stored.m_A, key.m_A);
     return n != 0 ? n : Sign(stored.m_B, key.m_B);
   }
-  static bool SameDigits(const TValue& a, const TValue& b) { return Compare(a, b) == 0; }
+  static bool Conflicts(const TValue&, const TValue&) { return false; }
   static bool Storable(const TValue&) { return true; }
   static bool Identical(const TValue& a, const TValue& b) { return Compare(a, b) == 0; }
   static bool StoredEquals(const CMemDbsCombiStore<CMemDbsUInt64, CMemDbsInt64>& stored, const TValue& value) {
@@ -121,6 +125,105 @@ struct TFuzzPair {
   }
 };
 
-constexpr int kFuzzConfigs = 4;
+// Up to six characters from a few that share digits, fold to one another
+// in one class or the other, or sort just above a terminator.
+std::string MakeText(TReader& reader) {
+  static const char acChar[8] = {'a', 'A', 'b', 'c', '\x01', '\xC4', '\xE4', '\x9F'};
+  const uint8_t b = reader.Byte();
+  std::string text;
+  for (int i = 0; i < b % 7; ++i) text += acChar[(i == 0 ? b >> 3 : reader.Byte()) % 8];
+  return text;
+}
+
+unsigned char FoldAZ(char c) {
+  const unsigned char n = static_cast<unsigned char>(c);
+  return n >= 'A' && n <= 'Z' ? static_cast<unsigned char>(n + 32) : n;
+}
+
+// Compares texts through a fold: the first differing folded code decides,
+// a text that ends first is the smaller.
+template <class TFold>
+int CompareFolded(const std::string& a, const std::string& b, TFold fold) {
+  for (size_t i = 0;; ++i) {
+    if (i == a.size()) return i == b.size() ? 0 : -1;
+    if (i == b.size()) return 1;
+    const unsigned char x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+// A CString key of four characters' digits, letters A to Z folded.
+struct TFuzzText {
+  typedef CMemDbsString<4, 0> TKeyClass;
+  typedef std::string TValue;
+  typedef CString TBuffer;
+
+  static TValue Make(TReader& reader) { return MakeText(reader); }
+  static CString Arg(const TValue& value) { return CString(value.c_str()); }
+  static void Set(TBuffer& buffer, const TValue& value) { buffer = value.c_str(); }
+  static CString& Ref(TBuffer& buffer) { return buffer; }
+  static TValue Get(const TBuffer& buffer) { return TValue(buffer.GetString()); }
+  static int Compare(const TValue& stored, const TValue& key) { return CompareFolded(stored, key, FoldAZ); }
+  // Equal digits, different texts.
+  static bool Conflicts(const TValue& a, const TValue& b) {
+    return CompareFolded(a.substr(0, 4), b.substr(0, 4), FoldAZ) == 0 && Compare(a, b) != 0;
+  }
+  static bool Storable(const TValue&) { return true; }
+  static bool Identical(const TValue& a, const TValue& b) { return a == b; }
+  static bool StoredEquals(const CString& stored, const TValue& value) { return value == stored.GetString(); }
+};
+
+// A zero-terminated text of at most four characters in five bytes.
+struct TFuzzSZ {
+  typedef CMemDbsSZ<5> TKeyClass;
+  typedef std::string TValue;
+  struct TBuffer {
+    char m_sz[16];
+  };
+
+  static TValue Make(TReader& reader) { return MakeText(reader); }
+  static const char* Arg(const TValue& value) { return value.c_str(); }
+  static void Set(TBuffer& buffer, const TValue& value) { std::strcpy(buffer.m_sz, value.c_str()); }
+  static char* Ref(TBuffer& buffer) { return buffer.m_sz; }
+  static TValue Get(const TBuffer& buffer) { return TValue(buffer.m_sz); }
+  static unsigned char Fold(char c) { return kMemDbsFold[static_cast<unsigned char>(c)]; }
+  static int Compare(const TValue& stored, const TValue& key) { return CompareFolded(stored, key, Fold); }
+  static bool Conflicts(const TValue&, const TValue&) { return false; }
+  static bool Storable(const TValue& value) { return value.size() < 5; }
+  static bool Identical(const TValue& a, const TValue& b) { return a == b; }
+  static bool StoredEquals(const CMemDbsSZStore<5>& stored, const TValue& value) { return value == stored.m_szText; }
+};
+
+// A text of three characters' digits and a number: the contact key.
+struct TFuzzContact {
+  typedef CMemDbsCombi<CMemDbsString<3, 0>, CMemDbsUInt> TKeyClass;
+  typedef std::pair<std::string, unsigned> TValue;
+  typedef CMemDbsCombiData<CMemDbsString<3, 0>, CMemDbsUInt> TBuffer;
+
+  static TValue Make(TReader& reader) {
+    std::string text = MakeText(reader);
+    return TValue(text, reader.Byte() % 3);
+  }
+  static TBuffer Arg(const TValue& value) { return TBuffer{CString(value.first.c_str()), value.second}; }
+  static void Set(TBuffer& buffer, const TValue& value) { buffer = Arg(value); }
+  static TBuffer& Ref(TBuffer& buffer) { return buffer; }
+  static TValue Get(const TBuffer& buffer) { return TValue(buffer.m_A.GetString(), buffer.m_B); }
+  static int Compare(const TValue& stored, const TValue& key) {
+    const int n = CompareFolded(stored.first, key.first, FoldAZ);
+    return n != 0 ? n : Sign(stored.second, key.second);
+  }
+  // The text parts: equal digits, different texts (whatever the numbers).
+  static bool Conflicts(const TValue& a, const TValue& b) {
+    return CompareFolded(a.first.substr(0, 3), b.first.substr(0, 3), FoldAZ) == 0 &&
+           CompareFolded(a.first, b.first, FoldAZ) != 0;
+  }
+  static bool Storable(const TValue&) { return true; }
+  static bool Identical(const TValue& a, const TValue& b) { return a == b; }
+  static bool StoredEquals(const CMemDbsCombiStore<CMemDbsString<3, 0>, CMemDbsUInt>& stored, const TValue& value) {
+    return value.first == stored.m_A.GetString() && value.second == stored.m_B;
+  }
+};
+
+constexpr int kFuzzConfigs = 7;
 
 }  // namespace

@@ -280,9 +280,8 @@ class CRunner {
         int nExpected = 1;
         int nPresent = -1;
         for (size_t i = 0; i < m_Model.size(); ++i) {
-          if (!C::SameDigits(m_Model[i].m_Key, key)) continue;
-          if (C::Compare(m_Model[i].m_Key, key) != 0) nExpected = 0;  // another key with the same digits
-          else if (!m_bDup) nPresent = int(i);
+          if (C::Conflicts(m_Model[i].m_Key, key)) nExpected = 0;  // digits agree, texts differ
+          if (!m_bDup && C::Compare(m_Model[i].m_Key, key) == 0) nPresent = int(i);
         }
         if (!C::Storable(key)) nExpected = 0;
         FUZZ_CHECK(m_Table.Insert(C::Arg(key), nNew, nPosition) == nExpected);
@@ -468,6 +467,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     case 1: RunConfig<TFuzzInt>(bDup, reader); break;
     case 2: RunConfig<TFuzzWords>(bDup, reader); break;
     case 3: RunConfig<TFuzzPair>(bDup, reader); break;
+    case 4: RunConfig<TFuzzText>(bDup, reader); break;
+    case 5: RunConfig<TFuzzSZ>(bDup, reader); break;
+    case 6: RunConfig<TFuzzContact>(bDup, reader); break;
     default: break;
   }
   return 0;

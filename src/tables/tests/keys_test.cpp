@@ -1,9 +1,11 @@
 // The key classes: levels, digits and compare agree on one order.
 #include "tables/memdbskey.h"
+#include "tables/memdbstext.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +71,13 @@ TEST(MemDbsKey, LevelCounts) {
   EXPECT_EQ(48, LevelsOf<CMemDbsDup<CMemDbsUInt64>>());
   EXPECT_EQ(64, LevelsOf<CMemDbsDup<CMemDbsMW<3>>>());
   EXPECT_EQ(80, (LevelsOf<CMemDbsDup<CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64>>>()));
+  EXPECT_EQ(160, (LevelsOf<CMemDbsString<40, 0>>()));
+  EXPECT_EQ(2048, (LevelsOf<CMemDbsString<512, 0>>()));
+  EXPECT_EQ(2064, (LevelsOf<CMemDbsDup<CMemDbsString<512, 0>>>()));
+  EXPECT_EQ(1016, LevelsOf<CMemDbsSZ<255>>());
+  EXPECT_EQ(1032, LevelsOf<CMemDbsDup<CMemDbsSZ<255>>>());
+  EXPECT_EQ(176, (LevelsOf<CMemDbsCombi<CMemDbsString<40, 0>, CMemDbsUInt>>()));
+  EXPECT_EQ(192, (LevelsOf<CMemDbsDup<CMemDbsCombi<CMemDbsString<40, 0>, CMemDbsUInt>>>()));
   static_assert(sizeof(CMemDbsDWORD::TKey) == 4, "a 32-bit key on every build");
 }
 
@@ -97,6 +106,54 @@ TEST(MemDbsKey, OrdersOfTheIntegerWordAndPairClasses) {
   ExpectAscending<CMemDbsMW<3>>({{{0, 0, 0}}, {{0, 0, 1}}, {{0, 0xFFFFFFFF, 0xFFFFFFFF}}, {{1, 0, 0}}});
   typedef CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64> TSarKey;
   ExpectAscending<TSarKey>({{1, INT64_MIN}, {1, -1}, {1, 0}, {1, 7}, {2, -8}});
+}
+
+TEST(MemDbsKey, TextOrders) {
+  // Only A to Z fold; a missing character sorts first.
+  ExpectAscending<CMemDbsString<40, 0>>({"", "ab", "abc", "abd", "b", "z", "\xC4", "\xE4"});
+  ExpectAscending<CMemDbsString<40, 1>>({"Ab", "B", "ab"});
+  ExpectAscending<CMemDbsSZ<255>>({"", "a", "ab", "b", "\xD7", "\xE4", "\xF7", "\xFF"});
+  typedef CMemDbsCombi<CMemDbsString<40, 0>, CMemDbsUInt> TContactKey;
+  ExpectAscending<TContactKey>({{"bob", 2}, {"bob", 3}, {"bobby", 0}});
+  typedef CMemDbsCombi<CMemDbsPtr, CMemDbsUInt> TWindowKey;
+  ExpectAscending<TWindowKey>({{nullptr, 5}, {reinterpret_cast<void*>(uintptr_t(16)), 0}});
+}
+
+TEST(MemDbsKey, TextFoldsOfTheTwoClasses) {
+  // CMemDbsString<N,0>: letter case of A to Z does not count, other codes stay.
+  CMemDbsString<40, 0> text;
+  text.SetDefaultLayout();
+  EXPECT_EQ(SearchDigits(text, "Alice"), SearchDigits(text, "alice"));
+  EXPECT_EQ(0, text.Compare("Alice", "aLICE"));
+  EXPECT_NE(SearchDigits(text, "\xC4"), SearchDigits(text, "\xE4"));
+  EXPECT_NE(0, text.Compare("\xC4", "\xE4"));
+  // Characters from position N on reach Compare but no digit.
+  const CString sLong = CString('x', 40) + "1", sOther = CString('x', 40) + "2";
+  EXPECT_EQ(SearchDigits(text, sLong), SearchDigits(text, sOther));
+  EXPECT_LT(text.Compare(sLong, sOther), 0);
+
+  // CMemDbsSZ<N>: the code page's capitals fold too.
+  CMemDbsSZ<255> sz;
+  sz.SetDefaultLayout();
+  const struct {
+    const char* pszA;
+    const char* pszB;
+    bool bSame;
+  } aCases[] = {{"\xC4", "\xE4", true}, {"\x9F", "\xFF", true},  {"\x8A", "\x9A", true},
+                {"\xD7", "\xF7", false}, {"\xDF", "\xFF", false}, {"ABC", "abc", true}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszA);
+    CMemDbsSZStore<255> stored;
+    stored = c.pszA;
+    EXPECT_EQ(c.bSame, sz.Compare(stored, c.pszB) == 0);
+    EXPECT_EQ(c.bSame, SearchDigits(sz, c.pszA) == SearchDigits(sz, c.pszB));
+  }
+  EXPECT_EQ(std::vector<uint32_t>(1016, 0), SearchDigits(sz, ""));
+  // 254 characters fill every level: the last character's low bits are the last digit.
+  const std::string s254 = std::string(253, 'a') + "c";
+  EXPECT_EQ(3u, SearchDigits(sz, s254.c_str())[1015]);
+  EXPECT_TRUE(sz.IsStorable(s254.c_str()));
+  EXPECT_FALSE(sz.IsStorable((s254 + "x").c_str()));
 }
 
 TEST(MemDbsKey, DuplicateNumbersFollowTheKey) {

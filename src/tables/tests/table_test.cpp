@@ -1,6 +1,7 @@
 // The keyed table: the trie's node counts, duplicates and their numbers,
 // the list with its cursor and insert positions, emptying and copying.
 #include "tables/memdbstable.h"
+#include "tables/memdbstext.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,111 @@ TEST(MemDbsTable, CopyTakesTheSourceRecordsInListOrder) {
   int nData = 0;
   EXPECT_EQ(0, target.Find(99, nData));
   EXPECT_EQ(3, target.GetCount());
+}
+
+TEST(MemDbsTable, TextKeysBeyondTheirDigitsNeverTakeAnotherKeysRecord) {
+  // Four characters make the digits; the rest only Compare sees.
+  for (int nMode : {1, 2}) {
+    SCOPED_TRACE(nMode);
+    CMemDbsTable<CMemDbsString<4, 0>, int> table(nMode);
+    ASSERT_EQ(1, table.Insert("abcdX", 1));
+    EXPECT_EQ(0, table.Insert("abcdY", 2));  // same digits, another text: refused
+    EXPECT_EQ(1, table.GetCount());
+    int nData = 0;
+    EXPECT_EQ(0, table.Find("abcdY", nData));
+    ASSERT_EQ(1, table.Find("ABCDx", nData));  // the same key in other letter case
+    EXPECT_EQ(1, nData);
+    CString key = "abcdW";
+    ASSERT_EQ(1, table.FindNextKey(key, nData));
+    EXPECT_STREQ("abcdX", key);
+    key = "abcdZ";
+    EXPECT_EQ(0, table.FindFromKey(key, nData));
+    ASSERT_EQ(1, table.FindUpToKey(key, nData));
+    EXPECT_STREQ("abcdX", key);
+  }
+  // A pair with a leading text: a text that agrees with a stored one in
+  // its digits but differs beyond them is refused whatever the numbers,
+  // since by digits it would sort beside the other text's records by
+  // number, and by Compare after all of them.
+  typedef CMemDbsCombi<CMemDbsString<4, 0>, CMemDbsUInt> TPairKey;
+  CMemDbsTable<TPairKey, int> pairs;
+  ASSERT_EQ(1, pairs.Insert({"abcdX", 1}, 1));
+  EXPECT_EQ(0, pairs.Insert({"abcdY", 0}, 2));
+  EXPECT_EQ(0, pairs.Insert({"abcdY", 1}, 2));
+  EXPECT_EQ(1, pairs.Insert({"ABCDx", 2}, 3));
+  EXPECT_EQ(0, pairs.Insert({"abcd", 0}, 4));  // "abcd" and "abcdX" differ only beyond the digits
+  EXPECT_EQ(1, pairs.Insert({"abc", 0}, 4));
+  EXPECT_EQ(3, pairs.GetCount());
+  // Searches: a text that agrees in its digits only sorts by its text.
+  TPairKey::TData pairKey = {"abcdA", 5};
+  int nPairData = 0;
+  ASSERT_EQ(1, pairs.FindFromKey(pairKey, nPairData));
+  EXPECT_STREQ("abcdX", pairKey.m_A);
+  EXPECT_EQ(1u, pairKey.m_B);
+  pairKey = {"abcdz", 0};
+  EXPECT_EQ(0, pairs.FindFromKey(pairKey, nPairData));
+  ASSERT_EQ(1, pairs.FindUpToKey(pairKey, nPairData));
+  EXPECT_STREQ("ABCDx", pairKey.m_A);
+  EXPECT_EQ(2u, pairKey.m_B);
+
+  // In unique mode the same key in other letter case replaces the data and
+  // keeps the stored text of the first insertion.
+  CMemDbsTable<CMemDbsString<4, 0>, int> table;
+  table.Insert("Alice", 1);
+  ASSERT_EQ(1, table.Insert("ALICE", 2));
+  CString key;
+  int nData = 0;
+  ASSERT_EQ(1, table.GetFirst(key, nData));
+  EXPECT_STREQ("Alice", key);
+  EXPECT_EQ(2, nData);
+}
+
+TEST(MemDbsTable, ZeroTerminatedKeysHoldAtMostNMinusOneCharacters) {
+  CMemDbsTable<CMemDbsSZ<5>, int> table;
+  EXPECT_EQ(0, table.Insert("abcde", 1));
+  ASSERT_EQ(1, table.Insert("abcd", 2));
+  ASSERT_EQ(1, table.Insert("", 3));
+  int nData = 0;
+  EXPECT_EQ(0, table.Find("abcde", nData));
+  ASSERT_EQ(1, table.Find("ABCD", nData));
+  EXPECT_EQ(2, nData);
+  char szKey[16] = "abcdz";
+  ASSERT_EQ(1, table.FindUpToKey(szKey, nData));  // a longer search text is fine
+  EXPECT_STREQ("abcd", szKey);
+  ASSERT_EQ(1, table.GetLowest(szKey, nData));
+  EXPECT_STREQ("", szKey);
+
+  // "abcde" takes the block "abcdefg" had, and holds no trace of it behind
+  // its terminator: inserting "abcde" again beside "abcde\x01" (the two
+  // part at the terminator's last digit) finds it.
+  CMemDbsTable<CMemDbsSZ<8>, int> reused;
+  reused.Insert("0", 0);  // keeps the record segment
+  reused.Insert("abcdefg", 1);
+  reused.Delete("abcdefg");
+  ASSERT_EQ(1, reused.Insert("abcde", 5));
+  ASSERT_EQ(1, reused.Insert("abcde\x01", 4));
+  ASSERT_EQ(1, reused.Insert("abcde", 6));
+  EXPECT_EQ(3, reused.GetCount());
+  ASSERT_EQ(1, reused.Find("abcde", nData));
+  EXPECT_EQ(6, nData);
+}
+
+TEST(MemDbsTable, TextDataLiveAndDieWithTheirRecords) {
+  CMemDbsTable<CMemDbsString<110, 0>, CString> table;
+  table.Insert("Hello", "Hallo");
+  table.Insert("Cancel", "Abbrechen");
+  table.Insert("Hello", "Guten Tag");
+  CString text;
+  ASSERT_EQ(1, table.Find("hello", text));
+  EXPECT_STREQ("Guten Tag", text);
+  table.Delete("Cancel");
+  CMemDbsTable<CMemDbsString<110, 0>, CString> copy;
+  copy.Insert("Yes", "Ja");
+  copy = table;
+  EXPECT_EQ(1, copy.GetCount());
+  table.RemoveAll();
+  ASSERT_EQ(1, copy.Find("HELLO", text));
+  EXPECT_STREQ("Guten Tag", text);
 }
 
 }  // namespace
