@@ -2,6 +2,8 @@
 
 #include <rpc.h>
 
+#include "base/widetoansi.h"
+
 namespace {
 
 typedef BOOL(WINAPI* TIsWow64Process)(HANDLE, PBOOL);
@@ -26,16 +28,7 @@ bool QueryToken(TOKEN_INFORMATION_CLASS eClass, T& value) {
 
 }  // namespace
 
-CString WideToNarrow(const wchar_t* pszWide) {
-  CString text;
-  if (!pszWide) return text;
-  const int nBytes = WideCharToMultiByte(CP_ACP, 0, pszWide, -1, nullptr, 0, nullptr, nullptr);
-  if (nBytes <= 1) return text;
-  char* p = text.GetBuffer(nBytes);
-  WideCharToMultiByte(CP_ACP, 0, pszWide, -1, p, nBytes, nullptr, nullptr);
-  text.ReleaseBuffer();
-  return text;
-}
+CString WideToNarrow(const wchar_t* pszWide) { return WideToAnsi(pszWide, -1); }
 
 bool IsVistaOrLater() {
   OSVERSIONINFOA info = {};

@@ -6,6 +6,7 @@
 
 #include "base/calendar.h"
 #include "base/csvfile.h"
+#include "base/mostusedentry.h"
 #include "base/textutils.h"
 #include "base/versionnumber.h"
 
@@ -216,6 +217,24 @@ TEST(VersionNumber, ParsesPrintsAndCompares) {
   EXPECT_GE(CVersionNumber(1, 2, 3, 4), CVersionNumber(1, 2, 3, 4));
   EXPECT_FALSE(CVersionNumber(1, 2, 3, 4) < CVersionNumber(1, 2, 3, 4));
   EXPECT_NE(CVersionNumber(1, 2, 3, 4), CVersionNumber(1, 2, 4, 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MostUsedEntry, StartsEmptyAndUsedNow) {
+  const int64_t nBefore = Zel::Os::SystemTimeSeconds();
+  const TMostUsedEntry entry;
+  const int64_t nAfter = Zel::Os::SystemTimeSeconds();
+  EXPECT_TRUE(entry.destination.IsEmpty());
+  EXPECT_EQ(0, entry.nDestinationType);
+  EXPECT_EQ(0, entry.nUseCount);
+  EXPECT_EQ(0, entry.nSmsUseCount);
+  for (int64_t nTime : {entry.nLastUse, entry.nLastSmsUse}) {
+    EXPECT_GE(nTime, nBefore);
+    EXPECT_LE(nTime, nAfter);
+  }
 }
 
 }  // namespace
