@@ -40,8 +40,16 @@ bool s_bMirror = false;
 bool s_bKeep = false;
 TLogCallback s_pLogCallback = nullptr;
 TTraceCallback s_pTraceCallback = nullptr;
-std::string s_logFileName;
-std::string s_traceFileName;
+// The file names are never destroyed: objects built and destroyed during
+// static construction and destruction may still name or write files.
+std::string& LogFileName() {
+  static std::string* const s_pName = new std::string;
+  return *s_pName;
+}
+std::string& TraceFileName() {
+  static std::string* const s_pName = new std::string;
+  return *s_pName;
+}
 
 // One channel's queue and writer.
 struct TChannel {
@@ -264,8 +272,8 @@ void StartWriters() {
   auto* pWriters = new TWriters;
   pWriters->log.queue.Init(kQueuePool);
   pWriters->trace.queue.Init(kQueuePool);
-  pWriters->log.pFileName = &s_logFileName;
-  pWriters->trace.pFileName = &s_traceFileName;
+  pWriters->log.pFileName = &LogFileName();
+  pWriters->trace.pFileName = &TraceFileName();
   SetLogFileName(nullptr);
   SetTraceFileName(nullptr);
   {
@@ -336,14 +344,14 @@ void DefaultTraceCallback(CZelBase* pObject, const char*, int nColumn1, int nCol
   FormatLogLine(true, pObject, nColumn1, nColumn2, SEVERITY_UNSPECIFIED, pszText);
 }
 
-void SetLogFileName(const char* pszName) { SetFileName(s_logFileName, s_log.bFile, pszName, ".log", "zellogpath"); }
+void SetLogFileName(const char* pszName) { SetFileName(LogFileName(), s_log.bFile, pszName, ".log", "zellogpath"); }
 
 void SetTraceFileName(const char* pszName) {
-  SetFileName(s_traceFileName, s_trace.bFile, pszName, ".trc", "ZELTRACEPATH");
+  SetFileName(TraceFileName(), s_trace.bFile, pszName, ".trc", "ZELTRACEPATH");
 }
 
-bool GetLogFileName(char* pszBuffer, size_t nSize) { return CopyFileName(s_logFileName, pszBuffer, nSize); }
-bool GetTraceFileName(char* pszBuffer, size_t nSize) { return CopyFileName(s_traceFileName, pszBuffer, nSize); }
+bool GetLogFileName(char* pszBuffer, size_t nSize) { return CopyFileName(LogFileName(), pszBuffer, nSize); }
+bool GetTraceFileName(char* pszBuffer, size_t nSize) { return CopyFileName(TraceFileName(), pszBuffer, nSize); }
 
 void SetLogConsoleOutput(bool bOn) { s_log.bConsole = bOn; }
 void SetLogFileOutput(bool bOn) { s_log.bFile = bOn; }
