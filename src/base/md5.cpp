@@ -16,9 +16,6 @@ const uint32_t kT[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-// Left-rotation amounts: four per round, repeated over its sixteen steps.
-const int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
 uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 uint32_t LoadLittleEndian(const uint8_t* p) {
@@ -42,43 +39,55 @@ void CMD5Checksum::Reset() {
   m_anState[3] = 0x10325476;
 }
 
+// One step: a += F(b, c, d) + x[k] + t; a = b + (a rotated left by s).
+#define MD5_STEP(F, a, b, c, d, k, t, s) a = b + RotateLeft(a + F(b, c, d) + x[k] + t, s)
+#define MD5_F(b, c, d) ((b & c) | (~b & d))
+#define MD5_G(b, c, d) ((b & d) | (c & ~d))
+#define MD5_H(b, c, d) (b ^ c ^ d)
+#define MD5_I(b, c, d) (c ^ (b | ~d))
+
 void CMD5Checksum::Transform(const uint8_t* pBlock) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(pBlock + 4 * i);
   uint32_t a = m_anState[0], b = m_anState[1], c = m_anState[2], d = m_anState[3];
-  for (int i = 0; i < 64; ++i) {
-    const int nRound = i / 16;
-    uint32_t f;
-    int k;
-    switch (nRound) {
-      case 0:
-        f = (b & c) | (~b & d);
-        k = i;
-        break;
-      case 1:
-        f = (b & d) | (c & ~d);
-        k = (1 + 5 * i) % 16;
-        break;
-      case 2:
-        f = b ^ c ^ d;
-        k = (5 + 3 * i) % 16;
-        break;
-      default:
-        f = c ^ (b | ~d);
-        k = (7 * i) % 16;
-        break;
-    }
-    const uint32_t nNew = b + RotateLeft(a + f + x[k] + kT[i], kShift[nRound][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = nNew;
+  // Each round: sixteen steps whose roles of a, b, c, d rotate by one; the
+  // message word of step i is (1 + 5i), (5 + 3i) or 7i modulo 16 after the
+  // first round, and each round has its four rotations.
+  for (int i = 0; i < 16; i += 4) {
+    MD5_STEP(MD5_F, a, b, c, d, i, kT[i], 7);
+    MD5_STEP(MD5_F, d, a, b, c, i + 1, kT[i + 1], 12);
+    MD5_STEP(MD5_F, c, d, a, b, i + 2, kT[i + 2], 17);
+    MD5_STEP(MD5_F, b, c, d, a, i + 3, kT[i + 3], 22);
+  }
+  for (int i = 16; i < 32; i += 4) {
+    MD5_STEP(MD5_G, a, b, c, d, (5 * i + 1) % 16, kT[i], 5);
+    MD5_STEP(MD5_G, d, a, b, c, (5 * i + 6) % 16, kT[i + 1], 9);
+    MD5_STEP(MD5_G, c, d, a, b, (5 * i + 11) % 16, kT[i + 2], 14);
+    MD5_STEP(MD5_G, b, c, d, a, (5 * i + 16) % 16, kT[i + 3], 20);
+  }
+  for (int i = 32; i < 48; i += 4) {
+    MD5_STEP(MD5_H, a, b, c, d, (3 * i + 5) % 16, kT[i], 4);
+    MD5_STEP(MD5_H, d, a, b, c, (3 * i + 8) % 16, kT[i + 1], 11);
+    MD5_STEP(MD5_H, c, d, a, b, (3 * i + 11) % 16, kT[i + 2], 16);
+    MD5_STEP(MD5_H, b, c, d, a, (3 * i + 14) % 16, kT[i + 3], 23);
+  }
+  for (int i = 48; i < 64; i += 4) {
+    MD5_STEP(MD5_I, a, b, c, d, (7 * i) % 16, kT[i], 6);
+    MD5_STEP(MD5_I, d, a, b, c, (7 * i + 7) % 16, kT[i + 1], 10);
+    MD5_STEP(MD5_I, c, d, a, b, (7 * i + 14) % 16, kT[i + 2], 15);
+    MD5_STEP(MD5_I, b, c, d, a, (7 * i + 21) % 16, kT[i + 3], 21);
   }
   m_anState[0] += a;
   m_anState[1] += b;
   m_anState[2] += c;
   m_anState[3] += d;
 }
+
+#undef MD5_STEP
+#undef MD5_F
+#undef MD5_G
+#undef MD5_H
+#undef MD5_I
 
 void CMD5Checksum::Update(const void* pData, size_t nLength) {
   const uint8_t* p = static_cast<const uint8_t*>(pData);

@@ -177,7 +177,7 @@ class CMessageQueue : public CCriticalSection {
     if (ring.IsFull()) return eQueueLockFailed;
     ring.bLastWasTake = false;
     ring.pSlots[ring.nWrite] = pSlot;
-    ring.nWrite = (ring.nWrite + 1) % m_nPoolSize;
+    if (++ring.nWrite == m_nPoolSize) ring.nWrite = 0;
     return eQueueDone;
   }
 
@@ -185,7 +185,7 @@ class CMessageQueue : public CCriticalSection {
     if (ring.IsEmpty()) return eQueueLockFailed;
     ring.bLastWasTake = true;
     pSlot = ring.pSlots[ring.nRead];
-    ring.nRead = (ring.nRead + 1) % m_nPoolSize;
+    if (++ring.nRead == m_nPoolSize) ring.nRead = 0;
     return eQueueDone;
   }
 

@@ -15,7 +15,7 @@ class COverflowList {
   ~COverflowList() { RemoveAll(); }
 
   void AddTail(const T& item) {
-    TNode* pNode = new TNode{m_pTail, new T(item), nullptr};
+    TNode* pNode = new TNode{m_pTail, item, nullptr};
     pNode->pNext = pNode;  // the tail's next link points at the node itself
     if (m_pTail) {
       m_pTail->pNext = pNode;
@@ -30,7 +30,7 @@ class COverflowList {
   // The oldest item; only on a list that is not empty.
   const T& GetHead() const {
     ASSERT(m_pHead);
-    return *m_pHead->pItem;
+    return m_pHead->item;
   }
 
   void RemoveHead() {
@@ -42,7 +42,6 @@ class COverflowList {
       m_pHead = pNode->pNext;
       m_pHead->pPrev = m_pHead;
     }
-    delete pNode->pItem;
     delete pNode;
     --m_nCount;
   }
@@ -55,9 +54,10 @@ class COverflowList {
   uint32_t GetCount() const { return m_nCount; }
 
  private:
+  // The item's copy lives in its node: one allocation per item.
   struct TNode {
     TNode* pPrev;
-    T* pItem;
+    T item;
     TNode* pNext;
   };
 
