@@ -16,3 +16,27 @@ class ITickSource {
 ITickSource& SystemTickSource();
 // The multimedia timer (as fine as the timer resolution allows).
 ITickSource& MultimediaTickSource();
+
+// A 64-bit millisecond clock counting from its last reset: each reading
+// adds the 32-bit difference of tick counts, which carries the clock across
+// the tick count's wrap. No lock: its owner serialises the readings.
+class CTickClock {
+ public:
+  explicit CTickClock(ITickSource& ticks) : m_ticks(ticks) {}
+
+  void Reset() {
+    m_nLastTick = m_ticks.GetTickMs();
+    m_nClock = 0;
+  }
+  uint64_t Read() {
+    const uint32_t nTick = m_ticks.GetTickMs();
+    m_nClock += uint32_t(nTick - m_nLastTick);
+    m_nLastTick = nTick;
+    return m_nClock;
+  }
+
+ private:
+  ITickSource& m_ticks;
+  uint32_t m_nLastTick = 0;
+  uint64_t m_nClock = 0;
+};

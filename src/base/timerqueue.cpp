@@ -10,7 +10,7 @@ constexpr uint32_t kLateMs = 16;
 
 }  // namespace
 
-CTimerQueue::CTimerQueue(ITickSource* pTicks) : m_ticks(pTicks ? *pTicks : SystemTickSource()) {}
+CTimerQueue::CTimerQueue(ITickSource* pTicks) : m_clock(pTicks ? *pTicks : SystemTickSource()) {}
 
 CTimerQueue::CTimerQueue(TCallback pCallback, void* pUserData, ITickSource* pTicks) : CTimerQueue(pTicks) {
   Start(pCallback, pUserData);
@@ -39,8 +39,7 @@ void CTimerQueue::Start(ITimerHandler* pHandler) {
 bool CTimerQueue::StartThread() {
   m_timers.Clear();
   m_lock.Lock();
-  m_nLastTick = m_ticks.GetTickMs();
-  m_nClock = 0;
+  m_clock.Reset();
   m_bNextDue = false;
   m_pCurrentHandler = m_pDefaultHandler;
   m_lock.Unlock();
@@ -90,13 +89,9 @@ unsigned CTimerQueue::Run(void* pSelf) {
 
 uint64_t CTimerQueue::GetMilliseconds() {
   m_lock.Lock();
-  const uint32_t nTick = m_ticks.GetTickMs();
-  // The 32-bit difference carries the clock across the tick count's wrap.
-  m_nClock += uint32_t(nTick - m_nLastTick);
-  m_nLastTick = nTick;
-  const uint64_t nClock = m_nClock;
+  const uint64_t nNow = m_clock.Read();
   m_lock.Unlock();
-  return nClock;
+  return nNow;
 }
 
 void CTimerQueue::UpdateTarget(bool bWake) {

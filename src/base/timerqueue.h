@@ -102,9 +102,7 @@ class CTimerQueue {
   ITimerHandler* m_pCurrentHandler = nullptr;
   ITimerHandler* m_pDefaultHandler = nullptr;
   bool m_bStarted = false;
-  ITickSource& m_ticks;
-  uint32_t m_nLastTick = 0;
-  uint64_t m_nClock = 0;
+  CTickClock m_clock;  // under m_lock
   CTimerTables<CMemDbsMW<4>, ITimerHandler> m_timers;
   CCriticalSection m_lock;
   bool m_bNextDue = false;

@@ -20,7 +20,7 @@ class CHeld {
 
 }  // namespace
 
-CTimer::CTimer(ITickSource* pTicks) : m_ticks(pTicks ? *pTicks : SystemTickSource()) {}
+CTimer::CTimer(ITickSource* pTicks) : m_clock(pTicks ? *pTicks : SystemTickSource()) {}
 
 CTimer::CTimer(CSyncObject* pLock, ITickSource* pTicks) : CTimer(pTicks) { Start(pLock); }
 
@@ -29,8 +29,7 @@ CTimer::~CTimer() { Stop(); }
 void CTimer::Start(CSyncObject* pLock) {
   m_pLock = pLock;
   m_timers.Clear();
-  m_nLastTick = m_ticks.GetTickMs();
-  m_nClock = 0;
+  m_clock.Reset();
   m_bNextDue = false;
   m_bStop = false;
   m_event.ResetEvent();
@@ -68,13 +67,6 @@ unsigned CTimer::Run(void* pSelf) {
       nWait = INFINITE;
     }
   }
-}
-
-uint64_t CTimer::GetMilliseconds() {
-  const uint32_t nTick = m_ticks.GetTickMs();
-  m_nClock += uint32_t(nTick - m_nLastTick);
-  m_nLastTick = nTick;
-  return m_nClock;
 }
 
 // Under the owner's lock. The handler may set, kill or re-arm timers,

@@ -59,15 +59,13 @@ class CTimer {
   typedef CTimerTables<CMemDbsPtr, CTimerItf> TTimers;
 
   static unsigned Run(void* pSelf);
-  uint64_t GetMilliseconds();
+  uint64_t GetMilliseconds() { return m_clock.Read(); }
   void FireEarliest();
   // Points the thread at the earliest armed timer.
   void UpdateTarget();
 
   std::atomic<CSyncObject*> m_pLock{nullptr};
-  ITickSource& m_ticks;
-  uint32_t m_nLastTick = 0;
-  uint64_t m_nClock = 0;
+  CTickClock m_clock;
   TTimers m_timers;
   // Written under the owner's lock; the thread reads them under it too.
   bool m_bNextDue = false;
