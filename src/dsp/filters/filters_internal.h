@@ -133,14 +133,6 @@ int IirInitBiQuad(IIRState_32f** ppState, const float* pTaps, int nNumBq, const 
                   uint8_t* pBuf, bool bTables);
 int IirSetTaps(const float* pTaps, IIRState_32f* pState, bool bTables);
 
-// The FIR operations that every form shares, given the form's kernels.
-struct TFirForm;
-int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const float* pTaps, int nTapsLen,
-                 const float* pDlyLine);
-int FirFilter(const TFirForm& form, const float* pSrc, float* pDst, int nIters, FIRState_32f* pState);
-int FirOne(const TFirForm& form, float fSrc, float* pDstVal, FIRState_32f* pState);
-int FirSetTaps(const TFirForm& form, const float* pTaps, FIRState_32f* pState);
-
 // One form's FIR kernels.
 struct TFirForm {
   // 1..4: the form whose real transforms the state uses.
@@ -153,6 +145,13 @@ struct TFirForm {
   // from its window.
   float (*pfnDot)(const float* pTaps, const float* pWindow, int nLen);
 };
+
+// The FIR operations that every form shares, given the form's kernels.
+int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const float* pTaps, int nTapsLen,
+                 const float* pDlyLine);
+int FirFilter(const TFirForm& form, const float* pSrc, float* pDst, int nIters, FIRState_32f* pState);
+int FirOne(const TFirForm& form, float fSrc, float* pDstVal, FIRState_32f* pState);
+int FirSetTaps(const TFirForm& form, const float* pTaps, FIRState_32f* pState);
 
 }  // namespace Zel::Dsp::Filters
 
