@@ -37,8 +37,8 @@ void CZelBase::Init(const char* pszName, CZelBase* pParent) {
   CLockGuard construction(ZelLog::ConstructionLock());
   CLockGuard tree(ZelLog::TreeLock());
   if (s_nObjects++ == 0) ZelLog::StartWriters();
+  LinkUnder(pParent);
   CSectionGuard self(m_lock);
-  LinkUnderLocked(pParent);
   SetName(pszName);
   m_nTrace = 0;
   m_bShowSeverity = true;
@@ -51,28 +51,39 @@ CZelBase::~CZelBase() {
   CLockGuard construction(ZelLog::ConstructionLock());
   {
     CLockGuard tree(ZelLog::TreeLock());
-    CSectionGuard self(m_lock);
-    for (CZelBase* pChild : m_children) {
+    for (CZelBase* pChild : Children()) {
       CSectionGuard child(pChild->m_lock);
       pChild->m_pParent = nullptr;
     }
+    m_lock.Lock();
     m_children.clear();
-    LinkUnderLocked(nullptr);
+    m_lock.Unlock();
+    LinkUnder(nullptr);
   }
   if (--s_nObjects == 0) ZelLog::StopWriters();
 }
 
-// Under the tree lock and this object's lock.
-void CZelBase::LinkUnderLocked(CZelBase* pParent) {
-  if (m_pParent) {
-    CSectionGuard parent(m_pParent->m_lock);
-    m_pParent->m_children.erase(this);
+// The tree changes only under the tree lock, which keeps what this reads
+// valid; no code holds two objects' locks at once.
+void CZelBase::LinkUnder(CZelBase* pParent) {
+  CZelBase* pOld = GetParent();
+  if (pOld) {
+    CSectionGuard parent(pOld->m_lock);
+    pOld->m_children.erase(this);
   }
+  m_lock.Lock();
   m_pParent = pParent;
+  m_lock.Unlock();
   if (pParent) {
     CSectionGuard parent(pParent->m_lock);
     pParent->m_children.insert(this);
   }
+}
+
+// Under the tree lock: the children in child-map order.
+std::vector<CZelBase*> CZelBase::Children() {
+  CSectionGuard self(m_lock);
+  return std::vector<CZelBase*>(m_children.begin(), m_children.end());
 }
 
 CZelBase* CZelBase::GetParent() {
@@ -93,14 +104,12 @@ void CZelBase::SetName(const char* pszName) {
 
 void CZelBase::SetParent(CZelBase* pParent) {
   CLockGuard tree(ZelLog::TreeLock());
-  CSectionGuard self(m_lock);
-  LinkUnderLocked(pParent);
+  LinkUnder(pParent);
   if (pParent) m_nTrace = pParent->m_nTrace.load();
 }
 
 void CZelBase::SetNameAndParent(const char* pszName, CZelBase* pParent) {
   CLockGuard tree(ZelLog::TreeLock());
-  CSectionGuard self(m_lock);
   SetName(pszName);
   SetParent(pParent);
 }
@@ -155,12 +164,12 @@ void CZelBase::EnableTraceTree(bool bOn, bool bToChildren, int nChildDepth, bool
 // Under the tree lock.
 void CZelBase::SetTraceTreeLocked(bool bOn, bool bToChildren, int nChildDepth, bool bToParents,
                                   int nParentDepth) {
-  CSectionGuard self(m_lock);
   if (bToChildren && nChildDepth != 0) {
-    for (CZelBase* pChild : m_children) pChild->SetTraceTreeLocked(bOn, true, NextDepth(nChildDepth), false, -1);
+    for (CZelBase* pChild : Children()) pChild->SetTraceTreeLocked(bOn, true, NextDepth(nChildDepth), false, -1);
   }
-  if (m_pParent && bToParents && nParentDepth != 0)
-    m_pParent->SetTraceTreeLocked(bOn, false, -1, true, NextDepth(nParentDepth));
+  CZelBase* pParent = GetParent();
+  if (pParent && bToParents && nParentDepth != 0)
+    pParent->SetTraceTreeLocked(bOn, false, -1, true, NextDepth(nParentDepth));
   m_nTrace = bOn ? 1 : 0;
 }
 

@@ -9,14 +9,16 @@
 // the trace file. The first object starts the writers; destroying the last
 // one writes out every queued line and stops them.
 //
-// Lock order: an object's lock before the log lock; the tree lock before any
-// object lock.
+// Lock order: the construction lock, the tree lock, an object's lock, the
+// log lock. The tree (parents and children) changes only under the tree
+// lock, and no code holds two objects' locks at once.
 #pragma once
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
@@ -106,7 +108,8 @@ class CZelBase {
   void Init(const char* pszName, CZelBase* pParent);
   void Emit(bool bTraceChannel, int nColumn1, int nColumn2, ESeverity eSeverity, const char* pszFormat,
             va_list* pArgs);
-  void LinkUnderLocked(CZelBase* pParent);
+  void LinkUnder(CZelBase* pParent);
+  std::vector<CZelBase*> Children();
   void SetTraceTreeLocked(bool bOn, bool bToChildren, int nChildDepth, bool bToParents, int nParentDepth);
 
   CCriticalSection m_lock;

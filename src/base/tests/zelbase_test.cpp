@@ -314,7 +314,12 @@ TEST_F(ZelBaseTest, FileNamesFollowTheVariablesAndTheExecutable) {
   char szName[512];
   ASSERT_TRUE(GetLogFileName(szName, sizeof szName));
   const std::string defaultName = szName;
-  EXPECT_EQ("base_zelbase_test.log", defaultName.substr(defaultName.find_last_of("\\/") + 1));
+  // The executable's name without directory and extension.
+  std::string program = Zel::Os::ExecutablePath();
+  program = program.substr(program.find_last_of("\\/") + 1);
+  program = program.substr(0, program.rfind('.') == std::string::npos ? program.size() : program.rfind('.'));
+  ASSERT_NE(std::string::npos, program.find("zelbase")) << program;
+  EXPECT_EQ(program + ".log", defaultName.substr(defaultName.find_last_of("\\/") + 1));
   EXPECT_FALSE(GetLogFileName(szName, defaultName.size())) << "no room for the terminator";
   EXPECT_TRUE(GetLogFileName(szName, defaultName.size() + 1));
 
@@ -346,7 +351,7 @@ TEST_F(ZelBaseTest, FileNamesFollowTheVariablesAndTheExecutable) {
   Zel::Os::SetEnv("ZELTRACEPATH", dir.c_str());
   SetTraceFileName(nullptr);
   ASSERT_TRUE(GetTraceFileName(szName, sizeof szName));
-  EXPECT_EQ(dir + chSep + "base_zelbase_test.trc", szName);
+  EXPECT_EQ(dir + chSep + program + ".trc", szName);
   Zel::Os::SetEnv("ZELTRACEPATH", nullptr);
 
   // A line really lands in the variable's directory.
