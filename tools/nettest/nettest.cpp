@@ -89,6 +89,8 @@ void CTestServer::AcceptLoop() {
     SOCKET s = accept(m_listener, nullptr, nullptr);
     if (s == INVALID_SOCKET) return;
     ++m_nAccepted;
+    BOOL bNoDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&bNoDelay), sizeof bNoDelay);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sockets.push_back(s);
     m_threads.emplace_back([this, s] { Serve(s); });
@@ -107,6 +109,11 @@ void CTestServer::Serve(SOCKET s) {
     if (n <= 0) break;
     m_nBytes += uint64_t(n);
     if (m_eMode == eEcho && !SendAll(s, ab, size_t(n))) break;
+    if (m_eMode == eTrickle) {
+      bool bSent = true;
+      for (int i = 0; i < n && bSent; ++i) bSent = SendAll(s, ab + i, 1);
+      if (!bSent) break;
+    }
   }
   shutdown(s, SD_SEND);
 }

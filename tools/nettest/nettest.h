@@ -34,11 +34,12 @@ bool GetPeers(TPeers& peers);
 std::string ReadPeerFile(const char* pszName);
 
 // A TCP server on loopback that serves each connection on a thread of its
-// own. Echo sends back what arrives; sink reads and drops it; HTTP answers
-// one GET per connection from the handler and closes.
+// own. Echo sends back what arrives; trickle echoes it one byte per send,
+// so the peer reads it in pieces; sink reads and drops it; HTTP answers one
+// GET per connection from the handler and closes.
 class CTestServer {
  public:
-  enum EMode { eEcho, eSink, eHttp };
+  enum EMode { eEcho, eTrickle, eSink, eHttp };
   // Called with the request target ("/path?query"); fills status and body.
   using THttpHandler = std::function<void(const std::string& strTarget, int& nStatus, std::string& strBody)>;
 
