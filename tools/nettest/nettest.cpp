@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,10 @@ void CTestServer::Serve(SOCKET s) {
     const int n = recv(s, ab, sizeof ab, 0);
     if (n <= 0) break;
     m_nBytes += uint64_t(n);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_received.notify_all();
+    }
     if (m_eMode == eEcho && !SendAll(s, ab, size_t(n))) break;
     if (m_eMode == eTrickle) {
       bool bSent = true;
@@ -144,6 +149,11 @@ void CTestServer::ServeHttp(SOCKET s) {
                          "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(strBody.size()) +
                          "\r\nConnection: close\r\n\r\n" + strBody;
   SendAll(s, strReply.data(), strReply.size());
+}
+
+bool CTestServer::WaitForBytes(uint64_t nBytes, int nTimeoutMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_received.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_nBytes >= nBytes; });
 }
 
 std::vector<std::string> CTestServer::Requests() {

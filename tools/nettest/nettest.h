@@ -5,6 +5,7 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -56,6 +57,8 @@ class CTestServer {
   uint16_t Port() const { return m_nPort; }
   int Accepted() const { return m_nAccepted; }
   uint64_t BytesReceived() const { return m_nBytes; }
+  // Waits until the server has received this many bytes in all.
+  bool WaitForBytes(uint64_t nBytes, int nTimeoutMs);
   // Targets of the HTTP requests received, in order.
   std::vector<std::string> Requests();
   // Closes every accepted connection (the listener stays).
@@ -77,6 +80,7 @@ class CTestServer {
   THttpHandler m_handler;
   std::atomic<int> m_nAccepted{0};
   std::atomic<uint64_t> m_nBytes{0};
+  std::condition_variable m_received;
 };
 
 }  // namespace nettest

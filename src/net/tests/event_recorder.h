@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -42,9 +43,10 @@ class CEventRecorder {
     event.nError = nError;
     event.nSysError = nSysError;
     if (pData != nullptr) {
-      // Event texts are handed over with their terminator.
-      const bool bText = nEvent != Zel::Net::eData;
-      event.strData.assign(static_cast<const char*>(pData), bText && nLength > 0 ? nLength - 1 : nLength);
+      // The engine's event texts count their terminator, the proxy layer's
+      // refusal texts do not.
+      const char* psz = static_cast<const char*>(pData);
+      event.strData.assign(psz, nEvent == Zel::Net::eData ? nLength : strnlen(psz, nLength));
     }
     static_cast<CEventRecorder*>(pContext)->Record(pSocket, event);
   }

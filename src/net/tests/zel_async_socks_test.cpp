@@ -1,0 +1,175 @@
+// Connections through real proxies on loopback (tinyproxy for HTTPS
+// CONNECT, danted for SOCKS4 and SOCKS5) to an echo server of the test's
+// own on port 443 of an address of its own.
+#include "net/zel_async_socks.h"
+
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "event_recorder.h"
+#include "nettest/nettest.h"
+
+namespace {
+
+using namespace Zel::Net;
+
+sockaddr_in Address(const std::string& strAddress, uint16_t nPort) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(nPort);
+  inet_pton(AF_INET, strAddress.c_str(), &address.sin_addr);
+  return address;
+}
+
+class ProxyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nettest::GetPeers(m_peers)) << "run this test through run-with-peers.sh";
+    srand(GetTickCount() ^ GetCurrentProcessId());
+    // Port 443 on an address of this run's own, since the HTTPS way always
+    // goes to port 443.
+    for (int nTry = 0; nTry < 5 && m_strEcho.empty(); ++nTry) {
+      const std::string str = "127.77." + std::to_string(rand() % 250 + 2) + "." + std::to_string(rand() % 250 + 2);
+      if (m_echo.Start(nettest::CTestServer::eEcho, str.c_str(), 443)) m_strEcho = str;
+    }
+    ASSERT_FALSE(m_strEcho.empty());
+  }
+
+  nettest::TPeers m_peers;
+  nettest::CTestServer m_echo;
+  std::string m_strEcho;
+};
+
+TEST_F(ProxyTest, TunnelsAndRefusals) {
+  const std::string strUser = m_peers.strUser, strPassword = m_peers.strPassword;
+  const struct {
+    const char* pszCase;
+    int32_t nKind;
+    uint16_t nProxyPort;
+    std::string strUser, strPassword;
+    std::string strTarget;
+    uint16_t nTargetPort;
+    const char* pszRefusal;  // null: the tunnel opens
+  } aCases[] = {
+      {"https", CZelAsyncSocks::eHttpsProxy, m_peers.nHttpProxyPort, "", "", m_strEcho, 443, nullptr},
+      {"https with password", CZelAsyncSocks::eHttpsProxy, m_peers.nHttpProxyAuthPort, strUser, strPassword, m_strEcho,
+       443, nullptr},
+      {"https without password", CZelAsyncSocks::eHttpsProxy, m_peers.nHttpProxyAuthPort, "", "", m_strEcho, 443,
+       "407 Proxy Authentication Required"},
+      // tinyproxy answers a wrong password with 401 where 407 is the rule.
+      {"https wrong password", CZelAsyncSocks::eHttpsProxy, m_peers.nHttpProxyAuthPort, strUser, "wrong", m_strEcho,
+       443, "401 Unauthorized"},
+      {"socks4", CZelAsyncSocks::eSocks4, m_peers.nSocksPort, "", "", m_strEcho, 443, nullptr},
+      {"socks4 blocked", CZelAsyncSocks::eSocks4, m_peers.nSocksPort, "", "", m_peers.strBlockedTarget, 443,
+       "Socks4 request rejected or failed"},
+      {"socks5", CZelAsyncSocks::eSocks5, m_peers.nSocksPort, "", "", m_strEcho, 443, nullptr},
+      {"socks5 with password", CZelAsyncSocks::eSocks5, m_peers.nSocksAuthPort, strUser, strPassword, m_strEcho, 443,
+       nullptr},
+      {"socks5 wrong password", CZelAsyncSocks::eSocks5, m_peers.nSocksAuthPort, strUser, "wrong", m_strEcho, 443,
+       "Socks5 server replies User authentication failed"},
+      {"socks5 blocked", CZelAsyncSocks::eSocks5, m_peers.nSocksPort, "", "", m_peers.strBlockedTarget, 443,
+       "Socks5 - connection not allowed by ruleset"},
+      {"socks5 refused", CZelAsyncSocks::eSocks5, m_peers.nSocksPort, "", "", m_strEcho, 444,
+       "Socks5 - Connection refused"},
+      {"direct", CZelAsyncSocks::eDirectHttps, 0, "", "", m_strEcho, 8080, nullptr},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszCase);
+    CEventRecorder recorder;
+    CZelAsyncSocks socks;
+    int32_t nError = -1, nSysError = -1;
+    ASSERT_TRUE(socks.SetProxy(c.nKind, Address("127.0.0.1", c.nProxyPort), c.strUser.c_str(), c.strPassword.c_str(),
+                               &CEventRecorder::OnShort, &recorder, 0, 0, 0, 0, 0, &nError, &nSysError));
+    TConnectionHandle h = 0;
+    ASSERT_TRUE(socks.Connect(c.strTarget.c_str(), c.nTargetPort, nullptr, 0, &h, &nError, &nSysError))
+        << CZelAsyncSocket::GetErrorText(nError, nSysError);
+    if (c.pszRefusal != nullptr) {
+      TRecordedEvent error;
+      ASSERT_TRUE(recorder.WaitForEvent(eConnectError, h, &error));
+      EXPECT_EQ(c.pszRefusal, error.strData);
+      EXPECT_TRUE(recorder.Events(eConnected, h).empty());
+      socks.EndConnection(h, nullptr, nullptr);
+      socks.Shutdown();
+      // The end of a refused handshake is not passed on.
+      EXPECT_EQ(1u, recorder.Events().size());
+      continue;
+    }
+    ASSERT_TRUE(recorder.WaitForEvent(eConnected, h));
+    EXPECT_EQ(eFramingTyped, socks.GetConnectionType(h));
+    ASSERT_TRUE(socks.Send(h, "through the tunnel", 18, nullptr, &nError, &nSysError));
+    ASSERT_TRUE(recorder.WaitForEvent(eData, h));
+    EXPECT_EQ("through the tunnel", recorder.Received(h));
+    ASSERT_TRUE(socks.EndConnection(h, &nError, &nSysError));
+    ASSERT_TRUE(recorder.WaitForEvent(eClosed, h));
+  }
+}
+
+TEST_F(ProxyTest, HandshakesThatNeverFinish) {
+  // A "proxy" that takes the request and says nothing.
+  nettest::CTestServer silent;
+  ASSERT_TRUE(silent.Start(nettest::CTestServer::eSink));
+  for (int32_t nKind : {CZelAsyncSocks::eSocks4, CZelAsyncSocks::eSocks5, CZelAsyncSocks::eHttpsProxy}) {
+    SCOPED_TRACE(nKind);
+    CEventRecorder recorder;
+    CZelAsyncSocks socks;
+    socks.SetHandshakeTimeout(200);
+    int32_t nError = -1, nSysError = -1;
+    ASSERT_TRUE(socks.SetProxy(nKind, Address("127.0.0.1", silent.Port()), "", "", &CEventRecorder::OnShort, &recorder,
+                               0, 0, 0, 0, 0, &nError, &nSysError));
+    TConnectionHandle h = 0;
+    ASSERT_TRUE(socks.Connect(m_strEcho.c_str(), 443, nullptr, 0, &h, &nError, &nSysError));
+    TRecordedEvent error;
+    ASSERT_TRUE(recorder.WaitForEvent(eConnectError, h, &error));
+    EXPECT_EQ(kProxyTimeoutText, error.strData);
+    socks.Shutdown();
+    EXPECT_EQ(1u, recorder.Events().size());
+  }
+  // A proxy that closes in the middle of the handshake.
+  for (int32_t nKind : {CZelAsyncSocks::eSocks4, CZelAsyncSocks::eSocks5, CZelAsyncSocks::eHttpsProxy}) {
+    SCOPED_TRACE(nKind);
+    nettest::CTestServer closing;
+    ASSERT_TRUE(closing.Start(nettest::CTestServer::eSink));
+    CEventRecorder recorder;
+    CZelAsyncSocks socks;
+    int32_t nError = -1, nSysError = -1;
+    ASSERT_TRUE(socks.SetProxy(nKind, Address("127.0.0.1", closing.Port()), "", "", &CEventRecorder::OnShort,
+                               &recorder, 0, 0, 0, 0, 0, &nError, &nSysError));
+    TConnectionHandle h = 0;
+    ASSERT_TRUE(socks.Connect(m_strEcho.c_str(), 443, nullptr, 0, &h, &nError, &nSysError));
+    ASSERT_TRUE(closing.WaitForBytes(4, 10000));
+    closing.DropConnections();
+    TRecordedEvent error;
+    ASSERT_TRUE(recorder.WaitForEvent(eConnectError, h, &error));
+    EXPECT_EQ(nKind == CZelAsyncSocks::eSocks5
+                  ? std::string("Socks server has a protocol failure, does not allow anonymous authentication or "
+                                "RFC1929 User/Password authorisation")
+                  : std::string(kProxyClosedText),
+              error.strData);
+    socks.Shutdown();
+    EXPECT_EQ(1u, recorder.Events().size());
+  }
+}
+
+TEST_F(ProxyTest, SettingsThatAreRefused) {
+  CZelAsyncSocks socks;
+  int32_t nError = -1, nSysError = -1;
+  const std::string strLong(256, 'u');
+  EXPECT_FALSE(socks.SetProxy(CZelAsyncSocks::eSocks5, Address("127.0.0.1", 1), strLong.c_str(), "", nullptr, nullptr,
+                              0, 0, 0, 0, 0, &nError, &nSysError));
+  EXPECT_EQ(-1, nError);
+  EXPECT_FALSE(socks.SetProxy(4, Address("127.0.0.1", 1), "", "", nullptr, nullptr, 0, 0, 0, 0, 0, &nError, &nSysError));
+  EXPECT_EQ(-1, nError);
+  ASSERT_TRUE(socks.SetProxy(CZelAsyncSocks::eHttpsProxy, Address("127.0.0.1", 1), "", "", nullptr, nullptr, 0, 0, 0, 0,
+                             0, &nError, &nSysError));
+  EXPECT_FALSE(socks.SetProxy(CZelAsyncSocks::eSocks4, Address("127.0.0.1", 1), "", "", nullptr, nullptr, 0, 0, 0, 0,
+                              0, &nError, &nSysError));
+  EXPECT_EQ(eInitAlreadyInitialized, nError);
+  EXPECT_STREQ("YWJj", CZelAsyncSocks::Base64Encode("abc"));
+  EXPECT_STREQ("abc", CZelAsyncSocks::Base64Decode("YWJj"));
+}
+
+}  // namespace
