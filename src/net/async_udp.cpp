@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/local_addresses.h"
 #include "net/socket_texts.h"
 
 namespace {
@@ -65,25 +66,7 @@ bool CAsyncUdp::Init(bool bSyncMode, UdpReceiveCallback pfnReceive, UdpErrorCall
   }
   char szHost[81] = {};
   if (gethostname(szHost, sizeof szHost - 1) == 0) m_strHostName = szHost;
-  if (m_pLocalAddresses == nullptr) {
-    ULONG nSize = 0;
-    if (GetIpAddrTable(nullptr, &nSize, FALSE) == ERROR_INSUFFICIENT_BUFFER) {
-      auto* pTable = static_cast<MIB_IPADDRTABLE*>(malloc(nSize));
-      auto* pCopy = static_cast<MIB_IPADDRTABLE*>(malloc(nSize));
-      if (pTable != nullptr && pCopy != nullptr && GetIpAddrTable(pTable, &nSize, FALSE) == NO_ERROR) {
-        pCopy->dwNumEntries = 0;
-        for (DWORD i = 0; i < pTable->dwNumEntries; ++i) {
-          const DWORD dwAddress = ntohl(pTable->table[i].dwAddr);
-          if (dwAddress == 0 || dwAddress == INADDR_LOOPBACK) continue;
-          pCopy->table[pCopy->dwNumEntries++] = pTable->table[i];
-        }
-        m_pLocalAddresses = pCopy;
-        pCopy = nullptr;
-      }
-      free(pTable);
-      free(pCopy);
-    }
-  }
+  if (m_pLocalAddresses == nullptr) m_pLocalAddresses = BuildLocalAddressTable();
   m_bInitialized = true;
   m_bShuttingDown = false;
   if (m_bSyncMode) return true;

@@ -68,14 +68,7 @@ bool CZelAsyncSocket::Listen(uint16_t nPort, void* pReference, int32_t nReferenc
                              TConnectionHandle* phConnection, int32_t nFraming, const uint32_t* pLocalAddress,
                              uint16_t* pnBoundPort, int32_t* pnError, int32_t* pnSysError,
                              TLongEventCallback pfnCallback, void* pContext) {
-  if (!m_bInitialized) {
-    Fail(pnError, pnSysError, Zel::Net::eNotInitialized, 0);
-    return false;
-  }
-  if (m_bShuttingDown) {
-    Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);
-    return false;
-  }
+  if (!CheckRunning(pnError, pnSysError)) return false;
   const SOCKET s = CreateSocket();
   if (s == INVALID_SOCKET) {
     Fail(pnError, pnSysError, Zel::Net::eOpenSocketFailed, WSAGetLastError());
@@ -134,20 +127,13 @@ bool CZelAsyncSocket::Listen(uint16_t nPort, void* pReference, int32_t nReferenc
 }
 
 bool CZelAsyncSocket::StopListen(TConnectionHandle hConnection, int32_t* pnError, int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   if (!m_bInitialized) {
     Fail(pnError, pnSysError, Zel::Net::eNotInitialized, 0);
     return false;
   }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pListen = Lookup(hConnection);
-  if (pListen == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pListen = LookupForCall(hConnection, pnError, pnSysError);
+  if (pListen == nullptr) return false;
   if (pListen->bClosing) {
     CloseSocketOf(pListen);
     Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);
@@ -255,14 +241,7 @@ void CZelAsyncSocket::EmptyConnectSlot(TConnectionHandle hConnection) {
 bool CZelAsyncSocket::Connect(LPCTSTR pszHost, uint16_t nPort, void* pReference, int32_t nReferenceLength,
                               int32_t nFraming, TConnectionHandle* phConnection, const uint32_t* pLocalAddress,
                               int32_t* pnError, int32_t* pnSysError, TLongEventCallback pfnCallback, void* pContext) {
-  if (!m_bInitialized) {
-    Fail(pnError, pnSysError, Zel::Net::eNotInitialized, 0);
-    return false;
-  }
-  if (m_bShuttingDown) {
-    Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);
-    return false;
-  }
+  if (!CheckRunning(pnError, pnSysError)) return false;
   if (nFraming < Zel::Net::eFramingTyped || nFraming > Zel::Net::eFramingInclusive) {
     Fail(pnError, pnSysError, Zel::Net::eUnknownConnectionType, nFraming);
     return false;

@@ -190,28 +190,14 @@ void CZelAsyncSocket::KeepAliveTick(TConnectionHandle hConnection) {
 
 bool CZelAsyncSocket::SetConnectionType(TConnectionHandle hConnection, int32_t nFraming, int32_t* pnError,
                                         int32_t* pnSysError) {
-  if (!m_bInitialized) {
-    Fail(pnError, pnSysError, Zel::Net::eNotInitialized, 0);
-    return false;
-  }
-  if (m_bShuttingDown) {
-    Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);
-    return false;
-  }
+  if (!CheckRunning(pnError, pnSysError)) return false;
   if (nFraming < Zel::Net::eFramingTyped || nFraming > Zel::Net::eFramingInclusive) {
     Fail(pnError, pnSysError, Zel::Net::eUnknownConnectionType, nFraming);
     return false;
   }
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   if (pConnection->nFraming == nFraming) return true;
   if (pConnection->nFraming == Zel::Net::eFramingTyped) KillKeepAlive(hConnection);
   pConnection->nFraming = nFraming;
@@ -233,11 +219,8 @@ int32_t CZelAsyncSocket::GetConnectionType(TConnectionHandle hConnection) {
 bool CZelAsyncSocket::SetReference(TConnectionHandle hConnection, void* pReference, int32_t nLength,
                                    int32_t* pnError, int32_t* pnSysError) {
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   if (pReference != nullptr && pConnection->pReference != nullptr) {
     Fail(pnError, pnSysError, Zel::Net::eReferenceAlreadySet, 0);
     return false;
@@ -260,16 +243,9 @@ bool CZelAsyncSocket::SetReference(TConnectionHandle hConnection, void* pReferen
 
 bool CZelAsyncSocket::GetPeerAddressText(TConnectionHandle hConnection, char* pszBuffer, uint32_t nSize,
                                          int32_t* pnError, int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   const size_t nLength = strlen(pConnection->szPeerAddress);
   if (nSize == 0 || pszBuffer == nullptr || nLength > nSize - 1) {
     Fail(pnError, pnSysError, Zel::Net::eBufferTooSmall, 0);
@@ -289,32 +265,18 @@ bool CZelAsyncSocket::GetPeerAddressText(TConnectionHandle hConnection, CString&
 
 bool CZelAsyncSocket::GetPeerAddress(TConnectionHandle hConnection, sockaddr_in& address, int32_t* pnError,
                                      int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   address = pConnection->peerAddress;
   return true;
 }
 
 bool CZelAsyncSocket::GetSockName(TConnectionHandle hConnection, sockaddr& address, int32_t* pnError,
                                   int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   int nLength = sizeof(sockaddr);
   if (getsockname(pConnection->socket, &address, &nLength) != 0) {
     Fail(pnError, pnSysError, Zel::Net::eBindFailed, WSAGetLastError());
@@ -325,16 +287,9 @@ bool CZelAsyncSocket::GetSockName(TConnectionHandle hConnection, sockaddr& addre
 
 bool CZelAsyncSocket::GetPeerName(TConnectionHandle hConnection, char* pszBuffer, uint32_t nSize, int32_t* pnError,
                                   int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   if (pConnection->szPeerName[0] == '\0') {
     const std::string strAddress = pConnection->szPeerAddress;
     lock.Unlock();

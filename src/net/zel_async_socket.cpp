@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "net/dns_answer.h"
+#include "net/local_addresses.h"
 
 namespace {
 
@@ -98,24 +99,8 @@ bool CZelAsyncSocket::Init(TLongEventCallback pfnCallback, void* pContext, int32
 bool CZelAsyncSocket::Init() { return Init(static_cast<TShortEventCallback>(nullptr), nullptr, nullptr, nullptr); }
 
 bool CZelAsyncSocket::BuildLocalAddressTable(MIB_IPADDRTABLE** ppTable) {
-  *ppTable = nullptr;
-  ULONG nSize = 0;
-  if (GetIpAddrTable(nullptr, &nSize, FALSE) != ERROR_INSUFFICIENT_BUFFER) return false;
-  auto* pTable = static_cast<MIB_IPADDRTABLE*>(malloc(nSize));
-  auto* pCopy = static_cast<MIB_IPADDRTABLE*>(malloc(nSize));
-  if (pTable == nullptr || pCopy == nullptr || GetIpAddrTable(pTable, &nSize, FALSE) != NO_ERROR) {
-    free(pTable);
-    free(pCopy);
-    return false;
-  }
-  pCopy->dwNumEntries = 0;
-  for (DWORD i = 0; i < pTable->dwNumEntries; ++i) {
-    const DWORD dwAddress = ntohl(pTable->table[i].dwAddr);
-    if (dwAddress != 0 && dwAddress != INADDR_LOOPBACK) pCopy->table[pCopy->dwNumEntries++] = pTable->table[i];
-  }
-  free(pTable);
-  *ppTable = pCopy;
-  return true;
+  *ppTable = ::BuildLocalAddressTable();
+  return *ppTable != nullptr;
 }
 
 bool CZelAsyncSocket::Init(void* pContext, uint32_t nKeepAliveMs, int nWorkers, int32_t nSendLimit,
@@ -407,6 +392,27 @@ CZelAsyncSocket::TConnection* CZelAsyncSocket::Lookup(TConnectionHandle hConnect
   return pConnection;
 }
 
+CZelAsyncSocket::TConnection* CZelAsyncSocket::LookupForCall(TConnectionHandle hConnection, int32_t* pnError,
+                                                             int32_t* pnSysError) {
+  TConnection* pConnection = Lookup(hConnection);
+  if (pConnection == nullptr) {
+    Fail(pnError, pnSysError, hConnection == 0 ? Zel::Net::eInvalidNullHandle : Zel::Net::eInvalidHandle, 0);
+  }
+  return pConnection;
+}
+
+bool CZelAsyncSocket::CheckRunning(int32_t* pnError, int32_t* pnSysError) {
+  if (!m_bInitialized) {
+    Fail(pnError, pnSysError, Zel::Net::eNotInitialized, 0);
+    return false;
+  }
+  if (m_bShuttingDown) {
+    Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);
+    return false;
+  }
+  return true;
+}
+
 void CZelAsyncSocket::ForgetConnection(TConnection* pConnection) {
   FreeReference(pConnection->pListenReference, pConnection->nListenReferenceLength);
   FreeReference(pConnection->pReference, pConnection->nReferenceLength);
@@ -547,16 +553,9 @@ void CZelAsyncSocket::FailedCompletion(TOverLappedData* pRecord, int nError) {
 
 bool CZelAsyncSocket::Send(TConnectionHandle hConnection, const void* pData, uint32_t nLength, const uint32_t* pTag,
                            int32_t* pnError, int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   const int32_t nFraming = pConnection->nFraming;
   if (nFraming < Zel::Net::eFramingTyped || nFraming > Zel::Net::eFramingInclusive) {
     Fail(pnError, pnSysError, Zel::Net::eUnknownConnectionType, 0);
@@ -633,17 +632,10 @@ bool CZelAsyncSocket::CallDisconnectEx(SOCKET s, OVERLAPPED* pOverlapped) {
 }
 
 bool CZelAsyncSocket::CloseConnection(TConnectionHandle hConnection, int32_t* pnError, int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   KillKeepAlive(hConnection);
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   if (pConnection->nOutstanding != 0 && pConnection->bDisconnectPending) {
     Fail(pnError, pnSysError, Zel::Net::eCloseAlreadyInProgress, 0);
     return false;
@@ -710,17 +702,10 @@ void CZelAsyncSocket::DisconnectSignal(TOverLappedData* pRecord) {
 }
 
 bool CZelAsyncSocket::EndConnection(TConnectionHandle hConnection, int32_t* pnError, int32_t* pnSysError) {
-  if (hConnection == 0) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidNullHandle, 0);
-    return false;
-  }
   KillKeepAlive(hConnection);
   CSingleLock lock(&m_connectionLock, TRUE);
-  TConnection* pConnection = Lookup(hConnection);
-  if (pConnection == nullptr) {
-    Fail(pnError, pnSysError, Zel::Net::eInvalidHandle, 0);
-    return false;
-  }
+  TConnection* pConnection = LookupForCall(hConnection, pnError, pnSysError);
+  if (pConnection == nullptr) return false;
   if (pConnection->bClosing) {
     CloseSocketOf(pConnection);
     Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);

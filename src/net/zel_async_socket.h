@@ -212,6 +212,11 @@ class CZelAsyncSocket {
   TConnection* NewConnection(int32_t nKind);
   bool EnterConnection(TConnection* pConnection);
   TConnection* Lookup(TConnectionHandle hConnection);
+  // The connection of a handle an owner passed, with the connection lock
+  // held: null with error 14 for the null handle, 13 for an unknown one.
+  TConnection* LookupForCall(TConnectionHandle hConnection, int32_t* pnError, int32_t* pnSysError);
+  // False with error 8 before Init and 23 while shutting down.
+  bool CheckRunning(int32_t* pnError, int32_t* pnSysError);
   void FreeConnection(TConnection* pConnection);
   void ForgetConnection(TConnection* pConnection);
 
