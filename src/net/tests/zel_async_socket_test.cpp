@@ -157,7 +157,9 @@ TEST_F(TcpEngineTest, KeepAliveAndWatchdog) {
   nettest::CTestServer sink;
   ASSERT_TRUE(sink.Start(nettest::CTestServer::eSink));
   CZelAsyncSocket engine;
-  ASSERT_TRUE(Start(engine, 100));
+  // Long enough an interval for a ping to come back through the echo
+  // server on a busy machine.
+  ASSERT_TRUE(Start(engine, 300));
   // The echo server returns each ping (answered with a pong, which comes
   // back too): the connection stays.
   const TConnectionHandle hAlive = Open(m_server.Port(), eFramingTyped);
@@ -166,8 +168,8 @@ TEST_F(TcpEngineTest, KeepAliveAndWatchdog) {
   TRecordedEvent closed;
   ASSERT_TRUE(m_recorder.WaitForEvent(eClosed, hSilent, &closed, 10000));
   EXPECT_EQ(eEndByWatchdog, closed.nError) << closed.strData;
-  // By then the live connection has seen several ticks.
-  EXPECT_FALSE(m_recorder.WaitForEvent(eClosed, hAlive, nullptr, 500));
+  // The live connection sees several more ticks.
+  EXPECT_FALSE(m_recorder.WaitForEvent(eClosed, hAlive, nullptr, 1500));
   EXPECT_TRUE(m_recorder.Events(eClosed, hAlive).empty());
 }
 

@@ -159,6 +159,9 @@ CONF
 socks_port=$(start_danted danted-open none)
 socks_auth_port=$(start_danted danted-auth username)
 
+# Nothing the tests ask for may go through a proxy of the caller's.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+
 export PHONARO_NET_PEERS_DIR=$work
 export PHONARO_NET_SYSTEM_DNS=$system_dns
 export PHONARO_NET_OPERATOR_DNS=$operator_dns
