@@ -756,6 +756,9 @@ void CZelAsyncSocket::RaiseFinal(int32_t nEvent, TConnection* pConnection, const
   EmptyConnectSlot(pConnection->hConnection);
   m_connections.Delete(pConnection->hConnection);
   m_finishing.Insert(pConnection->hConnection, pConnection);
+  // Its socket goes before the owner hears of the end, so the engine is
+  // idle by the time the last final event arrives.
+  if (pConnection->nOutstanding == 0 && pConnection->nPendingAccepts == 0) ReleaseSocket(pConnection);
   DispatchEvent(nEvent, pConnection, pszText, nError, nSysError);
   m_finishing.Delete(pConnection->hConnection);
   FreeConnection(pConnection);
