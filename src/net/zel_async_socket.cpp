@@ -645,6 +645,8 @@ bool CZelAsyncSocket::CloseConnection(TConnectionHandle hConnection, int32_t* pn
     Fail(pnError, pnSysError, Zel::Net::eShutdownInProgress, 0);
     return false;
   }
+  // The seconds since the connect, or -1 for a socket never connected
+  // (Wine answers both as Windows does).
   DWORD dwConnectTime = 0xFFFFFFFF;
   int nLength = sizeof dwConnectTime;
   const bool bConnected = getsockopt(pConnection->socket, SOL_SOCKET, SO_CONNECT_TIME,
