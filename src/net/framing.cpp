@@ -94,8 +94,11 @@ EFrameError CFrameReader::Feed(const uint8_t* pData, size_t nBytes, IFrameSink& 
       case eLength: {
         const int32_t nFraming = sink.Framing();
         if (nFraming == eFramingRaw) {
-          Deliver(pData + i, uint32_t(std::min<size_t>(nAvail, UINT32_MAX)), sink);
-          i = nBytes;
+          const uint32_t nMessage = uint32_t(std::min<size_t>(nAvail, UINT32_MAX));
+          Deliver(pData + i, nMessage, sink);
+          i += nMessage;
+          const uint32_t nUnread = sink.TakeUnread();
+          if (sink.Framing() != eFramingRaw) i -= std::min(nUnread, nMessage);
           break;
         }
         const size_t nTake = std::min<size_t>(4 - m_nCollected, nAvail);

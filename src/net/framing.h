@@ -53,6 +53,12 @@ class IFrameSink {
   virtual void OnFramingChanged(int32_t nOld, int32_t nNew) = 0;
   // One complete message; the bytes are valid during the call only.
   virtual void OnFrame(const uint8_t* pData, uint32_t nLength) = 0;
+  // Asked after each framing-3 message: how many bytes at its end the
+  // handler left unread. When the handler has switched the framing (a proxy's
+  // reply followed by the tunnel's first frames), those bytes are cut by the
+  // new framing as if they had come in the next read; otherwise they are not
+  // looked at again.
+  virtual uint32_t TakeUnread() { return 0; }
   virtual void OnPing() = 0;
   virtual void OnPong() = 0;
 };

@@ -20,6 +20,8 @@ constexpr uint8_t kMethodNone = 0x00;
 constexpr uint8_t kMethodUserPassword = 0x02;
 constexpr uint8_t kUserPasswordVersion = 0x01;
 constexpr uint8_t kAddressIpv4 = 0x01;
+constexpr uint8_t kAddressDomain = 0x03;
+constexpr uint8_t kAddressIpv6 = 0x04;
 
 void AppendPort(std::string& str, uint16_t nPort) {
   str += char(nPort >> 8);
@@ -58,6 +60,7 @@ EProxyStep CSocks4Handshake::OnReply(const uint8_t* pData, size_t nLength) {
   const size_t nTake = std::min(nLength, sizeof(m_abReply) - m_nGathered);
   std::memcpy(m_abReply + m_nGathered, pData, nTake);
   m_nGathered += nTake;
+  m_nUsed = nTake;
   if (m_nGathered < sizeof(m_abReply)) return EProxyStep::eWait;
   if (m_abReply[0] == 0x00 && m_abReply[1] == kSocks4Granted) return EProxyStep::eEstablished;
   m_strText = RefusalText(m_abReply[1]);
@@ -123,6 +126,7 @@ EProxyStep CSocks5Handshake::Refuse() {
 
 EProxyStep CSocks5Handshake::OnReply(const uint8_t* pData, size_t nLength) {
   m_strSend.clear();
+  m_nUsed = nLength;
   switch (m_eState) {
     case eMethodsOffered:
       if (nLength != 2 || pData[0] != kSocks5Version) return Refuse();
@@ -147,16 +151,45 @@ EProxyStep CSocks5Handshake::OnReply(const uint8_t* pData, size_t nLength) {
       m_strSend = BuildConnect();
       return EProxyStep::eSend;
     case eConnectSent:
-      if (nLength < 3 || pData[0] != kSocks5Version || pData[2] != 0x00) return Refuse();
-      if (pData[1] != 0x00) {
-        m_nReplyCode = pData[1];
-        return Refuse();
-      }
-      m_eState = eEstablished;
-      return EProxyStep::eEstablished;
+      return OnConnectReply(pData, nLength);
     case eEstablished:
+      m_nUsed = 0;
       break;
   }
+  return EProxyStep::eEstablished;
+}
+
+EProxyStep CSocks5Handshake::OnConnectReply(const uint8_t* pData, size_t nLength) {
+  const size_t nBefore = m_strConnectReply.size();
+  m_strConnectReply.append(reinterpret_cast<const char*>(pData), nLength);
+  const auto* pReply = reinterpret_cast<const uint8_t*>(m_strConnectReply.data());
+  const size_t nGathered = m_strConnectReply.size();
+  if (nGathered < 3) return EProxyStep::eWait;
+  if (pReply[0] != kSocks5Version || pReply[2] != 0x00) return Refuse();
+  if (pReply[1] != 0x00) {
+    m_nReplyCode = pReply[1];
+    return Refuse();
+  }
+  if (nGathered < 4) return EProxyStep::eWait;
+  // Version, code, reserved byte, address type, the bound address by its
+  // type and the bound port.
+  size_t nReply = 0;
+  switch (pReply[3]) {
+    case kAddressIpv4: nReply = 4 + 4 + 2; break;
+    case kAddressIpv6: nReply = 4 + 16 + 2; break;
+    case kAddressDomain:
+      if (nGathered < 5) return EProxyStep::eWait;
+      nReply = 4 + 1 + size_t(pReply[4]) + 2;
+      break;
+    default:
+      // An address type of no known length: the read ends the reply.
+      nReply = nGathered;
+      break;
+  }
+  if (nGathered < nReply) return EProxyStep::eWait;
+  m_nUsed = nReply - nBefore;
+  m_strConnectReply.clear();
+  m_eState = eEstablished;
   return EProxyStep::eEstablished;
 }
 
@@ -183,19 +216,26 @@ std::string CHttpsConnectHandshake::BuildRequest(uint32_t nTargetAddress, std::s
 }
 
 EProxyStep CHttpsConnectHandshake::OnReply(const uint8_t* pData, size_t nLength) {
+  const size_t nBefore = m_strReply.size();
   m_strReply.append(reinterpret_cast<const char*>(pData), nLength);
-  if (m_strReply.find("\r\n\r\n") == std::string::npos) {
+  m_nUsed = nLength;
+  // The empty line may begin in an earlier read.
+  const size_t nHeaderEnd = m_strReply.find("\r\n\r\n", nBefore < 3 ? 0 : nBefore - 3);
+  if (nHeaderEnd == std::string::npos) {
     if (m_strReply.size() <= kMaxReplyBytes) return EProxyStep::eWait;
     m_strText = kProxyReplyTooLongText;
     return EProxyStep::eRefused;
   }
+  // What follows the empty line is the tunnel's, not the reply's.
+  m_strReply.resize(nHeaderEnd + 4);
+  m_nUsed = m_strReply.size() - nBefore;
   if (m_strReply.size() > 8 && m_strReply.find(" 200 ", 8) != std::string::npos) {
     return EProxyStep::eEstablished;
   }
   // The status code and reason phrase follow the nine characters of the
   // protocol version and its blank.
-  const size_t nEnd = m_strReply.find("\r\n");
-  m_strText = nEnd > 9 ? m_strReply.substr(9, nEnd - 9) : std::string();
+  const size_t nStatusEnd = m_strReply.find("\r\n");
+  m_strText = nStatusEnd > 9 ? m_strReply.substr(9, nStatusEnd - 9) : std::string();
   return EProxyStep::eRefused;
 }
 

@@ -30,6 +30,10 @@ extern const char kProxyClosedText[];     // the proxy closed mid-handshake
 extern const char kProxyTimeoutText[];    // the proxy did not finish in time
 extern const char kProxyReplyTooLongText[];
 
+// Every handshake also tells how many bytes of the last read it fed were the
+// proxy's reply (Used()): a proxy may send the tunnel's first bytes in the
+// same read as its success reply, and those belong to the tunnel.
+
 // SOCKS4 CONNECT: the 9-byte request; the 8-byte reply is gathered over reads.
 class CSocks4Handshake {
  public:
@@ -38,11 +42,13 @@ class CSocks4Handshake {
   // code 0x5A) or eRefused with the text of the code.
   EProxyStep OnReply(const uint8_t* pData, size_t nLength);
   const std::string& Text() const { return m_strText; }
+  size_t Used() const { return m_nUsed; }
   static const char* RefusalText(uint8_t nCode);
 
  private:
   uint8_t m_abReply[8] = {};
   size_t m_nGathered = 0;
+  size_t m_nUsed = 0;
   std::string m_strText;
 };
 
@@ -67,10 +73,12 @@ class CSocks5Handshake {
 
   // Feeds one read of the proxy's reply. eSend with the next request, or
   // eEstablished, or eRefused: the caller closes the connection and reports
-  // Text(), which names the stage that failed.
+  // Text(), which names the stage that failed. The CONNECT reply, whose
+  // length follows from its address type, is gathered over reads (eWait).
   EProxyStep OnReply(const uint8_t* pData, size_t nLength);
   const std::string& Bytes() const { return m_strSend; }
   const std::string& Text() const { return m_strText; }
+  size_t Used() const { return m_nUsed; }
   EState State() const { return m_eState; }
   // The text of a failure in the current state (also when the proxy simply
   // closed the connection in that state).
@@ -79,6 +87,7 @@ class CSocks5Handshake {
 
  private:
   std::string BuildConnect() const;
+  EProxyStep OnConnectReply(const uint8_t* pData, size_t nLength);
   EProxyStep Refuse();
 
   TProxyTarget m_target;
@@ -86,6 +95,8 @@ class CSocks5Handshake {
   std::string m_strPassword;
   EState m_eState = eMethodsOffered;
   uint8_t m_nReplyCode = 0;
+  std::string m_strConnectReply;  // the CONNECT reply gathered so far
+  size_t m_nUsed = 0;
   std::string m_strSend;
   std::string m_strText;
 };
@@ -102,12 +113,15 @@ class CHttpsConnectHandshake {
                                   std::string_view strPassword);
 
   // Feeds one read: eWait until the empty line, then eEstablished on a
-  // 200 status, or eRefused with the status code and reason phrase.
+  // 200 status, or eRefused with the status code and reason phrase. The
+  // reply ends with its empty line.
   EProxyStep OnReply(const uint8_t* pData, size_t nLength);
   const std::string& Text() const { return m_strText; }
+  size_t Used() const { return m_nUsed; }
 
  private:
   std::string m_strReply;
+  size_t m_nUsed = 0;
   std::string m_strText;
 };
 

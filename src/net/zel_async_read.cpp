@@ -34,6 +34,13 @@ class CReadSink : public Zel::Net::IFrameSink {
                        p->pReference, p->nReferenceLength, pData, nLength, 0, 0, 0);
   }
 
+  uint32_t TakeUnread() override {
+    CSingleLock lock(&m_pEngine->m_connectionLock, TRUE);
+    const uint32_t nUnread = m_pConnection->nUnread;
+    m_pConnection->nUnread = 0;
+    return nUnread;
+  }
+
   void OnPing() override {
     CSingleLock lock(&m_pEngine->m_connectionLock, TRUE);
     m_pEngine->SendControlFrame(m_pConnection, Zel::Net::kTypePong);
@@ -106,6 +113,12 @@ bool CZelAsyncSocket::PostRead(TConnection* pConnection, TOverLappedData* pRecor
     if (*pnError != WSA_IO_PENDING) return false;
   }
   return true;
+}
+
+void CZelAsyncSocket::LeaveUnread(TConnectionHandle hConnection, uint32_t nBytes) {
+  CSingleLock lock(&m_connectionLock, TRUE);
+  TConnection* pConnection = Lookup(hConnection);
+  if (pConnection != nullptr) pConnection->nUnread = nBytes;
 }
 
 // --- Keep-alive --------------------------------------------------------------------

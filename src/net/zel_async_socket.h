@@ -96,6 +96,9 @@ class CZelAsyncSocket {
     void* pContext = nullptr;
     // The receive state of the connection's one outstanding read.
     Zel::Net::CFrameReader reader;
+    // Bytes at the end of the framing-3 message being handled that its
+    // handler left to the next framing (LeaveUnread).
+    uint32_t nUnread = 0;
 
     TConnection() {
       for (SOCKET& s : aAcceptSockets) s = INVALID_SOCKET;
@@ -189,6 +192,11 @@ class CZelAsyncSocket {
   virtual void OnDeadline(TConnectionHandle hConnection) { (void)hConnection; }
   void ArmDeadline(TConnectionHandle hConnection, uint32_t nDelayMs);
   void KillDeadline(TConnectionHandle hConnection);
+  // From inside the eData handler of a framing-3 connection that switches
+  // it to another framing: the last nBytes of the message are not the
+  // handler's. They reach the owner cut by the new framing, after the
+  // handler's own events, as if they had arrived in the next read.
+  void LeaveUnread(TConnectionHandle hConnection, uint32_t nBytes);
 
  private:
   // Threads.

@@ -151,6 +151,7 @@ void CZelAsyncSocks::OnHandshakeEvent(int32_t nEvent, int32_t nPort, TConnection
   EAction eAction = eForward;
   std::string strBytes;
   std::string strText;
+  uint32_t nReply = nLength;  // the bytes of this read that were the proxy's reply
   {
     CSingleLock lock(&m_lock, TRUE);
     auto it = m_handshakes.find(hConnection);
@@ -181,13 +182,16 @@ void CZelAsyncSocks::OnHandshakeEvent(int32_t nEvent, int32_t nPort, TConnection
         if (pHandshake->nKind == eSocks4) {
           eStep = pHandshake->socks4.OnReply(pBytes, nLength);
           strText = pHandshake->socks4.Text();
+          nReply = uint32_t(pHandshake->socks4.Used());
         } else if (pHandshake->nKind == eSocks5) {
           eStep = pHandshake->pSocks5->OnReply(pBytes, nLength);
           strText = pHandshake->pSocks5->Text();
           strBytes = pHandshake->pSocks5->Bytes();
+          nReply = uint32_t(pHandshake->pSocks5->Used());
         } else {
           eStep = pHandshake->https.OnReply(pBytes, nLength);
           strText = pHandshake->https.Text();
+          nReply = uint32_t(pHandshake->https.Used());
         }
         switch (eStep) {
           case EProxyStep::eWait: eAction = eNothing; break;
@@ -241,9 +245,12 @@ void CZelAsyncSocks::OnHandshakeEvent(int32_t nEvent, int32_t nPort, TConnection
     case eEstablish:
       KillDeadline(hConnection);
       SetConnectionType(hConnection, Zel::Net::eFramingTyped, nullptr, nullptr);
-      // What followed the proxy's reply in the same read comes with it.
+      // eConnected carries the reply. What followed it in the same read is
+      // the tunnel's: the engine cuts it into frames once this handler has
+      // returned, so the owner gets those after eConnected.
+      LeaveUnread(hConnection, nLength - nReply);
       Forward(Zel::Net::eConnected, nPort, hConnection, pListenReference, nListenReferenceLength, pReference,
-              nReferenceLength, pData, nLength, nTag);
+              nReferenceLength, pData, nReply, nTag);
       break;
     case eRefuse:
       KillDeadline(hConnection);

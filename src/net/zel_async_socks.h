@@ -2,8 +2,9 @@
 // proxy: SOCKS4, SOCKS5 (with RFC 1929 user and password) or an HTTPS
 // proxy with CONNECT and Basic authorization. The handshake runs over a
 // raw connection (framing 3); once the tunnel is open the connection turns
-// to framing 1 and the owner gets eConnected, then sees an ordinary
-// framing-1 connection. A failed or timed-out handshake reaches the owner
+// to framing 1 and the owner gets eConnected, whose data is the proxy's
+// reply, then sees an ordinary framing-1 connection whose first frames may
+// have come in the same read as that reply. A failed or timed-out handshake reaches the owner
 // as one eConnectError naming the reason; credentials are never logged.
 #pragma once
 

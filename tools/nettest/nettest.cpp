@@ -85,6 +85,11 @@ void CTestServer::SetHttpHandler(THttpHandler handler) {
   m_handler = std::move(handler);
 }
 
+void CTestServer::SetScript(std::vector<TScriptStep> steps) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_script = std::move(steps);
+}
+
 void CTestServer::AcceptLoop() {
   for (;;) {
     SOCKET s = accept(m_listener, nullptr, nullptr);
@@ -104,6 +109,11 @@ void CTestServer::Serve(SOCKET s) {
     shutdown(s, SD_SEND);
     return;
   }
+  std::string strPending;
+  if (m_eMode == eScript && (!PlayScript(s, strPending) || !SendAll(s, strPending.data(), strPending.size()))) {
+    shutdown(s, SD_SEND);
+    return;
+  }
   char ab[8192];
   for (;;) {
     const int n = recv(s, ab, sizeof ab, 0);
@@ -113,7 +123,7 @@ void CTestServer::Serve(SOCKET s) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_received.notify_all();
     }
-    if (m_eMode == eEcho && !SendAll(s, ab, size_t(n))) break;
+    if ((m_eMode == eEcho || m_eMode == eScript) && !SendAll(s, ab, size_t(n))) break;
     if (m_eMode == eTrickle) {
       bool bSent = true;
       for (int i = 0; i < n && bSent; ++i) bSent = SendAll(s, ab + i, 1);
@@ -121,6 +131,34 @@ void CTestServer::Serve(SOCKET s) {
     }
   }
   shutdown(s, SD_SEND);
+}
+
+bool CTestServer::PlayScript(SOCKET s, std::string& strPending) {
+  std::vector<TScriptStep> steps;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    steps = m_script;
+  }
+  char ab[4096];
+  for (const TScriptStep& step : steps) {
+    for (;;) {
+      size_t nRequest = step.nRequestBytes;
+      if (nRequest == TScriptStep::kUpToEmptyLine) {
+        const size_t nEnd = strPending.find("\r\n\r\n");
+        nRequest = nEnd == std::string::npos ? nRequest : nEnd + 4;
+      }
+      if (nRequest <= strPending.size()) {
+        strPending.erase(0, nRequest);
+        break;
+      }
+      const int n = recv(s, ab, sizeof ab, 0);
+      if (n <= 0) return false;
+      m_nBytes += uint64_t(n);
+      strPending.append(ab, size_t(n));
+    }
+    if (!SendAll(s, step.strAnswer.data(), step.strAnswer.size())) return false;
+  }
+  return true;
 }
 
 void CTestServer::ServeHttp(SOCKET s) {

@@ -34,13 +34,22 @@ bool GetPeers(TPeers& peers);
 // there is none.
 std::string ReadPeerFile(const char* pszName);
 
+// A step of a scripted server: read a request, then send the answer in one
+// send. kUpToEmptyLine reads up to and with "\r\n\r\n"; 0 reads nothing.
+struct TScriptStep {
+  static constexpr size_t kUpToEmptyLine = size_t(-1);
+  size_t nRequestBytes = 0;
+  std::string strAnswer;
+};
+
 // A TCP server on loopback that serves each connection on a thread of its
 // own. Echo sends back what arrives; trickle echoes it one byte per send,
 // so the peer reads it in pieces; sink reads and drops it; HTTP answers one
-// GET per connection from the handler and closes.
+// GET per connection from the handler and closes; script plays its steps
+// (a proxy of the test's own, say) and then echoes.
 class CTestServer {
  public:
-  enum EMode { eEcho, eTrickle, eSink, eHttp };
+  enum EMode { eEcho, eTrickle, eSink, eHttp, eScript };
   // Called with the request target ("/path?query"); fills status and body.
   using THttpHandler = std::function<void(const std::string& strTarget, int& nStatus, std::string& strBody)>;
 
@@ -52,6 +61,7 @@ class CTestServer {
   // Listens on the address and port (0: any free one). False on failure.
   bool Start(EMode eMode, const char* pszAddress = "127.0.0.1", uint16_t nPort = 0);
   void SetHttpHandler(THttpHandler handler);
+  void SetScript(std::vector<TScriptStep> steps);
   void Stop();
 
   uint16_t Port() const { return m_nPort; }
@@ -68,6 +78,9 @@ class CTestServer {
   void AcceptLoop();
   void Serve(SOCKET s);
   void ServeHttp(SOCKET s);
+  // False when the peer went away; strPending keeps what was read beyond
+  // the last request.
+  bool PlayScript(SOCKET s, std::string& strPending);
 
   EMode m_eMode = eEcho;
   SOCKET m_listener = INVALID_SOCKET;
@@ -78,6 +91,7 @@ class CTestServer {
   std::vector<SOCKET> m_sockets;
   std::vector<std::string> m_requests;
   THttpHandler m_handler;
+  std::vector<TScriptStep> m_script;
   std::atomic<int> m_nAccepted{0};
   std::atomic<uint64_t> m_nBytes{0};
   std::condition_variable m_received;

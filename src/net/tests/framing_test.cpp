@@ -23,11 +23,17 @@ class CRecordingSink : public IFrameSink {
     m_frames.emplace_back(reinterpret_cast<const char*>(pData), nLength);
     if (m_nSwitchTo != 0) m_nFraming = m_nSwitchTo;
   }
+  uint32_t TakeUnread() override {
+    const uint32_t n = m_nUnread;
+    m_nUnread = 0;
+    return n;
+  }
   void OnPing() override { m_items.push_back("ping"); }
   void OnPong() override { m_items.push_back("pong"); }
 
   int32_t m_nFraming;
   int32_t m_nSwitchTo = 0;  // framing a message handler switches to
+  uint32_t m_nUnread = 0;   // bytes the next raw message's handler leaves unread
   std::vector<std::string> m_frames;
   std::vector<std::string> m_items;
 };
@@ -217,6 +223,34 @@ TEST(FramingTest, HandlerSwitchesTheFramingForTheNextRead) {
   EXPECT_EQ(EFrameError::eNone, Feed(reader, sink, "HTTP/1.1 200 OK\r\n\r\n"));
   EXPECT_EQ(EFrameError::eNone, Feed(reader, sink, Frame(eFramingTyped, "payload")));
   EXPECT_EQ((std::vector<std::string>{"HTTP/1.1 200 OK\r\n\r\n", "payload"}), sink.m_frames);
+}
+
+// The proxy's reply and the tunnel's first frames in one read: the bytes the
+// handler leaves unread are cut by the framing it switched to, in the same
+// read, and a frame they only begin is completed by the next read.
+TEST(FramingTest, BytesAfterTheHandlersPartFollowTheNewFraming) {
+  const std::string strReply = "HTTP/1.1 200 OK\r\n\r\n";
+  const std::string strThird = Frame(eFramingTyped, Pattern(5000, 5));
+  const std::string strTail = Frame(eFramingTyped, "one") + Control(kTypePing) + Frame(eFramingTyped, "") +
+                              Frame(eFramingTyped, "two") + strThird.substr(0, 7);
+  CFrameReader reader;
+  CRecordingSink sink(eFramingRaw);
+  sink.m_nSwitchTo = eFramingTyped;
+  sink.m_nUnread = uint32_t(strTail.size());
+  EXPECT_EQ(EFrameError::eNone, Feed(reader, sink, strReply + strTail));
+  EXPECT_EQ((std::vector<std::string>{strReply + strTail, "one", "", "two"}), sink.m_frames);
+  EXPECT_EQ(std::vector<std::string>{"ping"}, sink.m_items);
+  EXPECT_EQ(EFrameError::eNone, Feed(reader, sink, strThird.substr(7)));
+  ASSERT_EQ(5u, sink.m_frames.size());
+  EXPECT_EQ(Pattern(5000, 5), sink.m_frames[4]);
+  EXPECT_TRUE(reader.IsIdle());
+
+  // A handler that stays in framing 3 has taken the whole read.
+  CFrameReader raw;
+  CRecordingSink stay(eFramingRaw);
+  stay.m_nUnread = 3;
+  EXPECT_EQ(EFrameError::eNone, Feed(raw, stay, "abcdef"));
+  EXPECT_EQ(std::vector<std::string>{"abcdef"}, stay.m_frames);
 }
 
 }  // namespace

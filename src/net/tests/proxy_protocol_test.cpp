@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Zel::Net {
 namespace {
@@ -142,6 +143,69 @@ TEST(ProxyProtocolTest, HttpsConnectReplies) {
     EXPECT_EQ(EProxyStep::eWait, Reply(handshake, strHeader.substr(0, 10000)));
     EXPECT_EQ(EProxyStep::eRefused, Reply(handshake, strHeader.substr(10000)));
     EXPECT_EQ(kProxyReplyTooLongText, handshake.Text());
+  }
+}
+
+// A proxy may send the tunnel's first bytes in the same read as its success
+// reply: Used() tells where in the last read the reply ended.
+TEST(ProxyProtocolTest, ReplyEndsWhereTheTunnelBegins) {
+  const std::string kTail = Bytes({0, 0, 0, 2, 3}) + "hi";  // a framing-1 frame
+  const std::string kSocks5Ipv4 = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90});
+  const std::string kSocks5Ipv6 = Bytes({5, 0, 0, 4}) + std::string(16, '\1') + Bytes({0x1F, 0x90});
+  const std::string kSocks5Name = Bytes({5, 0, 0, 3, 5}) + "proxy" + Bytes({0x1F, 0x90});
+  const std::string kHttps = "HTTP/1.1 200 Connection established\r\n\r\n";
+  enum EKind { eSocks4, eSocks5, eHttps };
+  const struct {
+    const char* pszCase;
+    EKind eKind;
+    std::vector<std::string> reads;  // SOCKS5: after the method reply
+    EProxyStep eStep;
+    size_t nUsed;  // of the last read
+  } aCases[] = {
+      {"socks4", eSocks4, {Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}) + kTail}, EProxyStep::eEstablished, 8},
+      {"socks4 split", eSocks4, {Bytes({0, 0x5A, 0}), Bytes({0, 0, 0, 0, 0}) + kTail}, EProxyStep::eEstablished, 5},
+      {"socks5 ipv4", eSocks5, {kSocks5Ipv4 + kTail}, EProxyStep::eEstablished, 10},
+      {"socks5 ipv6", eSocks5, {kSocks5Ipv6 + kTail}, EProxyStep::eEstablished, 22},
+      {"socks5 name", eSocks5, {kSocks5Name + kTail}, EProxyStep::eEstablished, 12},
+      {"socks5 split", eSocks5, {kSocks5Ipv4.substr(0, 2), kSocks5Ipv4.substr(2, 5), kSocks5Ipv4.substr(7) + kTail},
+       EProxyStep::eEstablished, 3},
+      {"socks5 name split before its length", eSocks5, {kSocks5Name.substr(0, 4), kSocks5Name.substr(4) + kTail},
+       EProxyStep::eEstablished, 8},
+      {"socks5 without tail", eSocks5, {kSocks5Ipv4}, EProxyStep::eEstablished, 10},
+      {"https", eHttps, {kHttps + kTail}, EProxyStep::eEstablished, kHttps.size()},
+      {"https empty line over two reads", eHttps, {kHttps.substr(0, kHttps.size() - 1), "\n" + kTail},
+       EProxyStep::eEstablished, 1},
+      // Tunnel bytes are not part of the status: a refusal stays one.
+      {"https refusal with tail", eHttps, {"HTTP/1.1 403 Forbidden\r\n\r\n x 200 y"}, EProxyStep::eRefused, 0},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszCase);
+    CSocks4Handshake socks4;
+    CSocks5Handshake socks5(kTarget, "", "");
+    CHttpsConnectHandshake https;
+    if (c.eKind == eSocks5) {
+      ASSERT_EQ(EProxyStep::eSend, Reply(socks5, Bytes({5, 0})));
+    }
+    EProxyStep eStep = EProxyStep::eWait;
+    size_t nUsed = 0;
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      ASSERT_EQ(EProxyStep::eWait, eStep) << "before read " << i;
+      const std::string& str = c.reads[i];
+      if (c.eKind == eSocks4) {
+        eStep = Reply(socks4, str);
+        nUsed = socks4.Used();
+      } else if (c.eKind == eSocks5) {
+        eStep = Reply(socks5, str);
+        nUsed = socks5.Used();
+      } else {
+        eStep = Reply(https, str);
+        nUsed = https.Used();
+      }
+    }
+    EXPECT_EQ(c.eStep, eStep);
+    if (c.eStep == EProxyStep::eEstablished) {
+      EXPECT_EQ(c.nUsed, nUsed);
+    }
   }
 }
 

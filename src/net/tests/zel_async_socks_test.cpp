@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "event_recorder.h"
 #include "nettest/nettest.h"
@@ -151,6 +152,74 @@ TEST_F(ProxyTest, HandshakesThatNeverFinish) {
               error.strData);
     socks.Shutdown();
     EXPECT_EQ(1u, recorder.Events().size());
+  }
+}
+
+std::string TypedFrame(const std::string& strPayload) {
+  std::string str(FramedLength(eFramingTyped, strPayload.size()), '\0');
+  BuildFrame(eFramingTyped, strPayload.data(), strPayload.size(), reinterpret_cast<uint8_t*>(&str[0]));
+  return str;
+}
+
+// A proxy of the test's own sends its success reply and the tunnel's first
+// frames (a ping among them, the last frame cut short) in one send: the owner
+// gets eConnected with the reply, then every frame intact and in order.
+TEST(ProxyFramesAfterReplyTest, ReachTheOwnerAsFrames) {
+  std::string strPing(kControlFrameBytes, '\0');
+  BuildControlFrame(kTypePing, reinterpret_cast<uint8_t*>(&strPing[0]));
+  std::string strBig(3000, '\0');
+  for (size_t i = 0; i < strBig.size(); ++i) strBig[i] = char(i * 7 + 1);
+  const std::string strLast = TypedFrame(strBig);
+  const std::string strFrames = TypedFrame("first") + strPing + TypedFrame("second") + strLast.substr(0, 100);
+  const std::string strRest = strLast.substr(100);
+  const std::string strSocks4 = std::string("\0\x5A\0\0\0\0\0\0", 8);
+  const std::string strSocks5 = std::string("\x05\0\0\x01\x7F\0\0\x01\x01\xBB", 10);
+  const std::string strHttps = "HTTP/1.1 200 Connection established\r\nProxy-agent: test\r\n\r\n";
+  using TStep = nettest::TScriptStep;
+  const struct {
+    const char* pszCase;
+    int32_t nKind;
+    std::vector<TStep> script;
+    std::string strReply;
+  } aCases[] = {
+      {"socks4", CZelAsyncSocks::eSocks4, {{9, strSocks4 + strFrames}, {0, strRest}}, strSocks4},
+      {"socks5", CZelAsyncSocks::eSocks5, {{4, std::string("\x05\0", 2)}, {10, strSocks5 + strFrames}, {0, strRest}},
+       strSocks5},
+      {"https", CZelAsyncSocks::eHttpsProxy, {{TStep::kUpToEmptyLine, strHttps + strFrames}, {0, strRest}}, strHttps},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszCase);
+    nettest::CTestServer proxy;
+    proxy.SetScript(c.script);
+    ASSERT_TRUE(proxy.Start(nettest::CTestServer::eScript));
+    CEventRecorder recorder;
+    CZelAsyncSocks socks;
+    int32_t nError = -1, nSysError = -1;
+    ASSERT_TRUE(socks.SetProxy(c.nKind, Address("127.0.0.1", proxy.Port()), "", "", &CEventRecorder::OnShort,
+                               &recorder, 0, 0, 0, 0, 0, &nError, &nSysError));
+    TConnectionHandle h = 0;
+    ASSERT_TRUE(socks.Connect("127.0.0.1", 443, nullptr, 0, &h, &nError, &nSysError));
+    ASSERT_TRUE(recorder.WaitFor([&](const std::vector<TRecordedEvent>& events) {
+      return CEventRecorder::Count(events, eData, h) >= 3 || CEventRecorder::Count(events, eConnectError, h) > 0 ||
+             CEventRecorder::Count(events, eClosed, h) > 0;
+    }));
+    ASSERT_EQ(3u, recorder.Events(eData, h).size()) << "the connection ended early";
+    // The tunnel goes on: what the owner sends comes back through it.
+    ASSERT_TRUE(socks.Send(h, "after", 5, nullptr, &nError, &nSysError));
+    ASSERT_TRUE(recorder.WaitFor(
+        [&](const std::vector<TRecordedEvent>& events) { return CEventRecorder::Count(events, eData, h) >= 4; }));
+    const std::vector<TRecordedEvent> events = recorder.Events(0, h);
+    ASSERT_EQ(5u, events.size());
+    EXPECT_EQ(eConnected, events[0].nEvent);
+    EXPECT_EQ(c.strReply.size(), events[0].nLength);
+    const std::vector<std::string> expected = {"first", "second", strBig, "after"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(eData, events[i + 1].nEvent);
+      EXPECT_EQ(expected[i], events[i + 1].strData) << "message " << i;
+    }
+    EXPECT_EQ(eFramingTyped, socks.GetConnectionType(h));
+    ASSERT_TRUE(socks.EndConnection(h, &nError, &nSysError));
+    ASSERT_TRUE(recorder.WaitForEvent(eClosed, h));
   }
 }
 
