@@ -126,6 +126,7 @@ template <class TK>
 int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNode*& pOutNode, uint32_t& nOutSlot,
                                                TRecord*& pOutRecord) {
   const int n = m_nBaseLevels;
+  m_pPathRecord = nullptr;
   CMemDbsNode* pNode = m_pRoot;
   int nLevel = 0;
   key.TK::BeginSearch();
@@ -220,6 +221,7 @@ template <class TKeyClass, class TData>
 template <class TK>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::RemoveNode(TK& key,
                                                                                              TKeyArg value) {
+  m_pPathRecord = nullptr;
   CMemDbsNode* pNode = m_pRoot;
   int nLevel = 0;
   int nDepth = 0;
@@ -301,6 +303,10 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
 // wholly on one side of the searched key. So is, in a pair with a leading
 // text, the subtree of a text that agrees with the key's in its digits
 // only.
+//
+// The walks leave in the path arrays the path of the record they return
+// (m_pPathRecord), from which the next step of a scan can go on without a
+// new descent while the trie is unchanged.
 template <class TKeyClass, class TData>
 template <bool kUp, class TK>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::SeekNode(TK& key, TKeyArg value,
@@ -320,28 +326,25 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
       const int nCompare = CompareAt(key, pRecord, value);
       const bool bTake = kUp ? (bInclusive ? nCompare >= 0 : nCompare > 0)
                              : (bInclusive ? nCompare <= 0 : nCompare < 0);
-      if (bTake) return pRecord;
+      if (bTake) return Noted(pRecord, nLevel);
       break;
     }
     CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
-    if (m_nPrefixLevels && nLevel == m_nPrefixLevels - 1) {
+    const bool bGroup = IsDup<TK>() && (pChild->m_nCount & kDupLevelFlag);
+    if (bGroup || (m_nPrefixLevels && nLevel == m_nPrefixLevels - 1)) {
       // Every record below shares the key's leading text digits, and so
-      // one text: when it differs from the key's beyond the digits, the
-      // whole subtree lies on one side of the key.
+      // one text, or is a record of one key. When that text or key differs
+      // from the searched one, the whole subtree lies on one side of it.
       TRecord* pNearest = kUp ? LowestBelow(pChild) : HighestBelow(pChild);
-      const int nCompare = key.TK::ComparePrefix(pNearest->m_Key, value);
+      int nCompare = key.TK::ComparePrefix(pNearest->m_Key, value);
+      if (nCompare == 0 && bGroup) nCompare = key.TK::Compare(pNearest->m_Key, value);
       if (nCompare != 0) {
-        if ((nCompare > 0) == kUp) return pNearest;
-        break;
+        if ((nCompare > 0) != kUp) break;
+        m_pPathRecord = nullptr;
+        return pNearest;
       }
     }
-    if (IsDup<TK>() && (pChild->m_nCount & kDupLevelFlag)) {
-      TRecord* pNearest = kUp ? LowestBelow(pChild) : HighestBelow(pChild);
-      const int nCompare = key.TK::Compare(pNearest->m_Key, value);
-      if (nCompare != 0) {
-        if ((nCompare > 0) == kUp) return pNearest;
-        break;
-      }
+    if (bGroup) {
       nGroupParent = nLevel;
       nLevel = m_nBaseLevels;
     } else {
@@ -351,30 +354,60 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
     m_pPathDigit[nLevel] = nDigit;
     pNode = pChild;
   }
+  return Backtrack<kUp>(nLevel, nGroupParent);
+}
 
+// Goes back up the path from nLevel to the nearest occupied slot beyond the
+// path's own (above it for kUp, below it otherwise) and returns the extreme
+// record below that slot; null when the path has none.
+template <class TKeyClass, class TData>
+template <bool kUp>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::Backtrack(int nLevel,
+                                                                                            int nGroupParent) {
   for (;;) {
-    const CMemDbsNode* pAt = m_ppPathNode[nLevel];
-    if (kUp) {
-      for (int nSlot = int(m_pPathDigit[nLevel]) + 1; nSlot < kMemDbsNodeSlots; ++nSlot)
-        if (pAt->m_apSlot[nSlot]) return LowestBelow(pAt->m_apSlot[nSlot]);
-    } else {
-      for (int nSlot = int(m_pPathDigit[nLevel]) - 1; nSlot >= 0; --nSlot)
-        if (pAt->m_apSlot[nSlot]) return HighestBelow(pAt->m_apSlot[nSlot]);
+    CMemDbsNode* pAt = m_ppPathNode[nLevel];
+    const int nFrom = int(m_pPathDigit[nLevel]);
+    for (int nSlot = kUp ? nFrom + 1 : nFrom - 1; kUp ? nSlot < kMemDbsNodeSlots : nSlot >= 0;
+         nSlot += kUp ? 1 : -1) {
+      void* pSlot = pAt->m_apSlot[nSlot];
+      if (!pSlot) continue;
+      m_pPathDigit[nLevel] = uint32_t(nSlot);
+      if (IsRecord(pSlot)) return Noted(static_cast<TRecord*>(pSlot), nLevel);
+      CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
+      return Descend<kUp>(pChild, (pChild->m_nCount & kDupLevelFlag) ? m_nBaseLevels : nLevel + 1);
     }
-    if (pAt->m_nCount & kDupLevelFlag)
-      nLevel = nGroupParent;
-    else
-      --nLevel;
-    if (nLevel < 0) return nullptr;
+    nLevel = (pAt->m_nCount & kDupLevelFlag) ? nGroupParent : nLevel - 1;
+    if (nLevel < 0) {
+      m_pPathRecord = nullptr;
+      return nullptr;
+    }
+  }
+}
+
+// The lowest (kUp) or highest record below a node of level nLevel, with
+// the path to it noted.
+template <class TKeyClass, class TData>
+template <bool kUp>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::Descend(CMemDbsNode* pNode,
+                                                                                          int nLevel) {
+  for (;;) {
+    m_ppPathNode[nLevel] = pNode;
+    int nSlot = kUp ? 0 : kMemDbsNodeSlots - 1;
+    while (!pNode->m_apSlot[nSlot]) nSlot += kUp ? 1 : -1;
+    m_pPathDigit[nLevel] = uint32_t(nSlot);
+    void* pSlot = pNode->m_apSlot[nSlot];
+    if (IsRecord(pSlot)) return Noted(static_cast<TRecord*>(pSlot), nLevel);
+    pNode = static_cast<CMemDbsNode*>(pSlot);
+    nLevel = (pNode->m_nCount & kDupLevelFlag) ? m_nBaseLevels : nLevel + 1;
   }
 }
 
 template <class TKeyClass, class TData>
-typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LowestNode() const {
-  return m_pRoot->m_nCount ? LowestBelow(m_pRoot) : nullptr;
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LowestNode() {
+  return m_pRoot->m_nCount ? Descend<true>(m_pRoot, 0) : nullptr;
 }
 
 template <class TKeyClass, class TData>
-typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::HighestNode() const {
-  return m_pRoot->m_nCount ? HighestBelow(m_pRoot) : nullptr;
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::HighestNode() {
+  return m_pRoot->m_nCount ? Descend<false>(m_pRoot, 0) : nullptr;
 }

@@ -79,6 +79,10 @@ class CMemDbsKey {
   // text, whose store has a fixed size, refuses keys.
   bool IsStorable(KArg /*key*/) const { return true; }
 
+  // True when the stored key is the key exactly (not only equal for
+  // Compare): a cheap test that a key buffer still holds a record's key.
+  bool IsSameKey(KStore stored, KArg key) { return Compare(stored, key) == 0; }
+
   // Text keys compare characters that their digits do not reach.
   static constexpr bool kComparesBeyondDigits = false;
   // A pair whose first part is such a text: the first part's levels, and
@@ -183,6 +187,7 @@ class CMemDbsScalarKey : public CMemDbsKey<T, T, T&, T> {
   }
   void CopyKeyOut(T& out, T stored) override { out = stored; }
   void LoadKey(T& value, T stored) override { value = stored; }
+  bool IsSameKey(T stored, T key) const { return stored == key; }
 
  private:
   static_assert(sizeof(T) == 4 || sizeof(T) == 8, "keys of 32 or 64 bits");
@@ -243,6 +248,11 @@ class CMemDbsMW
   }
   void CopyKeyOut(TStore& out, const TStore& stored) override { out = stored; }
   void LoadKey(TStore& value, const TStore& stored) override { value = stored; }
+  bool IsSameKey(const TStore& stored, const TStore& key) const {
+    for (int i = 0; i < N; ++i)
+      if (stored.m_anWord[i] != key.m_anWord[i]) return false;
+    return true;
+  }
 };
 
 // A pair of keys: A's value, then B's.
@@ -315,6 +325,9 @@ class CMemDbsCombi : public CMemDbsKey<CMemDbsCombiData<A, B>, const CMemDbsComb
     m_KeyB.B::LoadKey(value.m_B, stored.m_B);
   }
   bool IsStorable(const TData& key) const { return m_KeyA.IsStorable(key.m_A) && m_KeyB.IsStorable(key.m_B); }
+  bool IsSameKey(const TStore& stored, const TData& key) {
+    return m_KeyA.IsSameKey(stored.m_A, key.m_A) && m_KeyB.IsSameKey(stored.m_B, key.m_B);
+  }
   int GetPrefixLevels() const { return A::kComparesBeyondDigits ? m_nSplit : 0; }
   int ComparePrefix(const TStore& stored, const TData& key) { return m_KeyA.A::Compare(stored.m_A, key.m_A); }
 

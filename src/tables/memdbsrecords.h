@@ -28,6 +28,8 @@ CMemDbsTable<TKeyClass, TData>::CMemDbsTable(int nMode) : m_nMode(nMode == 2 ? 2
   m_nRecords = 0;
   m_ppPathNode = new CMemDbsNode*[size_t(m_nLevels)];
   m_pPathDigit = new uint32_t[size_t(m_nLevels)];
+  m_pPathRecord = nullptr;
+  m_nPathLevel = 0;
 }
 
 template <class TKeyClass, class TData>
@@ -262,6 +264,7 @@ CMemDbsTable<TKeyClass, TData>& CMemDbsTable<TKeyClass, TData>::RemoveAll() {
   }
   m_NodePool.FreeAll();
   m_RecordPool.FreeAll();
+  m_pPathRecord = nullptr;
   std::memset(static_cast<void*>(m_pRoot), 0, sizeof(CMemDbsNode));
   m_pHead = m_pTail = m_pCursorNext = m_pCursorPrev = nullptr;
   m_nRecords = 0;

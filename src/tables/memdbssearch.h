@@ -30,8 +30,13 @@ int CMemDbsTable<TKeyClass, TData>::FindFromKey(TKeyRef key, TData& data) {
   return Deliver(Seek<true>(key, true, 0), key, data);
 }
 
+// A scan's next step from the record the last walk returned goes on from
+// that record's path, while the trie is unchanged and the key is still that
+// record's: the same record a new descent would reach, without it.
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::FindNextKey(TKeyRef key, TData& data) {
+  if (!m_pDupKey && m_pPathRecord && m_pKey->IsSameKey(m_pPathRecord->m_Key, key))
+    return Deliver(Backtrack<true>(m_nPathLevel, 0), key, data);
   return Deliver(Seek<true>(key, false, kMemDbsNoDup), key, data);
 }
 

@@ -174,8 +174,17 @@ class CMemDbsTable {
   TRecord* LookupNode(TK& key, TKeyArg value);
   template <bool kUp, class TK>
   TRecord* SeekNode(TK& key, TKeyArg value, bool bInclusive);
-  TRecord* LowestNode() const;
-  TRecord* HighestNode() const;
+  template <bool kUp>
+  TRecord* Backtrack(int nLevel, int nGroupParent);
+  template <bool kUp>
+  TRecord* Descend(CMemDbsNode* pNode, int nLevel);
+  TRecord* Noted(TRecord* pRecord, int nLevel) {
+    m_pPathRecord = pRecord;
+    m_nPathLevel = nLevel;
+    return pRecord;
+  }
+  TRecord* LowestNode();
+  TRecord* HighestNode();
   template <class TK>
   int CompareAt(TK& key, TRecord* pRecord, TKeyArg value);
   template <class TK>
@@ -226,6 +235,10 @@ class CMemDbsTable {
   int m_nRecords;
   CMemDbsNode** m_ppPathNode;  // scratch of removals and bound walks
   uint32_t* m_pPathDigit;      // scratch of insertions, removals and bound walks
+  // The record at the end of the path the last walk left in the path
+  // arrays (null once an insertion or removal has used them), and its level.
+  TRecord* m_pPathRecord;
+  int m_nPathLevel;
 };
 
 #include "tables/memdbsindex.h"

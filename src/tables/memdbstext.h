@@ -43,6 +43,10 @@ class CMemDbsString : public CMemDbsKey<CString, const CString&, CString&, const
   }
   void CopyKeyOut(CString& out, const CString& stored) override { out = stored; }
   void LoadKey(CString& value, const CString& stored) override { value = stored; }
+  bool IsSameKey(const CString& stored, const CString& key) const {
+    return stored.GetLength() == key.GetLength() &&
+           std::memcmp(stored.GetString(), key.GetString(), size_t(stored.GetLength())) == 0;
+  }
 };
 
 // The upper-to-lower-case map of code page 1252: A-Z, the accented capitals
@@ -119,6 +123,7 @@ class CMemDbsSZ : public CMemDbsKey<const char*, const char*, char*, const CMemD
   // Points at the text inside the record; nothing is copied.
   void LoadKey(const char*& pszValue, const TStore& stored) override { pszValue = stored.m_szText; }
   bool IsStorable(const char* pszKey) const { return pszKey && std::memchr(pszKey, 0, N) != nullptr; }
+  bool IsSameKey(const TStore& stored, const char* pszKey) const { return std::strcmp(stored.m_szText, pszKey) == 0; }
 
  private:
   uint32_t m_nSearchEnd = 0;  // the searched text's terminator has been read

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "afx/afxstr.h"
 #include "tables/memdbskey.h"
+#include "tables/memdbstext.h"
 
 namespace {
 
@@ -68,6 +70,45 @@ struct TBenchSar {
     for (auto& nId : anConnection) nId = random();
     std::vector<TKey> keys(n);
     for (size_t i = 0; i < n; ++i) keys[i] = TKey(anConnection[i % 16], int64_t(i / 16));
+    return keys;
+  }
+};
+
+// User names of 13 to 40 characters, distinct without regard to letter
+// case, compared as the contact table compares them.
+struct TBenchText {
+  typedef CString TKey;
+  typedef CMemDbsString<40, 0> TKeyClass;
+  typedef CString TTableKey;
+  struct TLess {
+    bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
+  };
+  struct THash {
+    size_t operator()(const CString& text) const {
+      uint64_t nHash = 0xCBF29CE484222325ull;
+      for (const char* p = text.GetString(); *p; ++p) nHash = (nHash ^ uint8_t(AfxFoldLower(*p))) * 0x100000001B3ull;
+      return size_t(nHash);
+    }
+  };
+  struct TEqual {
+    bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) == 0; }
+  };
+  static std::string Name() { return "text40"; }
+  static const CString& Arg(const CString& key) { return key; }
+  static std::vector<TKey> Make(size_t n) {
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._";
+    std::mt19937 random(13);
+    std::unordered_set<std::string> seen;
+    std::vector<TKey> keys;
+    keys.reserve(n);
+    while (keys.size() < n) {
+      std::string name = "sip-user-";
+      const size_t nLength = 4 + random() % 28;
+      for (size_t i = 0; i < nLength; ++i) name += kAlphabet[random() % 64];
+      std::string folded = name;
+      for (char& c : folded) c = AfxFoldLower(c);
+      if (seen.insert(folded).second) keys.push_back(CString(name.c_str()));
+    }
     return keys;
   }
 };

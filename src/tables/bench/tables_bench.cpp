@@ -3,7 +3,9 @@
 // keys (sequential and random), SAR-like pairs (connection id, packet
 // number) and 40-character text keys. After Google Benchmark's own lines a
 // table gives ns per operation, bytes per record and the table's ratio to
-// each peer.
+// each peer. A scan visits every record in key order and copies its key and
+// datum out, as the table's GetLowest and FindNextKey do; the hash table
+// has no order and is left out of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,9 +91,18 @@ class CMapAdapter {
     return true;
   }
   void Erase(const TKey& key) { m_Map.erase(key); }
+  // Like the table's scan, each step copies the key and the datum out.
   size_t Scan() {
+    TKey key{};
+    void* pData = nullptr;
     size_t n = 0;
-    for (const auto& entry : m_Map) n += entry.second != nullptr;
+    for (const auto& entry : m_Map) {
+      key = entry.first;
+      pData = entry.second;
+      benchmark::DoNotOptimize(key);
+      benchmark::DoNotOptimize(pData);
+      ++n;
+    }
     return n;
   }
   size_t Bytes() const { return g_nHeapBytes - m_nBaseline; }
@@ -287,6 +298,7 @@ int main(int argc, char** argv) {
   Register<TBenchSequential>();
   Register<TBenchRandom>();
   Register<TBenchSar>();
+  Register<TBenchText>();
   CCollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary();

@@ -141,7 +141,7 @@ class CRunner {
   void Run() {
     static const bool bTrace = std::getenv("TABLES_FUZZ_TRACE") != nullptr;
     while (!m_Reader.Empty()) {
-      const int nOp = m_Reader.Byte() % 20;
+      const int nOp = m_Reader.Byte() % 21;
       if (bTrace) std::fprintf(stderr, "op %d (records %zu, cursor %d/%d)\n", nOp, m_Model.size(), m_nCursorNext, m_nCursorPrev);
       Step(nOp);
       Check();
@@ -386,6 +386,27 @@ class CRunner {
       case 18: {
         const int bFound = m_Table.GetHighest(C::Ref(buffer), nData, nDup);
         Expect(bFound, Extreme(true), buffer, key, nData, nSentinel, nDup, nDupBefore, true);
+        break;
+      }
+      case 20: {  // an ascending scan, each step from the key the last one wrote back
+        const bool bFindBetween = (m_Reader.Byte() & 1) != 0;
+        typename C::TValue before = key;
+        int nExpected = Extreme(false);
+        int bFound = m_Table.GetLowest(C::Ref(buffer), nData);
+        for (;;) {
+          Expect(bFound, nExpected, buffer, before, nData, nSentinel, 0, 0, false);
+          if (nExpected < 0) break;
+          before = C::Get(buffer);
+          if (bFindBetween) {  // a find between two steps leaves the scan alone
+            const int nAt = FindPair(before, 0);
+            int nFound = nSentinel;
+            FUZZ_CHECK(m_Table.Find(C::Arg(before), nFound) == (nAt >= 0));
+            if (nAt >= 0) SetCursorAround(nAt);
+          }
+          nExpected = Bound(before, kMemDbsNoDup, true, false);
+          nData = nSentinel;
+          bFound = m_Table.FindNextKey(C::Ref(buffer), nData);
+        }
         break;
       }
       default: {  // a copy holds the same records in the same list order
