@@ -3,8 +3,9 @@
 #pragma once
 
 template <class TKeyClass, class TData>
-CMemDbsTable<TKeyClass, TData>::CMemDbsTable(int nMode) : m_nMode(nMode == 2 ? 2 : 1) {
+void CMemDbsTable<TKeyClass, TData>::Init(int nMode) {
   static_assert(alignof(TDupRecord) <= 8, "records are aligned to at most 8 bytes");
+  m_nMode = nMode == 2 ? 2 : 1;
   if (m_nMode == 2) {
     m_pDupKey = new TDupKey;
     m_pKey = m_pDupKey;
@@ -14,13 +15,13 @@ CMemDbsTable<TKeyClass, TData>::CMemDbsTable(int nMode) : m_nMode(nMode == 2 ? 2
     m_pKey = new TKeyClass;
     m_nRecordSize = uint32_t(sizeof(TRecord));
   }
+  // Records holding 8-byte values start on 8-byte boundaries.
   m_RecordPool.Init(m_pKey->GetExtraStoreSize() + m_nRecordSize, false, alignof(TDupRecord) > 4);
 
   m_pKey->SetDefaultLayout();
   m_nLevels = m_pKey->GetLevels();
   m_nBaseLevels = m_pKey->TKeyBase::GetLevels();
   m_nPrefixLevels = m_pKey->GetPrefixLevels();
-  // Every node has four slots; a level of fan-out 2 uses two of them.
   m_NodePool.Init(uint32_t(sizeof(CMemDbsNode)), true, false);
   m_pRoot = new CMemDbsNode();
 

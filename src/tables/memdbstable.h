@@ -7,7 +7,8 @@
 // - a doubly linked list in insertion order, with a cursor.
 //
 // Records and trie nodes are blocks of two pools the table owns; an emptied
-// table holds no segment. Keys and data go in and come out by copy.
+// table holds no segment. Every node has four slots (a level whose digits
+// are one bit wide uses two). Keys and data go in and come out by copy.
 //
 // Modes: 1 keeps one record per key (inserting a present key replaces its
 // data); 2 keeps any number of records per key and numbers them 0 to m-1
@@ -85,7 +86,7 @@ class CMemDbsTable {
   typedef typename TKeyClass::TStore TStore;
 
   // nMode 1: unique keys; 2: duplicate keys.
-  explicit CMemDbsTable(int nMode = 1);
+  explicit CMemDbsTable(int nMode = 1) { Init(nMode); }
   ~CMemDbsTable();
   CMemDbsTable(const CMemDbsTable&) = delete;
 
@@ -144,6 +145,9 @@ class CMemDbsTable {
 
  private:
   friend struct TMemDbsProbe<CMemDbsTable>;
+
+  // Builds the key object, the pools, the root and the path arrays.
+  void Init(int nMode);
   typedef CMemDbsDup<TKeyClass> TDupKey;
   typedef CMemDbsKey<TKey, TKeyArg, TKeyRef, typename TKeyClass::TKeyStore> TKeyBase;
   typedef CMemDbsRecord<TStore, TData> TRecord;

@@ -264,7 +264,13 @@ void Register() {
         };
         // Reported as "<name>/<n>", which is ResultName.
         const std::string name = W::Name() + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer];
-        benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(int64_t(n))->Unit(benchmark::kNanosecond)->MinTime(0.2);
+        // The warm-up keeps the C library's clean-up of the previous run's
+        // heap out of the first timed iteration.
+        benchmark::RegisterBenchmark(name.c_str(), fn)
+            ->Arg(int64_t(n))
+            ->Unit(benchmark::kNanosecond)
+            ->MinTime(0.2)
+            ->MinWarmUpTime(0.05);
       }
     }
   }

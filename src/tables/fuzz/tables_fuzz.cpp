@@ -18,6 +18,10 @@
 
 namespace {
 
+// Operations run, reported at exit when TABLES_FUZZ_STATS is set.
+uint64_t g_nOperations = 0;
+void ReportOperations() { std::fprintf(stderr, "tables_fuzz: %llu operations\n", (unsigned long long)g_nOperations); }
+
 [[noreturn]] void Fail(const char* pszWhat, int nLine) {
   std::fprintf(stderr, "tables_fuzz: check failed at line %d: %s\n", nLine, pszWhat);
   std::abort();
@@ -142,6 +146,7 @@ class CRunner {
     static const bool bTrace = std::getenv("TABLES_FUZZ_TRACE") != nullptr;
     while (!m_Reader.Empty()) {
       const int nOp = m_Reader.Byte() % 21;
+      ++g_nOperations;
       if (bTrace) std::fprintf(stderr, "op %d (records %zu, cursor %d/%d)\n", nOp, m_Model.size(), m_nCursorNext, m_nCursorPrev);
       Step(nOp);
       Check();
@@ -480,6 +485,8 @@ void RunConfig(bool bDup, TReader& reader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  static const bool bStats = std::getenv("TABLES_FUZZ_STATS") && std::atexit(ReportOperations) == 0;
+  (void)bStats;
   TReader reader{pData, nSize};
   const uint8_t nChoice = reader.Byte();
   const bool bDup = (nChoice & 1) != 0;
