@@ -350,7 +350,7 @@ class CRunner {
         break;
       }
       case 11: {
-        if (m_Reader.Byte() % 8 != 0) break;
+        if (m_Reader.Byte() % 32 != 0) break;
         m_Table.RemoveAll();
         if (!m_Model.empty()) m_nCursorNext = m_nCursorPrev = -1;
         m_Model.clear();
