@@ -78,11 +78,12 @@ class CTableAdapter {
   CMemDbsTable<typename W::TKeyClass, void*> m_Table;
 };
 
-template <class W>
-class CMapAdapter {
+// A standard container behind the same interface, its heap counted.
+template <class TMap>
+class CStdAdapter {
  public:
-  typedef typename W::TKey TKey;
-  CMapAdapter() : m_nBaseline(g_nHeapBytes) {}
+  typedef typename TMap::key_type TKey;
+  CStdAdapter() : m_nBaseline(g_nHeapBytes) {}
   void Insert(const TKey& key, void* pData) { m_Map[key] = pData; }
   bool Find(const TKey& key, void*& pData) {
     auto it = m_Map.find(key);
@@ -109,31 +110,16 @@ class CMapAdapter {
 
  private:
   size_t m_nBaseline;
-  std::map<TKey, void*, typename W::TLess, TCountingAllocator<std::pair<const TKey, void*>>> m_Map;
+  TMap m_Map;
 };
 
 template <class W>
-class CHashAdapter {
- public:
-  typedef typename W::TKey TKey;
-  CHashAdapter() : m_nBaseline(g_nHeapBytes) {}
-  void Insert(const TKey& key, void* pData) { m_Map[key] = pData; }
-  bool Find(const TKey& key, void*& pData) {
-    auto it = m_Map.find(key);
-    if (it == m_Map.end()) return false;
-    pData = it->second;
-    return true;
-  }
-  void Erase(const TKey& key) { m_Map.erase(key); }
-  size_t Scan() { return 0; }  // no order to scan in
-  size_t Bytes() const { return g_nHeapBytes - m_nBaseline; }
-
- private:
-  size_t m_nBaseline;
-  std::unordered_map<TKey, void*, typename W::THash, typename W::TEqual,
-                     TCountingAllocator<std::pair<const TKey, void*>>>
-      m_Map;
-};
+using CMapAdapter = CStdAdapter<
+    std::map<typename W::TKey, void*, typename W::TLess, TCountingAllocator<std::pair<const typename W::TKey, void*>>>>;
+// Its scan is not run: a hash table has no order.
+template <class W>
+using CHashAdapter = CStdAdapter<std::unordered_map<typename W::TKey, void*, typename W::THash, typename W::TEqual,
+                                                    TCountingAllocator<std::pair<const typename W::TKey, void*>>>>;
 
 enum EOp { eInsert, eFind, eDelete, eScan };
 const char* const kOpNames[] = {"insert", "find", "delete", "scan"};
