@@ -10,7 +10,8 @@
 #     (with Wine in front in the win build), e.g. to start peer programs.
 #
 #   phonaro_bench(<name> SOURCES <files...> [LIBS <targets...>])
-#     A Google Benchmark executable (host builds only).
+#     A Google Benchmark executable (host builds only), linked with the
+#     shared helpers of bench/ ("bench_support.h").
 #
 #   phonaro_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
 #     A libFuzzer target (host builds only). In a normal host build it is
@@ -53,7 +54,7 @@ function(phonaro_bench name)
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} phonaro_bench_support benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY PHONARO_BENCHMARKS ${name})
 endfunction()
 

@@ -5,13 +5,12 @@
 
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "base/md5.h"
 #include "base/messagequeue.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -81,33 +80,23 @@ BENCHMARK(BM_DequePeer)->Arg(100)->Arg(5000)->Name("queue/peer");
 BENCHMARK(BM_Md5)->Arg(64)->Arg(1 << 20)->Name("md5/ours");
 BENCHMARK(BM_Md5Peer)->Arg(64)->Arg(1 << 20)->Name("md5/peer");
 
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+void PrintRatios(const Zel::Bench::CRunCollector& results) {
+  for (const char* pszCase : {"queue/%s/100", "queue/%s/5000", "md5/%s/64", "md5/%s/1048576"}) {
+    char szOurs[64], szPeer[64];
+    snprintf(szOurs, sizeof szOurs, pszCase, "ours");
+    snprintf(szPeer, sizeof szPeer, pszCase, "peer");
+    const double dPeer = results.RealTime(szPeer);
+    if (dPeer > 0) printf("%-20s ours/peer %.2f\n", szOurs, results.RealTime(szOurs) / dPeer);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* pszCase : {"queue/%s/100", "queue/%s/5000", "md5/%s/64", "md5/%s/1048576"}) {
-      char szOurs[64], szPeer[64];
-      snprintf(szOurs, sizeof szOurs, pszCase, "ours");
-      snprintf(szPeer, sizeof szPeer, pszCase, "peer");
-      const double dPeer = m_times[szPeer];
-      if (dPeer > 0) printf("%-20s ours/peer %.2f\n", szOurs, m_times[szOurs] / dPeer);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  Zel::Bench::CRunCollector results;
+  benchmark::RunSpecifiedBenchmarks(&results);
+  PrintRatios(results);
   benchmark::Shutdown();
   return 0;
 }

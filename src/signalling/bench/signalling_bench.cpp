@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "signalling/message.h"
 
 namespace {
@@ -132,34 +132,24 @@ BENCHMARK_TEMPLATE(BM_Memcpy, ContactInfo)->Name("contacts_200/memcpy");
 BENCHMARK_TEMPLATE(BM_Encode, ContactInfo)->Name("contacts_200/encode");
 BENCHMARK_TEMPLATE(BM_Decode, ContactInfo)->Name("contacts_200/decode");
 
-// Remembers each run's time per message and prints codec/memcpy ratios.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+// The codec's time per message over memcpy's.
+void PrintRatios(const Zel::Bench::CRunCollector& results) {
+  for (const char* pszMessage : {"logon", "call_setup", "contacts_200"}) {
+    const std::string strBase(pszMessage);
+    const double dCopy = results.RealTime(strBase + "/memcpy");
+    if (dCopy <= 0) continue;
+    printf("%-13s encode %6.1fx memcpy, decode %6.1fx memcpy\n", pszMessage,
+           results.RealTime(strBase + "/encode") / dCopy, results.RealTime(strBase + "/decode") / dCopy);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* pszMessage : {"logon", "call_setup", "contacts_200"}) {
-      const std::string strBase(pszMessage);
-      const double dCopy = m_times[strBase + "/memcpy"];
-      if (dCopy <= 0) continue;
-      printf("%-13s encode %6.1fx memcpy, decode %6.1fx memcpy\n", pszMessage, m_times[strBase + "/encode"] / dCopy,
-             m_times[strBase + "/decode"] / dCopy);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  Zel::Bench::CRunCollector results;
+  benchmark::RunSpecifiedBenchmarks(&results);
+  PrintRatios(results);
   benchmark::Shutdown();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "tables/bench/benchworkloads.h"
 #include "tables/memdbstable.h"
 
@@ -211,27 +212,18 @@ struct TResult {
   double nNsPerOp = 0;
   double nBytesPerRecord = 0;
 };
-std::map<std::string, TResult> g_results;  // by "workload/op/peer/n"
 
-std::string ResultName(const std::string& workload, EOp eOp, EPeer ePeer, size_t n) {
-  return workload + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer] + "/" + std::to_string(n);
-}
-
-class CCollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      TResult& result = g_results[run.run_name.function_name + "/" + run.run_name.args];
-      const auto ops = run.counters.find("ops");
-      const double nOps = ops == run.counters.end() ? 1 : double(ops->second);
-      result.nNsPerOp = run.GetAdjustedRealTime() / nOps;  // the runs report nanoseconds
-      const auto bytes = run.counters.find("bytes_per_record");
-      if (bytes != run.counters.end()) result.nBytesPerRecord = bytes->second;
-    }
+TResult Result(const Zel::Bench::CRunCollector& results, const std::string& workload, EOp eOp, EPeer ePeer,
+               size_t n) {
+  TResult result;
+  const Zel::Bench::TRunTimes* pRun =
+      results.Find(workload + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer] + "/" + std::to_string(n));
+  if (pRun) {
+    result.nNsPerOp = pRun->dRealTime / pRun->Counter("ops", 1);  // the runs report nanoseconds
+    result.nBytesPerRecord = pRun->Counter("bytes_per_record");
   }
-};
+  return result;
+}
 
 const size_t kSizes[] = {1000, 10000, 100000, 1000000};
 std::vector<std::string> g_workloads;
@@ -248,7 +240,7 @@ void Register() {
           if (ePeer == eMap) Run<W, CMapAdapter<W>>(state, eOp);
           if (ePeer == eHash) Run<W, CHashAdapter<W>>(state, eOp);
         };
-        // Reported as "<name>/<n>", which is ResultName.
+        // Reported as "<name>/<n>", the name Result looks up.
         const std::string name = W::Name() + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer];
         // The warm-up keeps the C library's clean-up of the previous run's
         // heap out of the first timed iteration.
@@ -262,16 +254,15 @@ void Register() {
   }
 }
 
-void PrintSummary() {
-  auto& byName = g_results;
+void PrintSummary(const Zel::Bench::CRunCollector& results) {
   std::printf("\n%-10s %-7s %8s | %10s %10s %10s | %8s %8s | %9s %9s %9s\n", "keys", "op", "records",
               "table ns", "map ns", "hash ns", "/map", "/hash", "table B/r", "map B/r", "hash B/r");
   for (const std::string& workload : g_workloads) {
     for (EOp eOp : {eInsert, eFind, eDelete, eScan}) {
       for (size_t n : kSizes) {
-        const TResult t = byName[ResultName(workload, eOp, eTable, n)];
-        const TResult m = byName[ResultName(workload, eOp, eMap, n)];
-        const TResult h = byName[ResultName(workload, eOp, eHash, n)];
+        const TResult t = Result(results, workload, eOp, eTable, n);
+        const TResult m = Result(results, workload, eOp, eMap, n);
+        const TResult h = Result(results, workload, eOp, eHash, n);
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("%-10s %-7s %8zu | %10.1f %10.1f %10.1f | %8.2f %8.2f | %9.1f %9.1f %9.1f\n", workload.c_str(),
                     kOpNames[eOp], n, t.nNsPerOp, m.nNsPerOp, h.nNsPerOp, ratio(t.nNsPerOp, m.nNsPerOp),
@@ -291,9 +282,9 @@ int main(int argc, char** argv) {
   Register<TBenchRandom>();
   Register<TBenchSar>();
   Register<TBenchText>();
-  CCollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary();
+  Zel::Bench::CRunCollector results;
+  benchmark::RunSpecifiedBenchmarks(&results);
+  PrintSummary(results);
   benchmark::Shutdown();
   return 0;
 }

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dsp/core/companding.h"
 #include "dsp/core/complex_vector.h"
 #include "dsp/core/conversion.h"
@@ -214,27 +214,14 @@ std::vector<TCase> Cases() {
   return a;
 }
 
-// Collects the time per call of every measurement: the fastest of its
-// repetitions, the one least disturbed by other work on the machine.
-class CTimeCollector : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-        m_times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-  }
-  double Get(const std::string& sName) const {
-    auto it = m_times.find(sName);
-    return it == m_times.end() ? NAN : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 std::string Name(const TCase& c, const std::string& sVariant, int nLen) {
   return std::string(c.pszOp) + "|" + sVariant + "|" + std::to_string(nLen);
+}
+
+// The processor time per call of a measurement, NaN when it did not run.
+double Time(const Zel::Bench::CRunCollector& results, const std::string& sName) {
+  const Zel::Bench::TRunTimes* pTimes = results.Find(sName);
+  return pTimes ? pTimes->dCpuTime : NAN;
 }
 
 }  // namespace
@@ -258,17 +245,19 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  CTimeCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
+  // Each measurement counts as the fastest of its repetitions, the one least
+  // disturbed by other work on the machine; only the table is printed.
+  Zel::Bench::CRunCollector results("min", Zel::Bench::CRunCollector::eQuiet);
+  benchmark::RunSpecifiedBenchmarks(&results);
 
   std::printf("Speed-up of each form over the peer (peer time / form time; above 1 is faster)\n");
   std::printf("%-22s %6s %-8s %11s %8s %8s %8s\n", "operation", "length", "peer", "peer ns", "form 1", "form 3", "form 4");
   for (const TCase& c : cases) {
     for (int nLen : kLengths) {
-      const double dPeer = collector.Get(Name(c, c.pszPeer, nLen));
+      const double dPeer = Time(results, Name(c, c.pszPeer, nLen));
       if (std::isnan(dPeer)) continue;
       std::printf("%-22s %6d %-8s %11.1f", c.pszOp, nLen, c.pszPeer, dPeer);
-      for (int nForm : kForms) std::printf(" %8.2f", dPeer / collector.Get(Name(c, "form" + std::to_string(nForm), nLen)));
+      for (int nForm : kForms) std::printf(" %8.2f", dPeer / Time(results, Name(c, "form" + std::to_string(nForm), nLen)));
       std::printf("\n");
     }
   }

@@ -12,10 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dsp/core/memory.h"
 #include "dsp/fft/fft_forms.h"
 
@@ -111,47 +111,25 @@ void FftwTransform(benchmark::State& state, unsigned nFlags, int nOrder) {
   fftwf_free(pDst);
 }
 
-// Keeps the processor time per transform of every run for the table (the
-// median when the runs are repeated), which a busy machine disturbs less
-// than the wall-clock time.
-class CCollector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate) {
-        m_times.emplace(run.run_name.str(), run.GetAdjustedCPUTime());
-      } else if (run.aggregate_name == "median") {
-        m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto it = m_times.find(name);
-    return it == m_times.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 std::string Name(const char* pszKind, int nOrder, const std::string& who) {
   return std::string(pszKind) + "/" + std::to_string(nOrder) + "/" + who;
 }
 
-void PrintTable(const CCollector& results) {
+// The table gives processor time per transform (the median when the runs
+// are repeated), which a busy machine disturbs less than the wall-clock time.
+void PrintTable(const Zel::Bench::CRunCollector& results) {
   for (const char* pszKind : {"RealFwd", "CplxInv"}) {
     std::printf("\n%s: ns per transform, ratio to FFTW_MEASURE (GFLOPS)\n", pszKind);
     std::printf("order %12s %12s %20s %20s %20s %20s\n", "measure", "estimate", "form 1", "form 2",
                 "form 3", "form 4");
     for (int nOrder : kOrders) {
-      const double dMeasure = results.Time(Name(pszKind, nOrder, "fftwf_measure"));
+      const double dMeasure = results.CpuTime(Name(pszKind, nOrder, "fftwf_measure"));
       if (dMeasure <= 0) continue;
       const double dFlops = 5.0 * double(size_t(1) << nOrder) * nOrder;
       std::printf("%5d %12.0f %12.0f", nOrder, dMeasure,
-                  results.Time(Name(pszKind, nOrder, "fftwf_estimate")));
+                  results.CpuTime(Name(pszKind, nOrder, "fftwf_estimate")));
       for (int nForm = 1; nForm <= 4; ++nForm) {
-        const double dTime = results.Time(Name(pszKind, nOrder, "form" + std::to_string(nForm)));
+        const double dTime = results.CpuTime(Name(pszKind, nOrder, "form" + std::to_string(nForm)));
         if (dTime > 0) {
           std::printf(" %9.0f %4.2fx (%4.1f)", dTime, dTime / dMeasure, dFlops / dTime);
         } else {
@@ -182,9 +160,9 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  CCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintTable(collector);
+  Zel::Bench::CRunCollector results;
+  benchmark::RunSpecifiedBenchmarks(&results);
+  PrintTable(results);
   benchmark::Shutdown();
   return 0;
 }

@@ -18,14 +18,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dsp/filters/filters_internal.h"
 
 namespace {
 
+using Zel::Bench::CRunCollector;
 using Zel::Dsp::ProcessorVariant;
 
 const int kIirLengths[] = {160, 320, 1024};
@@ -192,23 +193,6 @@ void FirBlock(benchmark::State& state, int nTaps, int nLen, bool bDirect) {
   ippsFIRFree_32f(pState);
 }
 
-// Keeps the processor time per iteration of every run for the tables.
-class CCollector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type != Run::RT_Aggregate) m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto it = m_times.find(name);
-    return it == m_times.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 std::string IirName(const char* pszKind, int n, int nLen, EIirWay eWay) {
   return std::string(pszKind) + "/" + std::to_string(n) + "/" + std::to_string(nLen) + "/" + kWayNames[eWay];
 }
@@ -216,7 +200,7 @@ std::string FirName(int nTaps, int nLen, bool bDirect) {
   return "FIR/" + std::to_string(nTaps) + "/" + std::to_string(nLen) + (bDirect ? "/direct" : "/fft");
 }
 
-void PrintIirTable(const CCollector& results, const char* pszKind, const int* pSizes, int nSizes, bool bOrder) {
+void PrintIirTable(const CRunCollector& results, const char* pszKind, const int* pSizes, int nSizes, bool bOrder) {
   std::printf("\n%s: ns per sample per section (ratio to the plain loop)\n", pszKind);
   std::printf("%-6s %6s %18s %18s %18s %8s\n", bOrder ? "order" : "bq", "length", "block", "sample", "generic",
               "plain");
@@ -224,10 +208,10 @@ void PrintIirTable(const CCollector& results, const char* pszKind, const int* pS
     const int n = pSizes[k], nSections = bOrder ? n / 2 : n;
     for (int nLen : kIirLengths) {
       const double dUnit = double(nLen) * nSections;
-      const double dPlain = results.Time(IirName(pszKind, n, nLen, ePlain)) / dUnit;
+      const double dPlain = results.CpuTime(IirName(pszKind, n, nLen, ePlain)) / dUnit;
       std::printf("%-6d %6d", n, nLen);
       for (EIirWay eWay : {eBlock, eSample, eGeneric}) {
-        const double d = results.Time(IirName(pszKind, n, nLen, eWay)) / dUnit;
+        const double d = results.CpuTime(IirName(pszKind, n, nLen, eWay)) / dUnit;
         std::printf(" %9.2f (%5.2fx)", d, dPlain > 0 ? d / dPlain : 0);
       }
       std::printf(" %8.2f\n", dPlain);
@@ -235,15 +219,15 @@ void PrintIirTable(const CCollector& results, const char* pszKind, const int* pS
   }
 }
 
-void PrintFirTable(const CCollector& results) {
+void PrintFirTable(const CRunCollector& results) {
   std::printf("\nFIR: ns per sample, direct / FFT form (FFT over direct)\n%-6s", "taps");
   for (int nLen : kFirLengths) std::printf(" %22d", nLen);
   std::printf("\n");
   for (int nTaps : kFirTaps) {
     std::printf("%-6d", nTaps);
     for (int nLen : kFirLengths) {
-      const double dDirect = results.Time(FirName(nTaps, nLen, true)) / nLen;
-      const double dFft = results.Time(FirName(nTaps, nLen, false)) / nLen;
+      const double dDirect = results.CpuTime(FirName(nTaps, nLen, true)) / nLen;
+      const double dFft = results.CpuTime(FirName(nTaps, nLen, false)) / nLen;
       if (nTaps >= 64)
         std::printf(" %6.2f/%6.2f (%5.2fx)", dDirect, dFft, dFft / dDirect);
       else
@@ -271,11 +255,12 @@ int main(int argc, char** argv) {
         if (bDirect || nTaps >= 64)
           benchmark::RegisterBenchmark(FirName(nTaps, nLen, bDirect).c_str(), FirBlock, nTaps, nLen, bDirect);
   benchmark::Initialize(&argc, argv);
-  CCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintIirTable(collector, "order", kIirOrders, 3, true);
-  PrintIirTable(collector, "biquad16s", kBiQuadSections, 3, false);
-  PrintFirTable(collector);
+  // The tables give processor time per iteration.
+  CRunCollector results;
+  benchmark::RunSpecifiedBenchmarks(&results);
+  PrintIirTable(results, "order", kIirOrders, 3, true);
+  PrintIirTable(results, "biquad16s", kBiQuadSections, 3, false);
+  PrintFirTable(results);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,0 +1,56 @@
+// Keeps what each run of a benchmark program measured, so that the program
+// can print its own table of times and ratios once the runs are done.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Zel::Bench {
+
+// What one benchmark measured. Times are per iteration, in the benchmark's
+// time unit (nanoseconds unless it sets another).
+struct TRunTimes {
+  double dRealTime = 0;
+  double dCpuTime = 0;
+  std::map<std::string, double> counters;  // the user counters as reported
+
+  // A counter's value, or dMissing when the benchmark did not set it.
+  double Counter(const std::string& strName, double dMissing = 0) const;
+};
+
+// A console reporter that also keeps each run's times under its name: the
+// name the benchmark was registered under, followed by "/<arguments>" when
+// it has any (run options such as a minimum time or a repetition count are
+// not part of it).
+//
+// A run reported once is kept as it ran. A repeated run is kept as the
+// aggregate named strStatistic, which follows its repetitions: "median" by
+// default, or a statistic the benchmark computes itself (such as "min" for
+// the fastest repetition). Failed runs are not kept.
+class CRunCollector : public benchmark::ConsoleReporter {
+ public:
+  enum EOutput {
+    eShowRuns,  // Google Benchmark's own lines as the runs finish
+    eQuiet      // nothing: the program prints only its own table
+  };
+  explicit CRunCollector(std::string strStatistic = "median", EOutput eOutput = eShowRuns);
+
+  bool ReportContext(const Context& context) override;
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // The run's times, or nullptr when it did not run or failed.
+  const TRunTimes* Find(const std::string& strName) const;
+  // Its real or processor time per iteration, 0 when it did not run.
+  double RealTime(const std::string& strName) const;
+  double CpuTime(const std::string& strName) const;
+
+ private:
+  std::string m_strStatistic;
+  EOutput m_eOutput;
+  std::map<std::string, TRunTimes> m_runs;
+};
+
+}  // namespace Zel::Bench
