@@ -50,6 +50,19 @@ wait_listening() {  # wait_listening <port> <pid>
   return 1
 }
 
+# Keeps a server just started in the background once it listens on its
+# port: records its pid for the clean-up and prints the port. A server that
+# does not come up is stopped.
+keep_if_listening() {  # keep_if_listening <port> <pid>
+  if wait_listening "$1" "$2"; then
+    echo "$2" >>"$pids"
+    echo "$1"
+    return 0
+  fi
+  kill "$2" 2>/dev/null || true
+  return 1
+}
+
 random_port() { echo $((20000 + RANDOM % 40000)); }
 random_octet() { echo $((2 + RANDOM % 252)); }
 
@@ -86,7 +99,7 @@ system_dns=$(start_dns system-dns "$here/system-dns.conf" "host-record=dns.phona
 
 # --- HTTPS proxies -----------------------------------------------------------
 start_tinyproxy() {  # start_tinyproxy <name> <auth line>
-  local name=$1 auth=$2 try port pid
+  local name=$1 auth=$2 try port
   for try in 1 2 3 4 5; do
     port=$(random_port)
     cat >"$work/$name.conf" <<CONF
@@ -101,13 +114,7 @@ ConnectPort 443
 $auth
 CONF
     tinyproxy -d -c "$work/$name.conf" >>"$work/$name.out" 2>&1 &
-    pid=$!
-    if wait_listening "$port" "$pid"; then
-      echo "$pid" >>"$pids"
-      echo "$port"
-      return 0
-    fi
-    kill "$pid" 2>/dev/null || true
+    keep_if_listening "$port" $! && return 0
   done
   say "tinyproxy ($name) did not start"
   return 1
@@ -127,7 +134,7 @@ echo "$user:x:4242:4242::/nonexistent:/usr/sbin/nologin" >>"$work/passwd"
 chmod 600 "$work/shadow"
 
 start_danted() {  # start_danted <name> <socks method>
-  local name=$1 method=$2 try port pid
+  local name=$1 method=$2 try port
   for try in 1 2 3 4 5; do
     port=$(random_port)
     cat >"$work/$name.conf" <<CONF
@@ -144,13 +151,7 @@ socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 command: connect }
 CONF
     unshare -m sh -c 'mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/shadow" /etc/shadow &&
                       exec danted -f "$1/$2.conf"' sh "$work" "$name" >>"$work/$name.out" 2>&1 &
-    pid=$!
-    if wait_listening "$port" "$pid"; then
-      echo "$pid" >>"$pids"
-      echo "$port"
-      return 0
-    fi
-    kill "$pid" 2>/dev/null || true
+    keep_if_listening "$port" $! && return 0
   done
   say "danted ($name) did not start: $(tail -3 "$work/$name.log" 2>/dev/null)"
   return 1
