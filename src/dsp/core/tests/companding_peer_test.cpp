@@ -13,6 +13,8 @@
 
 namespace {
 
+using Zel::Dsp::Test::AllCodes;
+using Zel::Dsp::Test::AllSamples;
 using Zel::Dsp::Test::ForEachForm;
 
 // A-law agrees on every sample. The peer's mu-law encoder negates negative
@@ -20,8 +22,7 @@ using Zel::Dsp::Test::ForEachForm;
 // values fold), so the two differ exactly at the 127 negative decision
 // values, where our code for x is the peer's code for x + 1.
 TEST(DspCompandingPeerTest, EncodersMatchOnEverySample) {
-  std::vector<int16_t> an(65536);
-  for (int i = 0; i < 65536; ++i) an[i] = static_cast<int16_t>(i - 32768);
+  const std::vector<int16_t> an = AllSamples();
   ForEachForm([&](int) {
     std::vector<uint8_t> a(65536), u(65536);
     ASSERT_EQ(0, ippsLinToALaw_16s8u(an.data(), a.data(), 65536));
@@ -41,8 +42,7 @@ TEST(DspCompandingPeerTest, EncodersMatchOnEverySample) {
 }
 
 TEST(DspCompandingPeerTest, DecodersMatchOnEveryCode) {
-  std::vector<uint8_t> anCodes(256);
-  for (int c = 0; c < 256; ++c) anCodes[c] = static_cast<uint8_t>(c);
+  const std::vector<uint8_t> anCodes = AllCodes();
   ForEachForm([&](int) {
     std::vector<int16_t> a(256), u(256);
     ASSERT_EQ(0, ippsALawToLin_8u16s(anCodes.data(), a.data(), 256));

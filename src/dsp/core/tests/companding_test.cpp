@@ -10,12 +10,6 @@ namespace {
 
 using namespace Zel::Dsp::Test;
 
-std::vector<int16_t> AllSamples() {
-  std::vector<int16_t> an(65536);
-  for (int i = 0; i < 65536; ++i) an[i] = static_cast<int16_t>(i - 32768);
-  return an;
-}
-
 TEST(DspCompandingTest, EncodesTheStatedCodes) {
   // Ranges of inputs that share one code in each law.
   const struct { int nFrom, nTo; uint8_t nALaw, nMuLaw; } aRanges[] = {
@@ -46,8 +40,7 @@ TEST(DspCompandingTest, EncodesTheStatedCodes) {
 }
 
 TEST(DspCompandingTest, DecodesAndRoundTrips) {
-  std::vector<uint8_t> anCodes(256);
-  for (int c = 0; c < 256; ++c) anCodes[c] = static_cast<uint8_t>(c);
+  const std::vector<uint8_t> anCodes = AllCodes();
   ForEachForm([&](int) {
     std::vector<int16_t> a(256), u(256);
     ASSERT_EQ(0, ippsALawToLin_8u16s(anCodes.data(), a.data(), 256));

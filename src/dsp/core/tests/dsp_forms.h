@@ -95,6 +95,20 @@ inline ::testing::AssertionResult NearUlps(const float* pExpect, const float* pG
   return ::testing::AssertionSuccess();
 }
 
+// Every 16-bit sample value, from -32768 up.
+inline std::vector<int16_t> AllSamples() {
+  std::vector<int16_t> an(65536);
+  for (int i = 0; i < 65536; ++i) an[i] = static_cast<int16_t>(i - 32768);
+  return an;
+}
+
+// Every 8-bit code, from 0 up.
+inline std::vector<uint8_t> AllCodes() {
+  std::vector<uint8_t> an(256);
+  for (int c = 0; c < 256; ++c) an[c] = static_cast<uint8_t>(c);
+  return an;
+}
+
 // Deterministic test data.
 class CTestRandom {
  public:
