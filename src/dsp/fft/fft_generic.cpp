@@ -201,11 +201,7 @@ void Split(const TFftSpec& spec, float* x, int m, float* pWork, TScaling scaling
 template <bool kInv>
 void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
   const size_t n = size_t(1) << m;
-  if (pSrc == pDst) {
-    BitRevSwap_32fc_I(pDst, int(n), spec.bitRevTable);
-  } else {
-    BitRevCopy_32fc(pSrc, pDst, int(n), spec.bitRevTable);
-  }
+  BitRevPermute_32fc(pSrc, pDst, int(n), spec.bitRevTable);
   const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) != 0, spec.scale};
   if (m <= 10) {
     RadixPasses<kInv>(pDst, m, spec.twiddles);

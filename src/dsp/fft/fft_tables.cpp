@@ -377,6 +377,14 @@ void BitRevSwap_32fc_I(float* pVec, int n, const int32_t* pTable) {
   }
 }
 
+void BitRevPermute_32fc(const float* pSrc, float* pDst, int n, const int32_t* pTable) {
+  if (pSrc == pDst) {
+    BitRevSwap_32fc_I(pDst, n, pTable);
+  } else {
+    BitRevCopy_32fc(pSrc, pDst, n, pTable);
+  }
+}
+
 int DirectLimit(int nForm) {
   static constexpr int kLimit[5] = {10, 10, 10, 15, 16};
   return kLimit[nForm];

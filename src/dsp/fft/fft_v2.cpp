@@ -149,11 +149,7 @@ void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, fl
     Quad::PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
     return;
   }
-  if (pSrc == pDst) {
-    BitRevSwap_32fc_I(pDst, int(n), spec.bitRevTable);
-  } else {
-    BitRevCopy_32fc(pSrc, pDst, int(n), spec.bitRevTable);
-  }
+  BitRevPermute_32fc(pSrc, pDst, int(n), spec.bitRevTable);
   if (m == 10) {
     Quad::RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true, scaling.pScale);
   } else if (ColumnOrder(2, m) == 0) {
