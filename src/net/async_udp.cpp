@@ -8,23 +8,18 @@
 #include "net/local_addresses.h"
 #include "net/socket_texts.h"
 
+using Zel::Net::CCompletionWorkers;
+
 namespace {
 
 constexpr int kOperationReceive = 1;
 constexpr int kOperationSend = 2;
-constexpr int kMaxWorkers = 16;
 constexpr int kMaxFreeRecords = 512;
 constexpr int kRandomPortRetries = 101;
 constexpr int kResetRetries = 4;
 // Wine completes the receives of a socket closed under them with this code
 // where Windows gives ERROR_OPERATION_ABORTED.
 constexpr DWORD kWineClosedUnderReceive = 676;
-
-int ProcessorCount() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return int(info.dwNumberOfProcessors);
-}
 
 }  // namespace
 
@@ -71,27 +66,13 @@ bool CAsyncUdp::Init(bool bSyncMode, UdpReceiveCallback pfnReceive, UdpErrorCall
   m_bShuttingDown = false;
   if (m_bSyncMode) return true;
 
-  m_hPort = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
-  if (m_hPort == nullptr) {
-    const DWORD dwError = GetLastError();
+  DWORD dwError = 0;
+  const CCompletionWorkers::EStart eStart = m_workers.Start(nWorkers, m_nPriority, WorkerThread, this, dwError);
+  if (eStart != CCompletionWorkers::eStarted) {
     Shutdown();
-    Fail(pnError, pnSysError, eCompletionPortFailed, int32_t(dwError));
+    Fail(pnError, pnSysError, eStart == CCompletionWorkers::ePortFailed ? eCompletionPortFailed : eWorkerThreadFailed,
+         int32_t(dwError));
     return false;
-  }
-  m_nWorkers = nWorkers > 0 ? nWorkers : 2 * ProcessorCount();
-  if (m_nWorkers > kMaxWorkers) m_nWorkers = kMaxWorkers;
-  for (int i = 0; i < m_nWorkers; ++i) {
-    DWORD dwId = 0;
-    m_ahWorkers[i] = CreateThread(nullptr, 0, WorkerThread, this, CREATE_SUSPENDED, &dwId);
-    if (m_ahWorkers[i] == nullptr) {
-      const DWORD dwError = GetLastError();
-      m_nWorkers = i;
-      Shutdown();
-      Fail(pnError, pnSysError, eWorkerThreadFailed, int32_t(dwError));
-      return false;
-    }
-    SetThreadPriority(m_ahWorkers[i], m_nPriority);
-    ResumeThread(m_ahWorkers[i]);
   }
   return true;
 }
@@ -118,15 +99,7 @@ bool CAsyncUdp::Shutdown() {
       bWait = m_nRecordsInUse > 0;
     }
     if (bWait) WaitForSingleObject(m_hIdleEvent, INFINITE);
-    for (int i = 0; i < m_nWorkers; ++i) PostQueuedCompletionStatus(m_hPort, 0, 0, nullptr);
-    for (int i = 0; i < m_nWorkers; ++i) {
-      WaitForSingleObject(m_ahWorkers[i], INFINITE);
-      CloseHandle(m_ahWorkers[i]);
-      m_ahWorkers[i] = nullptr;
-    }
-    m_nWorkers = 0;
-    if (m_hPort != nullptr) CloseHandle(m_hPort);
-    m_hPort = nullptr;
+    m_workers.Stop();
   } else {
     // The threads end once their blocking receive fails on the closed
     // socket; they are waited for outside the lock, which a thread that is
@@ -214,7 +187,7 @@ bool CAsyncUdp::OpenSocket(uint16_t nPort, SOCKET* pSocket, int nReceiveBuffer, 
   }
   DWORD dwDontFragment = 1;
   setsockopt(s, IPPROTO_IP, IP_DONTFRAGMENT, reinterpret_cast<const char*>(&dwDontFragment), sizeof dwDontFragment);
-  if (!m_bSyncMode && CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_hPort, 0, 0) == nullptr) {
+  if (!m_bSyncMode && CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_workers.Port(), 0, 0) == nullptr) {
     return FailAndClose(eCompletionPortFailed, int32_t(GetLastError()));
   }
   sockaddr_in address = {};
@@ -423,7 +396,7 @@ void CAsyncUdp::Work() {
     DWORD dwBytes = 0;
     ULONG_PTR nKey = 0;
     OVERLAPPED* pOverlapped = nullptr;
-    const BOOL bOk = GetQueuedCompletionStatus(m_hPort, &dwBytes, &nKey, &pOverlapped, INFINITE);
+    const BOOL bOk = GetQueuedCompletionStatus(m_workers.Port(), &dwBytes, &nKey, &pOverlapped, INFINITE);
     auto* pRecord = reinterpret_cast<TOverLappedData*>(pOverlapped);
     if (pRecord == nullptr) {
       // The empty completions of Shutdown end the workers.

@@ -12,6 +12,7 @@
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
 #include "afx/afxtempl.h"
+#include "net/completion_workers.h"
 #include "tables/blockpool.h"
 #include "tables/memdbstable.h"
 
@@ -95,7 +96,7 @@ class CAsyncUdp {
   uint16_t GetRandomPort();
   const MIB_IPADDRTABLE* GetLocalAddressTable() const { return m_pLocalAddresses; }
   CString GetHostName() const { return m_strHostName; }
-  int GetWorkerCount() const { return m_nWorkers; }
+  int GetWorkerCount() const { return m_workers.Count(); }
   // Records in use and pooled, for tests and diagnostics.
   void GetRecordStats(int& nInUse, int& nFree, TBlockPoolStats& pool);
 
@@ -137,9 +138,7 @@ class CAsyncUdp {
   uint64_t m_nNextSerial = 1;
   CMemDbsTable<CMemDbsUInt64, TRecvThreadData*> m_threads;
 
-  HANDLE m_hPort = nullptr;
-  HANDLE m_ahWorkers[16] = {};
-  int m_nWorkers = 0;
+  Zel::Net::CCompletionWorkers m_workers;
   CCriticalSection m_recordLock;
   int m_nRecordsInUse = 0;
   CList<TOverLappedData*, TOverLappedData*> m_freeRecords;

@@ -93,7 +93,7 @@ bool CZelAsyncSocket::Listen(uint16_t nPort, void* pReference, int32_t nReferenc
     Fail(pnError, pnSysError, nError, nSysError);
     return false;
   };
-  if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_hPort, pListen->hConnection, 0) == nullptr) {
+  if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_workers.Port(), pListen->hConnection, 0) == nullptr) {
     return Abandon(Zel::Net::eCompletionPortFailed, int32_t(GetLastError()));
   }
   sockaddr_in address = {};
@@ -181,7 +181,7 @@ void CZelAsyncSocket::AcceptSignal(TOverLappedData* pRecord) {
       if (pListen->aAcceptSockets[i] == INVALID_SOCKET) PostAccept(pListen, i);
     }
   }
-  CreateIoCompletionPort(reinterpret_cast<HANDLE>(pConnection->socket), m_hPort, pConnection->hConnection, 0);
+  CreateIoCompletionPort(reinterpret_cast<HANDLE>(pConnection->socket), m_workers.Port(), pConnection->hConnection, 0);
 
   ++pConnection->nOutstanding;
   DispatchEvent(Zel::Net::eConnected, pConnection, "", 0, 0);
@@ -304,7 +304,7 @@ bool CZelAsyncSocket::Connect(LPCTSTR pszHost, uint16_t nPort, void* pReference,
     }
     return true;
   }
-  if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_hPort, pConnection->hConnection, 0) == nullptr) {
+  if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_workers.Port(), pConnection->hConnection, 0) == nullptr) {
     return Abandon(Zel::Net::eCompletionPortFailed, int32_t(GetLastError()));
   }
   sockaddr_in local = {};
@@ -396,7 +396,7 @@ void CZelAsyncSocket::RunConnectThread() {
       continue;
     }
     WSAEventSelect(pConnection->socket, nullptr, 0);
-    if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(pConnection->socket), m_hPort, pConnection->hConnection, 0) ==
+    if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(pConnection->socket), m_workers.Port(), pConnection->hConnection, 0) ==
         nullptr) {
       const DWORD dwError = GetLastError();
       pConnection->bClosing = true;

@@ -13,6 +13,8 @@
 #include "net/dns_answer.h"
 #include "net/local_addresses.h"
 
+using Zel::Net::CCompletionWorkers;
+
 namespace {
 
 constexpr int kMaxFreeRecords = 256;
@@ -30,12 +32,6 @@ void CancelPendingIo(SOCKET s) {
   static const TCancelIoEx pfnCancelIoEx = reinterpret_cast<TCancelIoEx>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CancelIoEx")));
   if (pfnCancelIoEx != nullptr) pfnCancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
-}
-
-int ProcessorCount() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return int(info.dwNumberOfProcessors);
 }
 
 void FreeReference(void*& pReference, int32_t& nLength) {
@@ -127,25 +123,15 @@ bool CZelAsyncSocket::Init(void* pContext, uint32_t nKeepAliveMs, int nWorkers, 
   m_bInitialized = true;
   m_bShuttingDown = false;
 
-  m_hPort = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
-  if (m_hPort == nullptr) {
-    const DWORD dwError = GetLastError();
+  DWORD dwError = 0;
+  const CCompletionWorkers::EStart eStart =
+      m_workers.Start(nWorkers, THREAD_PRIORITY_NORMAL, WorkerThread, this, dwError);
+  if (eStart != CCompletionWorkers::eStarted) {
     Shutdown();
-    Fail(pnError, pnSysError, Zel::Net::eCompletionPortFailed, int32_t(dwError));
+    Fail(pnError, pnSysError,
+         eStart == CCompletionWorkers::ePortFailed ? Zel::Net::eCompletionPortFailed : Zel::Net::eWorkerThreadFailed,
+         int32_t(dwError));
     return false;
-  }
-  m_nWorkers = nWorkers > 0 ? nWorkers : 2 * ProcessorCount();
-  if (m_nWorkers > kMaxWorkers) m_nWorkers = kMaxWorkers;
-  for (int i = 0; i < m_nWorkers; ++i) {
-    DWORD dwId = 0;
-    m_ahWorkers[i] = CreateThread(nullptr, 0, WorkerThread, this, 0, &dwId);
-    if (m_ahWorkers[i] == nullptr) {
-      const DWORD dwError = GetLastError();
-      m_nWorkers = i;
-      Shutdown();
-      Fail(pnError, pnSysError, Zel::Net::eWorkerThreadFailed, int32_t(dwError));
-      return false;
-    }
   }
   if (m_pfnConnectEx == nullptr) {
     const SOCKET s = CreateSocket();
@@ -216,15 +202,7 @@ bool CZelAsyncSocket::Shutdown() {
     }
   }
   if (bWait) WaitForSingleObject(m_hSocketTableEmpty, INFINITE);
-  for (int i = 0; i < m_nWorkers; ++i) PostQueuedCompletionStatus(m_hPort, 0, 0, nullptr);
-  for (int i = 0; i < m_nWorkers; ++i) {
-    WaitForSingleObject(m_ahWorkers[i], INFINITE);
-    CloseHandle(m_ahWorkers[i]);
-    m_ahWorkers[i] = nullptr;
-  }
-  m_nWorkers = 0;
-  if (m_hPort != nullptr) CloseHandle(m_hPort);
-  m_hPort = nullptr;
+  m_workers.Stop();
   WSACleanup();
   {
     CSingleLock lock(&m_recordLock, TRUE);
@@ -454,7 +432,7 @@ void CZelAsyncSocket::Work() {
     DWORD dwBytes = 0;
     ULONG_PTR nKey = 0;
     OVERLAPPED* pOverlapped = nullptr;
-    const BOOL bOk = GetQueuedCompletionStatus(m_hPort, &dwBytes, &nKey, &pOverlapped, INFINITE);
+    const BOOL bOk = GetQueuedCompletionStatus(m_workers.Port(), &dwBytes, &nKey, &pOverlapped, INFINITE);
     if (pOverlapped == nullptr) {
       if (bOk && dwBytes == 0 && nKey == 0) return;
       continue;

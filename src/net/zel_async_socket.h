@@ -23,6 +23,7 @@
 #include "afx/afxtempl.h"
 #include "base/messagequeue.h"
 #include "base/timerqueue.h"
+#include "net/completion_workers.h"
 #include "net/dns_api.h"
 #include "net/framing.h"
 #include "net/socket_texts.h"
@@ -63,7 +64,6 @@ class CZelAsyncSocket {
   static constexpr int kAcceptSlots = 15;
   static constexpr int kAcceptRefillBelow = 10;
   static constexpr int kConnectSlots = 20;
-  static constexpr int kMaxWorkers = 16;
   static constexpr uint32_t kDefaultKeepAliveMs = 10000;
 
   // One listening socket, accepted or outgoing connection.
@@ -270,7 +270,7 @@ class CZelAsyncSocket {
   bool m_bNotifySends = false;
   MIB_IPADDRTABLE* m_pLocalAddresses = nullptr;
   CBlockPool m_recordPool;
-  HANDLE m_hPort = nullptr;
+  Zel::Net::CCompletionWorkers m_workers;
   CMemDbsTable<CMemDbsUInt64, uint32_t> m_sockets;
   CMemDbsTable<CMemDbsDWORD, TConnection*> m_connections;
   // Connections whose final event is being raised: out of the table, so
@@ -285,8 +285,6 @@ class CZelAsyncSocket {
   CCriticalSection m_timerLock;
   LPFN_DISCONNECTEX m_pfnDisconnectEx = nullptr;
   LPFN_CONNECTEX m_pfnConnectEx = nullptr;
-  int m_nWorkers = 0;
-  HANDLE m_ahWorkers[kMaxWorkers] = {};
   bool m_bUseConnectThread = false;
   bool m_bForceConnectThread = false;
   HANDLE m_hConnectThread = nullptr;
