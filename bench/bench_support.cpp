@@ -48,4 +48,13 @@ double CRunCollector::CpuTime(const std::string& strName) const {
   return pTimes ? pTimes->dCpuTime : 0;
 }
 
+int RunAndPrint(int argc, char** argv, CRunCollector& results,
+                const std::function<void(const CRunCollector&)>& fnPrint) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks(&results);
+  fnPrint(results);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace Zel::Bench

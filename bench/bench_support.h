@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,5 +53,11 @@ class CRunCollector : public benchmark::ConsoleReporter {
   EOutput m_eOutput;
   std::map<std::string, TRunTimes> m_runs;
 };
+
+// The main of a benchmark program that prints its own table: runs the
+// benchmarks the command line selects into results, then hands them to
+// fnPrint. Returns the program's exit code.
+int RunAndPrint(int argc, char** argv, CRunCollector& results,
+                const std::function<void(const CRunCollector&)>& fnPrint);
 
 }  // namespace Zel::Bench

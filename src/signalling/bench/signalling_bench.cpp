@@ -146,10 +146,6 @@ void PrintRatios(const Zel::Bench::CRunCollector& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   Zel::Bench::CRunCollector results;
-  benchmark::RunSpecifiedBenchmarks(&results);
-  PrintRatios(results);
-  benchmark::Shutdown();
-  return 0;
+  return Zel::Bench::RunAndPrint(argc, argv, results, PrintRatios);
 }

@@ -277,14 +277,10 @@ void PrintSummary(const Zel::Bench::CRunCollector& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   Register<TBenchSequential>();
   Register<TBenchRandom>();
   Register<TBenchSar>();
   Register<TBenchText>();
   Zel::Bench::CRunCollector results;
-  benchmark::RunSpecifiedBenchmarks(&results);
-  PrintSummary(results);
-  benchmark::Shutdown();
-  return 0;
+  return Zel::Bench::RunAndPrint(argc, argv, results, PrintSummary);
 }

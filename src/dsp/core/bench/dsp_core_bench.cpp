@@ -244,23 +244,21 @@ int main(int argc, char** argv) {
       }
     }
   }
-  benchmark::Initialize(&argc, argv);
   // Each measurement counts as the fastest of its repetitions, the one least
   // disturbed by other work on the machine; only the table is printed.
   Zel::Bench::CRunCollector results("min", Zel::Bench::CRunCollector::eQuiet);
-  benchmark::RunSpecifiedBenchmarks(&results);
-
-  std::printf("Speed-up of each form over the peer (peer time / form time; above 1 is faster)\n");
-  std::printf("%-22s %6s %-8s %11s %8s %8s %8s\n", "operation", "length", "peer", "peer ns", "form 1", "form 3", "form 4");
-  for (const TCase& c : cases) {
-    for (int nLen : kLengths) {
-      const double dPeer = Time(results, Name(c, c.pszPeer, nLen));
-      if (std::isnan(dPeer)) continue;
-      std::printf("%-22s %6d %-8s %11.1f", c.pszOp, nLen, c.pszPeer, dPeer);
-      for (int nForm : kForms) std::printf(" %8.2f", dPeer / Time(results, Name(c, "form" + std::to_string(nForm), nLen)));
-      std::printf("\n");
+  return Zel::Bench::RunAndPrint(argc, argv, results, [&cases](const Zel::Bench::CRunCollector& r) {
+    std::printf("Speed-up of each form over the peer (peer time / form time; above 1 is faster)\n");
+    std::printf("%-22s %6s %-8s %11s %8s %8s %8s\n", "operation", "length", "peer", "peer ns", "form 1", "form 3",
+                "form 4");
+    for (const TCase& c : cases) {
+      for (int nLen : kLengths) {
+        const double dPeer = Time(r, Name(c, c.pszPeer, nLen));
+        if (std::isnan(dPeer)) continue;
+        std::printf("%-22s %6d %-8s %11.1f", c.pszOp, nLen, c.pszPeer, dPeer);
+        for (int nForm : kForms) std::printf(" %8.2f", dPeer / Time(r, Name(c, "form" + std::to_string(nForm), nLen)));
+        std::printf("\n");
+      }
     }
-  }
-  benchmark::Shutdown();
-  return 0;
+  });
 }

@@ -159,10 +159,6 @@ int main(int argc, char** argv) {
                                    nOrder);
     }
   }
-  benchmark::Initialize(&argc, argv);
   Zel::Bench::CRunCollector results;
-  benchmark::RunSpecifiedBenchmarks(&results);
-  PrintTable(results);
-  benchmark::Shutdown();
-  return 0;
+  return Zel::Bench::RunAndPrint(argc, argv, results, PrintTable);
 }

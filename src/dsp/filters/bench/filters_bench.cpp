@@ -254,13 +254,11 @@ int main(int argc, char** argv) {
       for (bool bDirect : {true, false})
         if (bDirect || nTaps >= 64)
           benchmark::RegisterBenchmark(FirName(nTaps, nLen, bDirect).c_str(), FirBlock, nTaps, nLen, bDirect);
-  benchmark::Initialize(&argc, argv);
   // The tables give processor time per iteration.
   CRunCollector results;
-  benchmark::RunSpecifiedBenchmarks(&results);
-  PrintIirTable(results, "order", kIirOrders, 3, true);
-  PrintIirTable(results, "biquad16s", kBiQuadSections, 3, false);
-  PrintFirTable(results);
-  benchmark::Shutdown();
-  return 0;
+  return Zel::Bench::RunAndPrint(argc, argv, results, [](const CRunCollector& r) {
+    PrintIirTable(r, "order", kIirOrders, 3, true);
+    PrintIirTable(r, "biquad16s", kBiQuadSections, 3, false);
+    PrintFirTable(r);
+  });
 }
