@@ -67,7 +67,7 @@ bool CAsyncUdp::Init(bool bSyncMode, UdpReceiveCallback pfnReceive, UdpErrorCall
   if (m_bSyncMode) return true;
 
   DWORD dwError = 0;
-  const CCompletionWorkers::EStart eStart = m_workers.Start(nWorkers, m_nPriority, WorkerThread, this, dwError);
+  const CCompletionWorkers::EStart eStart = m_workers.Start(nWorkers, m_nPriority, OnCompletion, this, dwError);
   if (eStart != CCompletionWorkers::eStarted) {
     Shutdown();
     Fail(pnError, pnSysError, eStart == CCompletionWorkers::ePortFailed ? eCompletionPortFailed : eWorkerThreadFailed,
@@ -386,57 +386,44 @@ int CAsyncUdp::PostReceive(TOverLappedData* pRecord) {
   return 0;
 }
 
-DWORD WINAPI CAsyncUdp::WorkerThread(LPVOID pParam) {
-  static_cast<CAsyncUdp*>(pParam)->Work();
-  return 0;
+void CAsyncUdp::OnCompletion(void* pOwner, BOOL bOk, DWORD dwBytes, OVERLAPPED* pOverlapped) {
+  static_cast<CAsyncUdp*>(pOwner)->Complete(bOk, dwBytes, reinterpret_cast<TOverLappedData*>(pOverlapped));
 }
 
-void CAsyncUdp::Work() {
-  for (;;) {
-    DWORD dwBytes = 0;
-    ULONG_PTR nKey = 0;
-    OVERLAPPED* pOverlapped = nullptr;
-    const BOOL bOk = GetQueuedCompletionStatus(m_workers.Port(), &dwBytes, &nKey, &pOverlapped, INFINITE);
-    auto* pRecord = reinterpret_cast<TOverLappedData*>(pOverlapped);
-    if (pRecord == nullptr) {
-      // The empty completions of Shutdown end the workers.
-      if (bOk && m_bShuttingDown) return;
-      continue;
+void CAsyncUdp::Complete(BOOL bOk, DWORD dwBytes, TOverLappedData* pRecord) {
+  if (bOk) {
+    if (pRecord->nOperation == kOperationReceive) {
+      OnReceiveCompleted(pRecord, dwBytes);
+    } else {
+      FreeRecord(pRecord);
     }
-    if (bOk) {
+    return;
+  }
+  const DWORD dwError = GetLastError();
+  switch (dwError) {
+    case ERROR_PORT_UNREACHABLE:
+    case WSAENOTSOCK:
+    case WSAECONNRESET:
+    case WSAEMSGSIZE:
+    case ERROR_OPERATION_ABORTED:
+    case kWineClosedUnderReceive:
+    case ERROR_MORE_DATA:  // Wine's code for an oversized datagram
+      // An ICMP error of an earlier send, an oversized datagram or a
+      // closed socket: post the receive again (or find it closed).
       if (pRecord->nOperation == kOperationReceive) {
-        OnReceiveCompleted(pRecord, dwBytes);
+        OnReceiveCompleted(pRecord, 0);
       } else {
         FreeRecord(pRecord);
       }
-      continue;
-    }
-    const DWORD dwError = GetLastError();
-    switch (dwError) {
-      case ERROR_PORT_UNREACHABLE:
-      case WSAENOTSOCK:
-      case WSAECONNRESET:
-      case WSAEMSGSIZE:
-      case ERROR_OPERATION_ABORTED:
-      case kWineClosedUnderReceive:
-      case ERROR_MORE_DATA:  // Wine's code for an oversized datagram
-        // An ICMP error of an earlier send, an oversized datagram or a
-        // closed socket: post the receive again (or find it closed).
-        if (pRecord->nOperation == kOperationReceive) {
-          OnReceiveCompleted(pRecord, 0);
-        } else {
-          FreeRecord(pRecord);
-        }
-        break;
-      default:
-        if (pRecord->nOperation == kOperationReceive) {
-          char szText[80];
-          wsprintfA(szText, "Socket Closed(End Of Post) with error %lu", dwError);
-          OnSocketError(pRecord->socket, pRecord->nLocalPort, szText);
-        }
-        FreeRecord(pRecord);
-        break;
-    }
+      break;
+    default:
+      if (pRecord->nOperation == kOperationReceive) {
+        char szText[80];
+        wsprintfA(szText, "Socket Closed(End Of Post) with error %lu", dwError);
+        OnSocketError(pRecord->socket, pRecord->nLocalPort, szText);
+      }
+      FreeRecord(pRecord);
+      break;
   }
 }
 

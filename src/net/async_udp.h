@@ -109,9 +109,9 @@ class CAsyncUdp {
   virtual void OnSocketError(SOCKET s, uint16_t nLocalPort, const char* pszText);
 
  private:
-  static DWORD WINAPI WorkerThread(LPVOID pParam);
+  static void OnCompletion(void* pOwner, BOOL bOk, DWORD dwBytes, OVERLAPPED* pOverlapped);
   static DWORD WINAPI ReceiveThread(LPVOID pParam);
-  void Work();
+  void Complete(BOOL bOk, DWORD dwBytes, TOverLappedData* pRecord);
   void Receive(TRecvThreadData* pThread);
   void OnReceiveCompleted(TOverLappedData* pRecord, DWORD dwBytes);
   int PostReceive(TOverLappedData* pRecord);

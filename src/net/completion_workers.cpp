@@ -12,8 +12,10 @@ int ProcessorCount() {
 
 }  // namespace
 
-CCompletionWorkers::EStart CCompletionWorkers::Start(int nWorkers, int nPriority, LPTHREAD_START_ROUTINE pfnWork,
-                                                     void* pParam, DWORD& dwError) {
+CCompletionWorkers::EStart CCompletionWorkers::Start(int nWorkers, int nPriority, PfnCompletion pfnCompletion,
+                                                     void* pOwner, DWORD& dwError) {
+  m_pfnCompletion = pfnCompletion;
+  m_pOwner = pOwner;
   m_hPort = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
   if (m_hPort == nullptr) {
     dwError = GetLastError();
@@ -23,7 +25,7 @@ CCompletionWorkers::EStart CCompletionWorkers::Start(int nWorkers, int nPriority
   const int nCount = nWanted < kMaxWorkers ? nWanted : kMaxWorkers;
   for (m_nWorkers = 0; m_nWorkers < nCount; ++m_nWorkers) {
     DWORD dwId = 0;
-    HANDLE hThread = CreateThread(nullptr, 0, pfnWork, pParam, CREATE_SUSPENDED, &dwId);
+    HANDLE hThread = CreateThread(nullptr, 0, WorkerThread, this, CREATE_SUSPENDED, &dwId);
     if (hThread == nullptr) {
       dwError = GetLastError();
       return eThreadFailed;
@@ -45,6 +47,25 @@ void CCompletionWorkers::Stop() {
   m_nWorkers = 0;
   if (m_hPort != nullptr) CloseHandle(m_hPort);
   m_hPort = nullptr;
+}
+
+DWORD WINAPI CCompletionWorkers::WorkerThread(LPVOID pParam) {
+  static_cast<CCompletionWorkers*>(pParam)->Work();
+  return 0;
+}
+
+void CCompletionWorkers::Work() {
+  for (;;) {
+    DWORD dwBytes = 0;
+    ULONG_PTR nKey = 0;
+    OVERLAPPED* pOverlapped = nullptr;
+    const BOOL bOk = GetQueuedCompletionStatus(m_hPort, &dwBytes, &nKey, &pOverlapped, INFINITE);
+    if (pOverlapped != nullptr) {
+      m_pfnCompletion(m_pOwner, bOk, dwBytes, pOverlapped);
+    } else if (bOk && dwBytes == 0 && nKey == 0) {
+      return;  // posted by Stop
+    }
+  }
 }
 
 }  // namespace Zel::Net

@@ -1,7 +1,7 @@
 // An I/O completion port and the pool of threads that wait on it, as the
-// UDP sockets and the TCP engine both run them. The threads' loop is the
-// owner's; it must end on an empty completion (no bytes, key 0, no
-// OVERLAPPED), which is how Stop wakes each of them.
+// UDP sockets and the TCP engine both run them. Each thread hands every
+// completion of an operation to its owner; an empty completion (no bytes,
+// key 0, no OVERLAPPED) ends the thread, which is how Stop ends them all.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,10 @@ class CCompletionWorkers {
  public:
   static constexpr int kMaxWorkers = 16;
   enum EStart { eStarted, ePortFailed, eThreadFailed };
+  // What the owner does with one completed operation: bOk and dwBytes as
+  // GetQueuedCompletionStatus gave them; when bOk is FALSE, GetLastError
+  // still holds the operation's error.
+  typedef void (*PfnCompletion)(void* pOwner, BOOL bOk, DWORD dwBytes, OVERLAPPED* pOverlapped);
 
   CCompletionWorkers() = default;
   CCompletionWorkers(const CCompletionWorkers&) = delete;
@@ -19,10 +23,11 @@ class CCompletionWorkers {
   ~CCompletionWorkers() { Stop(); }
 
   // Creates the port and nWorkers threads (two per processor when nWorkers
-  // is 0 or less, kMaxWorkers at most) running pfnWork(pParam) at
-  // nPriority. On failure dwError holds the system error of the step that
-  // failed; what did start stays until Stop.
-  EStart Start(int nWorkers, int nPriority, LPTHREAD_START_ROUTINE pfnWork, void* pParam, DWORD& dwError);
+  // is 0 or less, kMaxWorkers at most) at nPriority, which call
+  // pfnCompletion(pOwner, ...) for each completion. On failure dwError
+  // holds the system error of the step that failed; what did start stays
+  // until Stop.
+  EStart Start(int nWorkers, int nPriority, PfnCompletion pfnCompletion, void* pOwner, DWORD& dwError);
   // Posts one empty completion per thread, waits for every thread to end
   // and closes the port. Does nothing when nothing was started.
   void Stop();
@@ -31,6 +36,11 @@ class CCompletionWorkers {
   int Count() const { return m_nWorkers; }
 
  private:
+  static DWORD WINAPI WorkerThread(LPVOID pParam);
+  void Work();
+
+  PfnCompletion m_pfnCompletion = nullptr;
+  void* m_pOwner = nullptr;
   HANDLE m_hPort = nullptr;
   HANDLE m_ahWorkers[kMaxWorkers] = {};
   int m_nWorkers = 0;

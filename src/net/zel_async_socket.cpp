@@ -125,7 +125,7 @@ bool CZelAsyncSocket::Init(void* pContext, uint32_t nKeepAliveMs, int nWorkers, 
 
   DWORD dwError = 0;
   const CCompletionWorkers::EStart eStart =
-      m_workers.Start(nWorkers, THREAD_PRIORITY_NORMAL, WorkerThread, this, dwError);
+      m_workers.Start(nWorkers, THREAD_PRIORITY_NORMAL, OnCompletion, this, dwError);
   if (eStart != CCompletionWorkers::eStarted) {
     Shutdown();
     Fail(pnError, pnSysError,
@@ -422,48 +422,36 @@ void CZelAsyncSocket::GetRecordPoolStats(TSocketPoolStats& stats) {
 
 // --- Workers -------------------------------------------------------------------
 
-DWORD WINAPI CZelAsyncSocket::WorkerThread(LPVOID pParam) {
-  static_cast<CZelAsyncSocket*>(pParam)->Work();
-  return 0;
+void CZelAsyncSocket::OnCompletion(void* pOwner, BOOL bOk, DWORD dwBytes, OVERLAPPED* pOverlapped) {
+  static_cast<CZelAsyncSocket*>(pOwner)->Complete(bOk, dwBytes, reinterpret_cast<TOverLappedData*>(pOverlapped));
 }
 
-void CZelAsyncSocket::Work() {
-  for (;;) {
-    DWORD dwBytes = 0;
-    ULONG_PTR nKey = 0;
-    OVERLAPPED* pOverlapped = nullptr;
-    const BOOL bOk = GetQueuedCompletionStatus(m_workers.Port(), &dwBytes, &nKey, &pOverlapped, INFINITE);
-    if (pOverlapped == nullptr) {
-      if (bOk && dwBytes == 0 && nKey == 0) return;
-      continue;
+void CZelAsyncSocket::Complete(BOOL bOk, DWORD dwBytes, TOverLappedData* pRecord) {
+  if (bOk && pRecord->nKind == eOpRead) {
+    ReadSignal(pRecord, dwBytes);
+    return;
+  }
+  int nError = 0;
+  if (!bOk) {
+    DWORD dwTransferred = 0;
+    DWORD dwFlags = 0;
+    nError = int(GetLastError());
+    if (!WSAGetOverlappedResult(pRecord->socket, &pRecord->overlapped, &dwTransferred, FALSE, &dwFlags) &&
+        WSAGetLastError() != WSAENOTSOCK) {
+      nError = WSAGetLastError();
     }
-    auto* pRecord = reinterpret_cast<TOverLappedData*>(pOverlapped);
-    if (bOk && pRecord->nKind == eOpRead) {
-      ReadSignal(pRecord, dwBytes);
-      continue;
-    }
-    int nError = 0;
-    if (!bOk) {
-      DWORD dwTransferred = 0;
-      DWORD dwFlags = 0;
-      nError = int(GetLastError());
-      if (!WSAGetOverlappedResult(pRecord->socket, pOverlapped, &dwTransferred, FALSE, &dwFlags) &&
-          WSAGetLastError() != WSAENOTSOCK) {
-        nError = WSAGetLastError();
-      }
-    }
-    CSingleLock lock(&m_connectionLock, TRUE);
-    if (!bOk) {
-      FailedCompletion(pRecord, nError);
-      continue;
-    }
-    switch (pRecord->nKind) {
-      case eOpAccept: AcceptSignal(pRecord); break;
-      case eOpWrite: WriteSignal(pRecord, -1); break;
-      case eOpDisconnect: DisconnectSignal(pRecord); break;
-      case eOpConnect: StartConnection(pRecord->pConnection, pRecord); break;
-      default: break;
-    }
+  }
+  CSingleLock lock(&m_connectionLock, TRUE);
+  if (!bOk) {
+    FailedCompletion(pRecord, nError);
+    return;
+  }
+  switch (pRecord->nKind) {
+    case eOpAccept: AcceptSignal(pRecord); break;
+    case eOpWrite: WriteSignal(pRecord, -1); break;
+    case eOpDisconnect: DisconnectSignal(pRecord); break;
+    case eOpConnect: StartConnection(pRecord->pConnection, pRecord); break;
+    default: break;
   }
 }
 

@@ -200,11 +200,11 @@ class CZelAsyncSocket {
 
  private:
   // Threads.
-  static DWORD WINAPI WorkerThread(LPVOID pParam);
+  static void OnCompletion(void* pOwner, BOOL bOk, DWORD dwBytes, OVERLAPPED* pOverlapped);
   static DWORD WINAPI EventDispatchThread(LPVOID pParam);
   static DWORD WINAPI ConnectThread(LPVOID pParam);
   static void TimerCallback(void* pParam);
-  void Work();
+  void Complete(BOOL bOk, DWORD dwBytes, TOverLappedData* pRecord);
   void DispatchQueuedEvents();
   void RunConnectThread();
   void OnTimers();
