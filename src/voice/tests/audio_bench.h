@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/wait.h"
 #include "voice/devices/audio_api.h"
 
 namespace VoiceTest {
@@ -112,17 +113,6 @@ int LastActive(const std::vector<int16_t>& samples, int nRate, double fThreshold
 int LastActiveAfter(const std::vector<int16_t>& samples, int nRate, double fThreshold, int nFrom);
 // True when the nQuiet samples before nAt stay below the level.
 bool QuietBefore(const std::vector<int16_t>& samples, int nRate, double fThreshold, int nAt, int nQuiet);
-// Polls a condition until it holds or the deadline (ms) passes.
-template <class F>
-bool WaitFor(F condition, DWORD nDeadlineMs = 60000) {
-  const DWORD nStart = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - nStart > nDeadlineMs) return false;
-    Sleep(5);
-  }
-  return true;
-}
-
 // Puts the audio entry points back when it goes.
 class CAudioApiScope {
  public:

@@ -140,12 +140,12 @@ TEST_F(CoreAudioLayer, CaptureDeliversTwentyMillisecondsAndRecoversFromAFormatCh
   ASSERT_TRUE(record.Init(&owner.m_log.Log(), &frameLock, kSession, 320, 8000, kMicName, true, &owner));
   EXPECT_STREQ(kMicName, record.GetDeviceName());
   ASSERT_TRUE(record.Start());
-  ASSERT_TRUE(WaitFor([&] { return owner.m_nFrames > 10; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.m_nFrames > 10; }));
   EXPECT_EQ(320, owner.m_nLastBytes.load());
   record.OnSessionDisconnected(DisconnectReasonFormatChanged);
   EXPECT_TRUE(owner.m_log.Contains("Device [Monitor of PhonaroMicFeed] is disconnected, Format changed"));
   const int nBefore = owner.m_nFrames;
-  EXPECT_TRUE(WaitFor([&] { return owner.m_nFrames > nBefore + 20 && record.IsStarted(); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return owner.m_nFrames > nBefore + 20 && record.IsStarted(); }));
   // Destroyed while the owner holds the frame lock: neither the capture
   // thread nor the worker keeps it waiting.
   frameLock.Lock();

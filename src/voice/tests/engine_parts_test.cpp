@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -43,12 +44,12 @@ TEST(FrameLock, TheStopEventWinsOverALockAnotherThreadHolds) {
   for (CSyncObject* pLock : {static_cast<CSyncObject*>(&mutex), static_cast<CSyncObject*>(&section)}) {
     THolder holder{pLock, CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     HANDLE hThread = CreateThread(nullptr, 0, &THolder::Run, &holder, 0, nullptr);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.hHeld, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.hHeld, testkit::kDeadlineMs));
     EXPECT_FALSE(TryFrameLock(pLock));
     HANDLE hStop = CreateEventA(nullptr, FALSE, TRUE, nullptr);  // already signalled
     EXPECT_FALSE(WaitForFrameLockOrStop(pLock, hStop));
     SetEvent(holder.hRelease);
-    WaitForSingleObject(hThread, 60000);
+    WaitForSingleObject(hThread, testkit::kDeadlineMs);
     EXPECT_TRUE(WaitForFrameLockOrStop(pLock, hStop));  // free now; the stop was consumed
     ReleaseFrameLock(pLock);
     CloseHandle(hThread);
@@ -92,7 +93,7 @@ struct TSectionOwner {
 TEST(FrameLock, AJitterBufferStopsWhileItsOwnerHoldsACriticalSection) {
   TSectionOwner owner;
   HANDLE hThread = CreateThread(nullptr, 0, &TSectionOwner::Run, &owner, 0, nullptr);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 120000)) << "the stop waited for the thread for ever";
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, testkit::kDeadlineMs)) << "the stop waited for the thread for ever";
   CloseHandle(hThread);
   EXPECT_TRUE(owner.bDone);
 }
@@ -122,7 +123,7 @@ TEST(CallbackEvents, DeliversInOrderUnderTheOwnersLockAndStopsWithoutIt) {
   Sleep(100);
   EXPECT_EQ(0u, sink.Count());  // waits for the owner's lock
   frameLock.Unlock();
-  ASSERT_TRUE(WaitFor([&] { return sink.Count() == 2; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return sink.Count() == 2; }));
   EXPECT_EQ((std::pair<int, uint32_t>(3, '5')), sink.events[0]);
   EXPECT_EQ((std::pair<int, uint32_t>(2, 42)), sink.events[1]);
 
@@ -143,7 +144,9 @@ TEST(CallbackEvents, DeliversInOrderUnderTheOwnersLockAndStopsWithoutIt) {
   EXPECT_EQ(2u, sink.Count());
 }
 
-// A conferencer with one main stream: it records what the engine asks.
+// A conferencer whose first stream is the main stream: it records what the
+// engine asks, and offers the last stream still there when the main stream
+// goes.
 class CTestConferencer : public IConferencer {
  public:
   bool Init(CZelBase*, CSyncObject*, void*, TSendCallback, int, int nMixRate, int nFrameSamples, int) override {
@@ -151,30 +154,40 @@ class CTestConferencer : public IConferencer {
     m_nFrameSamples = nFrameSamples;
     return true;
   }
-  void Stop() override { m_nStreams = 0; }
+  void Stop() override { m_streams.clear(); }
   bool Add(int nCodec, void* pUser, int& nStream, CJitterBufferPlayout*& pSpeaker, bool& bMain) override {
-    nStream = ++m_nStreams;
+    nStream = ++m_nLastStream;
     pSpeaker = nullptr;
-    bMain = nStream == 1;
-    m_pUser = pUser;
-    m_nCodec = nCodec;
+    bMain = m_streams.empty();
+    m_streams[nStream] = {pUser, nCodec};
     return true;
   }
   bool GetStreamInfo(int nStream, void*& pUser, int& nCodec, bool& bMain) override {
-    if (nStream < 1 || nStream > m_nStreams) return false;
-    pUser = m_pUser;
-    nCodec = m_nCodec;
-    bMain = nStream == 1;
+    const auto it = m_streams.find(nStream);
+    if (it == m_streams.end()) return false;
+    pUser = it->second.first;
+    nCodec = it->second.second;
+    bMain = nStream == m_nMain;
     return true;
   }
   void Activate(int) override {}
-  bool Remove(int, void** ppUser) override {
-    if (ppUser) *ppUser = m_pUser;
+  bool Remove(int nStream, void** ppUser) override {
+    const auto it = m_streams.find(nStream);
+    if (it == m_streams.end()) return false;
+    if (ppUser) *ppUser = it->second.first;
+    m_streams.erase(it);
     return true;
   }
-  bool FindActiveStream(int&) override { return false; }
-  void MakeMain(int) override {}
-  bool ChangeCodec(int, int) override { return true; }
+  bool FindActiveStream(int& nStream) override {
+    if (m_streams.empty()) return false;
+    nStream = m_streams.rbegin()->first;
+    return true;
+  }
+  void MakeMain(int nStream) override { m_nMain = nStream; }
+  bool ChangeCodec(int nStream, int nCodec) override {
+    m_streams[nStream].second = nCodec;
+    return true;
+  }
   void WriteFrame(int nStream, const uint8_t*, int, uint16_t) override { m_nOtherFrames += nStream; }
   bool GetStreamStatistics(int, TConferenceStreamStatistics&, bool&) override { return false; }
   void MixSpeaker(int16_t*, int, uint64_t) override {}
@@ -183,9 +196,9 @@ class CTestConferencer : public IConferencer {
 
   int m_nMixRate = 0;
   int m_nFrameSamples = 0;
-  int m_nStreams = 0;
-  void* m_pUser = nullptr;
-  int m_nCodec = 0;
+  int m_nLastStream = 0;
+  int m_nMain = 1;
+  std::map<int, std::pair<void*, int>> m_streams;  // user pointer and codec
   std::atomic<int> m_nOtherFrames{0};
 };
 
@@ -219,7 +232,7 @@ TEST(ConferencePaths, ANarrowbandMainStreamRunsThroughAWidebandEngine) {
   EXPECT_EQ(16000, engine.GetTransport()->GetEngineRate());
   EXPECT_EQ(640, engine.GetTransport()->GetFrameBytes());
   // A 640-byte frame goes out downsampled and encoded to 160 bytes.
-  ASSERT_TRUE(WaitFor([&] { return owner.nFrames > 5; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.nFrames > 5; }));
   EXPECT_EQ(12 + 160, owner.nLastLength.load());
   EXPECT_EQ(nStream, owner.nLastStream.load());
   int nOther = 0;
@@ -229,6 +242,27 @@ TEST(ConferencePaths, ANarrowbandMainStreamRunsThroughAWidebandEngine) {
   EXPECT_EQ(nOther, pConferencer->m_nOtherFrames.load());
   EXPECT_FALSE(engine.ChangeConferenceCodec(nStream, 7));  // another rate
   EXPECT_TRUE(engine.ChangeConferenceCodec(nStream, 4));
+  EXPECT_EQ(4, engine.GetTransport()->GetCodec());
+  // The main stream goes: the other stream takes its place, with its codec,
+  // and the engine's frames go out as that stream's.
+  EXPECT_TRUE(engine.ChangeConferenceCodec(nOther, 1));
+  frameLock.Lock();
+  void* pRemoved = nullptr;
+  engine.RemoveConferenceStream(nStream, &pRemoved);
+  EXPECT_EQ(&owner, pRemoved);
+  EXPECT_EQ(nOther, engine.GetTransport()->GetMainConferenceStream());
+  EXPECT_EQ(1, engine.GetTransport()->GetCodec());
+  frameLock.Unlock();
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.nLastStream == nOther; }));
+  EXPECT_EQ(12 + 160, owner.nLastLength.load());
+  // The last stream goes: no main stream is left, and nothing is sent.
+  frameLock.Lock();
+  engine.RemoveConferenceStream(nOther, &pRemoved);
+  EXPECT_EQ(-1, engine.GetTransport()->GetMainConferenceStream());
+  const int nSent = owner.nFrames;
+  frameLock.Unlock();
+  Sleep(200);
+  EXPECT_EQ(nSent, owner.nFrames.load());
   frameLock.Lock();
   engine.Stop();
   frameLock.Unlock();

@@ -111,7 +111,7 @@ TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
   const int nCopySamples = int(uint64_t(speech.size() + 8000) * uint64_t(R) / 8000);
   double fBest = -1.0;
   int nBestLag = 0, nCopies = 0;
-  WaitFor(
+  testkit::WaitUntil(
       [&] {
         Sleep(500);
         const std::vector<int16_t> fed = probe.Samples(0);

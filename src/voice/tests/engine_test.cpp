@@ -155,7 +155,7 @@ TEST_F(EngineOnTheBench, SelfLoopCarriesAG711ToneToTheSpeaker) {
   ASSERT_TRUE(player.Play(kMicFeedName, 8000, feed));
   std::vector<TBurst> bursts;
   const TBurst* pWhole = nullptr;
-  WaitFor([&] {
+  testkit::WaitUntil([&] {
     Sleep(250);
     bursts = FindBursts(probe.Samples(0), probe.Samples(1), R, 3 * R / 2);
     for (const TBurst& burst : bursts)
@@ -192,18 +192,18 @@ TEST_F(EngineOnTheBench, AnInsertedDtmfToneIsDetectedOnTheReceivePath) {
   ASSERT_TRUE(InitEngine(false));
   m_engine.EnableEchoCancellation(false);
   ASSERT_TRUE(m_engine.Start(1, &m_owner));
-  ASSERT_TRUE(WaitFor([&] { return m_owner.m_nFrames > 10; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return m_owner.m_nFrames > 10; }));
   // Inserted again now and then: a busy machine may break a key tone up.
   ASSERT_TRUE(m_engine.InsertTone('7', 77));
   DWORD nLastInsert = GetTickCount();
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(testkit::WaitUntil([&] {
     if (GetTickCount() - nLastInsert > 1000) {
       m_engine.InsertTone('7', 79);
       nLastInsert = GetTickCount();
     }
     return m_owner.HasEvent(3, '7');
   })) << "no DTMF key reported";
-  EXPECT_TRUE(WaitFor([&] { return m_owner.HasEvent(2, 77) && m_owner.HasEvent(0, 77); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return m_owner.HasEvent(2, 77) && m_owner.HasEvent(0, 77); }));
   EXPECT_EQ(0, m_owner.m_nEventsOnOwnerThread.load());
   // A second key while the owner holds its lock arrives after it lets go.
   m_owner.m_frameLock.Lock();
@@ -211,7 +211,7 @@ TEST_F(EngineOnTheBench, AnInsertedDtmfToneIsDetectedOnTheReceivePath) {
   Sleep(400);
   EXPECT_FALSE(m_owner.HasEvent(3, '#'));
   m_owner.m_frameLock.Unlock();
-  EXPECT_TRUE(WaitFor([&] { return m_owner.HasEvent(3, '#'); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return m_owner.HasEvent(3, '#'); }));
   StopEngine();
 }
 
@@ -228,7 +228,9 @@ struct TCycles {
     auto* p = static_cast<TCycles*>(pArg);
     for (int i = 0; i < p->nCycles; ++i) {
       p->pLock->Lock();
-      if (!p->pEngine->Start(i % 3 == 2 ? 7 : 1, p->pOwner)) p->nStartFailures++;
+      // G.711 at 8000 Hz, speex at 16000 Hz, linear PCM at 22050 Hz.
+      static const int kCodecs[] = {1, 7, 12};
+      if (!p->pEngine->Start(kCodecs[i % 3], p->pOwner)) p->nStartFailures++;
       if (i % 2) {
         // Frames flow while the owner lets go; the capture thread may then be
         // waiting for the lock when the owner stops.
@@ -317,7 +319,7 @@ TEST_F(EngineOnTheBench, FacadeRules) {
   EXPECT_EQ(-1, statistics.nLinkQuality);
 
   // Lengths per codec: refused frames are logged and dropped.
-  ASSERT_TRUE(WaitFor([&] { return m_engine.GetTransport()->IsCaptureRunning(); }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return m_engine.GetTransport()->IsCaptureRunning(); }));
   std::vector<uint8_t> frame(161, 0xD5);
   m_engine.WriteFrame(frame.data(), 161, 1);
   EXPECT_TRUE(m_log.Contains("CVoipTransport::WriteFrame - Invalid datasize [161] received ignored, 160 bytes expected"));

@@ -240,7 +240,7 @@ TEST(SoundPlayer, KeepsAnOpenDeviceLoopsAndReportsItsState) {
   for (uint32_t nLoops : {0u, 1u}) {
     ASSERT_TRUE(player.Play(tone.data(), uint32_t(tone.size() * 2), nLoops));
     EXPECT_EQ(0u, player.GetHeader().dwFlags & WHDR_BEGINLOOP);
-    EXPECT_TRUE(WaitFor([&] { return !player.IsPlaying(); }));
+    EXPECT_TRUE(testkit::WaitUntil([&] { return !player.IsPlaying(); }));
   }
   EXPECT_TRUE(player.IsOpen());
   const DWORD nResets = g_nResets;
@@ -262,7 +262,7 @@ TEST(SoundPlayer, TellsItsWindowWhenTheSoundIsDone) {
   const std::vector<int16_t> tone = MakeTone(8000, 440.0, 8000.0, 1600);
   ASSERT_TRUE(player.Play(tone.data(), uint32_t(tone.size() * 2), 1));
   MSG msg = {};
-  const bool bNoticed = WaitFor([&] {
+  const bool bNoticed = testkit::WaitUntil([&] {
     while (PeekMessageA(&msg, hWnd, 0, 0, PM_REMOVE))
       if (msg.message == nMessage) return true;
     return false;
@@ -272,7 +272,7 @@ TEST(SoundPlayer, TellsItsWindowWhenTheSoundIsDone) {
   EXPECT_EQ(LPARAM(6), msg.lParam);
   // A play with a notice of its own; one without any after Open.
   ASSERT_TRUE(player.PlayWithNotify(tone.data(), uint32_t(tone.size() * 2), hWnd, nMessage, 7, 8, 1));
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(testkit::WaitUntil([&] {
     while (PeekMessageA(&msg, hWnd, 0, 0, PM_REMOVE))
       if (msg.message == nMessage && msg.wParam == 7) return true;
     return false;

@@ -86,7 +86,7 @@ TEST(WaveInMicrophone, OpensAt48kHzWhereTheEngineRateDividesIt) {
     EXPECT_EQ(c.pszName != nullptr,
               owner.m_log.Contains("Mic - Audiodevice is manufactured by ESS, special handling activated"));
     ASSERT_TRUE(microphone.StartSampling());
-    EXPECT_TRUE(WaitFor([&] { return owner.m_nFrames > 5; }));
+    EXPECT_TRUE(testkit::WaitUntil([&] { return owner.m_nFrames > 5; }));
     EXPECT_EQ(c.nRate / 25, owner.m_nLastBytes.load());  // 20 ms at the engine rate
     microphone.Stop();
   }
@@ -105,7 +105,7 @@ TEST(WaveInMicrophone, KeepsItsFramePeriodCalibrationInTheProfile) {
   EXPECT_STREQ(key, microphone.GetProfileName());
   EXPECT_EQ(200000.0f, microphone.GetPeriod());  // 140000 lies outside what is believed
   ASSERT_TRUE(microphone.StartSampling());
-  ASSERT_TRUE(WaitFor([&] { return owner.m_nFrames > 50; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.m_nFrames > 50; }));
   microphone.Stop();
   microphone.Stop();  // closed: nothing
   Zel::Tables::TMicCalibration stored{};
@@ -139,7 +139,7 @@ TEST(WaveInMicrophone, AVanishedDriverEndsTheCaptureThreadAndStopStillWorks) {
   ASSERT_TRUE(microphone.StartSampling());
   ASSERT_TRUE(microphone.StartSampling());
   EXPECT_EQ(1, g_nStarts.load());
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(testkit::WaitUntil([&] {
     return owner.m_log.Contains("CVoipTransport::CMicrophone::HandleMicFrameThread - Driver stopped, quit processing");
   }));
   Sleep(200);
@@ -160,7 +160,7 @@ TEST(WaveInMicrophone, StopsWhileTheOwnerHoldsTheFrameLockAndWakesWithoutAFrame)
   Sleep(100);
   EXPECT_EQ(nBefore, owner.m_nFrames.load());  // not sampling, and the wake hands nothing
   ASSERT_TRUE(microphone.StartSampling());
-  ASSERT_TRUE(WaitFor([&] { return owner.m_nFrames > 3; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.m_nFrames > 3; }));
   frameLock.Lock();
   Sleep(100);  // the capture thread now waits for the lock
   microphone.Stop();
@@ -224,8 +224,8 @@ TEST(WaveOutSpeaker, CountsAWrapOfThePositionAndRestartsOnce) {
     Sleep(20);
   }
   EXPECT_EQ(1, g_nRestarts.load());  // after the fourth header, once
-  EXPECT_TRUE(WaitFor([&] { return log.Contains("::GetDevicePlayPos_Samples Play pos has wrapped"); }));
-  EXPECT_TRUE(WaitFor([&] { return log.Contains("CWavePosPrediction::TakeAPosition - Play pos has wrapped"); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return log.Contains("::GetDevicePlayPos_Samples Play pos has wrapped"); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return log.Contains("CWavePosPrediction::TakeAPosition - Play pos has wrapped"); }));
   EXPECT_EQ(1, log.Count("::GetDevicePlayPos_Samples Play pos has wrapped"));
   frameLock.Lock();  // closing waits for the calibration thread, which never waits for the lock
   speaker.Stop();
@@ -252,7 +252,7 @@ TEST(WaveOutSpeaker, ReportsAnUnderrunOnlyAfterPlayingOutAndMutesOnZeros) {
     Sleep(20);
   }
   // Played out: the next write finds the device idle.
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(testkit::WaitUntil([&] {
     speaker.GetWaveOut().Write(reinterpret_cast<const uint8_t*>(tone.data()), 320, &nWritten, &bUnderrun);
     Sleep(400);
     return bUnderrun;
