@@ -6,7 +6,12 @@
 
 #include "codecs/codec_ids.h"
 
+class CZelBase;
+
 // The bytes of one frame of the codec; 0 for G.729, whose frames vary, and
 // -1 for a number that is no codec.
 int ExpectedFrameLength(TCodecId nCodec);
 bool IsAcceptedFrameLength(TCodecId nCodec, int nLength);
+// IsAcceptedFrameLength; a frame it refuses is logged (when there is a log)
+// as dropped by pszWhere.
+bool CheckReceivedFrameLength(CZelBase* pLog, const char* pszWhere, TCodecId nCodec, int nLength);

@@ -191,13 +191,12 @@ void CConferencer::WriteFrame(int nStream, const uint8_t* pData, int nLength, ui
   if (pStream && !pStream->bMain && pStream->pInput) pStream->pInput->WriteFrame(pData, nLength, nSequence);
 }
 
-bool CConferencer::GetStreamStatistics(int nStream, uint32_t& nSpeakerBufferMs, TJitterStatistics& jitter,
-                                       bool& bMain) {
+bool CConferencer::GetStreamStatistics(int nStream, TConferenceStreamStatistics& statistics, bool& bMain) {
   TStream* pStream = Find(nStream);
   if (!pStream) return false;
   bMain = pStream->bMain;
   if (pStream->bMain || !pStream->pInput) return false;
-  pStream->pInput->GetStatistics(nSpeakerBufferMs, jitter);
+  pStream->pInput->GetStatistics(statistics);
   return true;
 }
 

@@ -23,15 +23,14 @@
 #include "tables/tableinstances.h"
 #include "voice/conference/conference_streams.h"
 #include "voice/conference/frame_adder.h"
-#include "voice/conference_mixing.h"
+#include "voice/conferencer.h"
 
 class CJitterBufferPlayout;
 class CSyncObject;
 class CZelBase;
 
-class CConferencer : public IConferenceMixing {
+class CConferencer : public IConferencer {
  public:
-  typedef CConferenceOutputStream::TSendCallback TSendCallback;
   // Gives each new stream's jitter buffer its runner (tests); the
   // platform's own when there is none.
   typedef std::function<IJitterBufferRunner*()> TRunnerFactory;
@@ -39,28 +38,29 @@ class CConferencer : public IConferenceMixing {
   explicit CConferencer(ITickSource* pTicks = nullptr, TRunnerFactory runners = nullptr);
   CConferencer(const CConferencer&) = delete;
   CConferencer& operator=(const CConferencer&) = delete;
-  virtual ~CConferencer();
+  ~CConferencer() override;
 
   // Mixes at nMixRate in frames of nFrameSamples; nHeaderRoom bytes stay
   // free in front of every encoded frame handed to the send callback.
   bool Init(CZelBase* pLog, CSyncObject* pFrameLock, void* pEngine, TSendCallback pSend, int nBufferMs,
-            int nMixRate, int nFrameSamples, int nHeaderRoom);
-  void Stop();
+            int nMixRate, int nFrameSamples, int nHeaderRoom) override;
+  void Stop() override;
   // A new stream: its handle, its conference speaker (null for the main
   // stream) and whether it became the main stream.
-  bool Add(int nCodec, void* pUser, int& nStream, CJitterBufferPlayout*& pSpeaker, bool& bMain);
-  bool GetStreamInfo(int nStream, void*& pUser, int& nCodec, bool& bMain);
+  bool Add(int nCodec, void* pUser, int& nStream, CJitterBufferPlayout*& pSpeaker, bool& bMain) override;
+  bool GetStreamInfo(int nStream, void*& pUser, int& nCodec, bool& bMain) override;
   // Only active streams are sent to.
-  void Activate(int nStream);
-  bool Remove(int nStream, void** ppUser);
+  void Activate(int nStream) override;
+  bool Remove(int nStream, void** ppUser) override;
   // The first stream in handle order that is neither main nor inactive.
-  bool FindActiveStream(int& nStream);
-  void MakeMain(int nStream);
-  bool ChangeCodec(int nStream, int nCodec);
+  bool FindActiveStream(int& nStream) override;
+  void MakeMain(int nStream) override;
+  bool ChangeCodec(int nStream, int nCodec) override;
   // A received frame of a stream other than the main one.
-  void WriteFrame(int nStream, const uint8_t* pData, int nLength, uint16_t nSequence);
-  // The speaker's buffer and the jitter buffer of a stream other than the main one.
-  bool GetStreamStatistics(int nStream, uint32_t& nSpeakerBufferMs, TJitterStatistics& jitter, bool& bMain);
+  void WriteFrame(int nStream, const uint8_t* pData, int nLength, uint16_t nSequence) override;
+  // The record of a stream other than the main one (the engine keeps the
+  // main stream's); false for the main stream and unknown handles.
+  bool GetStreamStatistics(int nStream, TConferenceStreamStatistics& statistics, bool& bMain) override;
 
   void MixSpeaker(int16_t* pFrame, int nBytes, uint64_t nStreamPosition) override;
   void MixPlayout(uint32_t nPosition, int16_t* pFrame) override;

@@ -87,21 +87,7 @@ bool CConferenceInputStream::Init(CZelBase* pLog, CSyncObject* pFrameLock, TCode
 
 void CConferenceInputStream::WriteFrame(const uint8_t* pData, int nLength, uint16_t nSequence) {
   if (!m_bInitialised) return;
-  if (!IsAcceptedFrameLength(m_nCodec, nLength)) {
-    if (m_pLog) {
-      const int nExpected = ExpectedFrameLength(m_nCodec);
-      if (nExpected > 0)
-        m_pLog->Log("CConferenceInputStream::WriteFrame - Invalid datasize [%d] received ignored, %d bytes expected",
-                    nLength, nExpected);
-      else if (m_nCodec == eCodecG729)
-        m_pLog->Log("CConferenceInputStream::WriteFrame - Invalid datasize [%d] received ignored, up to 20 bytes "
-                    "of G.729 frames expected",
-                    nLength);
-      else
-        m_pLog->Log("CConferenceInputStream::WriteFrame - Frame of unknown codec %d received ignored", m_nCodec);
-    }
-    return;
-  }
+  if (!CheckReceivedFrameLength(m_pLog, "CConferenceInputStream::WriteFrame", m_nCodec, nLength)) return;
   int nDecoded = 0;
   m_vocoder.Decode(pData, nLength, m_pFrame, 2 * m_nFrameSamples, nDecoded);
   if (nDecoded <= 0) return;  // nothing to play: the jitter buffer conceals it
@@ -122,9 +108,8 @@ void CConferenceInputStream::ChangeCodec(TCodecId nCodec) {
   m_vocoder.Init(nCodec, m_nCodecFrameBytes, false);
 }
 
-void CConferenceInputStream::GetStatistics(uint32_t& nSpeakerBufferMs, TJitterStatistics& jitter) {
-  nSpeakerBufferMs = uint32_t(m_jitterBuffer.BytesToMs(int(m_speaker.GetBufferedBytes())));
-  m_jitterBuffer.GetStatistics(jitter);
+void CConferenceInputStream::GetStatistics(TConferenceStreamStatistics& statistics) {
+  m_jitterBuffer.GetStreamStatistics(int(m_speaker.GetBufferedBytes()), statistics);
 }
 
 void CConferenceInputStream::Stop() {

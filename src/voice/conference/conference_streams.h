@@ -15,6 +15,7 @@
 #include "base/ticksource.h"
 #include "codecs/vocoder.h"
 #include "voice/conference/conference_speaker.h"
+#include "voice/conferencer.h"
 #include "voice/dsp/integer_resampler.h"
 #include "voice/jitter_buffer.h"
 
@@ -38,7 +39,7 @@ class CConferenceInputStream {
   // The frame it played at a device position (what the user heard of it).
   const int16_t* GetPlayoutFrame(uint32_t nDevicePosition) { return m_speaker.GetLastFrame(nDevicePosition); }
   // The speaker's buffer in ms and the jitter buffer's figures.
-  void GetStatistics(uint32_t& nSpeakerBufferMs, TJitterStatistics& jitter);
+  void GetStatistics(TConferenceStreamStatistics& statistics);
   void Stop();
 
   CSpeaker_conference& Speaker() { return m_speaker; }
@@ -63,9 +64,8 @@ class CConferenceInputStream {
 
 class CConferenceOutputStream {
  public:
-  // (engine, user pointer, stream handle, encoded frame with the header room
-  // in front, length)
-  typedef void (*TSendCallback)(void* pEngine, void* pUser, int nStream, uint8_t* pData, int nLength);
+  // Gets each encoded frame with the header room in front.
+  typedef IConferencer::TSendCallback TSendCallback;
 
   CConferenceOutputStream() = default;
   CConferenceOutputStream(const CConferenceOutputStream&) = delete;

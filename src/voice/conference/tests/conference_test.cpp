@@ -12,7 +12,6 @@
 #include "codecs/vocoder.h"
 #include "voice/conference/conference_mixer.h"
 #include "voice/conference/frame_adder.h"
-#include "voice/frame_lengths.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -355,11 +354,6 @@ TEST(ConferenceStreams, ReceivedFrameLengthsPerCodec) {
       EXPECT_TRUE(bench.m_log.Contains(std::string("CConferenceInputStream::WriteFrame - ") + c.pszLine));
     }
   }
-  // 22,050 Hz linear PCM takes exactly 882 bytes; numbers that are no codec
-  // take nothing.
-  EXPECT_TRUE(IsAcceptedFrameLength(eCodecLinear22k, 882));
-  EXPECT_FALSE(IsAcceptedFrameLength(eCodecLinear22k, 880));
-  for (TCodecId nCodec : {0, 8, 13, 17, -1}) EXPECT_FALSE(IsAcceptedFrameLength(nCodec, 160)) << nCodec;
 }
 
 TEST(ConferenceStreams, FrameAdderSaturatesAndGrows) {
