@@ -51,6 +51,26 @@ void AdjustTable(int32_t* pMatrix, TFactor fnFactor) {
     }
 }
 
+// AdjustTable with Annex A's factors, 32767 for positions of one sign and
+// -32768 for opposite signs, in closed form: after the shift a word has at
+// most 17 bits, so (w 32767) >> 15 is w + ((-w) >> 15), and (w -32768) >> 15
+// is -w.
+void AdjustTableA(int32_t* pMatrix, const TSigns& s) {
+  for (int p = 0; p < 40; ++p) pMatrix[p] >>= 15;
+  for (int ta = 0; ta < 5; ++ta)
+    for (int tb = ta + 1; tb < 5; ++tb) {
+      if (kBlockBase[ta][tb] < 0) continue;
+      int32_t* pBlock = pMatrix + kBlockBase[ta][tb];
+      for (int x = 0; x < 8; ++x) {
+        const bool bPositive = s.positive[5 * x + ta];
+        for (int y = 0; y < 8; ++y) {
+          const int32_t w = pBlock[8 * x + y] >> 15;
+          pBlock[8 * x + y] = bPositive == s.positive[5 * y + tb] ? w + ((-w) >> 15) : -w;
+        }
+      }
+    }
+}
+
 // The code vector and the two words of four pulses (positions on tracks
 // 0, 1, 2 and 3 or 4).
 void WritePulses(const int* pPos, const TSigns& s, int16_t* pCode, int16_t* pResult) {
@@ -98,14 +118,18 @@ const TTableWords kTableWords;
 
 }  // namespace
 
-void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Correlations& corr) {
-  int16_t hs[40];
+void G729ScaledImpulse(const int16_t* pImpulse, int32_t nEnergy, int16_t* pScaled) {
   if (nEnergy >= 0x3E808000) {
-    for (int n = 0; n < 40; ++n) hs[n] = static_cast<int16_t>(pImpulse[n] >> 1);
+    for (int n = 0; n < 40; ++n) pScaled[n] = static_cast<int16_t>(pImpulse[n] >> 1);
   } else {
     const int k = nEnergy == 0 ? 0 : (Norm32(nEnergy) - 1) >> 1;
-    for (int n = 0; n < 40; ++n) hs[n] = Low16(int32_t{pImpulse[n]} * (1 << k));
+    for (int n = 0; n < 40; ++n) pScaled[n] = Low16(int32_t{pImpulse[n]} * (1 << k));
   }
+}
+
+void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Correlations& corr) {
+  int16_t hs[40];
+  G729ScaledImpulse(pImpulse, nEnergy, hs);
   for (int d = 0; d < 40; ++d) {
     uint32_t nSum = 0;
     for (int m = 0; m + d < 40; ++m) {
@@ -117,7 +141,7 @@ void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Corr
 
 void G729ToeplitzKernel(const int16_t* pImpulse, int32_t* pMatrix, int32_t nEnergy) {
   TG729Correlations corr;
-  G729ImpulseCorrelations(pImpulse, nEnergy, corr);
+  ChosenForm::G729ImpulseCorrelations(pImpulse, nEnergy, corr);
   for (int p = 0; p < 40; ++p) pMatrix[G729TableWord(p, p)] = corr.Phi(p, p);
   for (int ta = 0; ta < 5; ++ta)
     for (int tb = ta + 1; tb < 5; ++tb) {
@@ -206,7 +230,7 @@ done:
 
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult) {
   const TSigns s = TakeSigns(pDn);
-  AdjustTable(pMatrix, [&](int p, int q) { return s.positive[p] == s.positive[q] ? 32767 : -32768; });
+  AdjustTableA(pMatrix, s);
   auto rr = [&](int p, int q) { return pMatrix[kTableWords.an[p][q]]; };
   const int16_t* m = s.magnitude;
   int nExamined = 0;
@@ -328,10 +352,17 @@ int ippsFixedCodebookSearch_G729A_32s16s(const int16_t* pDn, int32_t* pMatrix, i
 }  // namespace Zel::Dsp::Form1
 
 namespace {
+DSP_TABLE(G729ImpulseCorrelations);
 DSP_TABLE(ippsToeplizMatrix_G729_16s32s);
 DSP_TABLE(ippsFixedCodebookSearch_G729_32s16s);
 DSP_TABLE(ippsFixedCodebookSearch_G729A_32s16s);
 }  // namespace
+
+namespace Zel::Dsp::ChosenForm {
+void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, Form1::TG729Correlations& corr) {
+  DSP_DISPATCH(G729ImpulseCorrelations)(pImpulse, nEnergy, corr);
+}
+}  // namespace Zel::Dsp::ChosenForm
 
 int ippsToeplizMatrix_G729_16s32s(const int16_t* pImpulse, int32_t* pMatrix) {
   return DSP_DISPATCH(ippsToeplizMatrix_G729_16s32s)(pImpulse, pMatrix);

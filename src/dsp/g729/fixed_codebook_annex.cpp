@@ -98,7 +98,7 @@ int ippsFixedCodebookSearch_G729D_16s(const int16_t* pDn, const int16_t* pImpuls
   int32_t nEnergy;
   G729Energy(pImpulse, 40, 0, &nEnergy);
   TG729Correlations corr;
-  G729ImpulseCorrelations(pImpulse, nEnergy, corr);
+  ChosenForm::G729ImpulseCorrelations(pImpulse, nEnergy, corr);
 
   bool abPositive[40];
   int16_t anMag[40];

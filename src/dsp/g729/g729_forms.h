@@ -241,6 +241,13 @@ int ippsAdaptiveCodebookSearch_G729D_16s(int16_t nOpenLoopDelay, const int16_t* 
 // e[154 + n] for n = 0..39: the excitation at u + n interpolated with phase
 // p (0..2) by the one-sided filter b30, in increasing order.
 void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase);
+// The backward and forward taps of a phase, and one interpolated sample
+// centred between e[a] and e[a + 1].
+void G729AdaptiveVectorTaps(int nPhase, int16_t* b1, int16_t* b2);
+int16_t G729AdaptiveVectorSample(const int16_t* pExc, int a, const int16_t* b1, const int16_t* b2);
+// The lag lo, lo + step, .. hi of largest sum over the even j < 80 of
+// w[j] w[j - t] (wrapping; the smallest on ties) and that sum.
+void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_t* pBest, int32_t* pLag);
 // The lag lo..hi whose doubled, saturated correlation of d with e0[k - t]
 // is strictly greatest (the smallest on ties); nothing for lo > hi.
 void G729IntegerLagSearchKernel(const int16_t* pD, const int16_t* pE0, int nLen, int nLo, int nHi, int32_t* pBest,
@@ -275,7 +282,8 @@ int ippsFixedCodebookSearch_G729E_16s(int16_t nMode, const int16_t* pTarget, con
                                       int16_t* pParams);
 
 // The correlations of the scaled impulse response at every lag: running
-// sums prefix[d][m] = sum_{n<=m} hs[n] hs[n + d], from which
+// sums prefix[d][m] = sum_{n<=m} hs[n] hs[n + d] (m + d < 40; the words
+// beyond are left undefined), from which
 // phi(p, q) = prefix[|p - q|][39 - max(p, q)] (32-bit, wrapping). The
 // response is halved when its energy is 0x3E808000 or more, else raised by
 // (norm(E) - 1) >> 1 bits.
@@ -287,6 +295,8 @@ struct TG729Correlations {
   }
 };
 void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Correlations& corr);
+// The response as G729ImpulseCorrelations scales it.
+void G729ScaledImpulse(const int16_t* pImpulse, int32_t nEnergy, int16_t* pScaled);
 // Fills the 616-word table from the energy E of h (the table's layout).
 void G729ToeplitzKernel(const int16_t* pImpulse, int32_t* pMatrix, int32_t nEnergy);
 // The word of the table for the positions p and q (the diagonal for p ==
@@ -350,3 +360,21 @@ int G729CrossCorrScaledKernel(const int16_t* pH, const int16_t* pX, int nLen, in
 // nothing for a negative shift.
 void G729ENarrowKernel(const int32_t* pSrc, int16_t* pDst, int nCount, int nShift);
 }  // namespace Zel::Dsp::Form1
+
+// ---------------------------------------------------------------------------
+// Kernels with bodies for the vector units. Form 1 holds the plain body and
+// form 3 the SSE2 one (form 2 runs form 1's, form 4 form 3's); both give
+// the same result for every input. The blocks call them through
+// Zel::Dsp::ChosenForm, which runs the body of the form the process chose,
+// as the dispatched blocks do.
+// ---------------------------------------------------------------------------
+#define G729_VECTOR_KERNELS                                                                               \
+  void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase);                                  \
+  void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_t* pBest, int32_t* pLag); \
+  void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, int16_t* pDst, int nLen); \
+  int G729LspPreselect(const int16_t* pTarget);                                                           \
+  void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy,                                  \
+                               ::Zel::Dsp::Form1::TG729Correlations& corr);
+namespace Zel::Dsp::Form3 { G729_VECTOR_KERNELS }
+namespace Zel::Dsp::ChosenForm { G729_VECTOR_KERNELS }
+#undef G729_VECTOR_KERNELS
