@@ -51,26 +51,6 @@ void AdjustTable(int32_t* pMatrix, TFactor fnFactor) {
     }
 }
 
-// AdjustTable with Annex A's factors, 32767 for positions of one sign and
-// -32768 for opposite signs, in closed form: after the shift a word has at
-// most 17 bits, so (w 32767) >> 15 is w + ((-w) >> 15), and (w -32768) >> 15
-// is -w.
-void AdjustTableA(int32_t* pMatrix, const TSigns& s) {
-  for (int p = 0; p < 40; ++p) pMatrix[p] >>= 15;
-  for (int ta = 0; ta < 5; ++ta)
-    for (int tb = ta + 1; tb < 5; ++tb) {
-      if (kBlockBase[ta][tb] < 0) continue;
-      int32_t* pBlock = pMatrix + kBlockBase[ta][tb];
-      for (int x = 0; x < 8; ++x) {
-        const bool bPositive = s.positive[5 * x + ta];
-        for (int y = 0; y < 8; ++y) {
-          const int32_t w = pBlock[8 * x + y] >> 15;
-          pBlock[8 * x + y] = bPositive == s.positive[5 * y + tb] ? w + ((-w) >> 15) : -w;
-        }
-      }
-    }
-}
-
 // The code vector and the two words of four pulses (positions on tracks
 // 0, 1, 2 and 3 or 4).
 void WritePulses(const int* pPos, const TSigns& s, int16_t* pCode, int16_t* pResult) {
@@ -230,7 +210,7 @@ done:
 
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult) {
   const TSigns s = TakeSigns(pDn);
-  AdjustTableA(pMatrix, s);
+  AdjustTable(pMatrix, [&](int p, int q) { return s.positive[p] == s.positive[q] ? 32767 : -32768; });
   auto rr = [&](int p, int q) { return pMatrix[kTableWords.an[p][q]]; };
   const int16_t* m = s.magnitude;
   int nExamined = 0;

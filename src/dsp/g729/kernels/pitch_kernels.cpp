@@ -39,7 +39,7 @@ void G729AdaptiveVectorTaps(int nPhase, int16_t* b1, int16_t* b2) {
 
 void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase) {
   // The taps of this phase, backward (b1) and forward (b2). Their
-  // magnitudes add up to at most 53535, so a sum of twenty products of
+  // magnitudes add up to at most 59398, so a sum of twenty products of
   // 16-bit samples stays within 32 bits.
   int16_t b1[10], b2[10];
   G729AdaptiveVectorTaps(nPhase, b1, b2);

@@ -23,8 +23,9 @@ inline int32_t HorizontalSum(__m128i v) {
 }
 
 // Beyond this magnitude a partial sum of the standard's accumulation can
-// pass -2^31 and be clamped (20057 times the taps' 53535, doubled).
-constexpr int16_t kQuietLimit = 20056;
+// pass -2^31 and be clamped: the taps of a phase add up to at most 59398,
+// and 18078 times that, doubled, passes 2^31.
+constexpr int16_t kQuietLimit = 18077;
 
 }  // namespace
 

@@ -1,0 +1,125 @@
+// The SSE2 bodies (form 3) of the G.729 kernels against the plain ones
+// (form 1): random signals of every loudness, extremes and the saturating
+// corners, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dsp/core/tests/dsp_forms.h"
+#include "dsp/g729/g729_forms.h"
+
+namespace {
+
+namespace F1 = Zel::Dsp::Form1;
+namespace F3 = Zel::Dsp::Form3;
+using Zel::Dsp::Test::CTestRandom;
+
+// A signal of n samples: 0 random at full scale, 1 random quiet, 2 loud
+// around the vector path's limit, 3 alternating extremes, 4 all -32768, 5 all 32767,
+// 6 random extremes, 7 sparse spikes.
+std::vector<int16_t> Signal(int nKind, int n, CTestRandom& rnd) {
+  std::vector<int16_t> a(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    int16_t v = rnd.Sample();
+    switch (nKind) {
+      case 1: v = static_cast<int16_t>(v >> 4); break;
+      case 2:  // around the largest magnitude the SSE2 interpolation takes
+        v = static_cast<int16_t>(18075 + static_cast<int>(rnd.Next() % 5));
+        if (rnd.Next() & 1) v = static_cast<int16_t>(-v);
+        break;
+      case 3: v = i % 2 ? 32767 : -32768; break;
+      case 4: v = -32768; break;
+      case 5: v = 32767; break;
+      case 6: v = rnd.Next() & 1 ? 32767 : -32768; break;
+      case 7: v = rnd.Next() % 9 == 0 ? v : 0; break;
+      default: break;
+    }
+    a[static_cast<size_t>(i)] = v;
+  }
+  return a;
+}
+constexpr int kKinds = 8;
+
+bool HasSse2() { return __builtin_cpu_supports("sse2"); }
+
+TEST(G729VectorKernels, AdaptiveVectorEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(1);
+  for (int nKind = 0; nKind < kKinds; ++nKind)
+    for (int nRound = 0; nRound < 40; ++nRound) {
+      const std::vector<int16_t> e = Signal(nKind, 194, rnd);
+      // Every lag 18..144 and phase the decoder accepts.
+      const int t = 18 + static_cast<int>(rnd.Next() % 127), nPhase = static_cast<int>(rnd.Next() % 3);
+      const int nStart = 154 - t - (nPhase == 2 ? 1 : 0);
+      std::vector<int16_t> a = e, b = e;
+      F1::G729AdaptiveVectorKernel(a.data(), nStart, nPhase);
+      F3::G729AdaptiveVectorKernel(b.data(), nStart, nPhase);
+      ASSERT_EQ(a, b) << "kind " << nKind << " lag " << t << " phase " << nPhase;
+    }
+}
+
+TEST(G729VectorKernels, EvenLagMaxEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(2);
+  const int anLo[3] = {20, 40, 80}, anHi[3] = {39, 79, 142}, anStep[3] = {1, 1, 2};
+  for (int nKind = 0; nKind < kKinds; ++nKind)
+    for (int nRound = 0; nRound < 10; ++nRound) {
+      const std::vector<int16_t> w = Signal(nKind, 223, rnd);
+      for (int k = 0; k < 3; ++k) {
+        int32_t nBest1 = 0, nLag1 = 0, nBest3 = 1, nLag3 = 1;
+        F1::G729EvenLagMaxKernel(w.data() + 143, anLo[k], anHi[k], anStep[k], &nBest1, &nLag1);
+        F3::G729EvenLagMaxKernel(w.data() + 143, anLo[k], anHi[k], anStep[k], &nBest3, &nLag3);
+        ASSERT_EQ(nBest1, nBest3) << "kind " << nKind;
+        ASSERT_EQ(nLag1, nLag3) << "kind " << nKind;
+      }
+    }
+}
+
+TEST(G729VectorKernels, CrossCorrNormMEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(3);
+  // Subframe lengths, odd lengths and one beyond the kept sums.
+  for (int nLen : {1, 7, 8, 9, 39, 40, 64, 65})
+    for (int nKind = 0; nKind < kKinds; ++nKind)
+      for (int nRound = 0; nRound < 6; ++nRound) {
+        const std::vector<int16_t> h = Signal(nKind, nLen, rnd), x = Signal((nKind + nRound) % kKinds, nLen, rnd);
+        std::vector<int16_t> d1(static_cast<size_t>(nLen), 1), d3(static_cast<size_t>(nLen), 2);
+        F1::G729CrossCorrNormMKernel(h.data(), x.data(), d1.data(), nLen);
+        F3::G729CrossCorrNormMKernel(h.data(), x.data(), d3.data(), nLen);
+        ASSERT_EQ(d1, d3) << "length " << nLen << " kind " << nKind;
+      }
+}
+
+TEST(G729VectorKernels, LspPreselectEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(4);
+  for (int nKind = 0; nKind < kKinds; ++nKind)
+    for (int nRound = 0; nRound < 30; ++nRound) {
+      std::vector<int16_t> r = Signal(nKind, 10, rnd);
+      // Residuals of real frames are small: scale some rounds down so that
+      // the vector path runs, keep the others for the fallback.
+      if (nRound % 2) for (int16_t& v : r) v = static_cast<int16_t>(v >> (1 + nRound % 5));
+      ASSERT_EQ(F1::G729LspPreselect(r.data()), F3::G729LspPreselect(r.data())) << "kind " << nKind;
+    }
+}
+
+TEST(G729VectorKernels, ImpulseCorrelationsEqualPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(5);
+  const int32_t anEnergy[] = {0, 1, 1000, 1 << 20, 0x3E807FFF, 0x3E808000, INT32_MAX};
+  for (int nKind = 0; nKind < kKinds; ++nKind)
+    for (int32_t nEnergy : anEnergy) {
+      const std::vector<int16_t> h = Signal(nKind, 40, rnd);
+      F1::TG729Correlations c1, c3;
+      std::memset(&c1, 0, sizeof c1);
+      std::memset(&c3, 0, sizeof c3);
+      F1::G729ImpulseCorrelations(h.data(), nEnergy, c1);
+      F3::G729ImpulseCorrelations(h.data(), nEnergy, c3);
+      for (int d = 0; d < 40; ++d)
+        for (int m = 0; m + d < 40; ++m)
+          ASSERT_EQ(c1.prefix[d][m], c3.prefix[d][m]) << "kind " << nKind << " d " << d << " m " << m;
+    }
+}
+
+}  // namespace
