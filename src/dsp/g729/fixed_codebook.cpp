@@ -208,9 +208,13 @@ done:
   return eDspOk;
 }
 
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
+  AdjustTable(pMatrix, [&](int p, int q) { return pPositive[p] == pPositive[q] ? 32767 : -32768; });
+}
+
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult) {
   const TSigns s = TakeSigns(pDn);
-  AdjustTable(pMatrix, [&](int p, int q) { return s.positive[p] == s.positive[q] ? 32767 : -32768; });
+  ChosenForm::G729ASignTableKernel(pMatrix, s.positive);
   auto rr = [&](int p, int q) { return pMatrix[kTableWords.an[p][q]]; };
   const int16_t* m = s.magnitude;
   int nExamined = 0;
@@ -333,6 +337,7 @@ int ippsFixedCodebookSearch_G729A_32s16s(const int16_t* pDn, int32_t* pMatrix, i
 
 namespace {
 DSP_TABLE(G729ImpulseCorrelations);
+DSP_TABLE(G729ASignTableKernel);
 DSP_TABLE(ippsToeplizMatrix_G729_16s32s);
 DSP_TABLE(ippsFixedCodebookSearch_G729_32s16s);
 DSP_TABLE(ippsFixedCodebookSearch_G729A_32s16s);
@@ -341,6 +346,9 @@ DSP_TABLE(ippsFixedCodebookSearch_G729A_32s16s);
 namespace Zel::Dsp::ChosenForm {
 void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, Form1::TG729Correlations& corr) {
   DSP_DISPATCH(G729ImpulseCorrelations)(pImpulse, nEnergy, corr);
+}
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
+  DSP_DISPATCH(G729ASignTableKernel)(pMatrix, pPositive);
 }
 }  // namespace Zel::Dsp::ChosenForm
 

@@ -302,6 +302,10 @@ void G729ToeplitzKernel(const int16_t* pImpulse, int32_t* pMatrix, int32_t nEner
 // The word of the table for the positions p and q (the diagonal for p ==
 // q, else the block of their tracks), p and q on different tracks.
 int G729TableWord(int p, int q);
+// The table shifted down by 15 and each block word multiplied by Annex A's
+// sign factor of its positions (w = (w f) >> 15, f = 32767 for positions of
+// one sign and -32768 for opposite signs; pPositive by position).
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);
 // The tree search of Annex A; returns the number of pulse combinations it
 // examined.
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult);
@@ -374,7 +378,8 @@ void G729ENarrowKernel(const int32_t* pSrc, int16_t* pDst, int nCount, int nShif
   void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, int16_t* pDst, int nLen); \
   int G729LspPreselect(const int16_t* pTarget);                                                           \
   void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy,                                  \
-                               ::Zel::Dsp::Form1::TG729Correlations& corr);
+                               ::Zel::Dsp::Form1::TG729Correlations& corr);                            \
+  void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);
 namespace Zel::Dsp::Form3 { G729_VECTOR_KERNELS }
 namespace Zel::Dsp::ChosenForm { G729_VECTOR_KERNELS }
 #undef G729_VECTOR_KERNELS

@@ -1,6 +1,7 @@
-// The correlations of the impulse response behind the fixed-codebook
-// table, form 3 (SSE2): the products of a lag eight at a time and their
-// running sums four at a time, all modulo 2^32 as the plain body forms them.
+// The fixed-codebook table, form 3 (SSE2): the correlations of the impulse
+// response behind it (the products of a lag eight at a time and their
+// running sums four at a time, all modulo 2^32 as the plain body forms
+// them) and Annex A's sign factors, four words at a time.
 
 #include <emmintrin.h>
 
@@ -36,6 +37,34 @@ void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, Form1::TG
       _mm_storeu_si128(reinterpret_cast<__m128i*>(pRow + m + 4), p1);
     }
   }
+}
+
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
+  auto fnLoad = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto fnStore = [](int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  for (int p = 0; p < 40; p += 4) fnStore(pMatrix + p, _mm_srai_epi32(fnLoad(pMatrix + p), 15));
+  // After the shift a word has at most 17 bits, so (w 32767) >> 15 is
+  // w + ((-w) >> 15) and (w -32768) >> 15 is -w, both exact.
+  for (int ta = 0; ta < 5; ++ta)
+    for (int tb = ta + 1; tb < 5; ++tb) {
+      if (ta == 3) continue;  // tracks 3 and 4 are never combined
+      int32_t* pBlock = pMatrix + Form1::G729TableWord(ta, tb);
+      alignas(16) int32_t anNegative[8];
+      for (int y = 0; y < 8; ++y) anNegative[y] = pPositive[5 * y + tb] ? 0 : -1;
+      const __m128i nNegLo = _mm_load_si128(reinterpret_cast<const __m128i*>(anNegative));
+      const __m128i nNegHi = _mm_load_si128(reinterpret_cast<const __m128i*>(anNegative + 4));
+      for (int x = 0; x < 8; ++x) {
+        const __m128i nFlip = _mm_set1_epi32(pPositive[5 * x + ta] ? 0 : -1);
+        for (int h = 0; h < 2; ++h) {
+          int32_t* pWords = pBlock + 8 * x + 4 * h;
+          const __m128i nOpposite = _mm_xor_si128(h ? nNegHi : nNegLo, nFlip);
+          const __m128i w = _mm_srai_epi32(fnLoad(pWords), 15);
+          const __m128i nNeg = _mm_sub_epi32(_mm_setzero_si128(), w);
+          const __m128i nSame = _mm_add_epi32(w, _mm_srai_epi32(nNeg, 15));
+          fnStore(pWords, _mm_or_si128(_mm_and_si128(nOpposite, nNeg), _mm_andnot_si128(nOpposite, nSame)));
+        }
+      }
+    }
 }
 
 }  // namespace Zel::Dsp::Form3

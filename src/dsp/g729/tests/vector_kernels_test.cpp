@@ -123,3 +123,27 @@ TEST(G729VectorKernels, ImpulseCorrelationsEqualPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(G729VectorKernels, AnnexASignTableEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(6);
+  for (int nRound = 0; nRound < 40; ++nRound) {
+    // Full-range words with the extremes sprinkled in, and every sign
+    // pattern from all positive through random to all negative.
+    std::vector<int32_t> a(616);
+    for (int32_t& w : a) {
+      const uint32_t r = rnd.Next();
+      w = r % 13 == 0 ? INT32_MIN : (r % 13 == 1 ? INT32_MAX : static_cast<int32_t>(rnd.Next()));
+    }
+    bool abPositive[40];
+    for (int p = 0; p < 40; ++p) abPositive[p] = nRound == 0 ? true : (nRound == 1 ? false : (rnd.Next() & 1) != 0);
+    std::vector<int32_t> b = a;
+    F1::G729ASignTableKernel(a.data(), abPositive);
+    F3::G729ASignTableKernel(b.data(), abPositive);
+    ASSERT_EQ(a, b) << "round " << nRound;
+  }
+}
+
+}  // namespace
