@@ -379,7 +379,10 @@ void G729ENarrowKernel(const int32_t* pSrc, int16_t* pDst, int nCount, int nShif
   int G729LspPreselect(const int16_t* pTarget);                                                           \
   void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy,                                  \
                                ::Zel::Dsp::Form1::TG729Correlations& corr);                            \
-  void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);
+  void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);                                    \
+  void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen);       \
+  int G729Energy(const int16_t* pSrc, int nLen, int nShift, int32_t* pEnergy);                             \
+  int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag);
 namespace Zel::Dsp::Form3 { G729_VECTOR_KERNELS }
 namespace Zel::Dsp::ChosenForm { G729_VECTOR_KERNELS }
 #undef G729_VECTOR_KERNELS

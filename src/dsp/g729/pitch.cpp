@@ -31,7 +31,7 @@ void ScaleHistory(const int16_t* pSrc, int16_t* pW, int nShift) {
 // Twice the energy of 80 samples, 2^31 - 1 once the energy reaches 2^30.
 int32_t DoubledEnergy(const int16_t* p) {
   int32_t e;
-  G729Energy(p, 80, 0, &e);
+  ChosenForm::G729Energy(p, 80, 0, &e);
   return e >= 0x40000000 ? INT32_MAX : 2 * e;
 }
 
@@ -131,7 +131,7 @@ int ippsOpenLoopPitchSearch_G729_16s(const int16_t* pSrc, int16_t* pDelay) {
   const int anLo[3] = {80, 40, 20}, anHi[3] = {143, 79, 39};
   int32_t anMax[3], anLag[3], anEnergy[3];
   for (int k = 0; k < 3; ++k) {
-    G729LagMax(w, 80, anLo[k], anHi[k], &anMax[k], &anLag[k]);
+    ChosenForm::G729LagMax(w, 80, anLo[k], anHi[k], &anMax[k], &anLag[k]);
     anEnergy[k] = DoubledEnergy(w - anLag[k]);
   }
   ippsInvSqrt_32s_I(anEnergy, 3);

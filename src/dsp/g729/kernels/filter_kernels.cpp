@@ -178,3 +178,13 @@ void G729SynthesisFilterLowKernel(const int16_t* pCoef, const int16_t* pSrc, int
 }
 
 }  // namespace Zel::Dsp::Form1
+
+namespace {
+DSP_TABLE(G729ResidualKernel);
+}  // namespace
+
+namespace Zel::Dsp::ChosenForm {
+void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen) {
+  DSP_DISPATCH(G729ResidualKernel)(pCoef, p, pSrc, pDst, nLen);
+}
+}  // namespace Zel::Dsp::ChosenForm

@@ -107,7 +107,7 @@ void G729NormCorrKernel(const int16_t* pE0, const int16_t* pTarget, const int16_
   int16_t y[64];
   G729Convolve(pE0 - nMin, pImpulse, y, nLen, 12);
   int32_t nEnergy;
-  G729Energy(y, nLen, 0, &nEnergy);
+  ChosenForm::G729Energy(y, nLen, 0, &nEnergy);
   int nUpdateShift = 12, nFirstShift = 0;
   if (nEnergy > (1 << 25)) {
     for (int j = 0; j < nLen; ++j) y[j] = static_cast<int16_t>(y[j] >> 2);
@@ -115,7 +115,7 @@ void G729NormCorrKernel(const int16_t* pE0, const int16_t* pTarget, const int16_
     nFirstShift = 2;
   }
   for (int t = nMin; t <= nMax; ++t) {
-    G729Energy(y, nLen, 0, &nEnergy);
+    ChosenForm::G729Energy(y, nLen, 0, &nEnergy);
     int32_t r = nEnergy >= 0x40000000 ? INT32_MAX : 2 * nEnergy;
     r = G729InvSqrt(r);
     int32_t c;
@@ -161,6 +161,7 @@ namespace {
 DSP_TABLE(G729AdaptiveVectorKernel);
 DSP_TABLE(G729EvenLagMaxKernel);
 DSP_TABLE(G729CrossCorrNormMKernel);
+DSP_TABLE(G729LagMax);
 }  // namespace
 
 namespace Zel::Dsp::ChosenForm {
@@ -172,5 +173,8 @@ void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_
 }
 void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, int16_t* pDst, int nLen) {
   DSP_DISPATCH(G729CrossCorrNormMKernel)(pImpulse, pTarget, pDst, nLen);
+}
+int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag) {
+  return DSP_DISPATCH(G729LagMax)(pSrc, nLen, nLagMin, nLagMax, pMax, pLag);
 }
 }  // namespace Zel::Dsp::ChosenForm

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "dsp/core/tests/dsp_forms.h"
@@ -144,6 +145,60 @@ TEST(G729VectorKernels, AnnexASignTableEqualsPlain) {
     F3::G729ASignTableKernel(b.data(), abPositive);
     ASSERT_EQ(a, b) << "round " << nRound;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(G729VectorKernels, ResidualEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(7);
+  for (int nLen : {1, 8, 13, 40, 80})
+    for (int nKind = 0; nKind < kKinds; ++nKind) {
+      const std::vector<int16_t> a = Signal((nKind + 3) % kKinds, 11, rnd), x = Signal(nKind, nLen + 10, rnd);
+      std::vector<int16_t> y1(static_cast<size_t>(nLen), 1), y3(static_cast<size_t>(nLen), 2);
+      F1::G729ResidualKernel(a.data(), 10, x.data() + 10, y1.data(), nLen);
+      F3::G729ResidualKernel(a.data(), 10, x.data() + 10, y3.data(), nLen);
+      ASSERT_EQ(y1, y3) << "length " << nLen << " kind " << nKind;
+      // In place, where the plain loop reads its own outputs.
+      std::vector<int16_t> z1 = x, z3 = x;
+      F1::G729ResidualKernel(a.data(), 10, z1.data() + 10, z1.data() + 10, nLen);
+      F3::G729ResidualKernel(a.data(), 10, z3.data() + 10, z3.data() + 10, nLen);
+      ASSERT_EQ(z1, z3) << "in place, length " << nLen << " kind " << nKind;
+    }
+}
+
+TEST(G729VectorKernels, EnergyEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(8);
+  for (int nLen : {0, 1, 7, 40, 80, 240})
+    for (int nShift : {0, 1, 2, 15, 16})
+      for (int nKind = 0; nKind < kKinds; ++nKind) {
+        const std::vector<int16_t> x = Signal(nKind, nLen, rnd);
+        int32_t e1 = 1, e3 = 2;
+        const int s1 = F1::G729Energy(x.data(), nLen, nShift, &e1);
+        const int s3 = F3::G729Energy(x.data(), nLen, nShift, &e3);
+        ASSERT_EQ(s1, s3) << "length " << nLen << " shift " << nShift << " kind " << nKind;
+        ASSERT_EQ(e1, e3) << "length " << nLen << " shift " << nShift << " kind " << nKind;
+      }
+}
+
+TEST(G729VectorKernels, LagMaxEqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(9);
+  for (int nLen : {40, 80, 41})
+    for (int nKind = 0; nKind < kKinds; ++nKind) {
+      const std::vector<int16_t> s = Signal(nKind, 150 + nLen, rnd);
+      for (const auto& range : {std::pair<int, int>{20, 143}, {60, 62}, {5, 4}}) {
+        int32_t nMax1 = 1, nLag1 = 1, nMax3 = 2, nLag3 = 2;
+        const int s1 = F1::G729LagMax(s.data() + 150, nLen, range.first, range.second, &nMax1, &nLag1);
+        const int s3 = F3::G729LagMax(s.data() + 150, nLen, range.first, range.second, &nMax3, &nLag3);
+        ASSERT_EQ(s1, s3);
+        ASSERT_EQ(nMax1, nMax3) << "length " << nLen << " kind " << nKind;
+        ASSERT_EQ(nLag1, nLag3) << "length " << nLen << " kind " << nKind;
+      }
+    }
 }
 
 }  // namespace
