@@ -96,21 +96,34 @@ void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, i
     Form1::G729CrossCorrNormMKernel(pImpulse, pTarget, pDst, nLen);
     return;
   }
-  // Both vectors padded with zeros, so that every sum runs over whole
-  // blocks of eight and the terms past the end add nothing.
-  alignas(16) int16_t h[kMax] = {}, x[kMax + 8] = {};
+  // Eight sums at a time, over the taps two at a time: both vectors padded
+  // with zeros, so that every loop runs whole and the terms past the end add
+  // nothing.
+  alignas(16) int16_t h[kMax + 2] = {}, x[2 * kMax + 16] = {};
   for (int j = 0; j < nLen; ++j) {
     h[j] = pImpulse[j];
     x[j] = pTarget[j];
   }
-  int32_t anSum[kMax];
+  const int nPairs = (nLen + 1) / 2;
+  __m128i anPair[kMax / 2];
+  for (int k = 0; k < nPairs; ++k)
+    anPair[k] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(h[2 * k])) |
+                                                    (static_cast<uint32_t>(static_cast<uint16_t>(h[2 * k + 1])) << 16)));
+  alignas(16) int32_t anSum[kMax];
+  for (int i = 0; i < nLen; i += 8) {
+    __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+    for (int k = 0; k < nPairs; ++k) {
+      const __m128i x1 = LoadU(x + i + 2 * k), x2 = LoadU(x + i + 2 * k + 1);
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(x1, x2), anPair[k]));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(x1, x2), anPair[k]));
+    }
+    // Doubled, wrapping.
+    _mm_store_si128(reinterpret_cast<__m128i*>(anSum + i), _mm_add_epi32(lo, lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(anSum + i + 4), _mm_add_epi32(hi, hi));
+  }
   int32_t nMax = 0;
   for (int i = 0; i < nLen; ++i) {
-    __m128i s = _mm_setzero_si128();
-    for (int j = 0; j < nLen - i; j += 8)
-      s = _mm_add_epi32(s, _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h + j)), LoadU(x + i + j)));
-    const int32_t c = static_cast<int32_t>(2u * static_cast<uint32_t>(HorizontalSum(s)));
-    anSum[i] = c;
+    const int32_t c = anSum[i];
     const int32_t a = c < 0 ? (c == INT32_MIN ? INT32_MIN : -c) : c;
     if (a > nMax) nMax = a;
   }
