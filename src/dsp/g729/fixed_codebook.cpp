@@ -212,6 +212,30 @@ void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
   AdjustTable(pMatrix, [&](int p, int q) { return pPositive[p] == pPositive[q] ? 32767 : -32768; });
 }
 
+const int16_t (*G729TableWords())[40] { return kTableWords.an; }
+
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha) {
+  auto rr = [&](int p, int q) { return pMatrix[kTableWords.an[p][q]]; };
+  const int16_t* m = pMagnitude;
+  int32_t v[8];
+  for (int n = 0; n < 8; ++n) {
+    const int b = 5 * n + nTrackB;
+    v[n] = (rr(b, b) + 2 * (rr(f1, b) + rr(f2, b)) + 4) & ~7;
+  }
+  for (int mi = 0; mi < 8; ++mi) {
+    const int a = 5 * mi + nTrackA;
+    const int32_t base = 4 * nAlphaA + 2 * rr(f1, a) + 2 * rr(f2, a) + rr(a, a);
+    const int32_t ps1 = Low16(nPsA + m[a]);
+    for (int n = 0; n < 8; ++n) {
+      const int b = 5 * n + nTrackB;
+      const int32_t ps = ps1 + m[b];
+      pAlpha[8 * mi + n] = Low16((int64_t{v[n]} + 2 * rr(a, b) + base + 8) >> 4);
+      pC[8 * mi + n] = Low16((int64_t{ps} * ps) >> 15);
+    }
+  }
+}
+
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult) {
   const TSigns s = TakeSigns(pDn);
   ChosenForm::G729ASignTableKernel(pMatrix, s.positive);
@@ -247,28 +271,16 @@ int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int
   // track B; returns the positions (a, b) of the last candidate that beat
   // the global best, or a = -1.
   auto fnComplete = [&](int f1, int f2, int32_t psA, int32_t alphaA, int nTrackA, int nTrackB, int* pA, int* pB) {
-    int32_t v[8];
-    for (int n = 0; n < 8; ++n) {
-      const int b = 5 * n + nTrackB;
-      v[n] = (rr(b, b) + 2 * (rr(f1, b) + rr(f2, b)) + 4) & ~7;
-    }
+    int32_t anC[64], anAlpha[64];
+    ChosenForm::G729ACandidatesKernel(pMatrix, m, f1, f2, psA, alphaA, nTrackA, nTrackB, anC, anAlpha);
     *pA = -1;
-    for (int mi = 0; mi < 8; ++mi) {
-      const int a = 5 * mi + nTrackA;
-      const int32_t base = 4 * alphaA + 2 * rr(f1, a) + 2 * rr(f2, a) + rr(a, a);
-      const int32_t ps1 = Low16(psA + m[a]);
-      for (int n = 0; n < 8; ++n) {
-        const int b = 5 * n + nTrackB;
-        const int32_t alpha = Low16((int64_t{v[n]} + 2 * rr(a, b) + base + 8) >> 4);
-        const int32_t ps = ps1 + m[b];
-        const int32_t c = Low16((int64_t{ps} * ps) >> 15);
-        ++nExamined;
-        if (Beats(c, alpha, cBest, alphaBest)) {
-          cBest = c;
-          alphaBest = alpha;
-          *pA = a;
-          *pB = b;
-        }
+    for (int k = 0; k < 64; ++k) {
+      ++nExamined;
+      if (Beats(anC[k], anAlpha[k], cBest, alphaBest)) {
+        cBest = anC[k];
+        alphaBest = anAlpha[k];
+        *pA = 5 * (k >> 3) + nTrackA;
+        *pB = 5 * (k & 7) + nTrackB;
       }
     }
   };
@@ -338,6 +350,7 @@ int ippsFixedCodebookSearch_G729A_32s16s(const int16_t* pDn, int32_t* pMatrix, i
 namespace {
 DSP_TABLE(G729ImpulseCorrelations);
 DSP_TABLE(G729ASignTableKernel);
+DSP_TABLE(G729ACandidatesKernel);
 DSP_TABLE(ippsToeplizMatrix_G729_16s32s);
 DSP_TABLE(ippsFixedCodebookSearch_G729_32s16s);
 DSP_TABLE(ippsFixedCodebookSearch_G729A_32s16s);
@@ -349,6 +362,10 @@ void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, Form1::TG
 }
 void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
   DSP_DISPATCH(G729ASignTableKernel)(pMatrix, pPositive);
+}
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha) {
+  DSP_DISPATCH(G729ACandidatesKernel)(pMatrix, pMagnitude, f1, f2, nPsA, nAlphaA, nTrackA, nTrackB, pC, pAlpha);
 }
 }  // namespace Zel::Dsp::ChosenForm
 

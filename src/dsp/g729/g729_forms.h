@@ -306,6 +306,16 @@ int G729TableWord(int p, int q);
 // sign factor of its positions (w = (w f) >> 15, f = 32767 for positions of
 // one sign and -32768 for opposite signs; pPositive by position).
 void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);
+// G729TableWord for every pair of positions (0 for two positions of one
+// track other than the diagonal).
+const int16_t (*G729TableWords())[40];
+// The tree search's candidates that complete the pulses f1 and f2 (whose
+// correlation and energy terms are nPsA and nAlphaA) with one pulse a on
+// track A and one pulse b on track B: c and alpha of a = 5i + A and
+// b = 5j + B at index 8i + j. The table holds words of at most 17 bits, as
+// G729ASignTableKernel leaves them; pMagnitude the magnitudes of dn.
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha);
 // The tree search of Annex A; returns the number of pulse combinations it
 // examined.
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult);
@@ -380,6 +390,8 @@ void G729ENarrowKernel(const int32_t* pSrc, int16_t* pDst, int nCount, int nShif
   void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy,                                  \
                                ::Zel::Dsp::Form1::TG729Correlations& corr);                            \
   void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);                                    \
+  void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA, \
+                             int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha);     \
   void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen);       \
   int G729Energy(const int16_t* pSrc, int nLen, int nShift, int32_t* pEnergy);                             \
   int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag);

@@ -1,10 +1,13 @@
 // The fixed-codebook table, form 3 (SSE2): the correlations of the impulse
 // response behind it (the products of a lag eight at a time and their
 // running sums four at a time, all modulo 2^32 as the plain body forms
-// them) and Annex A's sign factors, four words at a time.
+// them), Annex A's sign factors, four words at a time, and the energies
+// and correlations of the tree search's candidates, a row of eight at a
+// time.
 
 #include <emmintrin.h>
 
+#include "dsp/g729/fixed_point.h"
 #include "dsp/g729/g729_forms.h"
 
 namespace Zel::Dsp::Form3 {
@@ -65,6 +68,54 @@ void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
         }
       }
     }
+}
+
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha) {
+  // The words of a on track A with the eight b on track B stand in a row of
+  // the block of the two tracks when A < B, which the search always asks.
+  if (nTrackA >= nTrackB) {
+    Form1::G729ACandidatesKernel(pMatrix, pMagnitude, f1, f2, nPsA, nAlphaA, nTrackA, nTrackB, pC, pAlpha);
+    return;
+  }
+  const int16_t(*w)[40] = Form1::G729TableWords();
+  const int16_t* m = pMagnitude;
+  // With words of at most 17 bits every sum below stays far inside 32 bits.
+  alignas(16) int32_t anV[8], anMb[8];
+  for (int n = 0; n < 8; ++n) {
+    const int b = 5 * n + nTrackB;
+    anV[n] = (pMatrix[w[b][b]] + 2 * (pMatrix[w[f1][b]] + pMatrix[w[f2][b]]) + 4) & ~7;
+    anMb[n] = m[b];
+  }
+  const __m128i anVv[2] = {_mm_load_si128(reinterpret_cast<const __m128i*>(anV)),
+                           _mm_load_si128(reinterpret_cast<const __m128i*>(anV + 4))};
+  const __m128i anM[2] = {_mm_load_si128(reinterpret_cast<const __m128i*>(anMb)),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(anMb + 4))};
+  const __m128i nEvenLanes = _mm_set_epi32(0, -1, 0, -1);
+  const int32_t* pBlock = pMatrix + w[nTrackA][nTrackB];
+  for (int mi = 0; mi < 8; ++mi) {
+    const int a = 5 * mi + nTrackA;
+    const __m128i nBase =
+        _mm_set1_epi32(4 * nAlphaA + 2 * pMatrix[w[f1][a]] + 2 * pMatrix[w[f2][a]] + pMatrix[w[a][a]] + 8);
+    const __m128i nPs1 = _mm_set1_epi32(G729::Low16(nPsA + m[a]));
+    for (int h = 0; h < 2; ++h) {
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock + 8 * mi + 4 * h));
+      __m128i nAlpha = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(anVv[h], _mm_add_epi32(r, r)), nBase), 4);
+      nAlpha = _mm_srai_epi32(_mm_slli_epi32(nAlpha, 16), 16);
+      // ps lies in -32768 .. 65534: its square, of at most 32 bits, in two
+      // pairs of 64-bit lanes; bits 15 to 30 of it kept as a signed word.
+      const __m128i ps = _mm_add_epi32(nPs1, anM[h]);
+      const __m128i nSign = _mm_srai_epi32(ps, 31);
+      const __m128i nAbs = _mm_sub_epi32(_mm_xor_si128(ps, nSign), nSign);
+      const __m128i nOdd = _mm_srli_epi64(nAbs, 32);
+      const __m128i nSqEven = _mm_srli_epi64(_mm_mul_epu32(nAbs, nAbs), 15);
+      const __m128i nSqOdd = _mm_srli_epi64(_mm_mul_epu32(nOdd, nOdd), 15);
+      __m128i c = _mm_or_si128(_mm_and_si128(nSqEven, nEvenLanes), _mm_slli_epi64(nSqOdd, 32));
+      c = _mm_srai_epi32(_mm_slli_epi32(c, 16), 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pC + 8 * mi + 4 * h), c);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pAlpha + 8 * mi + 4 * h), nAlpha);
+    }
+  }
 }
 
 }  // namespace Zel::Dsp::Form3

@@ -202,3 +202,38 @@ TEST(G729VectorKernels, LagMaxEqualsPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(G729VectorKernels, AnnexACandidatesEqualPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(10);
+  for (int nRound = 0; nRound < 60; ++nRound) {
+    // Words as the sign adjustment leaves them (at most 17 bits), the
+    // extremes among them; magnitudes and the fixed pair's terms likewise.
+    std::vector<int32_t> w(616);
+    for (int32_t& v : w) {
+      const uint32_t r = rnd.Next();
+      v = r % 11 == 0 ? 65536 : (r % 11 == 1 ? -65536 : static_cast<int32_t>(rnd.Next() % 131073) - 65536);
+    }
+    int16_t m[40];
+    for (int16_t& v : m) v = rnd.Next() % 7 == 0 ? 32767 : static_cast<int16_t>(rnd.Next() % 32768);
+    const int32_t nPsA = nRound % 3 == 0 ? 32767 : (nRound % 3 == 1 ? -32768 : rnd.Sample());
+    const int32_t nAlphaA = nRound % 4 == 0 ? -32768 : rnd.Sample();
+    // The two completions the search makes: tracks 0 and 1 after a pair on
+    // 2 and 3 or 4, tracks 1 and 2 after a pair on 0 and 3 or 4.
+    const bool bFirst = nRound % 2 == 0;
+    const int nA = bFirst ? 0 : 1, nB = nA + 1;
+    const int f1 = 5 * static_cast<int>(rnd.Next() % 8) + (bFirst ? 2 : 0);
+    const int f2 = 5 * static_cast<int>(rnd.Next() % 8) + 3 + static_cast<int>(rnd.Next() % 2);
+    int32_t c1[64], a1[64], c3[64], a3[64];
+    F1::G729ACandidatesKernel(w.data(), m, f1, f2, nPsA, nAlphaA, nA, nB, c1, a1);
+    F3::G729ACandidatesKernel(w.data(), m, f1, f2, nPsA, nAlphaA, nA, nB, c3, a3);
+    for (int k = 0; k < 64; ++k) {
+      ASSERT_EQ(c1[k], c3[k]) << "round " << nRound << " candidate " << k;
+      ASSERT_EQ(a1[k], a3[k]) << "round " << nRound << " candidate " << k;
+    }
+  }
+}
+
+}  // namespace
