@@ -99,8 +99,18 @@ void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, i
   // Eight sums at a time, over the taps two at a time: both vectors padded
   // with zeros, so that every loop runs whole and the terms past the end add
   // nothing.
-  alignas(16) int16_t h[kMax + 2] = {}, x[2 * kMax + 16] = {};
-  for (int j = 0; j < nLen; ++j) {
+  // Copied in whole vectors where they can be: a vector read soon after
+  // narrower writes to the same place waits for them to reach the cache.
+  alignas(16) int16_t h[kMax + 8], x[2 * kMax + 16];
+  const __m128i nZero = _mm_setzero_si128();
+  for (int j = 0; j < kMax + 8; j += 8) _mm_store_si128(reinterpret_cast<__m128i*>(h + j), nZero);
+  for (int j = 0; j < 2 * kMax + 16; j += 8) _mm_store_si128(reinterpret_cast<__m128i*>(x + j), nZero);
+  int j = 0;
+  for (; j + 8 <= nLen; j += 8) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(h + j), LoadU(pImpulse + j));
+    _mm_store_si128(reinterpret_cast<__m128i*>(x + j), LoadU(pTarget + j));
+  }
+  for (; j < nLen; ++j) {
     h[j] = pImpulse[j];
     x[j] = pTarget[j];
   }
