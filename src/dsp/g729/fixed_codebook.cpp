@@ -122,12 +122,19 @@ void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Corr
 void G729ToeplitzKernel(const int16_t* pImpulse, int32_t* pMatrix, int32_t nEnergy) {
   TG729Correlations corr;
   ChosenForm::G729ImpulseCorrelations(pImpulse, nEnergy, corr);
-  for (int p = 0; p < 40; ++p) pMatrix[G729TableWord(p, p)] = corr.Phi(p, p);
+  // Phi as its accessor reads it, with the order of the two positions known
+  // on each side of a block's diagonal: p = 5x + ta lies past q = 5y + tb
+  // exactly when y < x.
+  for (int p = 0; p < 40; ++p) pMatrix[8 * (p % 5) + p / 5] = corr.prefix[0][39 - p];
   for (int ta = 0; ta < 5; ++ta)
     for (int tb = ta + 1; tb < 5; ++tb) {
       if (kBlockBase[ta][tb] < 0) continue;
-      for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y) pMatrix[kBlockBase[ta][tb] + 8 * x + y] = corr.Phi(5 * x + ta, 5 * y + tb);
+      for (int x = 0; x < 8; ++x) {
+        int32_t* pRow = pMatrix + kBlockBase[ta][tb] + 8 * x;
+        const int p = 5 * x + ta;
+        for (int y = 0; y < x; ++y) pRow[y] = corr.prefix[p - 5 * y - tb][39 - p];
+        for (int y = x; y < 8; ++y) pRow[y] = corr.prefix[5 * y + tb - p][39 - 5 * y - tb];
+      }
     }
 }
 
