@@ -117,6 +117,11 @@ void G729SynthesisFilterLowKernel(const int16_t* pCoef, const int16_t* pSrc, int
 }  // namespace Zel::Dsp::Form1
 
 namespace Zel::Dsp::Form1 {
+// The order-10 recurrence at scale sf from the ten-sample memory (oldest
+// first), saturating or wrapping; nonzero when an output left 16 bits.
+// x may equal y.
+int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst, int nLen,
+                          int nScaleFactor, bool bSaturate);
 // The synthesis recurrence of any order p at scale sf: saturating (returns
 // 1 when an output was clipped) or truncating (returns 0); a null memory
 // is a zero state. x may equal y.
@@ -394,7 +399,9 @@ void G729ENarrowKernel(const int32_t* pSrc, int16_t* pDst, int nCount, int nShif
                              int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha);     \
   void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen);       \
   int G729Energy(const int16_t* pSrc, int nLen, int nShift, int32_t* pEnergy);                             \
-  int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag);
+  int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag);      \
+  int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst,    \
+                            int nLen, int nScaleFactor, bool bSaturate);
 namespace Zel::Dsp::Form3 { G729_VECTOR_KERNELS }
 namespace Zel::Dsp::ChosenForm { G729_VECTOR_KERNELS }
 #undef G729_VECTOR_KERNELS

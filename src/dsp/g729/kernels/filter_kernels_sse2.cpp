@@ -1,6 +1,7 @@
 // Filter and correlation kernels of the speech path, form 3 (SSE2): the
 // order-10 residual filter, the energy of a signal and the lag search of
-// largest correlation, eight samples at a time. Their sums wrap modulo 2^32
+// largest correlation, eight samples at a time, and the order-10 synthesis
+// recurrence with its eight oldest taps in one register. Their sums wrap modulo 2^32
 // (or are taken exactly) as in the plain bodies; pmaddwd wraps its one
 // overflowing case (two products of -32768 squared) the same way.
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 
+#include "dsp/g729/fixed_point.h"
 #include "dsp/g729/g729_forms.h"
 
 namespace Zel::Dsp::Form3 {
@@ -105,6 +107,35 @@ int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t*
   *pMax = nBest >= 0x40000000 ? INT32_MAX : (nBest < -0x40000000 ? INT32_MIN : 2 * nBest);
   *pLag = nLag;
   return eDspOk;
+}
+
+int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst, int nLen,
+                          int nScaleFactor, bool bSaturate) {
+  // The eight oldest taps (y[n-3] .. y[n-10]) ride in one vector register
+  // and are summed by one pmaddwd: they wait only for outputs two steps
+  // old, so their sum is ready before the two newest products are.
+  const int32_t c0 = pCoef[0], c1 = pCoef[1], c2 = pCoef[2];
+  const __m128i nCoef = _mm_set_epi16(pCoef[3], pCoef[4], pCoef[5], pCoef[6], pCoef[7], pCoef[8], pCoef[9], pCoef[10]);
+  __m128i nHistory = LoadU(pMem);  // y[n-10] .. y[n-3], the oldest in lane 0
+  int32_t y1 = pMem[9], y2 = pMem[8];
+  const uint32_t nHalf = 1u << (nScaleFactor - 1);
+  int bClipped = 0;
+  for (int n = 0; n < nLen; ++n) {
+    __m128i p = _mm_madd_epi16(nHistory, nCoef);
+    p = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2)));
+    p = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 3, 0, 1)));
+    uint32_t nAcc = static_cast<uint32_t>(c0 * pSrc[n]) + nHalf;
+    nAcc -= static_cast<uint32_t>(_mm_cvtsi128_si32(p)) + static_cast<uint32_t>(c2 * y2);
+    nAcc -= static_cast<uint32_t>(c1 * y1);
+    const int32_t v = static_cast<int32_t>(nAcc) >> nScaleFactor;
+    const int16_t out = bSaturate ? G729::Sat16(v) : G729::Low16(v);
+    bClipped |= out != v;
+    pDst[n] = out;
+    nHistory = _mm_insert_epi16(_mm_srli_si128(nHistory, 2), y2, 7);
+    y2 = y1;
+    y1 = out;
+  }
+  return bClipped;
 }
 
 }  // namespace Zel::Dsp::Form3

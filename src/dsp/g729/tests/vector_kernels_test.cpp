@@ -237,3 +237,32 @@ TEST(G729VectorKernels, AnnexACandidatesEqualPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(G729VectorKernels, Synthesis10EqualsPlain) {
+  if (!HasSse2()) GTEST_SKIP();
+  CTestRandom rnd(11);
+  for (int nLen : {1, 11, 40, 80})
+    for (int nKind = 0; nKind < kKinds; ++nKind)
+      for (int nScale : {12, 13})
+        for (bool bSaturate : {false, true}) {
+          // Stable and wild coefficient sets alike: the recurrence is
+          // defined for any.
+          std::vector<int16_t> a = Signal((nKind + nScale) % kKinds, 11, rnd);
+          if (nKind % 2) for (int16_t& v : a) v = static_cast<int16_t>(v >> 3);
+          const std::vector<int16_t> mem = Signal((nKind + 1) % kKinds, 10, rnd), x = Signal(nKind, nLen, rnd);
+          std::vector<int16_t> y1(static_cast<size_t>(nLen), 1), y3(static_cast<size_t>(nLen), 2);
+          const int r1 = F1::G729Synthesis10Kernel(a.data(), x.data(), mem.data(), y1.data(), nLen, nScale, bSaturate);
+          const int r3 = F3::G729Synthesis10Kernel(a.data(), x.data(), mem.data(), y3.data(), nLen, nScale, bSaturate);
+          ASSERT_EQ(r1 != 0, r3 != 0) << "length " << nLen << " kind " << nKind;
+          ASSERT_EQ(y1, y3) << "length " << nLen << " kind " << nKind << " scale " << nScale;
+          // In place.
+          std::vector<int16_t> z1 = x, z3 = x;
+          F1::G729Synthesis10Kernel(a.data(), z1.data(), mem.data(), z1.data(), nLen, nScale, bSaturate);
+          F3::G729Synthesis10Kernel(a.data(), z3.data(), mem.data(), z3.data(), nLen, nScale, bSaturate);
+          ASSERT_EQ(z1, z3) << "in place, length " << nLen << " kind " << nKind;
+        }
+}
+
+}  // namespace
