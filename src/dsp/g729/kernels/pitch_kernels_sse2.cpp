@@ -120,6 +120,15 @@ void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, i
     anPair[k] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(h[2 * k])) |
                                                     (static_cast<uint32_t>(static_cast<uint16_t>(h[2 * k + 1])) << 16)));
   alignas(16) int32_t anSum[kMax];
+  // The largest magnitude as the plain body finds it: -2^31 has none. The
+  // sums past the end are 0, as x is zero there.
+  __m128i nMax = _mm_setzero_si128();
+  auto fnKeepMax = [&nMax](__m128i c) {
+    const __m128i nSign = _mm_srai_epi32(c, 31);
+    const __m128i a = _mm_sub_epi32(_mm_xor_si128(c, nSign), nSign);
+    const __m128i nGreater = _mm_cmpgt_epi32(a, nMax);
+    nMax = _mm_or_si128(_mm_and_si128(nGreater, a), _mm_andnot_si128(nGreater, nMax));
+  };
   for (int i = 0; i < nLen; i += 8) {
     __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
     for (int k = 0; k < nPairs; ++k) {
@@ -128,17 +137,29 @@ void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, i
       hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(x1, x2), anPair[k]));
     }
     // Doubled, wrapping.
-    _mm_store_si128(reinterpret_cast<__m128i*>(anSum + i), _mm_add_epi32(lo, lo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(anSum + i + 4), _mm_add_epi32(hi, hi));
+    lo = _mm_add_epi32(lo, lo);
+    hi = _mm_add_epi32(hi, hi);
+    fnKeepMax(lo);
+    fnKeepMax(hi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(anSum + i), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(anSum + i + 4), hi);
   }
-  int32_t nMax = 0;
-  for (int i = 0; i < nLen; ++i) {
-    const int32_t c = anSum[i];
-    const int32_t a = c < 0 ? (c == INT32_MIN ? INT32_MIN : -c) : c;
-    if (a > nMax) nMax = a;
+  alignas(16) int32_t anMax[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(anMax), nMax);
+  int32_t nLargest = 0;
+  for (int32_t a : anMax)
+    if (a > nLargest) nLargest = a;
+  const int k = G729::Norm32(nLargest) > 16 ? 16 : G729::Norm32(nLargest);
+  const __m128i nShift = _mm_cvtsi32_si128(18 - k);
+  int i = 0;
+  for (; i + 8 <= nLen; i += 8) {
+    __m128i lo = _mm_sra_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(anSum + i)), nShift);
+    __m128i hi = _mm_sra_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(anSum + i + 4)), nShift);
+    lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
+    hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), _mm_packs_epi32(lo, hi));
   }
-  const int k = G729::Norm32(nMax) > 16 ? 16 : G729::Norm32(nMax);
-  for (int i = 0; i < nLen; ++i) pDst[i] = G729::Low16(anSum[i] >> (18 - k));
+  for (; i < nLen; ++i) pDst[i] = G729::Low16(anSum[i] >> (18 - k));
 }
 
 }  // namespace Zel::Dsp::Form3
