@@ -1,35 +1,17 @@
 // Filter and correlation kernels of the speech path, form 3 (SSE2): the
 // order-10 residual filter, the energy of a signal and the lag search of
 // largest correlation, eight samples at a time, and the order-10 synthesis
-// recurrence with its eight oldest taps in one register. Their sums wrap modulo 2^32
-// (or are taken exactly) as in the plain bodies; pmaddwd wraps its one
-// overflowing case (two products of -32768 squared) the same way.
-
-#include <emmintrin.h>
+// recurrence with its eight oldest taps in one register. Their sums wrap
+// modulo 2^32 (or are taken exactly) as in the plain bodies; pmaddwd wraps
+// its one overflowing case (two products of -32768 squared) the same way.
 
 #include <cstdint>
 
 #include "dsp/g729/fixed_point.h"
 #include "dsp/g729/g729_forms.h"
+#include "dsp/g729/kernels/sse2_support.h"
 
 namespace Zel::Dsp::Form3 {
-namespace {
-
-inline __m128i LoadU(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-inline int32_t HorizontalSum(__m128i v) {
-  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-  return _mm_cvtsi128_si32(v);
-}
-
-// Two coefficients in one 32-bit word, the first in the low half.
-inline __m128i PairOf(int16_t a, int16_t b) {
-  return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) |
-                                             (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
-}
-
-}  // namespace
 
 void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen) {
   // The plain loop reads what it wrote where the output overlaps the

@@ -1,10 +1,9 @@
 // The first-stage preselection of the LSP quantiser, form 3 (SSE2): the
 // distances of four codebook rows at a time.
 
-#include <emmintrin.h>
-
 #include "dsp/g729/g729_forms.h"
 #include "dsp/g729/g729_tables.h"
+#include "dsp/g729/kernels/sse2_support.h"
 
 namespace Zel::Dsp::Form3 {
 namespace {
@@ -55,9 +54,7 @@ int G729LspPreselect(const int16_t* pTarget) {
 
   __m128i anTarget[5];
   for (int p = 0; p < 5; ++p)
-    anTarget[p] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(pTarget[2 * p])) |
-                                                      (static_cast<uint32_t>(static_cast<uint16_t>(pTarget[2 * p + 1]))
-                                                       << 16)));
+    anTarget[p] = PairOf(pTarget[2 * p], pTarget[2 * p + 1]);
   alignas(16) int32_t anDist[128];
   for (int j = 0; j < 128; j += 4) {
     __m128i s = _mm_setzero_si128();

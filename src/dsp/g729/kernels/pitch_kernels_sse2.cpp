@@ -5,22 +5,12 @@
 // which wraps its one overflowing case (two products of -32768 squared) the
 // same way, gives the same bits.
 
-#include <emmintrin.h>
-
 #include "dsp/g729/fixed_point.h"
 #include "dsp/g729/g729_forms.h"
+#include "dsp/g729/kernels/sse2_support.h"
 
 namespace Zel::Dsp::Form3 {
 namespace {
-
-inline __m128i LoadU(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// The four 32-bit lanes added together, modulo 2^32.
-inline int32_t HorizontalSum(__m128i v) {
-  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-  return _mm_cvtsi128_si32(v);
-}
 
 // Beyond this magnitude a partial sum of the standard's accumulation can
 // pass -2^31 and be clamped: the taps of a phase add up to at most 59398,
@@ -36,8 +26,7 @@ void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase) {
   // forms both products of four outputs.
   __m128i anTap[10];
   for (int i = 0; i < 10; ++i)
-    anTap[i] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(b1[i])) |
-                                                   (static_cast<uint32_t>(static_cast<uint16_t>(b2[i])) << 16)));
+    anTap[i] = PairOf(b1[i], b2[i]);
   const __m128i nLimit = _mm_set1_epi16(kQuietLimit), nLimitNeg = _mm_set1_epi16(-kQuietLimit);
   const __m128i nRound = _mm_set1_epi32(0x4000);
   // Eight outputs at a time. An output reads samples at most 8 + 9 places
@@ -117,8 +106,7 @@ void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, i
   const int nPairs = (nLen + 1) / 2;
   __m128i anPair[kMax / 2];
   for (int k = 0; k < nPairs; ++k)
-    anPair[k] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(h[2 * k])) |
-                                                    (static_cast<uint32_t>(static_cast<uint16_t>(h[2 * k + 1])) << 16)));
+    anPair[k] = PairOf(h[2 * k], h[2 * k + 1]);
   alignas(16) int32_t anSum[kMax];
   // The largest magnitude as the plain body finds it: -2^31 has none. The
   // sums past the end are 0, as x is zero there.

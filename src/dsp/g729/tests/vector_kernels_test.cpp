@@ -123,10 +123,6 @@ TEST(G729VectorKernels, ImpulseCorrelationsEqualPlain) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(G729VectorKernels, AnnexASignTableEqualsPlain) {
   if (!HasSse2()) GTEST_SKIP();
   CTestRandom rnd(6);
@@ -146,10 +142,6 @@ TEST(G729VectorKernels, AnnexASignTableEqualsPlain) {
     ASSERT_EQ(a, b) << "round " << nRound;
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(G729VectorKernels, ResidualEqualsPlain) {
   if (!HasSse2()) GTEST_SKIP();
@@ -201,10 +193,6 @@ TEST(G729VectorKernels, LagMaxEqualsPlain) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(G729VectorKernels, AnnexACandidatesEqualPlain) {
   if (!HasSse2()) GTEST_SKIP();
   CTestRandom rnd(10);
@@ -235,10 +223,6 @@ TEST(G729VectorKernels, AnnexACandidatesEqualPlain) {
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(G729VectorKernels, Synthesis10EqualsPlain) {
   if (!HasSse2()) GTEST_SKIP();
