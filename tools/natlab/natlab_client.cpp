@@ -41,7 +41,7 @@ int Run(const std::string& strServer, uint16_t nUdpPort, uint16_t nZStunPort, co
     return 1;
   }
   int32_t nKind = 0;
-  if (!client.WaitForNatResult(nKind, 60000)) {
+  if (!client.WaitForNatResult(nKind)) {
     Say(strUser, "no NAT result");
     return 1;
   }

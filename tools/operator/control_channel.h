@@ -3,7 +3,8 @@
 // each answer is one line starting "ok" or "error" (the log command sends
 // its lines first). The operator ends when the connection closes.
 //
-//   hello                                  ok udp=<port> tcp=<port> door=<port> media=<address> zstun=<P>
+//   hello                                  ok udp=<port> tcp=<port> door=<port> media=<address> http=<port>
+//                                          zstun=<P>
 //   faults in|out <loss=.. dup=.. reorder=.. corrupt=.. delay=.. jitter=..>
 //   forget                                 the server link's SAR state is dropped
 //   trace [off]                            the server link's SAR trace lines go into the log
@@ -19,6 +20,9 @@
 //   relay-blackhole <address>|off          relayed MediaInfoV2 records point at the address
 //   log <from>                             L <line> ... then ok <next index>
 //   quit
+//
+// The message families and the web site add their own commands
+// (session_handler.h, contacts_handler.h, web_server.h).
 #pragma once
 
 #include <functional>

@@ -4,7 +4,7 @@
 // key exchange. It listens on loopback addresses only.
 //
 //   phonaro_operator --address 127.a.b.c [--media-address 127.a.b.d]
-//                    [--udp-port 11113] [--tcp-port 443|off] [--media-tcp-port 443]
+//                    [--udp-port 11113] [--tcp-port 443|off] [--media-tcp-port 443] [--http-port 0]
 //                    [--control 127.0.0.1:<port>] [--log <file>] [--seed <n>]
 //                    [--zstun-port 6901] [--lab on]
 //
@@ -34,11 +34,14 @@
 
 #include "blob_keys.h"
 #include "operator/connection_handler.h"
+#include "operator/contacts_handler.h"
 #include "operator/control_channel.h"
 #include "operator/media_stub.h"
 #include "operator/relay_handler.h"
 #include "operator/upstream_proxy.h"
 #include "operator/server_link.h"
+#include "operator/session_handler.h"
+#include "operator/web_server.h"
 #include "operator/zstun_server.h"
 
 namespace {
@@ -53,6 +56,7 @@ struct TOptions {
   uint16_t nTcpPort = 443;
   bool bTcp = true;
   uint16_t nMediaTcpPort = 443;
+  uint16_t nHttpPort = 0;
   std::string strControl;
   std::string strLog;
   uint64_t nSeed = 1;
@@ -71,6 +75,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     else if (strName == "--tcp-port" && strValue == "off") options.bTcp = false;
     else if (strName == "--tcp-port") options.nTcpPort = uint16_t(std::stoul(strValue));
     else if (strName == "--media-tcp-port") options.nMediaTcpPort = uint16_t(std::stoul(strValue));
+    else if (strName == "--http-port") options.nHttpPort = uint16_t(std::stoul(strValue));
     else if (strName == "--control") options.strControl = strValue;
     else if (strName == "--log") options.strLog = strValue;
     else if (strName == "--seed") options.nSeed = std::stoull(strValue);
@@ -91,6 +96,7 @@ class COperator {
       : m_options(options),
         m_server(m_loop, m_log, options.nSeed),
         m_media(m_loop, m_log, Address(options.strMediaAddress, 0), options.nSeed * 7919),
+        m_web(m_loop, m_log),
         m_zstun(m_loop, m_log, options.nZStunPort),
         m_control(m_loop) {}
 
@@ -114,12 +120,18 @@ class COperator {
       return false;
     }
     m_server.AddHandler(std::make_unique<loopop::CConnectionHandler>(m_log));
+    auto pContacts = std::make_unique<loopop::CContactsHandler>(m_log);
+    loopop::CContactsHandler* pBook = pContacts.get();
+    m_server.AddHandler(std::make_unique<loopop::CSessionHandler>(
+        m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
+    m_server.AddHandler(std::move(pContacts));
     auto pRelay = std::make_unique<loopop::CRelayHandler>(m_log);
     m_pRelay = pRelay.get();
     m_server.AddHandler(std::move(pRelay));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
         !m_media.Open(m_options.nMediaTcpPort, strError) ||
+        !m_web.Open(Address(m_options.strAddress, m_options.nHttpPort), m_options.strAddress, strError) ||
         !m_zstun.Open(Address(m_options.strAddress, 0), strError))
       return false;
     if (!m_options.strControl.empty() &&
@@ -143,7 +155,7 @@ class COperator {
   std::string Ready() const {
     return "ok udp=" + std::to_string(m_server.UdpPort()) + " tcp=" + std::to_string(m_server.TcpPort()) +
            " door=" + std::to_string(m_server.DoorPort()) + " media=" + m_options.strMediaAddress +
-           " zstun=" + std::to_string(m_zstun.BasePort());
+           " http=" + std::to_string(m_web.Port()) + " zstun=" + std::to_string(m_zstun.BasePort());
   }
 
  private:
@@ -244,6 +256,9 @@ class COperator {
       m_loop.Stop();
       return {"ok"};
     }
+    // The message families and the web site answer their own commands.
+    std::vector<std::string> reply;
+    if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply)) return reply;
     return {"error unknown command " + strVerb};
   }
 
@@ -252,6 +267,7 @@ class COperator {
   loopop::CMessageLog m_log;
   loopop::CServerLink m_server;
   loopop::CMediaStub m_media;
+  loopop::CWebServer m_web;
   loopop::CZStunServer m_zstun;
   loopop::CRelayHandler* m_pRelay = nullptr;
   loopop::CControlChannel m_control;
@@ -264,8 +280,8 @@ int main(int argc, char** argv) {
   TOptions options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: phonaro_operator --address 127.x.y.z [--media-address ...] [--udp-port n] "
-                         "[--tcp-port n] [--media-tcp-port n] [--control host:port] [--log file] [--seed n] "
-                         "[--zstun-port n] [--lab on]\n");
+                         "[--tcp-port n] [--media-tcp-port n] [--http-port n] [--control host:port] [--log file] "
+                         "[--seed n] [--zstun-port n] [--lab on]\n");
     return 2;
   }
   if (!blobkeys::LoadRc4()) {

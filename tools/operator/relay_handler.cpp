@@ -12,6 +12,10 @@ std::vector<int32_t> CRelayHandler::Types() const {
 void CRelayHandler::OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
   using M = CVoipSignalingMessageV2;
   const int32_t nType = message.m_ieHeaderV2.nMessageType;
+  if (session.strUser.empty()) {
+    m_log.Add("relay type=" + std::to_string(nType) + " from " + session.strName + ": not logged on");
+    return;
+  }
   std::string strTo;
   if (nType == MT_CALL_SETUP && message.IsPresent(M::eDestinationV1))
     strTo = message.m_ieDestinationV1.strDestination.GetString();
@@ -19,14 +23,14 @@ void CRelayHandler::OnMessage(CServerLink& link, TClientSession& session, const 
     strTo = message.m_ieUsernameV1.strText.GetString();
   const bool bToClient = message.IsPresent(M::eClientIdentifierV1);
   TClientSession* pTarget = nullptr;
-  for (TClientSession* pCandidate : link.KeyedSessions()) {
-    if (pCandidate == &session || strcasecmp(pCandidate->strUserName.c_str(), strTo.c_str()) != 0) continue;
+  for (TClientSession* pCandidate : link.LoggedOnSessions()) {
+    if (pCandidate == &session || strcasecmp(pCandidate->strUser.c_str(), strTo.c_str()) != 0) continue;
     if (bToClient && pCandidate->nClientId != message.m_ieClientIdentifierV1.nId) continue;
     pTarget = pCandidate;
     break;
   }
   if (pTarget == nullptr) {
-    m_log.Add("relay type=" + std::to_string(nType) + " from " + session.strUserName + " to " + strTo +
+    m_log.Add("relay type=" + std::to_string(nType) + " from " + session.strUser + " to " + strTo +
               ": no such client");
     return;
   }
@@ -37,7 +41,7 @@ void CRelayHandler::OnMessage(CServerLink& link, TClientSession& session, const 
     relayed.m_ieMediaInfoV2.dwPrivateAddress = m_nBlackHole;
     relayed.m_ieMediaInfoV2.dwPublicAddress = m_nBlackHole;
   }
-  m_log.Add("relay type=" + std::to_string(nType) + " from " + session.strUserName + " to " + strTo + " via " +
+  m_log.Add("relay type=" + std::to_string(nType) + " from " + session.strUser + " to " + strTo + " via " +
             pTarget->strName);
   link.Send(*pTarget, relayed, true);
 }

@@ -1,12 +1,12 @@
 // The handler of the peer families: the call messages of P2P sessions
 // (301 to 306), session data (310) and file transfers (319 to 323) are
-// relayed between two clients that hold sessions with the server. The
+// relayed between two clients that are logged on. The
 // destination is the user the message names (DestinationV1 of a set-up,
 // else UsernameV1), narrowed to one client when ClientIdentifierV1 names
 // it; the relayed message carries the sender's client identifier instead,
 // so that the receiver can answer that client.
 //
-// A client is known by the user it speaks for (TClientSession::strUserName).
+// A client is known by the user it logged on as (TClientSession::strUser).
 //
 // Fault: with a black-hole address set, the addresses of relayed
 // MediaInfoV2 records are replaced by it, so that the peers' probes lead

@@ -162,11 +162,6 @@ void CServerLink::OnMessageBytes(TClientSession& session, const uint8_t* pData, 
     return;
   }
   m_log.Add("in " + session.strName + " enc=" + (bEnciphered ? "1 " : "0 ") + DescribeMessage(message));
-  // A client that has not logged on speaks for the user its headers name.
-  if (session.strUserName.empty() && !message.m_ieHeaderV2.strUserName.IsEmpty()) {
-    session.strUserName = message.m_ieHeaderV2.strUserName.GetString();
-    m_log.Add(session.strName + " speaks for " + session.strUserName);
-  }
   auto it = m_routes.find(message.m_ieHeaderV2.nMessageType);
   if (it == m_routes.end()) {
     m_log.Add("unhandled type=" + std::to_string(message.m_ieHeaderV2.nMessageType));
@@ -176,6 +171,7 @@ void CServerLink::OnMessageBytes(TClientSession& session, const uint8_t* pData, 
 }
 
 bool CServerLink::Send(TClientSession& session, CVoipSignalingMessageV2& message, bool bEncrypt) {
+  message.m_ieHeaderV2.nSessionId = session.nSessionId;
   const bool bEncipher = bEncrypt && !session.sessionKey.empty();
   if (!message.EncodeAt(eContextNone, 0, bEncipher)) {
     m_log.Add("out " + session.strName + " unencodable error=" + std::to_string(message.GetErrorCode()));
@@ -222,6 +218,19 @@ void CServerLink::SendJunk(int nCount) {
     for (auto& item : m_tcpConnections) item.second->Send(frame.data(), frame.size());
   }
   m_log.Add("sent " + std::to_string(nCount) + " malformed datagrams to each client");
+}
+
+std::vector<TClientSession*> CServerLink::LoggedOnSessions() {
+  std::vector<TClientSession*> sessions;
+  for (TClientSession* pSession : KeyedSessions())
+    if (!pSession->strUser.empty()) sessions.push_back(pSession);
+  return sessions;
+}
+
+bool CServerLink::Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply) {
+  for (auto& pHandler : m_handlers)
+    if (pHandler->OnCommand(*this, strVerb, args, reply)) return true;
+  return false;
 }
 
 void CServerLink::OnSarSend(void* pUser, uint64_t nConnection, uint8_t* pPacket, uint32_t nLength) {

@@ -204,6 +204,28 @@ bool CKernelHarness::KeyExchange(std::string& strWhy) {
   return true;
 }
 
+bool CKernelHarness::Logon(std::string& strWhy) {
+  CVoipSignalingMessageV2 logon;
+  logon.m_ieHeaderV2.nMessageType = MT_LOGON;
+  logon.SetPresent(CVoipSignalingMessageV2::ePasswordV1);
+  logon.m_iePasswordV1.strText = "test";
+  size_t nFrom = Received().size();
+  if (!SendToServer(logon, true)) {
+    strWhy = "MT_LOGON not sent";
+    return false;
+  }
+  CVoipSignalingMessageV2 answer;
+  if (!WaitForMessage(CP2PInterface::kServerChannel, MT_LOGON_REPLY, &answer, nFrom)) {
+    strWhy = "no answer to MT_LOGON";
+    return false;
+  }
+  if (answer.m_ieResultV1.nCode != 1) {
+    strWhy = "MT_LOGON refused: " + std::to_string(answer.m_ieResultV1.nCode);
+    return false;
+  }
+  return true;
+}
+
 bool CKernelHarness::NewChannelKey(std::unique_ptr<CSessionCrypto>& pKey, std::string& strPublicHex) {
   pKey = std::make_unique<CSessionCrypto>();
   if (!pKey->AcquireContext(kContainer, CSessionCrypto::kProviderType)) return false;

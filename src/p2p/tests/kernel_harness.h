@@ -55,6 +55,9 @@ class CKernelHarness {
   // Sends MT_CONNECT with this side's public key and imports the session
   // key of the answer; false (and why) when no answer came.
   bool KeyExchange(std::string& strWhy);
+  // Logs on as the user of Connect (MT_LOGON), so that the server relays
+  // peer messages to and from this client; false (and why) when refused.
+  bool Logon(std::string& strWhy);
   // The message goes to the server (route 2), its body enciphered when asked.
   bool SendToServer(CVoipSignalingMessageV2& message, bool bEncrypt);
   bool SendOnChannel(int nChannel, CVoipSignalingMessageV2& message, bool bEncrypt, int32_t nRoute);
@@ -62,10 +65,10 @@ class CKernelHarness {
   // Waits for a signalling message of the type from the channel (-1: the
   // server) among those received from index nFrom on; nFrom moves past it.
   bool WaitForMessage(int nChannel, int32_t nType, CVoipSignalingMessageV2* pMessage, size_t& nFrom,
-                      uint32_t nDeadlineMs = 60000);
+                      uint32_t nDeadlineMs = testkit::kDeadlineMs);
   // Counts the messages of a type received so far.
   size_t CountMessages(int nChannel, int32_t nType);
-  bool WaitForEvent(const std::function<bool(const TLinkEvent&)>& fnMatch, uint32_t nDeadlineMs = 60000);
+  bool WaitForEvent(const std::function<bool(const TLinkEvent&)>& fnMatch, uint32_t nDeadlineMs = testkit::kDeadlineMs);
   std::vector<TReceived> Received();
   std::vector<TLinkEvent> Events();
 

@@ -122,7 +122,7 @@ bool CSessionClient::Start(const sockaddr_in& server, std::string& strWhy) {
     strWhy = "no connect";
     return false;
   }
-  return harness.KeyExchange(strWhy);
+  return harness.KeyExchange(strWhy) && harness.Logon(strWhy);
 }
 
 bool CSessionClient::WaitForNatResult(int32_t& nKind, uint32_t nDeadlineMs) {

@@ -50,7 +50,7 @@ class CNotificationSink {
   // Waits for a notification of the code (and session, when given) from
   // index nFrom on; nFrom moves past it.
   bool WaitFor(uint32_t nCode, size_t& nFrom, TNotification* pFound = nullptr, int32_t nSessionId = -2,
-               uint32_t nDeadlineMs = 60000);
+               uint32_t nDeadlineMs = testkit::kDeadlineMs);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
@@ -72,13 +72,13 @@ class CSessionClient : public IP2PSessionHost {
   // server key; false and why when not.
   bool Start(const sockaddr_in& server, std::string& strWhy);
   // Waits until NAT detection reported a result (its kind).
-  bool WaitForNatResult(int32_t& nKind, uint32_t nDeadlineMs = 60000);
+  bool WaitForNatResult(int32_t& nKind, uint32_t nDeadlineMs = testkit::kDeadlineMs);
 
   // An outbound session; its id, or -1.
   int32_t OpenSession(uint32_t nSessionType, const std::string& strPeer);
   CP2PSession* Session(int32_t nId) { return FindSession(nId); }
   int32_t SessionState(int32_t nId);
-  bool WaitForState(int32_t nId, int32_t nState, uint32_t nDeadlineMs = 60000);
+  bool WaitForState(int32_t nId, int32_t nState, uint32_t nDeadlineMs = testkit::kDeadlineMs);
   // Runs the function under the kernel lock.
   void Locked(const std::function<void()>& fn);
   // An MT_SESSION_DATA with the text on the session.

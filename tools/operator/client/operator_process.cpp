@@ -124,6 +124,7 @@ bool COperatorProcess::Launch(const TOperatorOptions& options, const std::string
     if (strName == "udp") m_nUdpPort = uint16_t(std::stoul(strValue));
     if (strName == "door") m_nDoorPort = uint16_t(std::stoul(strValue));
     if (strName == "zstun") m_nZStunPort = uint16_t(std::stoul(strValue));
+    if (strName == "http") m_nHttpPort = uint16_t(std::stoul(strValue));
   }
   m_strServer = strServer;
   m_strMedia = strMedia;
