@@ -159,6 +159,12 @@ void CFileTransfer::Finish(int32_t nCode) {
   Complete(nCode, nullptr);
 }
 
+void CFileTransfer::AbortSend() {
+  SendFileMessage(MT_FILE_CANCEL);
+  CloseFile();
+  Finish(eCodeFailed);
+}
+
 void CFileTransfer::AbortReceive(bool bSendCancel) {
   if (bSendCancel) SendFileMessage(MT_FILE_CANCEL);
   CloseFile();
@@ -213,9 +219,7 @@ bool CFileTransfer::HandleEvent(EEvent eEvent) {
           m_bTimerSet = false;
           SetState(eSending);
           if (!SendData()) {
-            SendFileMessage(MT_FILE_CANCEL);
-            CloseFile();
-            Finish(eCodeFailed);
+            AbortSend();
           }
           return true;
         default:
@@ -260,9 +264,7 @@ bool CFileTransfer::HandleEvent(EEvent eEvent) {
           } else if (SendData()) {
             Complete(eCodeBlock, nullptr);
           } else {
-            SendFileMessage(MT_FILE_CANCEL);
-            CloseFile();
-            Finish(eCodeFailed);
+            AbortSend();
           }
           return true;
         default:
@@ -284,18 +286,20 @@ bool CFileTransfer::HandleEvent(EEvent eEvent) {
             AbortReceive(true);
             return true;
           }
-          SendFileMessage(MT_FILE_DATA_ACK);
           if (!IsComplete()) {
+            SendFileMessage(MT_FILE_DATA_ACK);
             Complete(eCodeBlock, nullptr);
-          } else {
-            CloseFile();
-            if (MoveToTarget()) {
-              Finish(eCodeCompleted);
-            } else {
-              DeleteTempFile();
-              Finish(eCodeFailed);
-            }
+            return true;
           }
+          // The last block: the file is in place before the sender hears
+          // that it arrived, so that a failed move is no success there.
+          CloseFile();
+          if (!MoveToTarget()) {
+            AbortReceive(true);
+            return true;
+          }
+          SendFileMessage(MT_FILE_DATA_ACK);
+          Finish(eCodeCompleted);
           return true;
         default:
           return false;

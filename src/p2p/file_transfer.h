@@ -87,6 +87,8 @@ class CFileTransfer {
   bool HandleEvent(EEvent eEvent);
   void SetState(int32_t nState);
   void Finish(int32_t nCode);
+  // A send whose file cannot be read: the peer is told, the file closed.
+  void AbortSend();
   // A receive that does not complete: cancelled, its temporary file deleted.
   void AbortReceive(bool bSendCancel);
   void Complete(int32_t nCode, const void* pData);

@@ -359,6 +359,25 @@ TEST_F(FileTransferTest, ACancelledReceiveLeavesNoFile) {
   EXPECT_FALSE(Exists(m_strTarget));
 }
 
+// A file that cannot be put where the user asked fails on both sides and
+// leaves no temporary file: the sender never hears that it arrived.
+TEST_F(FileTransferTest, AFileThatCannotBeMovedIntoPlaceFailsOnBothSides) {
+  m_strTarget = TempFolder() + "phonaro-no-such-folder\\received.bin";
+  std::string strTemp;
+  const auto fnAccept = bob.fnFileOffer;
+  bob.fnFileOffer = [&](int32_t nSessionId, const CVoipSignalingMessageV2& start) {
+    fnAccept(nSessionId, start);
+    strTemp = m_receiver.pTransfer->GetTemporaryFilePath().GetString();
+  };
+  Send(WriteSource("phonaro-unplaced.bin", 9000));
+  ASSERT_TRUE(WaitUntil([&] { return BothDone(); })) << LogTail();
+  alice.Locked([&] { EXPECT_EQ(CFileTransfer::eCodeFailed, m_sender.codes.back()); });
+  bob.Locked([&] { EXPECT_EQ(CFileTransfer::eCodeFailed, m_receiver.codes.back()); });
+  ASSERT_FALSE(strTemp.empty());
+  EXPECT_FALSE(Exists(strTemp));
+  EXPECT_FALSE(Exists(m_strTarget));
+}
+
 // Data beyond the size the offer announced ends the receive.
 TEST_F(FileTransferTest, DataBeyondTheAnnouncedSizeCancels) {
   DeleteFileA(m_strTarget.c_str());
