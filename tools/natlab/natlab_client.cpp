@@ -57,7 +57,7 @@ int Run(const std::string& strServer, uint16_t nUdpPort, uint16_t nZStunPort, co
   } else {
     size_t nFrom = 0;
     TNotification offered;
-    if (!client.sink.WaitFor(CP2PSession::eNotifyOffered, nFrom, &offered, -2, 120000)) {
+    if (!client.sink.WaitFor(CP2PSession::eNotifyOffered, nFrom, &offered)) {
       Say(strUser, "no session offered");
       return 1;
     }
@@ -66,7 +66,7 @@ int Run(const std::string& strServer, uint16_t nUdpPort, uint16_t nZStunPort, co
       if (CP2PSession* pSession = client.Session(nSession)) pSession->Accept(0);
     });
   }
-  if (!client.WaitForState(nSession, CP2PSession::eConnectedDirect, 30000)) {
+  if (!client.WaitForState(nSession, CP2PSession::eConnectedDirect)) {
     Say(strUser,
         "the session did not reach its peer directly (state " + std::to_string(client.SessionState(nSession)) + ")");
     return 1;
@@ -78,7 +78,7 @@ int Run(const std::string& strServer, uint16_t nUdpPort, uint16_t nZStunPort, co
   size_t nIndex = 0;
   if (!client.SendChat(nSession, "hello from " + strUser)) return 1;
   TNotification chat;
-  if (!client.sink.WaitFor(CP2PSession::eNotifyChat, nIndex, &chat, nSession, 30000)) {
+  if (!client.sink.WaitFor(CP2PSession::eNotifyChat, nIndex, &chat, nSession)) {
     Say(strUser, "no chat arrived");
     return 1;
   }
