@@ -16,13 +16,12 @@
 //                                          ok <udp port> <channel word> <wrapped key hex>
 //   tinyproxy                              ok <port>: a tinyproxy on 127.0.0.1 whose upstream
 //                                          is the operator's CONNECT door
-//   nat <spec>                             the NAT model of the Z-Stun server (nat_model.h)
-//   relay-blackhole <address>|off          relayed MediaInfoV2 records point at the address
 //   log <from>                             L <line> ... then ok <next index>
 //   quit
 //
-// The message families and the web site add their own commands
-// (session_handler.h, contacts_handler.h, web_server.h).
+// The message families, the web site and the Z-Stun server add their own
+// commands (session_handler.h, contacts_handler.h, relay_handler.h,
+// web_server.h, zstun_server.h).
 #pragma once
 
 #include <functional>

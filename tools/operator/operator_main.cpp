@@ -125,9 +125,7 @@ class COperator {
     m_server.AddHandler(std::make_unique<loopop::CSessionHandler>(
         m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
     m_server.AddHandler(std::move(pContacts));
-    auto pRelay = std::make_unique<loopop::CRelayHandler>(m_log);
-    m_pRelay = pRelay.get();
-    m_server.AddHandler(std::move(pRelay));
+    m_server.AddHandler(std::make_unique<loopop::CRelayHandler>(m_log));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
         !m_media.Open(m_options.nMediaTcpPort, strError) ||
@@ -217,26 +215,6 @@ class COperator {
       if (!m_media.AddStream(strForm, strTransport, nChannel, nCodec, strKey, strReply)) return {"error " + strReply};
       return {"ok " + strReply};
     }
-    if (strVerb == "relay-blackhole") {
-      sockaddr_in address = {};
-      if (strRest == "off") {
-        m_pRelay->SetBlackHole(0);
-      } else if (loopop::ParseAddress(strRest, 0, address)) {
-        m_pRelay->SetBlackHole(address.sin_addr.s_addr);
-      } else {
-        return {"error not an address: " + strRest};
-      }
-      m_log.Add("relay-blackhole " + strRest);
-      return {"ok"};
-    }
-    if (strVerb == "nat") {
-      loopop::TNatProfile profile;
-      std::string strError;
-      if (!loopop::ParseNatProfile(strRest, profile, strError)) return {"error " + strError};
-      m_zstun.Model().SetProfile(profile);
-      m_log.Add("nat " + strRest);
-      return {"ok"};
-    }
     if (strVerb == "log") {
       size_t nFrom = 0;
       args >> nFrom;
@@ -258,7 +236,9 @@ class COperator {
     }
     // The message families and the web site answer their own commands.
     std::vector<std::string> reply;
-    if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply)) return reply;
+    if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply) ||
+        m_zstun.Command(strVerb, args, reply))
+      return reply;
     return {"error unknown command " + strVerb};
   }
 
@@ -269,7 +249,6 @@ class COperator {
   loopop::CMediaStub m_media;
   loopop::CWebServer m_web;
   loopop::CZStunServer m_zstun;
-  loopop::CRelayHandler* m_pRelay = nullptr;
   loopop::CControlChannel m_control;
   loopop::CUpstreamProxy m_proxy;
 };

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <istream>
+
+#include "operator/sockets.h"
+
 namespace loopop {
 
 std::vector<int32_t> CRelayHandler::Types() const {
@@ -44,6 +48,25 @@ void CRelayHandler::OnMessage(CServerLink& link, TClientSession& session, const 
   m_log.Add("relay type=" + std::to_string(nType) + " from " + session.strUser + " to " + strTo + " via " +
             pTarget->strName);
   link.Send(*pTarget, relayed, true);
+}
+
+bool CRelayHandler::OnCommand(CServerLink&, const std::string& strVerb, std::istream& args,
+                              std::vector<std::string>& reply) {
+  if (strVerb != "relay-blackhole") return false;
+  std::string strAddress;
+  args >> strAddress;
+  sockaddr_in address = {};
+  if (strAddress == "off") {
+    m_nBlackHole = 0;
+  } else if (ParseAddress(strAddress, 0, address)) {
+    m_nBlackHole = address.sin_addr.s_addr;
+  } else {
+    reply.push_back("error not an address: " + strAddress);
+    return true;
+  }
+  m_log.Add("relay-blackhole " + strAddress);
+  reply.push_back("ok");
+  return true;
 }
 
 }  // namespace loopop

@@ -10,7 +10,9 @@
 //
 // Fault: with a black-hole address set, the addresses of relayed
 // MediaInfoV2 records are replaced by it, so that the peers' probes lead
-// nowhere and their sessions go on through the server.
+// nowhere and their sessions go on through the server. Command:
+//
+//   relay-blackhole <address>|off
 #pragma once
 
 #include <netinet/in.h>
@@ -26,12 +28,12 @@ class CRelayHandler : public IMessageHandler {
   explicit CRelayHandler(CMessageLog& log) : m_log(log) {}
   std::vector<int32_t> Types() const override;
   void OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) override;
-  // 0: no black hole.
-  void SetBlackHole(uint32_t nAddress) { m_nBlackHole = nAddress; }
+  bool OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
+                 std::vector<std::string>& reply) override;
 
  private:
   CMessageLog& m_log;
-  uint32_t m_nBlackHole = 0;  // network order
+  uint32_t m_nBlackHole = 0;  // network order; 0: none
 };
 
 }  // namespace loopop

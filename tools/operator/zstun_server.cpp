@@ -5,7 +5,7 @@
 namespace loopop {
 
 CZStunServer::CZStunServer(CEventLoop& loop, CMessageLog& log, uint16_t nBasePort)
-    : m_loop(loop), m_responder(nBasePort, log) {}
+    : m_loop(loop), m_log(log), m_responder(nBasePort, log) {}
 
 bool CZStunServer::Open(const sockaddr_in& address, std::string& strError) {
   for (uint16_t i = 0; i <= CZStunResponder::kPorts; ++i) {
@@ -44,6 +44,22 @@ uint64_t CZStunServer::Pump(uint64_t nNowMs) {
   uint64_t nNext = UINT64_MAX;
   for (auto& pEndpoint : m_endpoints) nNext = std::min(nNext, pEndpoint->Pump(nNowMs));
   return nNext;
+}
+
+bool CZStunServer::Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply) {
+  if (strVerb != "nat") return false;
+  std::string strSpec;
+  std::getline(args >> std::ws, strSpec);
+  TNatProfile profile;
+  std::string strError;
+  if (!ParseNatProfile(strSpec, profile, strError)) {
+    reply.push_back("error " + strError);
+    return true;
+  }
+  Model().SetProfile(profile);
+  m_log.Add("nat " + strSpec);
+  reply.push_back("ok");
+  return true;
 }
 
 }  // namespace loopop
