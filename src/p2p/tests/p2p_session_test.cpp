@@ -69,6 +69,15 @@ class SessionTest : public p2ptest::OperatorTest {
 
   size_t RelayedSessionData() { return CountLog("relay type=310 "); }
 
+  // Waits for the session's end (from notification nIndex on) and reads
+  // its cause and side.
+  void WaitForEnd(CSessionClient& client, int32_t nId, size_t& nIndex, int32_t& nCause, int32_t& nSide) {
+    ASSERT_TRUE(client.sink.WaitFor(CP2PSession::eNotifyEnded, nIndex, nullptr, nId)) << LogTail();
+    client.Locked([&] {
+      if (client.Session(nId)) client.Session(nId)->GetEndInfo(nCause, nSide);
+    });
+  }
+
   CSessionClient alice{"alice"};
   CSessionClient bob{"bob"};
 };
@@ -98,11 +107,8 @@ TEST_F(SessionTest, ASessionThatReachesItsPeerChatsDirectly) {
   alice.Locked([&] {
     if (alice.Session(nAlice)) alice.Session(nAlice)->Close(2000);
   });
-  ASSERT_TRUE(bob.sink.WaitFor(CP2PSession::eNotifyEnded, nBobIndex, nullptr, nBob)) << LogTail();
   int32_t nCause = 0, nSide = 0;
-  bob.Locked([&] {
-    if (bob.Session(nBob)) bob.Session(nBob)->GetEndInfo(nCause, nSide);
-  });
+  ASSERT_NO_FATAL_FAILURE(WaitForEnd(bob, nBob, nBobIndex, nCause, nSide));
   EXPECT_EQ(2000, nCause);
   EXPECT_EQ(CP2PSession::eEndRemote, nSide);
   size_t nAliceIndex = 0;
@@ -134,11 +140,8 @@ TEST_F(SessionTest, ASessionWhoseProbesFailGoesOnThroughTheServer) {
   bob.Locked([&] {
     if (bob.Session(nBob)) bob.Session(nBob)->Close(16);
   });
-  ASSERT_TRUE(alice.sink.WaitFor(CP2PSession::eNotifyEnded, nAliceIndex, nullptr, nAlice)) << LogTail();
   int32_t nCause = 0, nSide = 0;
-  alice.Locked([&] {
-    if (alice.Session(nAlice)) alice.Session(nAlice)->GetEndInfo(nCause, nSide);
-  });
+  ASSERT_NO_FATAL_FAILURE(WaitForEnd(alice, nAlice, nAliceIndex, nCause, nSide));
   EXPECT_EQ(16, nCause);
 }
 
@@ -152,11 +155,8 @@ TEST_F(SessionTest, ARefusedSessionEndsOnBothSides) {
     if (bob.Session(offered.nSessionId)) bob.Session(offered.nSessionId)->Reject(21, bob.deletionDelayMs);
   });
   size_t nIndex = 0;
-  ASSERT_TRUE(alice.sink.WaitFor(CP2PSession::eNotifyEnded, nIndex, nullptr, nAlice)) << LogTail();
   int32_t nCause = 0, nSide = 0;
-  alice.Locked([&] {
-    if (alice.Session(nAlice)) alice.Session(nAlice)->GetEndInfo(nCause, nSide);
-  });
+  ASSERT_NO_FATAL_FAILURE(WaitForEnd(alice, nAlice, nIndex, nCause, nSide));
   EXPECT_EQ(21, nCause);
   EXPECT_EQ(CP2PSession::eEndRemote, nSide);
   ASSERT_TRUE(
@@ -170,11 +170,8 @@ TEST_F(SessionTest, APeerBelowTheMinimumVersionIsRefused) {
   alice.versionBuild = 461;
   const int32_t nAlice = alice.OpenSession(CP2PSession::eTypePictures, "bob");
   size_t nIndex = 0;
-  ASSERT_TRUE(alice.sink.WaitFor(CP2PSession::eNotifyEnded, nIndex, nullptr, nAlice)) << LogTail();
   int32_t nCause = 0, nSide = 0;
-  alice.Locked([&] {
-    if (alice.Session(nAlice)) alice.Session(nAlice)->GetEndInfo(nCause, nSide);
-  });
+  ASSERT_NO_FATAL_FAILURE(WaitForEnd(alice, nAlice, nIndex, nCause, nSide));
   EXPECT_EQ(45, nCause);
   EXPECT_TRUE(bob.IncomingSessions().empty());
 }

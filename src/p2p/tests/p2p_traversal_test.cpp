@@ -25,6 +25,17 @@ class TraversalTest : public p2ptest::OperatorTest {
     client.zstunPort = m_operator.ZStunPort();
     ASSERT_TRUE(client.Connect(Server()));
   }
+
+  // Waits until the heartbeat determination reported its result or gave up.
+  static bool WaitForHeartbeatEnd(CKernelHarness& client, uint32_t nDeadlineMs) {
+    return WaitUntil(
+        [&] {
+          for (const auto& event : client.HeartbeatEvents())
+            if (event.first == eP2PHeartbeatResult || event.first == eP2PError) return true;
+          return false;
+        },
+        nDeadlineMs);
+  }
 };
 
 struct TScenario {
@@ -132,13 +143,7 @@ TEST_F(TraversalTest, HeartbeatDeterminationConvergesOnTheMappingLifetime) {
     client.itf.Connection().SetHeartbeatTimings(timings);
     client.itf.StartHeartbeatDetermination(500);
   }
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const auto& event : client.HeartbeatEvents())
-          if (event.first == eP2PHeartbeatResult || event.first == eP2PError) return true;
-        return false;
-      },
-      180000))
+  ASSERT_TRUE(WaitForHeartbeatEnd(client, 180000))
       << LogTail();
   const auto events = client.HeartbeatEvents();
   ASSERT_EQ(eP2PHeartbeatResult, events.back().first) << LogTail();
@@ -164,13 +169,7 @@ TEST_F(TraversalTest, DISABLED_HeartbeatDeterminationInRealTime) {
     CP2PLockScope lock(&client.lock);
     client.itf.StartHeartbeatDetermination(5000);
   }
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const auto& event : client.HeartbeatEvents())
-          if (event.first == eP2PHeartbeatResult || event.first == eP2PError) return true;
-        return false;
-      },
-      900000));
+  ASSERT_TRUE(WaitForHeartbeatEnd(client, 900000));
   const auto events = client.HeartbeatEvents();
   ASSERT_EQ(eP2PHeartbeatResult, events.back().first);
   EXPECT_EQ(40000, events.back().second);
