@@ -1,7 +1,7 @@
 // The text key classes of the keyed tables (see memdbskey.h for the family).
 //
-// CMemDbsString<N,F>: a CString key. Its digits are those of its first N
-// characters, eight bits each, with A to Z folded to a to z when F is 0
+// CMemDbsString<N,F>: a CString key, whose text ends at its first zero
+// byte. Its digits are those of its first N characters, eight bits each, with A to Z folded to a to z when F is 0
 // (other codes stay as they are); a missing character gives digits 0, so a
 // text comes before every longer text that begins with it. Compare takes
 // the whole texts, folding A to Z when F is 0. Two keys that agree in their
@@ -30,7 +30,7 @@ class CMemDbsString : public CMemDbsKey<CString, const CString&, CString&, const
   void SetDefaultLayout() override { SetUniformLayout(N, 8); }
   uint32_t GetSearchDigit(const CString& key, int nLevel) override {
     const int nChar = m_pnPosition[nLevel];
-    if (nChar >= key.GetLength()) return 0;
+    if (nChar >= TextLength(key)) return 0;
     uint32_t nCode = static_cast<unsigned char>(key.GetString()[nChar]);
     if (F == 0 && nCode >= 'A' && nCode <= 'Z') nCode += 'a' - 'A';
     return WordDigit(nCode, nLevel);
@@ -41,11 +41,18 @@ class CMemDbsString : public CMemDbsKey<CString, const CString&, CString&, const
   int Compare(const CString& stored, const CString& key) override {
     return F == 0 ? stored.CompareNoCase(key) : stored.Compare(key);
   }
-  void CopyKeyOut(CString& out, const CString& stored) override { out = stored; }
-  void LoadKey(CString& value, const CString& stored) override { value = stored; }
+  void CopyKeyOut(CString& out, const CString& stored) override { out = stored.GetString(); }
+  void LoadKey(CString& value, const CString& stored) override { value = stored.GetString(); }
   bool IsSameKey(const CString& stored, const CString& key) const {
-    return stored.GetLength() == key.GetLength() &&
-           std::memcmp(stored.GetString(), key.GetString(), size_t(stored.GetLength())) == 0;
+    return std::strcmp(stored.GetString(), key.GetString()) == 0;
+  }
+
+ private:
+  // A CString may hold a zero byte; the key's text, like the class
+  // library's comparisons, ends at the first one.
+  static int TextLength(const CString& text) {
+    const void* pZero = std::memchr(text.GetString(), 0, size_t(text.GetLength()));
+    return pZero ? int(static_cast<const char*>(pZero) - text.GetString()) : text.GetLength();
   }
 };
 
