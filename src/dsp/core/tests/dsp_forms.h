@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/core/cpu_dispatch.h"
 #include "dsp/core/dsp_internal.h"
 
 namespace Zel::Dsp::Test {
@@ -24,6 +25,27 @@ class CFormScope {
  private:
   int m_nSaved;
 };
+
+// Turns the 256-bit bodies of forms 3 and 4 on or off for the lifetime of
+// the object.
+class CWideScope {
+ public:
+  explicit CWideScope(int nWide) : m_nSaved(WideVectors) { WideVectors = nWide; }
+  ~CWideScope() { WideVectors = m_nSaved; }
+  CWideScope(const CWideScope&) = delete;
+  CWideScope& operator=(const CWideScope&) = delete;
+
+ private:
+  int m_nSaved;
+};
+
+// The settings of the 256-bit bodies this processor and system can run:
+// off, and on where they are supported.
+inline std::vector<int> RunnableWideSettings() {
+  std::vector<int> anWide = {0};
+  if (DetectWideVectors()) anWide.push_back(1);
+  return anWide;
+}
 
 // The forms this processor can run (form 4 needs SSE3).
 inline std::vector<int> RunnableForms() {
