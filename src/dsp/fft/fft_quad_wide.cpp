@@ -167,13 +167,7 @@ inline __m256 LoadTwoRecords(const Any32f* p) {
 // (real parts, then imaginary parts).
 template <bool kInv>
 inline TO MulRecord(TO u, const Any32f* pRecord) {
-  const __m256 wr = LoadTwoRecords(pRecord), wi = LoadTwoRecords(pRecord + 4);
-  if (kInv) {
-    return {_mm256_add_ps(_mm256_mul_ps(u.re, wr), _mm256_mul_ps(u.im, wi)),
-            _mm256_sub_ps(_mm256_mul_ps(u.im, wr), _mm256_mul_ps(u.re, wi))};
-  }
-  return {_mm256_sub_ps(_mm256_mul_ps(u.re, wr), _mm256_mul_ps(u.im, wi)),
-          _mm256_add_ps(_mm256_mul_ps(u.im, wr), _mm256_mul_ps(u.re, wi))};
+  return Mul<kInv>(u, LoadTwoRecords(pRecord), LoadTwoRecords(pRecord + 4));
 }
 
 struct TOctScratch {
@@ -208,18 +202,11 @@ inline void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, c
   const TO b = MulRecord<kInv>(LoadO(p + nQuarter), pRecord + 8);
   const TO c = MulRecord<kInv>(LoadO(p + 2 * nQuarter), pRecord);
   const TO d = MulRecord<kInv>(LoadO(p + 3 * nQuarter), pRecord + 16);
-  const TO s = Add(a, b), t = Sub(a, b), u = Add(c, d), v = Sub(c, d);
-  TO y1, y3;
-  if (kInv) {
-    y1 = {_mm256_sub_ps(t.re, v.im), _mm256_add_ps(t.im, v.re)};
-    y3 = {_mm256_add_ps(t.re, v.im), _mm256_sub_ps(t.im, v.re)};
-  } else {
-    y1 = {_mm256_add_ps(t.re, v.im), _mm256_sub_ps(t.im, v.re)};
-    y3 = {_mm256_sub_ps(t.re, v.im), _mm256_add_ps(t.im, v.re)};
-  }
-  sink.Put(nOffset, Add(s, u));
+  TO y0, y1, y2, y3;
+  Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
+  sink.Put(nOffset, y0);
   sink.Put(nOffset + nQuarter, y1);
-  sink.Put(nOffset + 2 * nQuarter, Sub(s, u));
+  sink.Put(nOffset + 2 * nQuarter, y2);
   sink.Put(nOffset + 3 * nQuarter, y3);
 }
 
