@@ -505,8 +505,9 @@ void CFakeKernel::SetSmsTimer(CSmsMessage& sms, uint32_t nDelayMs) { m_smsDue[&s
 void CFakeKernel::KillSmsTimer(CSmsMessage& sms) { m_smsDue.erase(&sms); }
 
 void CFakeKernel::Advance(uint32_t nMs) {
-  // Small steps, so that each timer fires at its own time.
-  constexpr uint32_t kStepMs = 20;
+  // Small steps, so that each timer fires at its own time; long spans in
+  // steps of a second.
+  const uint32_t kStepMs = nMs <= 60000 ? 20 : 1000;
   while (nMs > 0) {
     const uint32_t nStep = nMs < kStepMs ? nMs : kStepMs;
     m_ticks.m_nNow += nStep;
@@ -550,10 +551,16 @@ void CFakeKernel::Release(int32_t nId) {
   const bool bClick2Call = it->second.bClick2Call;
   void* pOwner = it->second.pOwner;
   m_channels.Free(nId);
-  if (bClick2Call)
+  if (bClick2Call) {
     delete static_cast<CClick2Call*>(pOwner);
-  else
-    delete static_cast<CCall*>(pOwner);
+    return;
+  }
+  CCall* pCall = static_cast<CCall*>(pOwner);
+  CCallGroup* pGroup = pCall->GetCallGroup();
+  delete pCall;
+  // The last member's release ends the group.
+  bool bEmpty = false;
+  if (pGroup && (pGroup->RemoveCall(uint32_t(nId), bEmpty), bEmpty)) m_pGroups->Remove(pGroup);
 }
 
 CVoipSignalingMessageV2 MakeMessage(int32_t nType) {

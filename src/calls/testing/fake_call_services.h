@@ -53,9 +53,16 @@ class CFakeEngine final : public ICallEngine {
     std::string strConfiguration;
     int nEnginesMade = 0;
     int nFramesWritten = 0;
+    CFakeEngine* pLast = nullptr;  // the engine made last, while it lives
   };
 
-  explicit CFakeEngine(TShared& shared) : m_shared(shared) { ++m_shared.nEnginesMade; }
+  explicit CFakeEngine(TShared& shared) : m_shared(shared) {
+    ++m_shared.nEnginesMade;
+    m_shared.pLast = this;
+  }
+  ~CFakeEngine() override {
+    if (m_shared.pLast == this) m_shared.pLast = nullptr;
+  }
 
   bool Init(const TSetup& setup, TFrameCallback pfnFrame) override;
   bool InitConference(const TSetup& setup, TConferenceFrameCallback pfnFrame) override;

@@ -1,5 +1,7 @@
 #include "calls/tests/call_fixture.h"
 
+#include "calls/record_file.h"
+
 
 namespace Zel::Calls::Testing {
 
@@ -14,16 +16,13 @@ std::string Join(const std::vector<std::string>& parts) {
 }  // namespace
 
 CCallHarness::~CCallHarness() {
+  // Calls on channels are released as the main window does; the others
+  // (starts that failed) are the creator's to delete.
   for (CCall* pCall : m_calls) {
-    for (auto it = kernel.m_channels.m_entries.begin(); it != kernel.m_channels.m_entries.end(); ++it) {
-      if (it->second.pOwner == pCall) {
-        kernel.m_channels.m_entries.erase(it);
-        break;
-      }
-    }
-    delete pCall;
+    bool bOnChannel = false;
+    for (const auto& entry : kernel.m_channels.m_entries) bOnChannel |= entry.second.pOwner == pCall;
+    if (!bOnChannel) delete pCall;
   }
-  // Calls that forwarding made live on their channels.
   std::vector<int32_t> ids;
   for (const auto& entry : kernel.m_channels.m_entries) ids.push_back(entry.first);
   for (int32_t nId : ids) kernel.Release(nId);
@@ -31,7 +30,7 @@ CCallHarness::~CCallHarness() {
 
 CCall* CCallHarness::NewCall() {
   CCall* pCall = new CCall(nullptr, "creation", kWindow, kCallMessage, &kernel, false, "Speaker B", "Microphone A",
-                           true, 0, 0);
+                           true, uint32_t(uint64_t(m_nCredit) & 0xFFFFFFFFu), int32_t(uint64_t(m_nCredit) >> 32));
   m_calls.push_back(pCall);
   return pCall;
 }
@@ -181,6 +180,14 @@ void CCallHarness::Run(const std::vector<TStep>& steps) {
         break;
     }
   }
+}
+
+std::unique_ptr<CCall> CallFromRecord(CFakeKernel& kernel, const std::string& strRecord) {
+  auto pCall = std::make_unique<CCall>(kernel.Services());
+  const std::string contents = strRecord + "----------\n";
+  CRecordFileReader file(contents, kernel.m_clock);
+  EXPECT_TRUE(pCall->ReadHistoryRecord(file)) << strRecord;
+  return pCall;
 }
 
 std::string CCallHarness::StateChanges() const {

@@ -78,6 +78,10 @@ class CCallHarness {
   // The answer of a P2P call carries a key unless cleared.
   bool m_bAnswerKey = true;
   int32_t m_nAnswerPartyType = 0;  // SourceV3 of the answer; 0: none
+  int64_t m_nCredit = 0;           // the credit value new calls are made with
 };
+
+// A call read from a history record (lines "KEY=value").
+std::unique_ptr<CCall> CallFromRecord(CFakeKernel& kernel, const std::string& strRecord);
 
 }  // namespace Zel::Calls::Testing
