@@ -497,6 +497,8 @@ bool CFakeKernel::SendClick2CallEnd(CClick2Call& click2Call, bool bResponseRequi
 
 bool CFakeKernel::SendSignalingMessage(CVoipSignalingMessageV2& message) {
   m_messages.push_back(message);
+  // A copy holds the elements only; the header is the kernel's to stamp.
+  m_messages.back().m_ieHeaderV2 = message.m_ieHeaderV2;
   return true;
 }
 
