@@ -1,13 +1,19 @@
 // Entry point of phonaro.exe: opens the main window, titled with the product
-// name, and runs the message loop until the window is closed.
+// name, connects to the operator through the kernel (logging on with the
+// "Username" and "Password" switches), and runs the message loop until the
+// window is closed.
 #include <windows.h>
 
+#include "app/client_session.h"
 #include "version.h"
 
 namespace {
 
 const char kMainWindowClass[] = "PhonaroMainWindow";
 
+CClientSession* g_pSession = nullptr;
+
+// The product name, and below it what the connection is doing.
 void PaintMainWindow(HWND hWnd) {
   PAINTSTRUCT ps;
   HDC hDC = BeginPaint(hWnd, &ps);
@@ -15,7 +21,12 @@ void PaintMainWindow(HWND hWnd) {
   GetClientRect(hWnd, &rcClient);
   FillRect(hDC, &rcClient, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
   SetBkMode(hDC, TRANSPARENT);
-  DrawTextA(hDC, PHONARO_PRODUCT_NAME, -1, &rcClient, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  RECT rcName = rcClient;
+  rcName.bottom = (rcClient.top + rcClient.bottom) / 2;
+  DrawTextA(hDC, PHONARO_PRODUCT_NAME, -1, &rcName, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
+  RECT rcStatus = rcClient;
+  rcStatus.top = rcName.bottom + 8;
+  if (g_pSession) DrawTextA(hDC, g_pSession->StatusText(), -1, &rcStatus, DT_CENTER | DT_TOP | DT_SINGLELINE);
   EndPaint(hWnd, &ps);
 }
 
@@ -24,7 +35,11 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
       PaintMainWindow(hWnd);
       return 0;
+    case CClientSession::kKernelMessage:
+      if (g_pSession && g_pSession->OnKernelMessage(wParam, lParam)) InvalidateRect(hWnd, nullptr, TRUE);
+      return 0;
     case WM_DESTROY:
+      if (g_pSession) g_pSession->Stop();
       PostQuitMessage(0);
       return 0;
     default:
@@ -51,6 +66,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
                               CW_USEDEFAULT, CW_USEDEFAULT, 360, 560, nullptr, nullptr,
                               hInstance, nullptr);
   if (!hWnd) return 2;
+  CClientSession session;
+  g_pSession = &session;
+  session.Start(hWnd);
   ShowWindow(hWnd, nShowCmd);
   UpdateWindow(hWnd);
 
@@ -60,5 +78,6 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  g_pSession = nullptr;
   return bResult < 0 ? 3 : static_cast<int>(msg.wParam);
 }

@@ -6,20 +6,19 @@ namespace loopop {
 
 void CConnectionHandler::OnMessage(CServerLink& link, TClientSession& session,
                                    const CVoipSignalingMessageV2& message) {
-  if (message.m_ieHeaderV2.nMessageType == MT_CONNECT) {
-    OnConnect(link, session, message);
-    return;
-  }
-  CVoipSignalingMessageV2 reply;
-  reply.m_ieHeaderV2.nMessageType = MT_HEARTBEAT_REPLY;
-  link.Send(session, reply, true);
+  OnConnect(link, session, message);
 }
 
 void CConnectionHandler::OnConnect(CServerLink& link, TClientSession& session,
                                    const CVoipSignalingMessageV2& message) {
+  // A new session: nobody is logged on in it yet.
+  session.nSessionId = link.NextSessionId();
+  session.strUser.clear();
   CVoipSignalingMessageV2 reply;
   reply.m_ieHeaderV2.nMessageType = MT_CONNECT;
   reply.SetPresent(CVoipSignalingMessageV2::eResultV1);
+  reply.m_ieProcessVersionV1 = {1, 1, 0, 1};
+  reply.SetPresent(CVoipSignalingMessageV2::eProcessVersionV1);
   const auto& publicKey = message.m_ieCryptoKeyV1;
   blobkeys::Bytes sessionKey = blobkeys::NewSessionKey();
   blobkeys::Bytes wrapped;

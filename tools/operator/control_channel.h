@@ -3,7 +3,7 @@
 // each answer is one line starting "ok" or "error" (the log command sends
 // its lines first). The operator ends when the connection closes.
 //
-//   hello                                  ok udp=<port> tcp=<port> door=<port> media=<address>
+//   hello                                  ok udp=<port> tcp=<port> door=<port> media=<address> http=<port>
 //   faults in|out <loss=.. dup=.. reorder=.. corrupt=.. delay=.. jitter=..>
 //   forget                                 the server link's SAR state is dropped
 //   trace [off]                            the server link's SAR trace lines go into the log
@@ -17,6 +17,9 @@
 //                                          is the operator's CONNECT door
 //   log <from>                             L <line> ... then ok <next index>
 //   quit
+//
+// The message families and the web site add their own commands
+// (session_handler.h, contacts_handler.h, web_server.h).
 #pragma once
 
 #include <functional>

@@ -4,7 +4,7 @@
 // key exchange. It listens on loopback addresses only.
 //
 //   phonaro_operator --address 127.a.b.c [--media-address 127.a.b.d]
-//                    [--udp-port 11113] [--tcp-port 443|off] [--media-tcp-port 443]
+//                    [--udp-port 11113] [--tcp-port 443|off] [--media-tcp-port 443] [--http-port 0]
 //                    [--control 127.0.0.1:<port>] [--log <file>] [--seed <n>]
 //
 // With --tcp-port off nothing listens on the server's TCP port: a client
@@ -25,10 +25,13 @@
 
 #include "blob_keys.h"
 #include "operator/connection_handler.h"
+#include "operator/contacts_handler.h"
 #include "operator/control_channel.h"
 #include "operator/media_stub.h"
 #include "operator/upstream_proxy.h"
 #include "operator/server_link.h"
+#include "operator/session_handler.h"
+#include "operator/web_server.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ struct TOptions {
   uint16_t nTcpPort = 443;
   bool bTcp = true;
   uint16_t nMediaTcpPort = 443;
+  uint16_t nHttpPort = 0;
   std::string strControl;
   std::string strLog;
   uint64_t nSeed = 1;
@@ -58,6 +62,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     else if (strName == "--tcp-port" && strValue == "off") options.bTcp = false;
     else if (strName == "--tcp-port") options.nTcpPort = uint16_t(std::stoul(strValue));
     else if (strName == "--media-tcp-port") options.nMediaTcpPort = uint16_t(std::stoul(strValue));
+    else if (strName == "--http-port") options.nHttpPort = uint16_t(std::stoul(strValue));
     else if (strName == "--control") options.strControl = strValue;
     else if (strName == "--log") options.strLog = strValue;
     else if (strName == "--seed") options.nSeed = std::stoull(strValue);
@@ -75,6 +80,7 @@ class COperator {
       : m_options(options),
         m_server(m_loop, m_log, options.nSeed),
         m_media(m_loop, m_log, Address(options.strMediaAddress, 0), options.nSeed * 7919),
+        m_web(m_loop, m_log),
         m_control(m_loop) {}
 
   static sockaddr_in Address(const std::string& strAddress, uint16_t nPort) {
@@ -94,9 +100,15 @@ class COperator {
       return false;
     }
     m_server.AddHandler(std::make_unique<loopop::CConnectionHandler>(m_log));
+    auto pContacts = std::make_unique<loopop::CContactsHandler>(m_log);
+    loopop::CContactsHandler* pBook = pContacts.get();
+    m_server.AddHandler(std::make_unique<loopop::CSessionHandler>(
+        m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
+    m_server.AddHandler(std::move(pContacts));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
-        !m_media.Open(m_options.nMediaTcpPort, strError))
+        !m_media.Open(m_options.nMediaTcpPort, strError) ||
+        !m_web.Open(Address(m_options.strAddress, m_options.nHttpPort), m_options.strAddress, strError))
       return false;
     if (!m_options.strControl.empty() &&
         !m_control.Connect(m_options.strControl, [this](const std::string& strLine) { return Command(strLine); },
@@ -117,7 +129,8 @@ class COperator {
 
   std::string Ready() const {
     return "ok udp=" + std::to_string(m_server.UdpPort()) + " tcp=" + std::to_string(m_server.TcpPort()) +
-           " door=" + std::to_string(m_server.DoorPort()) + " media=" + m_options.strMediaAddress;
+           " door=" + std::to_string(m_server.DoorPort()) + " media=" + m_options.strMediaAddress +
+           " http=" + std::to_string(m_web.Port());
   }
 
  private:
@@ -198,6 +211,9 @@ class COperator {
       m_loop.Stop();
       return {"ok"};
     }
+    // The message families and the web site answer their own commands.
+    std::vector<std::string> reply;
+    if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply)) return reply;
     return {"error unknown command " + strVerb};
   }
 
@@ -206,6 +222,7 @@ class COperator {
   loopop::CMessageLog m_log;
   loopop::CServerLink m_server;
   loopop::CMediaStub m_media;
+  loopop::CWebServer m_web;
   loopop::CControlChannel m_control;
   loopop::CUpstreamProxy m_proxy;
 };

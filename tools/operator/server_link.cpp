@@ -169,6 +169,7 @@ void CServerLink::OnMessageBytes(TClientSession& session, const uint8_t* pData, 
 }
 
 bool CServerLink::Send(TClientSession& session, CVoipSignalingMessageV2& message, bool bEncrypt) {
+  message.m_ieHeaderV2.nSessionId = session.nSessionId;
   const bool bEncipher = bEncrypt && !session.sessionKey.empty();
   if (!message.EncodeAt(eContextNone, 0, bEncipher)) {
     m_log.Add("out " + session.strName + " unencodable error=" + std::to_string(message.GetErrorCode()));
@@ -215,6 +216,19 @@ void CServerLink::SendJunk(int nCount) {
     for (auto& item : m_tcpConnections) item.second->Send(frame.data(), frame.size());
   }
   m_log.Add("sent " + std::to_string(nCount) + " malformed datagrams to each client");
+}
+
+std::vector<TClientSession*> CServerLink::LoggedOnSessions() {
+  std::vector<TClientSession*> sessions;
+  for (TClientSession* pSession : KeyedSessions())
+    if (!pSession->strUser.empty()) sessions.push_back(pSession);
+  return sessions;
+}
+
+bool CServerLink::Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply) {
+  for (auto& pHandler : m_handlers)
+    if (pHandler->OnCommand(*this, strVerb, args, reply)) return true;
+  return false;
 }
 
 void CServerLink::OnSarSend(void* pUser, uint64_t nConnection, uint8_t* pPacket, uint32_t nLength) {

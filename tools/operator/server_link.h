@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@ struct TClientSession {
   CTcpConnection* pTcp = nullptr;
   blobkeys::Bytes sessionKey;      // empty until the key exchange
   bool bRestart = false;           // the last delivered message was the first of a new numbering
+  uint32_t nSessionId = 0;         // given at the key exchange, stamped on every message sent
+  std::string strUser;             // the user logged on, empty while none is
 };
 
 class CServerLink;
@@ -42,6 +45,16 @@ class IMessageHandler {
   virtual ~IMessageHandler() = default;
   virtual std::vector<int32_t> Types() const = 0;
   virtual void OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) = 0;
+  // A control command of the family (see control_channel.h); false when
+  // the verb is not the family's.
+  virtual bool OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
+                         std::vector<std::string>& reply) {
+    (void)link;
+    (void)strVerb;
+    (void)args;
+    (void)reply;
+    return false;
+  }
 };
 
 class CServerLink {
@@ -58,10 +71,15 @@ class CServerLink {
   void TraceSar(bool bOn);
 
   // Encodes the message and sends it to the client, its body enciphered
-  // when bEncrypt and the session has a key.
+  // when bEncrypt and the session has a key, with the session's id.
   bool Send(TClientSession& session, CVoipSignalingMessageV2& message, bool bEncrypt);
-  // Every session that has a key.
+  // Every session that has a key; every one with a user logged on.
   std::vector<TClientSession*> KeyedSessions();
+  std::vector<TClientSession*> LoggedOnSessions();
+  // A new session id for a key exchange.
+  uint32_t NextSessionId() { return m_nNextSessionId++; }
+  // Asks the handlers for the command; false when none knows it.
+  bool Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply);
 
   uint16_t UdpPort() const { return m_udp.Port(); }
   uint16_t TcpPort() const { return m_tcp.Port(); }
@@ -100,6 +118,7 @@ class CServerLink {
   std::vector<std::unique_ptr<IMessageHandler>> m_handlers;
   uint64_t m_nSeed;
   std::unique_ptr<CZelBase> m_pSarLog;
+  uint32_t m_nNextSessionId = 0x5000;
 };
 
 }  // namespace loopop

@@ -45,6 +45,8 @@ class COperatorProcess {
   const std::string& MediaAddress() const { return m_strMedia; }
   uint16_t UdpPort() const { return m_nUdpPort; }
   uint16_t DoorPort() const { return m_nDoorPort; }
+  // The web site's port on the server address.
+  uint16_t HttpPort() const { return m_nHttpPort; }
 
  private:
   bool Launch(const TOperatorOptions& options, const std::string& strServer, const std::string& strMedia,
@@ -61,6 +63,7 @@ class COperatorProcess {
   std::string m_strMedia;
   uint16_t m_nUdpPort = 0;
   uint16_t m_nDoorPort = 0;
+  uint16_t m_nHttpPort = 0;
 };
 
 }  // namespace loopoperator

@@ -1,0 +1,61 @@
+#include "app/client_session.h"
+
+#include "kernel/kernel.h"
+#include "kernel/kernel_payloads.h"
+#include "kernel/system_services.h"
+
+CClientSession::CClientSession() : m_pServices(std::make_unique<CSystemKernelServices>()) {}
+
+CClientSession::~CClientSession() { Stop(); }
+
+bool CClientSession::Start(HWND hWnd) {
+  m_pKernel = std::make_unique<CKernel>(&m_lock, m_pServices->Services());
+  int32_t nKind = 0, nCode = 0;
+  if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
+    m_strStatus.Format("Critical error %d,%d", int(nKind), int(nCode));
+    return false;
+  }
+  CSystemKernelHost& host = m_pServices->Host();
+  CString strUser, strPassword;
+  if (host.GetSwitch("Username", &strUser) && host.GetSwitch("Password", &strPassword) && !strUser.IsEmpty()) {
+    host.SetAccountPassword(strPassword);
+    m_pKernel->Logon(strUser, strPassword);
+  }
+  return true;
+}
+
+void CClientSession::Stop() {
+  if (!m_pKernel) return;
+  TCodeText reason;
+  reason.nCode = 1;
+  reason.strText = "The program ends";
+  m_pKernel->Shutdown(reason);
+  m_pKernel.reset();
+}
+
+bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
+  const int32_t nCode = int32_t(wParam);
+  DeleteKernelPayload(nCode, intptr_t(lParam));
+  switch (nCode) {
+    case eNotifyConnecting:
+      m_strStatus = "Connecting...";
+      return true;
+    case eNotifyLoggedOn:
+      m_strStatus.Format("Logged on as %s", m_pKernel ? m_pKernel->GetUserName().GetString() : "");
+      return true;
+    case eNotifyDisconnected:
+      m_strStatus = "Not connected";
+      return true;
+    case eNotifyLoggingOff:
+      m_strStatus = "Logging off...";
+      return true;
+    case eNotifyLogonFailed:
+      m_strStatus = "The logon was refused";
+      return true;
+    case eNotifyLoggedOnElsewhere:
+      m_strStatus = "Logged on at another place";
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,41 @@
+// The program's session with the operator while the main window is still
+// bare: the kernel with the program's services, initialised with the
+// window, logging on with the "Username" and "Password" switches, and the
+// line of text the window shows about the connection.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "afx/afxmt.h"
+#include "afx/afxstr.h"
+
+class CKernel;
+class CSystemKernelServices;
+
+class CClientSession {
+ public:
+  static constexpr UINT kKernelMessage = WM_APP + 5;
+
+  CClientSession();
+  ~CClientSession();
+  CClientSession(const CClientSession&) = delete;
+  CClientSession& operator=(const CClientSession&) = delete;
+
+  // Initialises the kernel with the window and logs on when the command
+  // line names a user; false when the kernel cannot start.
+  bool Start(HWND hWnd);
+  // Logs off and shuts the kernel down (the window's end).
+  void Stop();
+  // The kernel message: the status changes and the payload is released.
+  // True when the window should show the new status.
+  bool OnKernelMessage(WPARAM wParam, LPARAM lParam);
+  const CString& StatusText() const { return m_strStatus; }
+
+ private:
+  CMutex m_lock;
+  std::unique_ptr<CSystemKernelServices> m_pServices;
+  std::unique_ptr<CKernel> m_pKernel;
+  CString m_strStatus = "Not connected";
+};

@@ -1,0 +1,26 @@
+// The display pictures of contacts: PNG files named after the user in the
+// folder "Display Pictures" of the per-user data folder, and the byte sum
+// that tells whether a picture changed.
+#pragma once
+
+#include <cstdint>
+
+#include "afx/afxstr.h"
+#include "calls/user_files.h"
+
+class CGdiImage;
+
+namespace Zel::Kernel {
+
+// "<data folder>\Display Pictures\<user>.png", the folder created when
+// missing; empty when the data folder cannot be had or the name is empty.
+CString GetDisplayPicturePath(const CString& strUserName, const Zel::Calls::TUserFileServices& services);
+// 0 plus every byte of the file as an unsigned value, wrapping at 2^32;
+// false for a missing or empty file.
+bool GetFileByteSum(Zel::Calls::IFileSystem& files, const CString& strPath, uint32_t& nSum);
+
+}  // namespace Zel::Kernel
+
+// Loads the user's display picture into the image (Windows builds).
+bool LoadDisplayPicture(const CString& strUserName, CGdiImage& image,
+                        const Zel::Calls::TUserFileServices& services = Zel::Calls::TUserFileServices());

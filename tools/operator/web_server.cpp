@@ -1,0 +1,167 @@
+#include "operator/web_server.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <istream>
+
+#include "operator/sockets.h"
+
+namespace loopop {
+
+namespace {
+
+constexpr size_t kMaxRequest = 8192;
+constexpr uint64_t kSlowMs = 5000;
+
+std::string PercentDecode(const std::string& strText) {
+  std::string strDecoded;
+  for (size_t i = 0; i < strText.size(); ++i) {
+    if (strText[i] == '%' && i + 2 < strText.size() && std::isxdigit(uint8_t(strText[i + 1])) &&
+        std::isxdigit(uint8_t(strText[i + 2]))) {
+      strDecoded += char(std::stoi(strText.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      strDecoded += strText[i] == '+' ? ' ' : strText[i];
+    }
+  }
+  return strDecoded;
+}
+
+std::map<std::string, std::string> QueryOf(const std::string& strQuery) {
+  std::map<std::string, std::string> query;
+  size_t nStart = 0;
+  while (nStart <= strQuery.size()) {
+    size_t nEnd = strQuery.find('&', nStart);
+    if (nEnd == std::string::npos) nEnd = strQuery.size();
+    const std::string strPair = strQuery.substr(nStart, nEnd - nStart);
+    const size_t nEquals = strPair.find('=');
+    if (!strPair.empty())
+      query[strPair.substr(0, nEquals)] = nEquals == std::string::npos ? "" : PercentDecode(strPair.substr(nEquals + 1));
+    nStart = nEnd + 1;
+  }
+  return query;
+}
+
+}  // namespace
+
+CWebServer::~CWebServer() {
+  while (!m_connections.empty()) Close(m_connections.begin()->first);
+  CloseWatched(m_loop, m_fd);
+}
+
+bool CWebServer::Open(const sockaddr_in& address, const std::string& strServerAddress, std::string& strError) {
+  m_fd = OpenBoundSocket(SOCK_STREAM, address, m_nPort, strError);
+  if (m_fd < 0) return false;
+  m_strServerAddress = strServerAddress;
+  m_loop.Watch(m_fd, [this] { OnAccept(); });
+  return true;
+}
+
+void CWebServer::OnAccept() {
+  const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  m_connections[fd].fd = fd;
+  m_loop.Watch(fd, [this, fd] { OnReadable(fd); });
+}
+
+void CWebServer::Close(int fd) {
+  m_connections.erase(fd);
+  int nClosing = fd;
+  CloseWatched(m_loop, nClosing);
+}
+
+void CWebServer::OnReadable(int fd) {
+  auto it = m_connections.find(fd);
+  if (it == m_connections.end()) return;
+  char abBuffer[2048];
+  const ssize_t nRead = recv(fd, abBuffer, sizeof abBuffer, 0);
+  if (nRead <= 0) {
+    Close(fd);
+    return;
+  }
+  std::string& strRequest = it->second.strRequest;
+  strRequest.append(abBuffer, size_t(nRead));
+  if (strRequest.size() > kMaxRequest) {
+    Close(fd);
+    return;
+  }
+  if (strRequest.find("\r\n\r\n") == std::string::npos) return;
+  // "GET <target> HTTP/1.1"
+  const size_t nFirst = strRequest.find(' ');
+  const size_t nSecond = nFirst == std::string::npos ? std::string::npos : strRequest.find(' ', nFirst + 1);
+  TAnswer answer;
+  if (strRequest.compare(0, 4, "GET ") != 0 || nSecond == std::string::npos) {
+    answer.nStatus = 400;
+  } else {
+    Serve(strRequest.substr(nFirst + 1, nSecond - nFirst - 1), answer);
+  }
+  m_loop.Forget(fd);  // the request is whole; the answer closes the connection
+  const std::string strResponse = "HTTP/1.0 " + std::to_string(answer.nStatus) +
+                                  (answer.nStatus == 200 ? " OK" : " Error") +
+                                  "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                  std::to_string(answer.strBody.size()) + "\r\nConnection: close\r\n\r\n" + answer.strBody;
+  m_loop.After(answer.nDelayMs, [this, fd, strResponse] {
+    if (!m_connections.count(fd)) return;
+    send(fd, strResponse.data(), strResponse.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    Close(fd);
+  });
+}
+
+void CWebServer::Serve(const std::string& strTarget, TAnswer& answer) {
+  const size_t nQuestion = strTarget.find('?');
+  const std::string strPath = strTarget.substr(0, nQuestion);
+  const auto query = QueryOf(nQuestion == std::string::npos ? "" : strTarget.substr(nQuestion + 1));
+  if (strPath == "/config.aspx") {
+    ServeConfig(query, answer);
+  } else if (strPath == "/dnsserver.aspx") {
+    ServeDns(query, answer);
+  } else {
+    answer.nStatus = 404;
+  }
+  m_log.Add("web " + strPath + " " + std::to_string(answer.nStatus));
+}
+
+void CWebServer::ServeConfig(const std::map<std::string, std::string>& query, TAnswer& answer) {
+  const auto user = query.find("PUN");
+  const auto version = query.find("PV");
+  m_log.Add("web config PUN=" + (user == query.end() ? std::string("<none>") : user->second) +
+            " PV=" + (version == query.end() ? std::string("<none>") : version->second));
+  if (m_strConfigMode == "error") {
+    answer.nStatus = 500;
+    return;
+  }
+  const std::string strEnd = m_strConfigMode == "crlf" ? "\r\n" : "\n";
+  for (const std::string& strLine : m_configLines) answer.strBody += strLine + strEnd;
+  if (m_strConfigMode == "slow") answer.nDelayMs = kSlowMs;
+}
+
+void CWebServer::ServeDns(const std::map<std::string, std::string>& query, TAnswer& answer) {
+  const auto name = query.find("dnsrequest");
+  const std::string strName = name == query.end() ? std::string() : name->second;
+  m_log.Add("web dns " + strName);
+  if (strName.rfind("connectionserver", 0) == 0 || strName.rfind("connectiontcp", 0) == 0)
+    answer.strBody = "ADDRESS=" + m_strServerAddress + "\r\n";
+  else
+    answer.strBody = "ERRORCODE=9003\r\nERRORMESSAGE=No such name\r\n";
+}
+
+bool CWebServer::Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply) {
+  if (strVerb == "config-mode") {
+    args >> m_strConfigMode;
+  } else if (strVerb == "config-line") {
+    std::string strLine;
+    std::getline(args >> std::ws, strLine);
+    m_configLines.push_back(strLine);
+  } else if (strVerb == "config-clear") {
+    m_configLines.clear();
+  } else {
+    return false;
+  }
+  reply.push_back("ok");
+  return true;
+}
+
+}  // namespace loopop
