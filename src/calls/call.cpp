@@ -158,7 +158,7 @@ void CCall::Dispatch(int32_t nEvent, const TEventArgs& args) {
     HandleP2PEvent(nEvent, args);
 }
 
-void CCall::Hangup(const CString& strText, int32_t nCause, int32_t nCleanupDelayMs) {
+void CCall::Hangup(int32_t nCause, const CString& strText, int32_t nCleanupDelayMs) {
   CLock lock(*this);
   if (!m_pKernel) return;
   if (!strText.IsEmpty()) Log("%s", strText.GetString());
@@ -172,9 +172,10 @@ void CCall::Answer() {
   if (m_pKernel) PostEvent(evtLocalConnect);
 }
 
-void CCall::Hold(bool bHold, bool bToggle) {
+void CCall::Hold(bool bHold, int32_t nToggle) {
   CLock lock(*this);
   if (!m_pKernel) return;
+  const bool bToggle = nToggle != 0;
   const bool bHeld = m_nState == eCallLocalHeld || m_nState == eCallLocalAndRemoteHeld;
   if (bHold && !bHeld) {
     m_bHoldByToggle = bToggle;
@@ -184,12 +185,12 @@ void CCall::Hold(bool bHold, bool bToggle) {
   }
 }
 
-void CCall::OnRemoteData(const uint8_t* pData, int32_t nSize, uint16_t nSequence) {
+void CCall::OnRemoteData(const uint8_t* pData, uint32_t nSize, uint16_t nSequence) {
   CLock lock(*this);
   if (!m_pKernel) return;
   TEventArgs args;
   args.pData = const_cast<uint8_t*>(pData);
-  args.nSize = nSize;
+  args.nSize = int32_t(nSize);
   args.nSequence = nSequence;
   Dispatch(evtRemoteData, args);
 }

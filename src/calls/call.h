@@ -28,11 +28,13 @@
 #include "calls/call_services.h"
 #include "calls/call_types.h"
 #include "calls/history_object.h"
+#include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 
 class CCallGroup;
+struct TCallHistoryFields;
 
-class CCall : public IHistoryCall {
+class CCall : public IKernelCall, public IHistoryCall {
  public:
   // The events of both machines; CallEventName gives their log names.
   enum ECallEvent : int32_t {
@@ -110,33 +112,38 @@ class CCall : public IHistoryCall {
                        bool bSarOnly);
 
   // ---- Entry points (each takes the kernel lock) ----------------------------
-  void Hangup(const CString& strText, int32_t nCause, int32_t nCleanupDelayMs);
+  // Logs the text, keeps the cause (the local end cause) and the clean-up
+  // delay, and ends the call.
+  void Hangup(int32_t nCause, const CString& strText, int32_t nCleanupDelayMs) override;
   void Answer();
-  void Hold(bool bHold, bool bToggle);
+  // Holds (or resumes) the call; nToggle: by the hold toggle.
+  void Hold(bool bHold, int32_t nToggle) override;
   // The kernel's receive path: a media frame, a test message of the peer,
   // the public-address result of the NAT detection, a call message (with
   // whether it arrived on the server link).
-  void OnRemoteData(const uint8_t* pData, int32_t nSize, uint16_t nSequence);
+  void OnRemoteData(const uint8_t* pData, uint32_t nSize, uint16_t nSequence) override;
   void OnTestMessage();
   void OnPublicAddressResult(int32_t nResult, const TMediaInfo* pAddress);
-  void OnSignalingMessage(const CVoipSignalingMessageV2& message, bool bFromServer);
+  void OnSignalingMessage(const CVoipSignalingMessageV2& message, bool bFromServer) override;
   // The kernel's timer callback, under the kernel lock.
-  void OnTimer(uint32_t nTimer);
+  void OnTimer(uint32_t nTimer) override;
   void StartAutoPhonebookTimer(uint32_t nMs);
 
-  void PostEvent(int32_t nEvent);
+  void PostEvent(int32_t nEvent) override;
   void PostEvent(int32_t nEvent, const CVoipSignalingMessageV2* pMessage);
 
   // ---- Media (call_media.cpp) ------------------------------------------------
   bool StartVoiceEngine();
   void StopVoiceEngine();
-  bool InsertTone(char cTone);
-  bool GetLevels(float afLevels[4]);
+  // A DTMF key tone (its character) into the outgoing audio.
+  bool InsertTone(int32_t nTone) override;
+  bool GetLevels(float afLevels[4]) override;
   bool GetMediaStatistics(TCallMediaStatistics& statistics);
-  bool GetEchoFilter(float* pBuffer, int nSize, int& nCount);
-  bool IsInConference();
-  void ChangeAudioDevices(const CString& strInput, const CString& strOutput);
-  void SetWaveTrace(bool bOn);
+  // The echo canceller's filter (at most nLength values).
+  bool GetEchoData(float* pBuffer, uint32_t nLength, uint32_t& nCount) override;
+  bool IsInConference() override;
+  void ChangeAudioDevices(const CString& strInput, const CString& strOutput) override;
+  void SetWaveTrace(bool bOn) override;
   static bool GetWaveTraceSwitch();
 
   // ---- Queries and texts (call_texts.cpp) ------------------------------------
@@ -145,19 +152,21 @@ class CCall : public IHistoryCall {
   int32_t GetDirection();
   int32_t GetState();
   bool IsOutbound();
-  bool IsConnected();
+  bool IsConnected() override;
   bool IsRinging();
   bool IsRinging(int32_t& nDirection);
-  bool IsOnHold();
-  bool IsEstablished();
+  bool IsOnHold() override;
+  bool IsEstablished() override;
   bool IsActive();
-  bool IsSettingUp(int32_t& nDirection);
+  bool IsSettingUp(int32_t& nDirection) override;
   bool IsHistoryReported();
   CString GetNumber();
   CString GetOtherPartyName();
-  void SetOtherPartyName(const CString& strName);
-  void GetNumberAndName(CString& strNumber, CString& strName);
-  CString GetDisplayName();
+  void SetOtherPartyName(const CString& strName) override;
+  // The number, the name unless it is hidden (then untouched), and the
+  // destination text of the server's answer when asked for.
+  bool GetNumberAndName(CString& strNumber, CString& strName, CString* pDestinationText = nullptr) override;
+  CString GetDisplayName() override;
   int32_t GetEndCause();
   int32_t GetEndLocation();
   int64_t GetStartTime();
@@ -168,6 +177,21 @@ class CCall : public IHistoryCall {
   bool GetChargeText(CString& strText);
   bool GetAlternativeChargeText(CString& strText);
   CCallGroup* GetCallGroup() { return m_pGroup; }
+
+  // ---- The kernel's view (call_kernel_link.cpp) -----------------------------
+  TKernelCallFields& Fields() override;
+  void OnMediaControl(const uint8_t* pData, uint32_t nLength) override;
+  void OnPeerConnectResult(int32_t nCode, const TMediaInfo* pRecord) override;
+  bool GetMediaStatistics(TCallStatisticsRecord& statistics) override;
+  void CopyCallRecord(IHistoryCall& record) override;
+  CString GetStateText() override { return GetConnectionInfoText(); }
+  CString GetDurationText() override;
+  // nWhich: 0 the date and time of the start, else its time alone.
+  CString GetDateText(int32_t nWhich) override;
+  CString GetChargeText() override;
+  // What another operator would have charged.
+  CString GetRateText() override;
+  bool RefreshEndStatistics(uint32_t& nFirst, uint32_t& nFifth) override;
   int32_t GetOtherPartyType();
   uint32_t GetChosenCodec();
   bool UsesP2PProxy();
@@ -183,7 +207,6 @@ class CCall : public IHistoryCall {
 
  private:
   friend class CCallConference;
-  friend class CCallFieldsView;
 
   // What one event brings with it.
   struct TEventArgs {
@@ -279,6 +302,9 @@ class CCall : public IHistoryCall {
   bool IsFastProcessor();
   bool P2PSendMessage(uint8_t* pFrame, int32_t nSize);
 
+  // call_history.cpp
+  void FillHistoryFields(TCallHistoryFields& fields);
+
   // call_media.cpp
   bool InitVoiceEngine();
   static void OnEncodedFrame(void* pUser, uint8_t* pData, int nLength);
@@ -308,6 +334,7 @@ class CCall : public IHistoryCall {
   CCallGroup* m_pGroup = nullptr;
   bool m_bUseP2PProxy = false;
   uint32_t m_nMediaSequence = 0;
+  uint32_t m_nProxyValue = 0;           // the relay's value of UseP2PProxyV1
   bool m_bMixerControl = true;
   std::unique_ptr<ICallEngine> m_pEngine;
   CString m_strCalibration;
@@ -384,4 +411,7 @@ class CCall : public IHistoryCall {
   int32_t m_nEndLocation = 0;
   bool m_bCreditWarningArmed = false;
   bool m_bStartSent = false;            // a call start left for the other side
+  // What the kernel reads; it keeps the signalling counter and the
+  // peer-reached flag there itself.
+  TKernelCallFields m_kernelFields;
 };

@@ -64,6 +64,17 @@ bool CCallConference::AddCall(CCall& call) {
   return true;
 }
 
+bool CCallConference::AddCall(IKernelCall& call) {
+  CCall* pCall = dynamic_cast<CCall*>(&call);
+  return pCall ? AddCall(*pCall) : false;
+}
+
+bool CCallConference::RemoveCall(IKernelCall& call) {
+  CCall* pCall = dynamic_cast<CCall*>(&call);
+  if (pCall) RemoveCall(*pCall);
+  return pCall != nullptr;
+}
+
 bool CCallConference::AddCallById(int32_t nCallId) {
   CSingleLock lock(m_pLock, TRUE);
   CCall* pCall = m_pKernel->FindCall(nCallId);
@@ -119,10 +130,12 @@ bool CCallConference::GetStatistics(TCallMediaStatistics& statistics) {
   return true;
 }
 
-bool CCallConference::GetEchoFilter(float* pBuffer, int nLength, int& nCount) {
+bool CCallConference::GetEchoData(float* pBuffer, uint32_t nLength, uint32_t& nCount) {
   CSingleLock lock(m_pLock, TRUE);
   if (m_nState != eConferenceRunning || !m_pEngine) return false;
-  m_pEngine->GetEchoFilter(pBuffer, nLength, nCount);
+  int nFilled = 0;
+  m_pEngine->GetEchoFilter(pBuffer, int(nLength), nFilled);
+  nCount = uint32_t(nFilled);
   return true;
 }
 
@@ -143,12 +156,12 @@ bool CCallConference::AddStream(CCall& call) {
 // engine from now on.
 void CCallConference::Join(CCall& call) {
   m_streams.Insert(call.m_nConferenceSlot, &call);
-  call.Hold(false, false);
+  call.Hold(false, 0);
   if (call.m_pEngine) call.m_pEngine->Stop();
   m_pEngine->ActivateConferenceStream(call.m_nConferenceSlot);
   m_members.push_back(&call);
   call.m_pConference = this;
-  for (CCall* pMember : m_members) pMember->Hold(false, false);
+  for (CCall* pMember : m_members) pMember->Hold(false, 0);
 }
 
 void CCallConference::Leave(CCall& call, bool bResume) {
@@ -161,7 +174,7 @@ void CCallConference::Leave(CCall& call, bool bResume) {
   m_members.erase(it);
   if (bResume) {
     call.StartVoiceEngine();
-    call.Hold(true, true);
+    call.Hold(true, 1);
   }
 }
 

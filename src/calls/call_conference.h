@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "calls/call_services.h"
+#include "kernel/signaling_objects.h"
 #include "tables/tableinstances.h"
 
-class CCallConference {
+class CCallConference : public IKernelConference {
  public:
   enum EState : int32_t { eConferenceNull = 0, eConferenceRunning = 1 };
   enum EEvent : int32_t { eAddCall = 0, eRemoveCall = 1, eLocalData = 2, eRemoteData = 3 };
@@ -25,23 +26,25 @@ class CCallConference {
   explicit CCallConference(ICallKernel* pKernel);
   CCallConference(const CCallConference&) = delete;
   CCallConference& operator=(const CCallConference&) = delete;
-  ~CCallConference();
+  ~CCallConference() override;
 
   int32_t GetCallCount();
   int32_t GetState();
   // Joins a call that is ringing, connected or held; any other call is
   // ignored. True in every case.
   bool AddCall(CCall& call);
+  bool AddCall(IKernelCall& call) override;
   bool AddCallById(int32_t nCallId);
   // Takes the call out and puts it on hold with its own engine running.
   void RemoveCall(CCall& call);
+  bool RemoveCall(IKernelCall& call) override;
   // A joined call reached Final.
   void OnCallEnded(CCall& call);
   // A joined call's received media frame.
   void OnRemoteData(int32_t nStream, const uint8_t* pData, int32_t nLength, uint16_t nSequence);
   // Only while running; false otherwise, the record untouched.
   bool GetStatistics(TCallMediaStatistics& statistics);
-  bool GetEchoFilter(float* pBuffer, int nLength, int& nCount);
+  bool GetEchoData(float* pBuffer, uint32_t nLength, uint32_t& nCount) override;
   // The conference engine, for the joined calls' tones, levels and devices.
   ICallEngine* GetEngine() { return m_pEngine.get(); }
 

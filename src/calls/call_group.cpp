@@ -24,6 +24,12 @@ int32_t CCallGroup::RemoveCall(uint32_t nCallId, bool& bEmpty) {
   return int32_t(m_callIds.size());
 }
 
+bool CCallGroup::RemoveCall(int32_t nCallId) {
+  bool bEmpty = false;
+  RemoveCall(uint32_t(nCallId), bEmpty);
+  return bEmpty;
+}
+
 void CCallGroup::HangupOthers(int32_t nCallId) {
   // A hang-up may reach back into the group: work on a copy of the ids.
   const std::vector<uint32_t> ids = m_callIds;
@@ -32,7 +38,7 @@ void CCallGroup::HangupOthers(int32_t nCallId) {
       m_pKernel->HangupCall(int32_t(nId), "Forwarded call was answered", 31, 8000);
 }
 
-void CCallGroup::Hangup(const CString& strText, int32_t nCause) {
+void CCallGroup::Hangup(int32_t nCause, const CString& strText) {
   const std::vector<uint32_t> ids = m_callIds;
   for (uint32_t nId : ids) m_pKernel->HangupCall(int32_t(nId), strText, nCause, 8000);
 }
@@ -52,6 +58,12 @@ void CCallGroup::GetDateText(CString& strText, bool bTimeOnly) {
   });
 }
 
+CString CCallGroup::GetDateText(int32_t nWhich) {
+  CString strText;
+  GetDateText(strText, nWhich != 0);
+  return strText;
+}
+
 int64_t CCallGroup::GetStartTime() {
   int64_t nTime = 0;
   First([&](CCall& call) {
@@ -63,6 +75,18 @@ int64_t CCallGroup::GetStartTime() {
 
 bool CCallGroup::GetDurationText(CString& strText) {
   return First([&](CCall& call) { return call.GetDurationText(strText); });
+}
+
+CString CCallGroup::GetDurationText() {
+  CString strText;
+  GetDurationText(strText);
+  return strText;
+}
+
+CString CCallGroup::GetChargeText() {
+  CString strText;
+  GetChargeText(strText);
+  return strText;
 }
 
 bool CCallGroup::GetChargeText(CString& strText) {
@@ -106,19 +130,23 @@ bool CCallGroup::GetOtherPartyName(CString& strName) {
   });
 }
 
-int32_t CCallGroup::Hold(bool bHold, bool bToggle) {
-  ForEach([=](CCall& call) { call.Hold(bHold, bToggle); });
-  return int32_t(m_callIds.size());
+bool CCallGroup::GetNumberAndName(CString& strNumber, CString& strName) {
+  strNumber = m_strName;
+  strName = m_strName;
+  return true;
 }
 
-int32_t CCallGroup::InsertTone(char cTone) {
-  ForEach([=](CCall& call) { call.InsertTone(cTone); });
-  return int32_t(m_callIds.size());
+void CCallGroup::Hold(bool bHold, int32_t nToggle) {
+  ForEach([=](CCall& call) { call.Hold(bHold, nToggle); });
 }
 
-int32_t CCallGroup::SetWaveTrace(bool bOn) {
+bool CCallGroup::InsertTone(int32_t nTone) {
+  ForEach([=](CCall& call) { call.InsertTone(nTone); });
+  return !m_callIds.empty();
+}
+
+void CCallGroup::SetWaveTrace(bool bOn) {
   ForEach([=](CCall& call) { call.SetWaveTrace(bOn); });
-  return int32_t(m_callIds.size());
 }
 
 void CCallGroupTable::Insert(CCallGroup* pGroup) {
@@ -129,6 +157,10 @@ void CCallGroupTable::Insert(CCallGroup* pGroup) {
 CCallGroup* CCallGroupTable::Find(int32_t nId) {
   void* pGroup = nullptr;
   return m_groups.Find(TMemDbsDword(nId), pGroup) ? static_cast<CCallGroup*>(pGroup) : nullptr;
+}
+
+void CCallGroupTable::Remove(int32_t nId) {
+  if (CCallGroup* pGroup = Find(nId)) Remove(pGroup);
 }
 
 void CCallGroupTable::Remove(CCallGroup* pGroup) {

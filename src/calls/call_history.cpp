@@ -31,6 +31,11 @@ bool CCall::ReadHistoryRecord(Zel::Calls::CRecordFileReader& file) {
 void CCall::WriteHistoryRecord(Zel::Calls::CRecordFileWriter& file) {
   CLock lock(*this);
   TCallHistoryFields fields;
+  FillHistoryFields(fields);
+  WriteCallHistoryRecord(file, fields);
+}
+
+void CCall::FillHistoryFields(TCallHistoryFields& fields) {
   fields.nEndCause = m_nEndCause;
   fields.strEndCause = m_strEndCauseText;
   fields.nEndLocation = m_nEndLocation;
@@ -51,7 +56,6 @@ void CCall::WriteHistoryRecord(Zel::Calls::CRecordFileWriter& file) {
   fields.nEndCauseSip = m_nSipEndCause;
   fields.strRecordingFile = m_strRecordingFile;
   fields.bNewVoicemail = m_bNewVoicemail;
-  WriteCallHistoryRecord(file, fields);
 }
 
 bool CCall::GetRecordingFile(CString* pPath) {

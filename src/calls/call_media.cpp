@@ -127,8 +127,9 @@ void CCall::OnEngineEvent(void* pUser, int nEvent, uint32_t nValue) {
   }
 }
 
-bool CCall::InsertTone(char cTone) {
+bool CCall::InsertTone(int32_t nTone) {
   CLock lock(*this);
+  const char cTone = char(nTone);
   if (IsInConference() && m_pConference->GetEngine()) return m_pConference->GetEngine()->InsertTone(cTone, 0);
   return m_pEngine && m_pEngine->InsertTone(cTone, 0);
 }
@@ -149,11 +150,13 @@ bool CCall::GetMediaStatistics(TCallMediaStatistics& statistics) {
   return true;
 }
 
-bool CCall::GetEchoFilter(float* pBuffer, int nSize, int& nCount) {
+bool CCall::GetEchoData(float* pBuffer, uint32_t nLength, uint32_t& nCount) {
   CLock lock(*this);
-  if (IsInConference()) return m_pConference->GetEchoFilter(pBuffer, nSize, nCount);
+  if (IsInConference()) return m_pConference->GetEchoData(pBuffer, nLength, nCount);
   if (!m_pEngine) return false;
-  m_pEngine->GetEchoFilter(pBuffer, nSize, nCount);
+  int nFilled = 0;
+  m_pEngine->GetEchoFilter(pBuffer, int(nLength), nFilled);
+  nCount = uint32_t(nFilled);
   return true;
 }
 
@@ -190,7 +193,7 @@ void CCall::ChangeAudioDevices(const CString& strInput, const CString& strOutput
   if (nInput == -1 || nOutput == -1) {
     if (nInput == -1) Log("InputDevice   --> not present");
     if (nOutput == -1) Log("OutputDevice  --> not present");
-    Hangup("All audio devices where removed", eCauseSoundDevice, 8000);
+    Hangup(eCauseSoundDevice, "All audio devices where removed", 8000);
     return;
   }
   const CString strInputName = platform.GetAudioDeviceName(ICallPlatform::eDeviceInput, nInput);

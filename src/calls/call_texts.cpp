@@ -135,10 +135,12 @@ void CCall::SetOtherPartyName(const CString& strName) {
   m_strOtherPartyName = strName;
 }
 
-void CCall::GetNumberAndName(CString& strNumber, CString& strName) {
+bool CCall::GetNumberAndName(CString& strNumber, CString& strName, CString* pDestinationText) {
   CLock lock(*this);
   strNumber = m_strNumber;
   if (!m_bNameHidden) strName = m_strOtherPartyName;
+  if (pDestinationText) *pDestinationText = m_strDestinationText;
+  return true;
 }
 
 CString CCall::GetDisplayName() {

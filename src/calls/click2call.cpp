@@ -152,7 +152,7 @@ void CClick2Call::OnTimer(uint32_t nTimer) {
 
 void CClick2Call::PostEvent(int32_t nEvent, const CVoipSignalingMessageV2* pMessage) {
   CLock lock(*this);
-  if (m_pKernel) HandleEvent(nEvent, pMessage);
+  if (m_pKernel) Dispatch(nEvent, pMessage);
 }
 
 void CClick2Call::End(const CString& strText, int32_t nCause) {
@@ -247,7 +247,7 @@ void CClick2Call::RemoteEnd(const CVoipSignalingMessageV2* pMessage, int32_t nLo
   NotifyWindow(eCodeServerEnded);
 }
 
-void CClick2Call::HandleEvent(int32_t nEvent, const CVoipSignalingMessageV2* pMessage) {
+void CClick2Call::Dispatch(int32_t nEvent, const CVoipSignalingMessageV2* pMessage) {
   // This object's log lines name no state or event.
   if (nEvent != evtTick) Log("CLICK2CALL[%d]: event=%s state=%s", m_nId, "unknown", "unknown");
   const bool bLocalEnd = nEvent == evtLocalEnd || nEvent == evtAbort;
@@ -504,6 +504,42 @@ int32_t CClick2Call::GetEndCause() {
 int32_t CClick2Call::GetEndLocation() {
   CLock lock(*this);
   return m_nEndLocation;
+}
+
+CString CClick2Call::GetDurationText() {
+  CString strText;
+  GetDurationText(strText);
+  return strText;
+}
+
+CString CClick2Call::GetDateText(int32_t nWhich) {
+  CString strText;
+  GetDateText(strText, nWhich != 0);
+  return strText;
+}
+
+CString CClick2Call::GetChargeText() {
+  CString strText;
+  GetChargeText(strText);
+  return strText;
+}
+
+void CClick2Call::CopyRecord(IHistoryClick2Call& record) {
+  CLock lock(*this);
+  if (auto* pObject = dynamic_cast<CClick2Call*>(&record)) {
+    pObject->CopyFrom(*this);
+  } else if (auto* pRecord = dynamic_cast<CClick2CallHistoryRecord*>(&record)) {
+    TClick2CallHistoryFields& fields = pRecord->m_fields;
+    fields.strANumber = m_strANumber;
+    fields.strBNumber = m_strBNumber;
+    fields.nEndCause = m_nEndCause;
+    fields.strEndCause = m_strEndCauseText;
+    fields.nEndLocation = m_nEndLocation;
+    fields.nStartTime = m_nStartTime;
+    fields.nConnectTime = m_nConnectTime;
+    fields.nEndTime = m_nEndTime;
+    fields.nDuration = m_nDuration;
+  }
 }
 
 // ---- History record --------------------------------------------------------------

@@ -17,9 +17,10 @@
 #include "afx/afxstr.h"
 #include "calls/call_services.h"
 #include "calls/history_object.h"
+#include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 
-class CClick2Call : public IHistoryClick2Call {
+class CClick2Call : public IKernelClick2Call, public IHistoryClick2Call {
  public:
   enum EClick2CallState : int32_t {
     eNull = 0,
@@ -86,26 +87,35 @@ class CClick2Call : public IHistoryClick2Call {
   void CopyFrom(const CClick2Call& other);
 
   // The kernel's entry points.
-  void OnMessage(const CVoipSignalingMessageV2& message);
-  void OnTimer(uint32_t nTimer);
+  void OnMessage(const CVoipSignalingMessageV2& message) override;
+  void OnTimer(uint32_t nTimer) override;
   void PostEvent(int32_t nEvent, const CVoipSignalingMessageV2* pMessage = nullptr);
-  void End(const CString& strText, int32_t nCause);
-  void Abort();
+  void HandleEvent(int32_t nEvent) override { PostEvent(nEvent); }
+  void End(const CString& strText, int32_t nCause) override;
+  void Abort() override;
   void StartAutoAddTimer(uint32_t nDelayMs);
 
   // Queries.
   int32_t GetId();
+  int32_t GetChannel() override { return GetId(); }
   int32_t GetState();
   CString GetConnectionInfoText();
+  CString GetStateText() override { return GetConnectionInfoText(); }
   CString GetEndCauseText();
   bool GetDurationText(CString& strText);
+  CString GetDurationText() override;
   void GetDateText(CString& strText, bool bTimeOnly);
-  int64_t GetStartTime();
+  // nWhich: 0 the date and time of the start, else its time alone.
+  CString GetDateText(int32_t nWhich) override;
+  int64_t GetStartTime() override;
   bool GetChargeText(CString& strText);
-  void GetNumbers(CString& strANumber, CString& strBNumber);
-  int32_t GetEndCause();
+  CString GetChargeText() override;
+  void GetNumbers(CString& strANumber, CString& strBNumber) override;
+  int32_t GetEndCause() override;
   int32_t GetEndLocation();
-  bool IsActive();
+  bool IsActive() override;
+  // Copies the record into a history object.
+  void CopyRecord(IHistoryClick2Call& record) override;
 
   // IHistoryClick2Call
   int64_t GetHistoryTime() const override { return m_nStartTime; }
@@ -124,7 +134,7 @@ class CClick2Call : public IHistoryClick2Call {
     CSyncObject* m_pLock;
   };
 
-  void HandleEvent(int32_t nEvent, const CVoipSignalingMessageV2* pMessage);
+  void Dispatch(int32_t nEvent, const CVoipSignalingMessageV2* pMessage);
   void Begin();
   void SendRequest();
   void LocalEnd();

@@ -434,9 +434,9 @@ int32_t CFakeKernel::GetConnectedCallId() {
 
 void CFakeKernel::HangupCall(int32_t nId, const CString& strText, int32_t nCause, int32_t nCleanupDelayMs) {
   if (CCall* pCall = FindCall(nId))
-    pCall->Hangup(strText, nCause, nCleanupDelayMs);
+    pCall->Hangup(nCause, strText, nCleanupDelayMs);
   else if (CCallGroup* pGroup = m_pGroups->Find(nId))
-    pGroup->Hangup(strText, nCause);
+    pGroup->Hangup(nCause, strText);
   else if (m_channels.m_entries.count(nId))
     static_cast<CClick2Call*>(m_channels.m_entries[nId].pOwner)->End(strText, nCause);
 }

@@ -151,16 +151,16 @@ void CCallHarness::Run(const std::vector<TStep>& steps) {
         break;
       }
       case TStep::eHangup:
-        m_pCall->Hangup("hang-up", step.nValue, 8000);
+        m_pCall->Hangup(step.nValue, "hang-up", 8000);
         break;
       case TStep::eAnswer:
         m_pCall->Answer();
         break;
       case TStep::eHold:
-        m_pCall->Hold(true, false);
+        m_pCall->Hold(true, 0);
         break;
       case TStep::eResume:
-        m_pCall->Hold(false, false);
+        m_pCall->Hold(false, 0);
         break;
       case TStep::eAdvance:
         kernel.Advance(uint32_t(step.nValue));

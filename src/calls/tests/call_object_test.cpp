@@ -96,10 +96,10 @@ TEST(CallObjectTest, OfAGroupNeverConnectedTheLastMemberToEndReports) {
     return nReports;
   };
   // The forwarding call ends first while the converted one still waits.
-  pSecond->Hangup("", 1, 8000);
+  pSecond->Hangup(1, "", 8000);
   EXPECT_EQ(eCallFinal, pSecond->GetState());
   EXPECT_EQ(0, reportsOf(1));
-  harness.m_pCall->Hangup("", 1, 8000);
+  harness.m_pCall->Hangup(1, "", 8000);
   harness.Run({kEndOk});
   EXPECT_EQ(1, reportsOf(0));
   // The group's record is the group's: its name, no number, type 4.
@@ -121,7 +121,7 @@ TEST(CallObjectTest, CleanUpDelays) {
     SCOPED_TRACE(c.pszName);
     CCallHarness harness;
     harness.Run({kOut, kAccept, kConnect});
-    harness.m_pCall->Hangup("", 1, c.nDelayMs);
+    harness.m_pCall->Hangup(1, "", c.nDelayMs);
     harness.Run({kEndOk, {S::eAdvance, c.nDelayMs / 2}});
     if (c.bEngineStoppedEvent) {
       CSingleLock lock(harness.kernel.GetLock(), TRUE);
