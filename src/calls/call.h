@@ -287,6 +287,10 @@ class CCall : public IKernelCall, public IHistoryCall {
   void RegisterForwardingGroup();
   void JoinPendingConference();
 
+  // What the P2P interface registers on the call's channel: the kernel
+  // finds the call there.
+  CSignalingObject* ChannelOwner() { return static_cast<IKernelCall*>(this); }
+
   // call_setup.cpp
   bool PrepareStart();
   bool PrepareOutboundKey(bool bPstn);

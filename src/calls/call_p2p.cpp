@@ -63,7 +63,7 @@ void CCall::P2PStartOutbound() {
   BuildMediaOffer(offer);
   int32_t nId = -1;
   const int32_t nStatus =
-      m_pKernel->Channels().StartOutboundP2PChannel(this, nId, offer, kZStunTimeoutMs, kNoProbeTimeout);
+      m_pKernel->Channels().StartOutboundP2PChannel(ChannelOwner(), nId, offer, kZStunTimeoutMs, kNoProbeTimeout);
   Log("CALL [%d]: StartOutboundP2PSession returned: %s(%u)", nId, P2PTransactionStatusName(nStatus),
       unsigned(nStatus));
   switch (nStatus) {
@@ -199,7 +199,7 @@ void CCall::P2PStartInbound(const TEventArgs& args) {
   TMediaInfo reply;
   int32_t nId = -1;
   const int32_t nStatus = m_pKernel->Channels().StartInboundP2PChannel(
-      this, channelOffer, m_nClientIdentifier, uint32_t(m_nCallIdValue), nId, reply, m_nOtherPartyType, pProxy,
+      ChannelOwner(), channelOffer, m_nClientIdentifier, uint32_t(m_nCallIdValue), nId, reply, m_nOtherPartyType, pProxy,
       kZStunTimeoutMs, kNoProbeTimeout);
   if (nStatus == ICallChannels::eStartOk || nStatus == ICallChannels::eStartWaitForResult) m_nId = nId;
   if (nStatus == ICallChannels::eStartOk) {

@@ -81,7 +81,7 @@ void CCall::PstnStartOutbound() {
   TMediaInfo offer;
   BuildMediaOffer(offer);
   int32_t nId = -1;
-  if (!m_pKernel->Channels().AllocateOutboundPstnChannel(this, nId, offer)) {
+  if (!m_pKernel->Channels().AllocateOutboundPstnChannel(ChannelOwner(), nId, offer)) {
     SetEndCause(eCauseSystemError, eEndLocationLocal, "Unable to start outbound pstn session");
     NotifyWindow(eCallCodeStartFailed);
     SetState(eCallFinal);
@@ -105,7 +105,7 @@ void CCall::PstnStartInbound(const TEventArgs& args) {
   const CVoipSignalingMessageV2& offer = *args.pMessage;
   TMediaInfo media;
   int32_t nId = -1;
-  if (!m_pKernel->Channels().AllocateInboundPstnChannel(this, offer.m_ieCallIdV1.nId, nId, media)) {
+  if (!m_pKernel->Channels().AllocateInboundPstnChannel(ChannelOwner(), offer.m_ieCallIdV1.nId, nId, media)) {
     SendEnd(true, eCauseSystemError, "StartInboundPSTN failed");
     SetEndCause(eCauseSystemError, eEndLocationLocal, "Unable to start inbound pstn session");
     NotifyWindow(eCallCodeStartFailed);

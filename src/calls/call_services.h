@@ -77,8 +77,8 @@ class ICallSessionKey {
 };
 
 // The P2P interface's channels as calls and click-to-calls use them. The
-// owner is the object the channel is registered to (the kernel finds it
-// there); ids are 0 to 63.
+// owner is the CSignalingObject the channel is registered to (the kernel
+// finds it there); ids are 0 to 63.
 class ICallChannels {
  public:
   // StartOutboundP2PChannel and StartInboundP2PChannel results.

@@ -182,7 +182,7 @@ void CClick2Call::StartAutoAddTimer(uint32_t nDelayMs) {
 void CClick2Call::Begin() {
   m_nStartTime = m_pServices->files.pClock->NowSeconds();
   int32_t nId = -1;
-  if (!m_pKernel->Channels().AllocateChannel(this, nId)) {
+  if (!m_pKernel->Channels().AllocateChannel(static_cast<CSignalingObject*>(this), nId)) {
     Log("CLICK2CALL: no free id, the request is not sent");
     return;
   }

@@ -292,11 +292,22 @@ bool CFakeChannels::Take(void* pOwner, int32_t& nId, bool bClick2Call) {
   if (m_bFull) return false;
   for (int32_t i = 0; i < 64; ++i) {
     if (m_entries.count(i)) continue;
-    m_entries[i] = {pOwner, bClick2Call};
+    m_entries[i] = {static_cast<CSignalingObject*>(pOwner), bClick2Call};
     nId = i;
+    if (m_fnRegistered) m_fnRegistered(i, m_entries[i].pOwner);
     return true;
   }
   return false;
+}
+
+CCall* CFakeChannels::CallOn(int32_t nId) const {
+  auto it = m_entries.find(nId);
+  return it == m_entries.end() ? nullptr : dynamic_cast<CCall*>(it->second.pOwner);
+}
+
+CClick2Call* CFakeChannels::Click2CallOn(int32_t nId) const {
+  auto it = m_entries.find(nId);
+  return it == m_entries.end() ? nullptr : dynamic_cast<CClick2Call*>(it->second.pOwner);
 }
 
 bool CFakeChannels::AllocateOutboundPstnChannel(void* pOwner, int32_t& nId, TMediaInfo& offer) {
@@ -307,8 +318,9 @@ bool CFakeChannels::AllocateOutboundPstnChannel(void* pOwner, int32_t& nId, TMed
 
 bool CFakeChannels::AllocateInboundPstnChannel(void* pOwner, uint32_t nRequested, int32_t& nId, TMediaInfo& media) {
   if (m_bFull || nRequested >= 64 || m_entries.count(int32_t(nRequested))) return false;
-  m_entries[int32_t(nRequested)] = {pOwner, false};
+  m_entries[int32_t(nRequested)] = {static_cast<CSignalingObject*>(pOwner), false};
   nId = int32_t(nRequested);
+  if (m_fnRegistered) m_fnRegistered(nId, m_entries[nId].pOwner);
   media.nChannelByte = nRequested | 0x40;
   return true;
 }
@@ -418,16 +430,12 @@ const TCallSound* CFakeKernel::GetSound(uint32_t nResource) {
   return &sound;
 }
 
-CCall* CFakeKernel::FindCall(int32_t nId) {
-  auto it = m_channels.m_entries.find(nId);
-  if (it == m_channels.m_entries.end() || it->second.bClick2Call) return nullptr;
-  return static_cast<CCall*>(it->second.pOwner);
-}
+CCall* CFakeKernel::FindCall(int32_t nId) { return m_channels.CallOn(nId); }
 
 int32_t CFakeKernel::GetConnectedCallId() {
   for (const auto& entry : m_channels.m_entries) {
-    if (entry.second.bClick2Call) continue;
-    if (static_cast<CCall*>(entry.second.pOwner)->GetState() == eCallConnected) return entry.first;
+    CCall* pCall = m_channels.CallOn(entry.first);
+    if (pCall && pCall->GetState() == eCallConnected) return entry.first;
   }
   return -1;
 }
@@ -437,8 +445,8 @@ void CFakeKernel::HangupCall(int32_t nId, const CString& strText, int32_t nCause
     pCall->Hangup(nCause, strText, nCleanupDelayMs);
   else if (CCallGroup* pGroup = m_pGroups->Find(nId))
     pGroup->Hangup(nCause, strText);
-  else if (m_channels.m_entries.count(nId))
-    static_cast<CClick2Call*>(m_channels.m_entries[nId].pOwner)->End(strText, nCause);
+  else if (CClick2Call* pClick2Call = m_channels.Click2CallOn(nId))
+    pClick2Call->End(strText, nCause);
 }
 
 bool CFakeKernel::Record(CCall& call, int32_t nType) {
@@ -517,12 +525,12 @@ void CFakeKernel::Advance(uint32_t nMs) {
     CSingleLock lock(&m_lock, TRUE);
     uint32_t anKey[4];
     while (m_timers.GetExpiredTimer(anKey[0], anKey[1], anKey[2], anKey[3])) {
-      auto it = m_channels.m_entries.find(int32_t(anKey[1]));
-      if (it == m_channels.m_entries.end()) continue;
-      if (anKey[0] == kCallTimerOwner && !it->second.bClick2Call)
-        static_cast<CCall*>(it->second.pOwner)->OnTimer(anKey[2]);
-      else if (anKey[0] == CClick2Call::kTimerOwner && it->second.bClick2Call)
-        static_cast<CClick2Call*>(it->second.pOwner)->OnTimer(anKey[2]);
+      CCall* pCall = m_channels.CallOn(int32_t(anKey[1]));
+      CClick2Call* pClick2Call = m_channels.Click2CallOn(int32_t(anKey[1]));
+      if (anKey[0] == kCallTimerOwner && pCall)
+        pCall->OnTimer(anKey[2]);
+      else if (anKey[0] == CClick2Call::kTimerOwner && pClick2Call)
+        pClick2Call->OnTimer(anKey[2]);
     }
     for (auto it = m_smsDue.begin(); it != m_smsDue.end();) {
       if (int32_t(m_ticks.m_nNow - uint32_t(it->second)) < 0) {
@@ -550,14 +558,13 @@ std::vector<std::string> CFakeKernel::SentSummary() const {
 void CFakeKernel::Release(int32_t nId) {
   auto it = m_channels.m_entries.find(nId);
   if (it == m_channels.m_entries.end()) return;
-  const bool bClick2Call = it->second.bClick2Call;
-  void* pOwner = it->second.pOwner;
+  CSignalingObject* pOwner = it->second.pOwner;
+  CCall* pCall = m_channels.CallOn(nId);
   m_channels.Free(nId);
-  if (bClick2Call) {
-    delete static_cast<CClick2Call*>(pOwner);
+  if (!pCall) {
+    delete pOwner;
     return;
   }
-  CCall* pCall = static_cast<CCall*>(pOwner);
   CCallGroup* pGroup = pCall->GetCallGroup();
   delete pCall;
   // The last member's release ends the group.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "calls/call_services.h"
 #include "calls/testing/fixed_zone_clock.h"
 #include "calls/testing/memory_file_system.h"
+#include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 
 class CCallGroup;
@@ -193,7 +195,7 @@ class CFakeTexts final : public ICallTexts {
 class CFakeChannels final : public ICallChannels {
  public:
   struct TEntry {
-    void* pOwner = nullptr;
+    CSignalingObject* pOwner = nullptr;
     bool bClick2Call = false;
   };
 
@@ -219,7 +221,12 @@ class CFakeChannels final : public ICallChannels {
   bool AllocateChannel(void* pOwner, int32_t& nId) override;
 
   void Free(int32_t nId) { m_entries.erase(nId); }
+  CCall* CallOn(int32_t nId) const;
+  CClick2Call* Click2CallOn(int32_t nId) const;
 
+  // Told of every object registered on a channel (a kernel's transport
+  // finds it there).
+  std::function<void(int32_t nId, CSignalingObject* pObject)> m_fnRegistered;
   std::map<int32_t, TEntry> m_entries;
   std::vector<std::string> m_journal;  // "bind 0 key", "send 0 seq 3 len 20", ...
   std::vector<uint16_t> m_mediaSequences;

@@ -20,7 +20,7 @@ CCallHarness::~CCallHarness() {
   // (starts that failed) are the creator's to delete.
   for (CCall* pCall : m_calls) {
     bool bOnChannel = false;
-    for (const auto& entry : kernel.m_channels.m_entries) bOnChannel |= entry.second.pOwner == pCall;
+    for (const auto& entry : kernel.m_channels.m_entries) bOnChannel |= kernel.m_channels.CallOn(entry.first) == pCall;
     if (!bOnChannel) delete pCall;
   }
   std::vector<int32_t> ids;

@@ -370,8 +370,9 @@ TEST(CallMediaTest, CalibrationProfileIsReadAtStartAndSavedAfterTheEngineStops) 
     harness.kernel.m_files.m_files[strPath] = contents;
     harness.Run({kOut});
     EXPECT_EQ(c.bRead ? 0u : 1u, harness.kernel.m_platform.m_reports.size());
-    if (!c.bRead)
+    if (!c.bRead) {
       EXPECT_EQ("SupplyConfiguration error|file is too large = 30720", harness.kernel.m_platform.m_reports[0]);
+    }
   }
   {
     SCOPED_TRACE("lines end in CR LF for the engine");
