@@ -7,7 +7,10 @@
 #   make fuzz    run every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer)
 
 FUZZ_SECONDS ?= 60
-TESTENV := build/testenv
+# Each command has an environment of its own (Wine prefix, display, sound
+# server), so neither stops what the other started.
+TEST_ENV := build/testenv
+RUN_ENV := build/runenv
 
 .PHONY: test run bench fuzz setup clean
 
@@ -16,11 +19,11 @@ setup:
 
 test: setup
 	@scripts/build host win win32
-	@scripts/test-env run $(TESTENV) -- scripts/run-tests
+	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests
 
 run: setup
 	@scripts/build win
-	@scripts/run-program $(TESTENV)
+	@scripts/run-program $(RUN_ENV)
 
 bench: setup
 	@scripts/build bench win

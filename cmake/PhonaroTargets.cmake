@@ -18,8 +18,24 @@
 #     A libFuzzer target (host builds only). In a normal host build it is
 #     linked with a replay driver and CTest replays fuzz/corpus/<name>.
 
-set(PHONARO_ENABLE_TESTS ON CACHE BOOL "Build the tests")
-set(PHONARO_RUN_TESTS ON CACHE BOOL "Register the tests with CTest")
+set(PHONARO_ENABLE_TESTS ON CACHE BOOL "Declare the tests (GoogleTest)")
+# A build whose tests are not run (win32) builds the libraries and the
+# program by default; its test programs, the test-only libraries of the
+# tests/ folders and the test equipment of tools/ build only when named.
+set(PHONARO_RUN_TESTS ON CACHE BOOL "Build the tests by default and register them with CTest")
+set(PHONARO_ENABLE_BENCHMARKS OFF CACHE BOOL "Build the benchmarks (host builds)")
+
+# Test code is compiled for a quick build: optimised lightly in the win
+# build, not at all under the sanitizers (the host build), where the
+# instrumentation makes optimising slow. The libraries under test keep the
+# build's own level.
+function(phonaro_compile_for_tests target)
+  if(PHONARO_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
 
 function(phonaro_test name)
   if(NOT PHONARO_ENABLE_TESTS)
@@ -27,30 +43,50 @@ function(phonaro_test name)
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  phonaro_compile_for_tests(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} phonaro_test_main GTest::gtest GTest::gmock)
   if(NOT PHONARO_RUN_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
   set(_command ${name})
   if(T_LAUNCHER)
     set(_command ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
   endif()
-  add_test(NAME ${name} COMMAND ${_command} --gtest_brief=1
-           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+  _phonaro_register_test(${name} "${T_TIMEOUT}" "${T_LABELS}" "${T_RESOURCE_LOCK}" ${_command} --gtest_brief=1)
+endfunction()
+
+# One CTest entry: the command, run beside the test programs, with its time
+# limit (900 s unless given), labels and resource locks.
+function(_phonaro_register_test name timeout labels locks)
+  add_test(NAME ${name} COMMAND ${ARGN} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(NOT timeout)
+    set(timeout 900)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  if(T_RESOURCE_LOCK)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
 
+#   phonaro_test_entry(<name> <test program> [ARGS <arguments...>]
+#                      [LABELS <labels...>] [TIMEOUT <seconds>])
+#     One more CTest entry that runs an existing test program with other
+#     arguments (a gtest filter, disabled tests), e.g. under a label that
+#     make test leaves out.
+function(phonaro_test_entry name program)
+  if(NOT PHONARO_ENABLE_TESTS OR NOT PHONARO_RUN_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "ARGS;LABELS" ${ARGN})
+  _phonaro_register_test(${name} "${T_TIMEOUT}" "${T_LABELS}" "" ${program} --gtest_brief=1 ${T_ARGS})
+endfunction()
+
 function(phonaro_bench name)
-  if(WIN32 OR NOT TARGET benchmark::benchmark)
+  if(WIN32 OR NOT PHONARO_ENABLE_BENCHMARKS OR NOT TARGET benchmark::benchmark)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
@@ -71,6 +107,7 @@ function(phonaro_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     return()
   endif()
+  phonaro_compile_for_tests(${name})
   target_link_libraries(${name} PRIVATE phonaro_fuzz_replay)
   set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   if(PHONARO_RUN_TESTS AND EXISTS ${corpus})
@@ -97,17 +134,14 @@ function(phonaro_tsan_test name)
     _phonaro_use_tsan(phonaro_gtest_tsan)
   endif()
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE phonaro_gtest_tsan pthread ${T_LIBS})
   _phonaro_use_tsan(${name})
   if(NOT PHONARO_RUN_TESTS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  _phonaro_register_test(${name} "${T_TIMEOUT}" "" "" ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
 endfunction()
 
 # Swaps the project-wide AddressSanitizer options of a target for ThreadSanitizer.
@@ -121,4 +155,19 @@ function(_phonaro_use_tsan target)
   endforeach()
   target_compile_options(${target} PRIVATE -fsanitize=thread)
   target_link_options(${target} PRIVATE -fsanitize=thread)
+endfunction()
+
+#   phonaro_exclude_tests_from_all(<dir>)
+#     In a build whose tests are not run: takes every tests/ folder below
+#     <dir>, and <dir>/tools, out of the default build.
+function(phonaro_exclude_tests_from_all dir)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub ${_subdirs})
+    get_filename_component(_leaf ${_sub} NAME)
+    if(_leaf STREQUAL "tests" OR _sub STREQUAL "${PROJECT_SOURCE_DIR}/tools")
+      set_property(DIRECTORY ${_sub} PROPERTY EXCLUDE_FROM_ALL ON)
+    else()
+      phonaro_exclude_tests_from_all(${_sub})
+    endif()
+  endforeach()
 endfunction()

@@ -8,11 +8,16 @@ if(PHONARO_ENABLE_TESTS)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third_party/googletest
                    EXCLUDE_FROM_ALL SYSTEM)
+  foreach(_target gtest gtest_main gmock gmock_main)
+    phonaro_compile_for_tests(${_target})
+  endforeach()
+endif()
+
+if(PHONARO_ENABLE_BENCHMARKS)
+  find_package(benchmark QUIET)
 endif()
 
 if(NOT WIN32)
-  find_package(benchmark QUIET)
-
   # Debian's speex for the host builds.
   find_library(SPEEX_LIBRARY speex REQUIRED)
   find_path(SPEEX_INCLUDE_DIR speex/speex.h REQUIRED)
@@ -25,8 +30,14 @@ endif()
 if(WIN32)
   find_package(ZLIB REQUIRED)
 
-  set(PHONARO_DEPS_DIR ${PROJECT_SOURCE_DIR}/.deps CACHE PATH
-      "Dependency cache filled by scripts/setup")
+  # scripts/setup fills $DEPS_DIR when it is set (a cache shared between
+  # checkouts), .deps otherwise.
+  if(DEFINED ENV{DEPS_DIR})
+    set(_default_deps $ENV{DEPS_DIR})
+  else()
+    set(_default_deps ${PROJECT_SOURCE_DIR}/.deps)
+  endif()
+  set(PHONARO_DEPS_DIR ${_default_deps} CACHE PATH "Dependency cache filled by scripts/setup")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(_triplet x86_64-w64-mingw32)
   else()

@@ -47,7 +47,10 @@ class CMessageQueue : public CCriticalSection {
   // contents and ignoring both arguments.
   bool Init(uint32_t nPoolSize, bool bNoLocking = false) {
     if (m_bInitialised) {
-      m_bClosed = false;
+      if (Lock()) {
+        m_bClosed = false;
+        Unlock();
+      }
       return true;
     }
     if (nPoolSize == 0) return false;
@@ -67,11 +70,18 @@ class CMessageQueue : public CCriticalSection {
   }
 
   // Stores a copy of the item: eQueueDone, eQueueClosed, eQueueLockFailed or
-  // eQueueNotInitialised.
+  // eQueueNotInitialised. A put that returns eQueueDone is taken by the
+  // consumer: the closed flag is checked again under the lock, so a Close
+  // that comes between the first check and the lock refuses the item rather
+  // than leaving it behind a consumer that has already ended.
   int Put(const T& item) {
     if (!m_bInitialised) return eQueueNotInitialised;
     if (m_bClosed) return eQueueClosed;
     if (!Lock()) return eQueueLockFailed;
+    if (m_bClosed) {
+      Unlock();
+      return eQueueClosed;
+    }
     T* pSlot = nullptr;
     if (PopSlot(m_free, pSlot) == eQueueDone) {
       *pSlot = item;
@@ -130,8 +140,8 @@ class CMessageQueue : public CCriticalSection {
   // Drops every item and reopens the queue.
   int Reset() {
     if (!m_bInitialised) return eQueueNotInitialised;
-    m_bClosed = false;
     if (!Lock()) return eQueueLockFailed;
+    m_bClosed = false;
     m_free.Clear();
     m_used.Clear();
     for (uint32_t i = 0; i < m_nPoolSize; ++i) PushSlot(m_free, &m_pPool[i]);
@@ -215,7 +225,8 @@ class CMessageQueue : public CCriticalSection {
   }
 
   CEvent m_event;  // auto-reset, not signalled
-  // Read without the lock by Put and Reset, as the fast refusal of a closed queue.
+  // Written under the lock; Put also reads it before the lock, as the fast
+  // refusal of a closed queue.
   std::atomic<bool> m_bClosed{false};
   bool m_bLocking = false;
   bool m_bReaderWaiting = false;

@@ -1,5 +1,6 @@
 #include "base/registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,10 +13,12 @@ constexpr REGSAM kKeyObjectAccess =
     READ_CONTROL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS;
 constexpr REGSAM kTreeDeleteAccess = DELETE | KEY_ENUMERATE_SUB_KEYS;
 
-// Names read by enumeration in the key object and the tree deletion: 259
-// characters and the zero. The two list functions take longer names.
+// Names read by enumeration start in a buffer as long as the key's longest
+// name (RegQueryInfoKey) and at least this long; a name that still does not
+// fit (the key changed meanwhile) doubles the buffer up to the registry's
+// limit, so every name is reached.
 constexpr DWORD kNameBufferSize = 260;
-constexpr DWORD kListNameBufferSize = 1024;
+constexpr DWORD kLongestName = 65536;
 
 LPCTSTR SkipBackslashes(LPCTSTR pszPath) {
   if (!pszPath) return "";
@@ -38,6 +41,55 @@ class CKeyCloser {
  private:
   HKEY m_hKey;
 };
+
+// What RegQueryInfoKey says of a key: counts, and the longest names in
+// characters without the zero.
+struct TKeyInfo {
+  DWORD dwSubKeys = 0;
+  DWORD dwLongestSubKey = 0;
+  DWORD dwValues = 0;
+  DWORD dwLongestValueName = 0;
+};
+
+bool QueryKeyInfo(HKEY hKey, TKeyInfo& info) {
+  return RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, &info.dwSubKeys, &info.dwLongestSubKey, nullptr,
+                          &info.dwValues, &info.dwLongestValueName, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// Enumerates the name at an index through enumerate(buffer, &size), the
+// buffer sized from the key's longest name; the system's result.
+template <class F>
+LONG EnumName(HKEY hKey, bool bValue, CString& strName, F enumerate) {
+  TKeyInfo info;
+  DWORD dwBuffer = kNameBufferSize;
+  if (QueryKeyInfo(hKey, info))
+    dwBuffer = std::max(dwBuffer, (bValue ? info.dwLongestValueName : info.dwLongestSubKey) + 1);
+  for (;;) {
+    std::vector<char> buffer(dwBuffer);
+    DWORD dwNameSize = dwBuffer;
+    const LONG nResult = enumerate(buffer.data(), &dwNameSize);
+    if (nResult == ERROR_MORE_DATA && dwBuffer < kLongestName) {
+      dwBuffer *= 2;
+      continue;
+    }
+    if (nResult == ERROR_SUCCESS) strName = CString(buffer.data(), int(dwNameSize));
+    return nResult;
+  }
+}
+
+// The value at an index: its name (whatever its type), and its type and
+// data size when asked.
+LONG EnumValue(HKEY hKey, DWORD dwIndex, CString& strName, DWORD* pType = nullptr, DWORD* pSize = nullptr) {
+  return EnumName(hKey, true, strName, [&](char* pszName, DWORD* pdwNameSize) {
+    return RegEnumValueA(hKey, dwIndex, pszName, pdwNameSize, nullptr, pType, nullptr, pSize);
+  });
+}
+
+LONG EnumSubKey(HKEY hKey, DWORD dwIndex, CString& strName) {
+  return EnumName(hKey, false, strName, [&](char* pszName, DWORD* pdwNameSize) {
+    return RegEnumKeyExA(hKey, dwIndex, pszName, pdwNameSize, nullptr, nullptr, nullptr, nullptr);
+  });
+}
 
 // Reads a text value of dwSize bytes into a zero-filled buffer one byte
 // longer, so a text stored without its terminator still ends; the text is
@@ -115,15 +167,10 @@ CStringList* CollectNames(HKEY hRoot, LPCTSTR pszPath, F enumerate) {
   CKeyCloser key;
   if (RegOpenKeyA(hRoot, strPath, key.Out()) != ERROR_SUCCESS) return nullptr;
   CStringList* pNames = nullptr;
-  char szName[kListNameBufferSize];
-  for (DWORD dwIndex = 0;; ++dwIndex) {
-    DWORD dwNameSize = kListNameBufferSize;
-    const LONG nResult = enumerate(key.Get(), dwIndex, szName, &dwNameSize);
-    // A name too long for the buffer is left out; the others are listed.
-    if (nResult == ERROR_MORE_DATA) continue;
-    if (nResult != ERROR_SUCCESS) break;
+  CString strName;
+  for (DWORD dwIndex = 0; enumerate(key.Get(), dwIndex, strName) == ERROR_SUCCESS; ++dwIndex) {
     if (!pNames) pNames = new CStringList;
-    pNames->AddTail(CString(szName, int(dwNameSize)));
+    pNames->AddTail(strName);
   }
   return pNames;
 }
@@ -219,30 +266,24 @@ bool RegDeleteKeyTree(HKEY hRoot, LPCTSTR pszPath) {
   pszPath = SkipBackslashes(pszPath);
   {
     CKeyCloser key;
-    if (RegOpenKeyExA(hRoot, pszPath, 0, kTreeDeleteAccess, key.Out()) != ERROR_SUCCESS) return false;
-    char szName[kNameBufferSize];
-    for (;;) {
-      DWORD dwNameSize = kNameBufferSize;
-      if (RegEnumKeyExA(key.Get(), 0, szName, &dwNameSize, nullptr, nullptr, nullptr, nullptr) !=
-          ERROR_SUCCESS)
-        break;
-      if (!RegDeleteKeyTree(key.Get(), szName)) break;
-    }
+    if (RegOpenKeyExA(hRoot, pszPath, 0, kTreeDeleteAccess | KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS)
+      return false;
+    CString strName;
+    while (EnumSubKey(key.Get(), 0, strName) == ERROR_SUCCESS)
+      if (!RegDeleteKeyTree(key.Get(), strName)) break;
   }
   return RegDeleteKeyA(hRoot, pszPath) == ERROR_SUCCESS;
 }
 
 CStringList* RegGetSubKeyNames(HKEY hRoot, LPCTSTR pszPath) {
-  return CollectNames(hRoot, pszPath, [](HKEY hKey, DWORD dwIndex, char* pszName, DWORD* pdwSize) {
-    return RegEnumKeyExA(hKey, dwIndex, pszName, pdwSize, nullptr, nullptr, nullptr, nullptr);
-  });
+  return CollectNames(hRoot, pszPath,
+                      [](HKEY hKey, DWORD dwIndex, CString& strName) { return EnumSubKey(hKey, dwIndex, strName); });
 }
 
 CStringList* RegGetValueNames(HKEY hRoot, LPCTSTR pszPath) {
   // Only the names are wanted, so no value's data can be too long to list it.
-  return CollectNames(hRoot, pszPath, [](HKEY hKey, DWORD dwIndex, char* pszName, DWORD* pdwSize) {
-    return RegEnumValueA(hKey, dwIndex, pszName, pdwSize, nullptr, nullptr, nullptr, nullptr);
-  });
+  return CollectNames(hRoot, pszPath,
+                      [](HKEY hKey, DWORD dwIndex, CString& strName) { return EnumValue(hKey, dwIndex, strName); });
 }
 
 // ---- Application key ----
@@ -331,14 +372,11 @@ struct CRegistryKey::TValueRead {
 bool CRegistryKey::QueryValue(const TValueRead& read) {
   if (!m_hKey) return false;
   DWORD dwType = 0, dwSize = 0;
-  char szName[kNameBufferSize] = {};
+  CString strIndexedName;
   LPCTSTR pszName = read.pszName;
   if (read.bByIndex) {
-    DWORD dwNameSize = kNameBufferSize;
-    if (RegEnumValueA(m_hKey, read.dwIndex, szName, &dwNameSize, nullptr, &dwType, nullptr, &dwSize) !=
-        ERROR_SUCCESS)
-      return false;
-    pszName = szName;
+    if (EnumValue(m_hKey, read.dwIndex, strIndexedName, &dwType, &dwSize) != ERROR_SUCCESS) return false;
+    pszName = strIndexedName;
   } else if (RegQueryValueExA(m_hKey, pszName, nullptr, &dwType, nullptr, &dwSize) != ERROR_SUCCESS) {
     return false;
   }
@@ -571,8 +609,9 @@ bool CRegistryKey::SetBinaryAt(DWORD dwIndex, const BYTE* pData, DWORD dwSize) {
   return GetValueName(dwIndex, strName) && SetBinary(strName, pData, dwSize);
 }
 bool CRegistryKey::DeleteValueAt(DWORD dwIndex) {
+  // By the enumerated name, whatever the value's type.
   CString strName;
-  return GetValueName(dwIndex, strName) && DeleteValue(strName);
+  return m_hKey && EnumValue(m_hKey, dwIndex, strName) == ERROR_SUCCESS && DeleteValue(strName);
 }
 
 bool CRegistryKey::SetDefaultString(LPCTSTR pszValue) { return SetString(nullptr, pszValue); }
@@ -584,31 +623,17 @@ bool CRegistryKey::DeleteDefaultValue() { return DeleteValue(nullptr); }
 // Subkeys and trees.
 
 DWORD CRegistryKey::GetSubKeyCount() {
-  DWORD dwCount = 0;
-  CString strName;
-  while (GetSubKeyName(dwCount, strName)) ++dwCount;
-  return dwCount;
+  TKeyInfo info;
+  return m_hKey && QueryKeyInfo(m_hKey, info) ? info.dwSubKeys : 0;
 }
 
 bool CRegistryKey::GetSubKeyName(DWORD dwIndex, CString& strName) {
-  if (!m_hKey) return false;
-  char szName[kNameBufferSize];
-  DWORD dwNameSize = kNameBufferSize;
-  if (RegEnumKeyExA(m_hKey, dwIndex, szName, &dwNameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-    return false;
-  strName = CString(szName, int(dwNameSize));
-  return true;
+  return m_hKey && EnumSubKey(m_hKey, dwIndex, strName) == ERROR_SUCCESS;
 }
 
 DWORD CRegistryKey::GetValueCount() {
-  if (!m_hKey) return 0;
-  DWORD dwCount = 0;
-  for (;; ++dwCount) {
-    char szName[kNameBufferSize];
-    DWORD dwNameSize = kNameBufferSize;
-    if (RegEnumValueA(m_hKey, dwCount, szName, &dwNameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      return dwCount;
-  }
+  TKeyInfo info;
+  return m_hKey && QueryKeyInfo(m_hKey, info) ? info.dwValues : 0;
 }
 
 bool CRegistryKey::DeleteSubKeyTree(LPCTSTR pszPath) { return m_hKey && RegDeleteKeyTree(m_hKey, pszPath); }

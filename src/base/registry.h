@@ -63,7 +63,8 @@ bool AppRegSetString(LPCTSTR pszSection, LPCTSTR pszName, LPCTSTR pszValue);
 // closes the key it holds. A key object is used by one thread at a time.
 //
 // Reads by index address the value at that position of the key's value
-// enumeration. Text reads accept REG_SZ, REG_EXPAND_SZ (not expanded) and
+// enumeration; counts come from the system's key information, and names of
+// any length are reached. Text reads accept REG_SZ, REG_EXPAND_SZ (not expanded) and
 // REG_MULTI_SZ (its first string); 32-bit reads accept REG_DWORD and
 // REG_DWORD_BIG_ENDIAN (bytes as stored, not swapped). A query of a value
 // whose type has no such output returns false and leaves its out argument

@@ -19,6 +19,7 @@
 #include <wincrypt.h>
 
 #include "afx/afxstr.h"
+#include "base/hextext.h"
 
 // The two key phrases of the build (see the PHONARO_*_KEY_PHRASE settings):
 // the account phrase protects the stored account password, the proxy phrase
@@ -43,14 +44,6 @@ bool EncryptBuffer(LPCTSTR pszPhrase, const BYTE* pData, DWORD dwLength, BYTE*& 
 bool DecryptBuffer(LPCTSTR pszPhrase, const BYTE* pData, DWORD dwLength, BYTE*& pBuffer, DWORD& dwOutLength);
 bool EncryptBufferInPlace(LPCTSTR pszPhrase, BYTE* pData, DWORD dwLength);
 bool DecryptBufferInPlace(LPCTSTR pszPhrase, BYTE* pData, DWORD dwLength);
-
-// Each byte as two lower-case hexadecimal digits and the separator, also
-// after the last byte: n bytes give 3n characters.
-void BytesToHexText(const BYTE* pBytes, DWORD dwCount, char chSeparator, CString& strText);
-// Reads that text back into a new array (freed with delete[]); a text that
-// does not hold exactly length / 3 pieces of hexadecimal digits gives a
-// null array and a count of 0.
-void HexTextToBytes(LPCTSTR pszText, char chSeparator, BYTE*& pBuffer, DWORD& dwCount);
 
 // A pseudo-random number from 1 to 65535 (the run-time generator, seeded with
 // the time on first use). Not for anything secret.

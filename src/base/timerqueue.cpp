@@ -60,6 +60,10 @@ void CTimerQueue::Stop() {
   m_bStarted = false;
 }
 
+// The thread calls back when its wait for the earliest due time runs out and
+// the queue's clock says that time has come. With the system's ticks the
+// 16 ms added to every wait make it so; with a tick source of a test the
+// thread calls back only once the test has moved the time on.
 unsigned CTimerQueue::Run(void* pSelf) {
   CTimerQueue& queue = *static_cast<CTimerQueue*>(pSelf);
   uint32_t nWait = INFINITE;
@@ -67,13 +71,15 @@ unsigned CTimerQueue::Run(void* pSelf) {
     if (nWait != INFINITE && nWait != 0) nWait = nWait < INFINITE - 1 - kLateMs ? nWait + kLateMs : INFINITE - 1;
     if (queue.m_event.Lock(nWait)) {
       if (queue.m_bStop) return 0;
-    } else if (queue.m_pCallback) {
-      queue.m_pCallback(queue.m_pUserData);
-    } else {
-      queue.m_lock.Lock();
-      ITimerHandler* pHandler = queue.m_pCurrentHandler;
-      queue.m_lock.Unlock();
-      if (pHandler) pHandler->OnTimer();
+    } else if (queue.IsTargetDue()) {
+      if (queue.m_pCallback) {
+        queue.m_pCallback(queue.m_pUserData);
+      } else {
+        queue.m_lock.Lock();
+        ITimerHandler* pHandler = queue.m_pCurrentHandler;
+        queue.m_lock.Unlock();
+        if (pHandler) pHandler->OnTimer();
+      }
     }
     queue.m_lock.Lock();
     if (queue.m_bNextDue) {
@@ -85,6 +91,13 @@ unsigned CTimerQueue::Run(void* pSelf) {
     }
     queue.m_lock.Unlock();
   }
+}
+
+bool CTimerQueue::IsTargetDue() {
+  m_lock.Lock();
+  const bool bDue = m_bNextDue && m_clock.Read() >= m_nNextDue;
+  m_lock.Unlock();
+  return bDue;
 }
 
 uint64_t CTimerQueue::GetMilliseconds() {

@@ -89,6 +89,8 @@ class CTimerQueue {
 
   static unsigned Run(void* pSelf);
   uint64_t GetMilliseconds();
+  // True when a timer is armed and the clock has reached its due time.
+  bool IsTargetDue();
   bool StartThread();
   static TTimerKey MakeKey(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32_t nKey4) {
     return TTimerKey{{nKey1, nKey2, nKey3, nKey4}};

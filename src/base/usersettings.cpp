@@ -2,6 +2,7 @@
 
 #include "base/registry.h"
 #include "base/stringcrypt.h"
+#include "base/zelbase.h"
 
 namespace {
 
@@ -69,13 +70,25 @@ CString CUserSettings::MakeUserKeyName(LPCTSTR pszUserName) {
 
 CString CUserSettings::GetUserKeyName() { return GetString(m_strUserKeyName); }
 
-void CUserSettings::Load(LPCTSTR pszUserName) {
+bool CUserSettings::Load(LPCTSTR pszUserName) {
   CSingleLock lock(m_pLock, TRUE);
-  if (!pszUserName || !*pszUserName) return;
+  if (!pszUserName || !*pszUserName) return true;
   m_strUserKeyName = MakeUserKeyName(pszUserName);
+  if (m_strUserKeyName.IsEmpty()) {
+    // Such a name would overwrite a section of the profile or cannot name a
+    // key: the user's settings are neither read nor stored.
+    CZelBase log;
+    log.Log(SEVERITY_MAJOR,
+            "CUserSettings::Load - the user name \"%s\" cannot name a registry key; "
+            "the user's settings are not loaded or saved",
+            pszUserName);
+    ClearDirty();
+    return false;
+  }
 
   CRegistryKey userKey;
-  if (!m_strUserKeyName.IsEmpty() && userKey.OpenAppSubKey(m_strUserKeyName)) {
+  const bool bOpened = userKey.OpenAppSubKey(m_strUserKeyName);
+  if (bOpened) {
     CRegistryKey key;
     if (key.OpenSubKey(userKey, "Connection", false)) {
       m_proxy.bAuthentication = key.GetDword("ProxyAuthentication", 0) != 0;
@@ -121,6 +134,7 @@ void CUserSettings::Load(LPCTSTR pszUserName) {
       m_nCashedBestWanNumber = int(key.GetDword("CashedBestWanNumber", DWORD(-1)));
   }
   ClearDirty();
+  return bOpened;
 }
 
 bool CUserSettings::WriteAll(CRegistryKey& userKey) {
@@ -170,14 +184,15 @@ bool CUserSettings::WriteAll(CRegistryKey& userKey) {
   return bAll;
 }
 
-void CUserSettings::Save() {
+bool CUserSettings::Save() {
   // The lock is held for the whole write, so no change slips in between
   // writing the values and clearing the dirty flag.
   CSingleLock lock(m_pLock, TRUE);
-  if (m_strUserKeyName.IsEmpty() || !m_bDirty) return;
+  if (m_strUserKeyName.IsEmpty() || !m_bDirty) return true;
   CRegistryKey userKey;
-  if (!userKey.OpenAppSubKey(m_strUserKeyName)) return;
-  if (WriteAll(userKey)) m_bDirty = false;
+  if (!userKey.OpenAppSubKey(m_strUserKeyName) || !WriteAll(userKey)) return false;
+  m_bDirty = false;
+  return true;
 }
 
 void CUserSettings::SetDefaults() {

@@ -18,11 +18,12 @@
 // Flags are stored as 1 or 0 and read as true for any nonzero number. The
 // user name becomes one key name: "%" and "\" are written as "%25" and
 // "%5C", and a name that equals a section of the application profile or
-// is longer than a key name may be is refused (nothing is loaded or saved).
+// is longer than a key name may be is refused: Load reports it with false
+// and a MAJOR log line, and nothing is loaded or saved for that user.
 //
 // Setters change memory only and mark the settings dirty when the value
-// changed; Save writes everything when dirty, and keeps them dirty when some
-// value could not be written. Every accessor takes the lock, which must be
+// changed; Save writes everything when dirty, and keeps them dirty (and
+// returns false) when some value could not be written. Every accessor takes the lock, which must be
 // re-entrant (Load holds it while the accessors take it again).
 #pragma once
 
@@ -74,10 +75,12 @@ class CUserSettings : public CSettingsBase {
 
   // Reads every value of the user; values that are missing keep their
   // member (or take their default where read with one). An empty name
-  // changes nothing. Afterwards the settings are clean.
-  void Load(LPCTSTR pszUserName);
-  // Writes every value when dirty and a user is loaded.
-  void Save();
+  // changes nothing. Afterwards the settings are clean. False when the name
+  // is refused or the user's key cannot be opened.
+  bool Load(LPCTSTR pszUserName);
+  // Writes every value when dirty and a user is loaded. False when a value
+  // could not be written: the settings then stay dirty.
+  bool Save();
   // Saves, then resets every value to its default and forgets the user.
   void SetDefaults();
 

@@ -8,6 +8,7 @@
 #include "base/highrestime.h"
 #include "base/messagequeue.h"
 #include "base/zellog_internal.h"
+#include "tables/blockpool.h"
 
 namespace {
 
@@ -249,6 +250,15 @@ bool CopyFileName(const std::string& name, char* pszBuffer, size_t nSize) {
   return true;
 }
 
+// A block pool whose segment the system refused ends the program after this
+// report: a CRITICAL line, with a moment for the writer to write it.
+void LogPoolExhausted(uint32_t nSegmentBytes, uint64_t nCommittedBytes) {
+  CZelBase log;
+  log.Log(SEVERITY_CRITICAL, "CBlockPool: the system refused a segment of %u bytes (%llu bytes held)",
+          unsigned(nSegmentBytes), static_cast<unsigned long long>(nCommittedBytes));
+  for (int i = 0; i < 100 && GetQueuedLogLines(false) > 0; ++i) Zel::Os::SleepMs(10);
+}
+
 }  // namespace
 
 namespace ZelLog {
@@ -269,6 +279,7 @@ CLock& LogLock() {
 }
 
 void StartWriters() {
+  CBlockPool::SetExhaustedHandler(&LogPoolExhausted);
   auto* pWriters = new TWriters;
   pWriters->log.queue.Init(kQueuePool);
   pWriters->trace.queue.Init(kQueuePool);

@@ -163,6 +163,13 @@ class CFieldWriter {
   bool m_bOk = true;
 };
 
+class CFieldReader;
+
+// Reads a value record at the cursor by its field list; false on a read
+// error (the code is in the reader).
+template <class Record>
+bool ReadFields(CWireReader& r, Record& value);
+
 class CFieldReader {
  public:
   static constexpr bool kSending = false;
@@ -280,5 +287,12 @@ class CFieldReader {
   CWireReader& m_r;
   bool m_bOk = true;
 };
+
+template <class Record>
+bool ReadFields(CWireReader& r, Record& value) {
+  CFieldReader reader(r);
+  value.Fields(reader);
+  return reader.Ok();
+}
 
 }  // namespace Zel::Ng::Signalling

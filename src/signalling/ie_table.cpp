@@ -42,12 +42,14 @@ bool WriteElement(CWireWriter& w, uint16_t nType, Record& r) {
   return true;
 }
 
-template <class Record>
-bool ReadValue(CWireReader& r, Record& value) {
-  CFieldReader reader(r);
-  value.Fields(reader);
-  return reader.Ok();
-}
+// Whether a received older value can fill the newer one (ie_versions.h).
+template <class Older, class Newer, class = void>
+constexpr bool kCanFillNewer = false;
+template <class Older, class Newer>
+constexpr bool kCanFillNewer<Older, Newer,
+                             std::void_t<decltype(FillNewer(std::declval<const std::remove_reference_t<Older>&>(),
+                                                            std::declval<std::remove_reference_t<Newer>&>()))>> =
+    true;
 
 // The operations of one element, from its member (and list) and traits.
 template <EIe Type, auto pmValue, auto pmList, uint8_t Traits, auto pmOlder>
@@ -76,12 +78,12 @@ struct TIeOps {
 
   static bool Read(M& m, CWireReader& r) {
     if constexpr (!kHasList) {
-      if (!ReadValue(r, m.*pmValue)) return false;
+      if (!ReadFields(r, m.*pmValue)) return false;
       m.SetPresent(Type);
     } else if constexpr ((Traits & kIeAllInList) != 0) {
       // Every occurrence ends in the list; the member holds the first.
       if (!m.IsPresent(Type) && !m.IsListPresent(Type)) {
-        if (!ReadValue(r, m.*pmValue)) return false;
+        if (!ReadFields(r, m.*pmValue)) return false;
         (m.*pmList).push_back(m.*pmValue);
         m.SetListPresent(Type);
       } else {
@@ -91,7 +93,7 @@ struct TIeOps {
       // One occurrence stays in the member; from the second on all of them
       // are in the list, in arrival order, and only the list flag is set.
       if (!m.IsPresent(Type) && !m.IsListPresent(Type)) {
-        if (!ReadValue(r, m.*pmValue)) return false;
+        if (!ReadFields(r, m.*pmValue)) return false;
         m.SetPresent(Type);
       } else {
         if (!m.IsListPresent(Type)) {
@@ -108,7 +110,7 @@ struct TIeOps {
   static bool ReadAppend(M& m, CWireReader& r) {
     if constexpr (kHasList) {
       typename std::remove_reference_t<decltype(m.*pmList)>::value_type value;
-      if (!ReadValue(r, value)) return false;
+      if (!ReadFields(r, value)) return false;
       (m.*pmList).push_back(std::move(value));
     }
     return true;
@@ -135,7 +137,10 @@ struct TIeOps {
     return 0;
   }
   static void FillFromOlder(M& m) {
-    if constexpr (kHasOlder && (Traits & kIeFillAtIe) != 0) Signalling::FillNewer(m.*pmOlder, m.*pmValue);
+    if constexpr (kHasOlder) {
+      if constexpr (kCanFillNewer<decltype(m.*pmOlder), decltype(m.*pmValue)>)
+        Signalling::FillNewer(m.*pmOlder, m.*pmValue);
+    }
   }
 };
 
@@ -156,7 +161,7 @@ struct THeaderOps {
     return WriteElement<ESendMode::eInPlace>(w, M::eHeaderV1, v1);
   }
   static bool Read(M& m, CWireReader& r) {
-    if (!ReadValue(r, m.m_ieHeaderV2)) return false;
+    if (!ReadFields(r, m.m_ieHeaderV2)) return false;
     m.SetPresent(M::eHeaderV2);
     return true;
   }
@@ -238,6 +243,26 @@ int32_t IeEntryIndex(uint32_t nType) { return nType > M::kMaxIeType ? -1 : kInde
 const TIeEntry* FindNewerEntry(uint32_t nOlderType) {
   if (nOlderType > M::kMaxIeType || kIndex.anNewer[nOlderType] < 0) return nullptr;
   return &kEntries[kIndex.anNewer[nOlderType]];
+}
+
+void FillNewerAfterCheck(M& m) {
+  // Backwards through the writing order: an older pair comes after its
+  // newer one there, so BalanceV3 is filled before BalanceV4 is.
+  for (uint32_t i = kEntryCount; i-- > 0;) {
+    const TIeEntry& e = kEntries[i];
+    if (!(e.fTraits & kIeFillAfterCheck) || m.IsPresent(static_cast<EIe>(e.nType))) continue;
+    if (!m.IsPresent(static_cast<EIe>(e.nOlder))) {
+      // Only the next older one arrived: it fills the older member on the
+      // way, which stays absent.
+      const TIeEntry* pOlder = FindIeEntry(e.nOlder);
+      if (!pOlder || !pOlder->nOlder || (pOlder->fTraits & kIeFillAfterCheck) ||
+          !m.IsPresent(static_cast<EIe>(pOlder->nOlder)))
+        continue;
+      pOlder->pfnFillFromOlder(m);
+    }
+    e.pfnFillFromOlder(m);
+    m.SetPresent(static_cast<EIe>(e.nType));
+  }
 }
 
 }  // namespace Zel::Ng::Signalling

@@ -18,6 +18,7 @@ enum EIeTraits : uint8_t {
   kIeAllInList = 8,   // every received occurrence goes to the list
   kIeUnnamed = 16,    // no name in GetIETypeName
   kIeList = 32,       // may repeat: a member and a list
+  kIeFillAfterCheck = 64,  // a received older version alone fills this one after the check
 };
 
 struct TIeEntry {
@@ -36,7 +37,9 @@ struct TIeEntry {
   // Copies the value (and list) when the source has it.
   void (*pfnCopy)(CVoipSignalingMessageV2& to, const CVoipSignalingMessageV2& from);
   void (*pfnDeriveOlder)(CVoipSignalingMessageV2& m);  // pairs only
-  void (*pfnFillFromOlder)(CVoipSignalingMessageV2& m);  // pairs filled at the element only
+  // Pairs: fills the newer member from the older member (when the pair has
+  // a filling rule), leaving the flags alone.
+  void (*pfnFillFromOlder)(CVoipSignalingMessageV2& m);
   uint64_t (*pfnDerivedOlderSize)(CVoipSignalingMessageV2& m);  // pairs only
 };
 
@@ -49,5 +52,9 @@ const TIeEntry* FindIeEntry(uint32_t nType);
 int32_t IeEntryIndex(uint32_t nType);
 // For an older version, the entry of the newer one it stands in for.
 const TIeEntry* FindNewerEntry(uint32_t nOlderType);
+// After the mandatory-element check of a decoded message: the newer
+// versions marked kIeFillAfterCheck that did not arrive are filled from the
+// older ones that did, oldest pairs first, so a chain fills through.
+void FillNewerAfterCheck(CVoipSignalingMessageV2& m);
 
 }  // namespace Zel::Ng::Signalling

@@ -83,11 +83,10 @@ inline void FillNewer(const M::IESourceV2& o, M::IESourceV3& n) {
   n.bPrivate = o.bFlag;
   n.nValue = o.nValue;
 }
-inline void FillNewer(const M::IESourceV1& o, M::IESourceV3& n) {
+inline void FillNewer(const M::IESourceV1& o, M::IESourceV2& n) {
   n.nType = o.nType;
-  n.bHideName = false;
-  n.strUserName = o.strName;
-  n.bPrivate = o.bFlag;
+  n.strName = o.strName;
+  n.bFlag = o.bFlag;
   n.nValue = 0;
 }
 // An older peer takes media in the short form only.

@@ -90,38 +90,6 @@ bool WalkElements(M& m, bool bSizing, Visit&& visit) {
   return true;
 }
 
-// The newer versions the decoder fills only after the mandatory-element
-// check, so the rules see what arrived.
-void FillAfterValidation(M& m) {
-  if (!m.IsPresent(M::eSourceV3)) {
-    if (m.IsPresent(M::eSourceV2)) {
-      FillNewer(m.m_ieSourceV2, m.m_ieSourceV3);
-      m.SetPresent(M::eSourceV3);
-    } else if (m.IsPresent(M::eSourceV1)) {
-      FillNewer(m.m_ieSourceV1, m.m_ieSourceV3);
-      m.SetPresent(M::eSourceV3);
-    }
-  }
-  auto fill = [&m](M::EIeType eNewer, M::EIeType eOlder, auto& newer, const auto& older) {
-    if (!m.IsPresent(eNewer) && m.IsPresent(eOlder)) {
-      FillNewer(older, newer);
-      m.SetPresent(eNewer);
-    }
-  };
-  fill(M::eUserstatusV2, M::eUserstatusV1, m.m_ieUserstatusV2, m.m_ieUserstatusV1);
-  fill(M::eBalanceV3, M::eBalanceV2, m.m_ieBalanceV3, m.m_ieBalanceV2);
-  fill(M::eBalanceV4, M::eBalanceV3, m.m_ieBalanceV4, m.m_ieBalanceV3);
-  fill(M::eSearchInfoV2, M::eSearchInfoV1, m.m_ieSearchInfoV2, m.m_ieSearchInfoV1);
-  fill(M::eQueuedMessageV2, M::eQueuedMessageV1, m.m_ieQueuedMessageV2, m.m_ieQueuedMessageV1);
-}
-
-template <class Record>
-bool ReadRecord(CWireReader& r, Record& value) {
-  CFieldReader reader(r);
-  value.Fields(reader);
-  return reader.Ok();
-}
-
 bool ReadHeaderV1(CWireReader& r, M::IEHeaderV2& header) {
   CFieldReader reader(r);
   header.FieldsV1(reader);
@@ -175,7 +143,12 @@ void CVoipSignalingMessageV2::Clear() {
 
 // ---- Encoding -------------------------------------------------------------
 
-uint32_t CVoipSignalingMessageV2::GetEncodedSize() {
+uint32_t CVoipSignalingMessageV2::GetEncodedSize() const {
+  CVoipSignalingMessageV2 copy(*this);
+  return copy.MeasureForEncoding();
+}
+
+uint32_t CVoipSignalingMessageV2::MeasureForEncoding() {
   uint64_t nSize = 1 + 4;  // the flags byte and EndOfMessage
   WalkElements(*this, true,
                Overload{[&](const TIeEntry& e) { return nSize += e.pfnEncodedSize(*this), true; },
@@ -208,7 +181,7 @@ bool CVoipSignalingMessageV2::EncodeMessage(int32_t nContext, const char* pszUse
   if (pszUserName) AssignText(m_ieHeaderV2.strUserName, pszUserName, nUserNameLength);
   if (!ValidateMandatoryIEs(true, nContext)) return false;
 
-  const uint32_t nSize = GetEncodedSize();
+  const uint32_t nSize = MeasureForEncoding();
   if (nSize > kMaxEncodedSize) return Fail(eSigTooLong);
   // Cursors of the receiving side are 16 bits wide: nothing longer leaves.
   if (uint64_t(nStartPos) + nSize > kMaxWireBytes) return Fail(eSigWriteOverflow);
@@ -219,8 +192,9 @@ bool CVoipSignalingMessageV2::EncodeMessage(int32_t nContext, const char* pszUse
     m_pBuffer.reset(new uint8_t[nAlloc]);
     m_nBufferSize = nAlloc;
   }
-  // The bytes in front of the flags byte belong to the transport.
-  memset(m_pBuffer.get(), 0, nStartPos);
+  // The bytes in front of the flags byte belong to the transport; those
+  // behind the message must not keep an earlier one (a password among them).
+  memset(m_pBuffer.get(), 0, m_nBufferSize);
 
   CWireWriter w(m_pBuffer.get(), std::min(m_nBufferSize, kMaxWireBytes), nStartPos, &m_nErrorCode);
   if (!w.WriteUInt8(bEncrypted ? 1 : 0)) return false;
@@ -280,7 +254,7 @@ bool CVoipSignalingMessageV2::Decode(int32_t nContext, const uint8_t* pData, uin
     if (bStrict && r.Position() - nStart != nValueLength) return Fail(eSigLengthMismatch);
   }
   if (!ValidateMandatoryIEs(false, nContext)) return false;
-  FillAfterValidation(*this);
+  FillNewerAfterCheck(*this);
   return true;
 }
 
@@ -320,7 +294,7 @@ bool CVoipSignalingMessageV2::PeekHeader(const uint8_t* pData, uint32_t nLength,
   bool bFound = false;
   const int nResult = WalkEncoded(pData, nLength, &m_nErrorCode, [&](uint16_t nType, uint16_t, CWireReader& r) {
     if (nType == eHeaderV2) {
-      bFound = ReadRecord(r, header);
+      bFound = ReadFields(r, header);
       return bFound ? 0 : -1;
     }
     if (nType == eHeaderV1) {
@@ -336,7 +310,7 @@ bool CVoipSignalingMessageV2::PeekResult(const uint8_t* pData, uint32_t nLength,
   bool bFound = false;
   const int nResult = WalkEncoded(pData, nLength, &m_nErrorCode, [&](uint16_t nType, uint16_t, CWireReader& r) {
     if (nType != eResultV1) return 1;
-    bFound = ReadRecord(r, result);
+    bFound = ReadFields(r, result);
     return bFound ? 0 : -1;
   });
   return nResult >= 0 && bFound;
@@ -349,14 +323,14 @@ bool CVoipSignalingMessageV2::PeekUsernameAndClientIdentifier(const uint8_t* pDa
   const int nResult = WalkEncoded(pData, nLength, &m_nErrorCode, [&](uint16_t nType, uint16_t, CWireReader& r) {
     if (nType == eHeaderV2) {
       IEHeaderV2 header;
-      if (!ReadRecord(r, header)) return -1;
+      if (!ReadFields(r, header)) return -1;
     } else if (nType == eUsernameV1) {
       IEUsernameV1 user;
-      if (!ReadRecord(r, user)) return -1;
+      if (!ReadFields(r, user)) return -1;
       strUserName = user.strText;
       bFoundUser = true;
     } else if (nType == eClientIdentifierV1) {
-      if (!ReadRecord(r, identifier)) return -1;
+      if (!ReadFields(r, identifier)) return -1;
       bFoundIdentifier = true;
     }
     return bFoundUser && bFoundIdentifier ? 0 : 1;
@@ -375,7 +349,7 @@ bool CVoipSignalingMessageV2::PatchSequenceNumber(uint8_t* pData, uint32_t nLeng
     if (nType != eHeaderV2 && nType != eHeaderV1) return 1;
     const uint32_t nStart = r.Position();
     IEHeaderV2 header;
-    const bool bRead = nType == eHeaderV2 ? ReadRecord(r, header) : ReadHeaderV1(r, header);
+    const bool bRead = nType == eHeaderV2 ? ReadFields(r, header) : ReadHeaderV1(r, header);
     if (!bRead) return -1;
     if (r.Position() - nStart != nValueLength) return Fail(eSigLengthMismatch), -1;
     CWireWriter::Put32(pData + nStart + kSequenceOffset, nSequenceNumber);

@@ -74,9 +74,10 @@ class CVoipSignalingMessageV2 : public Zel::Ng::Signalling::TSignalingValues {
     return AddToList(m_lstSmsCarrierExcludeV1, eSmsCarrierExcludeV1, value);
   }
 
-  // Encodes at nStartPos of the object's buffer (the bytes in front stay
-  // zero for the transport) after checking the mandatory elements of the
-  // header's type in nContext. A user name, when given, goes into the
+  // Encodes at nStartPos of the object's buffer after checking the
+  // mandatory elements of the header's type in nContext. The whole buffer is
+  // zeroed first: the bytes in front stay zero for the transport, and none
+  // behind the message still holds an earlier message. A user name, when given, goes into the
   // header first. Derives the older versions of present elements, which
   // stay present in the object, and cuts over-long texts in the members.
   bool Encode(int32_t nContext, const char* pszUserName, uint32_t nStartPos, bool bEncrypted);
@@ -84,9 +85,9 @@ class CVoipSignalingMessageV2 : public Zel::Ng::Signalling::TSignalingValues {
   bool EncodeAt(int32_t nContext, uint32_t nStartPos, bool bEncrypted);
   bool Encode();
   // The exact bytes Encode writes from the flags byte through EndOfMessage.
-  // Brings the derived older versions up to date and cuts texts as Encode
-  // does.
-  uint32_t GetEncodedSize();
+  // The message stays as it is: the size is taken from a copy, on which the
+  // older versions are derived and the texts cut as Encode does.
+  uint32_t GetEncodedSize() const;
 
   const uint8_t* GetBuffer() const { return m_pBuffer.get(); }
   uint8_t* GetBuffer() { return m_pBuffer.get(); }
@@ -180,6 +181,9 @@ class CVoipSignalingMessageV2 : public Zel::Ng::Signalling::TSignalingValues {
   }
   bool EncodeMessage(int32_t nContext, const char* pszUserName, uint32_t nUserNameLength,
                      uint32_t nStartPos, bool bEncrypted);
+  // The encoded size, deriving the older versions and cutting the texts in
+  // this object as Encode does.
+  uint32_t MeasureForEncoding();
 
   CIeFlags m_present;
   CIeFlags m_listPresent;

@@ -1,10 +1,24 @@
 #include "tables/blockpool.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/os/os.h"
-#include "base/zelbase.h"
+
+// Under AddressSanitizer the blocks a pool does not hand out are poisoned,
+// so a use after free inside the pool is reported like one on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define PHONARO_POOL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PHONARO_POOL_POISONING 1
+#endif
+#endif
+#ifdef PHONARO_POOL_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
 
 // The header at the start of every segment. The in-link is the free block
 // of another segment that stands on the free list right before this
@@ -28,18 +42,34 @@ constexpr uint32_t kLargestBlock = 0x7FFF0000;
 
 uint32_t RoundUp(uint32_t n, uint32_t nMultiple) { return (n + nMultiple - 1) / nMultiple * nMultiple; }
 
+#ifdef PHONARO_POOL_POISONING
+void Poison(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void Unpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+void Poison(const void*, size_t) {}
+void Unpoison(const void*, size_t) {}
+#endif
+
+void ReportToStandardError(uint32_t nSegmentBytes, uint64_t nCommittedBytes) {
+  std::fprintf(stderr, "CBlockPool: the system refused a segment of %u bytes (%llu bytes held)\n",
+               unsigned(nSegmentBytes), static_cast<unsigned long long>(nCommittedBytes));
+}
+
+std::atomic<CBlockPool::TExhaustedHandler> g_pExhaustedHandler{&ReportToStandardError};
+
 // No user of a pool can go on without the block it asked for, and writing
 // through a missing one would corrupt memory silently: the program ends
-// here, loudly, once the log writer has had a moment to write the line.
+// here, loudly, once the handler has reported it.
 [[noreturn]] void ReportPoolExhausted(uint32_t nSegmentBytes, uint64_t nCommittedBytes) {
-  CZelBase log;
-  log.Log(SEVERITY_CRITICAL, "CBlockPool: the system refused a segment of %u bytes (%llu bytes held)",
-          unsigned(nSegmentBytes), static_cast<unsigned long long>(nCommittedBytes));
-  for (int i = 0; i < 100 && GetQueuedLogLines(false) > 0; ++i) Zel::Os::SleepMs(10);
+  g_pExhaustedHandler.load()(nSegmentBytes, nCommittedBytes);
   std::abort();
 }
 
 }  // namespace
+
+void CBlockPool::SetExhaustedHandler(TExhaustedHandler pHandler) {
+  g_pExhaustedHandler = pHandler ? pHandler : &ReportToStandardError;
+}
 
 uint32_t CBlockPool::HeaderSize(bool bAlign8) {
   const uint32_t nHeader = uint32_t(sizeof(TSegment));
@@ -78,13 +108,20 @@ CBlockPool::TSegment* CBlockPool::SegmentOf(const void* pBlock) {
 
 // Free blocks hold the next free block in their first bytes. Blocks need
 // not be pointer-aligned, so the link is copied rather than dereferenced.
+// The link of a free (poisoned) block is reached through a short opening.
 unsigned char* CBlockPool::NextOf(const void* pBlock) {
   unsigned char* pNext;
+  Unpoison(pBlock, sizeof pNext);
   std::memcpy(&pNext, pBlock, sizeof pNext);
+  Poison(pBlock, sizeof pNext);
   return pNext;
 }
 
-void CBlockPool::SetNext(void* pBlock, const void* pNext) { std::memcpy(pBlock, &pNext, sizeof pNext); }
+void CBlockPool::SetNext(void* pBlock, const void* pNext) {
+  Unpoison(pBlock, sizeof pNext);
+  std::memcpy(pBlock, &pNext, sizeof pNext);
+  Poison(pBlock, sizeof pNext);
+}
 
 CBlockPool::TSegment* CBlockPool::NewSegment() {
   void* pMemory = Zel::Os::AllocSegment(m_nSegmentSize);
@@ -92,7 +129,9 @@ CBlockPool::TSegment* CBlockPool::NewSegment() {
   if (m_bLockPages) Zel::Os::PinSegment(pMemory, m_nSegmentSize);  // residency only; a refusal is harmless
   m_nCommitted += m_nSegmentSize;
 
-  // The fresh memory is zero-filled: no links, no neighbour before it.
+  // The fresh memory is zero-filled: no links, no neighbour before it. Its
+  // blocks stay poisoned until they are carved.
+  Poison(static_cast<unsigned char*>(pMemory) + m_nHeaderSize, m_nSegmentSize - m_nHeaderSize);
   TSegment* pSegment = static_cast<TSegment*>(pMemory);
   pSegment->m_pNext = m_pSegments;
   if (m_pSegments) m_pSegments->m_pPrev = pSegment;
@@ -116,6 +155,7 @@ void* CBlockPool::Alloc() {
     }
     m_pFreeList = NextOf(pBlock);
     --m_nFreeBlocks;
+    Unpoison(pBlock, m_nBlockSize);
     return pBlock;
   }
 
@@ -123,6 +163,7 @@ void* CBlockPool::Alloc() {
     unsigned char* pBlock = m_pCarve;
     ++SegmentOf(pBlock)->m_nUsed;
     if (--m_nUncarved > 0) m_pCarve += m_nBlockSize;
+    Unpoison(pBlock, m_nBlockSize);
     return pBlock;
   }
 
@@ -131,6 +172,7 @@ void* CBlockPool::Alloc() {
   unsigned char* pBlock = reinterpret_cast<unsigned char*>(pSegment) + m_nHeaderSize;
   m_pCarve = pBlock + m_nBlockSize;
   m_nUncarved = m_nBlocksPerSegment - 1;
+  Unpoison(pBlock, m_nBlockSize);
   return pBlock;
 }
 
@@ -161,6 +203,7 @@ void CBlockPool::ReleaseSegment(TSegment* pSegment) {
     m_nFreeBlocks -= m_nBlocksPerSegment - 1;
   }
 
+  Unpoison(pSegment, m_nSegmentSize);
   Zel::Os::FreeSegment(pSegment, m_nSegmentSize);
   m_nCommitted -= m_nSegmentSize;
 }
@@ -171,6 +214,7 @@ void CBlockPool::Free(void* pBlock) {
     ReleaseSegment(pSegment);
   } else {
     --pSegment->m_nUsed;
+    Poison(pBlock, m_nBlockSize);
     unsigned char* pNew = static_cast<unsigned char*>(pBlock);
     // The block becomes the first of its segment's run.
     if (unsigned char* pIn = pSegment->m_pInLink) {
@@ -197,6 +241,7 @@ void CBlockPool::FreeAll() {
   TSegment* pSegment = m_pSegments;
   while (pSegment) {
     TSegment* pNext = pSegment->m_pNext;
+    Unpoison(pSegment, m_nSegmentSize);
     Zel::Os::FreeSegment(pSegment, m_nSegmentSize);
     pSegment = pNext;
   }

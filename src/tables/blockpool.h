@@ -40,9 +40,17 @@ class CBlockPool {
   // A block of the pool: a freed one first, then the newest segment's next
   // uncarved one, else the first block of a new segment. Its contents are
   // what the block last held, or zeros in a fresh segment. When the system
-  // refuses a segment the program ends through its crash path: there is no
-  // failure result, and no caller ever writes through a missing block.
+  // refuses a segment the program ends: the exhaustion handler is called,
+  // then the process aborts. There is no failure result, and no caller ever
+  // writes through a missing block.
   void* Alloc();
+
+  // Called, process-wide, when the system refuses a segment, just before the
+  // program ends: it reports the refusal (the base library's logging
+  // installs one that writes a CRITICAL line). Without one the report goes
+  // to the standard error stream. A null handler restores that.
+  typedef void (*TExhaustedHandler)(uint32_t nSegmentBytes, uint64_t nCommittedBytes);
+  static void SetExhaustedHandler(TExhaustedHandler pHandler);
 
   // Returns a block of this pool; its segment goes back to the system when
   // the block was the segment's last one in use.

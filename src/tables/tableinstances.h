@@ -1,10 +1,10 @@
 // The keyed tables of the program: for each store, its key class, its data
 // and the record the data is. Owners construct them in mode 1 (unique keys),
 // except the most-used list's ordering index (mode 2), and insert at the
-// list's tail. Where a table's data is a record of its owner that is not
-// built yet, the record here holds the fields the owner keeps in it; where
-// the owner's own type exists elsewhere (the timers' entries, the socket
-// address), the table is a template over it.
+// list's tail. Where an owner keeps a record of its own in a table, the
+// record here holds the fields the owner keeps in it; where the owner's own
+// type lives with the owner (the socket address), the table is a template
+// over it. The timer engines' tables are in base/timertables.h.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,6 @@ class CGdiImage;
 
 namespace Zel::Tables {
 
-// Timers in due order by (due time high word, low word, arming number),
-// and by their four key words (owner kind, object id, timer number, 0).
-template <class TTimerEntry>
-using CTimerDueTable = CMemDbsTable<CMemDbsMW<3>, TTimerEntry>;
-template <class TTimerEntry>
-using CTimerKeyTable = CMemDbsTable<CMemDbsMW<4>, TTimerEntry>;
-// The in-house timer engine's timers by their key object.
-template <class TTimerEntry>
-using CTimerObjectTable = CMemDbsTable<CMemDbsPtr, TTimerEntry>;
 // The host's own IPv4 addresses with their socket addresses.
 template <class TSocketAddress>
 using CHostAddressTable = CMemDbsTable<CMemDbsDWORD, TSocketAddress>;

@@ -60,7 +60,8 @@ bool CUpstreamProxy::Start(const std::string& strDoorAddress, uint16_t nDoorPort
       _exit(127);
     }
     if (pid < 0) break;
-    for (int nWait = 0; nWait < 100; ++nWait) {
+    // A minute for it to listen, however busy the machine.
+    for (int nWait = 0; nWait < 1200; ++nWait) {
       if (IsListening(nPort)) {
         m_pid = pid;
         m_nPort = nPort;

@@ -132,6 +132,18 @@ TEST(CString, FormatsTextsOfAnyLength) {
   EXPECT_EQ(0, strcmp(s.Right(13), "1234567890123"));
   s.Format("%s", "");
   EXPECT_TRUE(s.IsEmpty());
+
+  // Around the size of the first formatting buffer: every character stays,
+  // the last one included, and appending keeps what was there.
+  for (size_t nLength : {254u, 255u, 256u, 257u, 511u, 512u}) {
+    SCOPED_TRACE(nLength);
+    std::string text(nLength - 1, 'a');
+    text += 'z';
+    s.Format("%s", text.c_str());
+    EXPECT_EQ(text, std::string(s.GetString()));
+    s.AppendFormat("%s", text.c_str());
+    EXPECT_EQ(text + text, std::string(s.GetString()));
+  }
 }
 
 TEST(CString, ConcatenatesAllOperandKinds) {

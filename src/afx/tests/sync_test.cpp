@@ -5,6 +5,7 @@
 #include "afx/afxmt.h"
 #include "afx/afxsingleton.h"
 #include "base/os/os.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -61,10 +62,10 @@ TEST(CMutex, WaiterTakesItWhenTheOwnerReleases) {
         return 0;
       },
       &args));
-  ASSERT_TRUE(args.waiting.Lock(10000));
+  ASSERT_TRUE(args.waiting.Lock(testkit::kDeadlineMs));
   EXPECT_FALSE(args.bOwned);
   args.mutex.Unlock();
-  ASSERT_TRUE(waiter.Join(10000));
+  ASSERT_TRUE(waiter.Join(testkit::kDeadlineMs));
   EXPECT_TRUE(args.bOwned);
 }
 

@@ -5,6 +5,7 @@
 
 #include "testkit/desktop.h"
 #include "testkit/testkit.h"
+#include "testkit/wait.h"
 #include "version.h"
 
 namespace {
@@ -44,12 +45,13 @@ TEST(MainWindow, OpensWithProductTitleAndClosesCleanly) {
   const std::string exePath = testkit::ModuleDirectory() + "phonaro.exe";
   ASSERT_TRUE(process.Start(exePath, pszDesktop)) << exePath << " error " << GetLastError();
 
-  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, 15000);
+  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME,
+                                                   testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << PHONARO_PRODUCT_NAME;
 
   // Let the first paint reach the screen before capturing it.
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
 
   testkit::TCapturedImage image;
   ASSERT_TRUE(testkit::CaptureWindow(hWnd, image));
@@ -60,7 +62,7 @@ TEST(MainWindow, OpensWithProductTitleAndClosesCleanly) {
   EXPECT_TRUE(testkit::SavePng(image, folder + "\\main-window.png", error)) << error;
 
   ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Handle(), 15000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Handle(), testkit::kDeadlineMs));
   DWORD dwExitCode = 99;
   ASSERT_TRUE(GetExitCodeProcess(process.Handle(), &dwExitCode));
   EXPECT_EQ(0u, dwExitCode);

@@ -3,6 +3,7 @@
 #include "base/highrestime.h"
 #include "base/msclock.h"
 #include "base/tests/faketicks.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ TEST(MsClock, CountsEachWrapOnce) {
 TEST(MsClock, RealTimerMovesForward) {
   CMsClock clock;
   const uint64_t nStart = clock.GetMilliseconds();
-  for (int i = 0; i < 200 && clock.GetMilliseconds() == nStart; ++i) Zel::Os::SleepMs(10);
-  EXPECT_GT(clock.GetMilliseconds(), nStart);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return clock.GetMilliseconds() > nStart; }));
 }
 
 TEST(Stopwatch, MeasuresAndRestartsFromTheMark) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/testkit.h"
+#include "testkit/wait.h"
 
 namespace cryptopeer {
 
@@ -40,7 +41,7 @@ CPeer::~CPeer() {
   }
   if (m_listener != INVALID_SOCKET) closesocket(m_listener);
   if (m_hProcess) {
-    WaitForSingleObject(m_hProcess, 10000);
+    WaitForSingleObject(m_hProcess, testkit::kDeadlineMs);
     CloseHandle(m_hProcess);
   }
   if (m_bWinsock) WSACleanup();
@@ -87,7 +88,7 @@ bool CPeer::Start(std::string& error) {
     error = "accept failed";
     return false;
   }
-  const DWORD dwTimeoutMs = 30000;
+  const DWORD dwTimeoutMs = testkit::kDeadlineMs;
   setsockopt(m_connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&dwTimeoutMs),
              sizeof(dwTimeoutMs));
   return true;

@@ -1,6 +1,7 @@
 // The system's md5sum as a peer: random files of many lengths hash alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,36 @@ TEST(Md5Peer, AgreesWithMd5sum) {
     EXPECT_EQ(expected, std::string(hex));
   }
   fs::remove(path);
+}
+
+// Past 512 MiB the message length in bits no longer fits 32 bits: the
+// count's low word carries into its high word. The stream goes to md5sum
+// through a pipe as it is hashed.
+TEST(Md5Peer, AgreesBeyondFourGigabits) {
+  const fs::path out = fs::temp_directory_path() / ("md5_peer_long_" + std::to_string(getpid()));
+  const std::string command = "md5sum > '" + out.string() + "'";
+  FILE* pPipe = popen(command.c_str(), "w");
+  ASSERT_NE(nullptr, pPipe);
+  std::mt19937 random(777);
+  std::string chunk(1 << 20, '\0');
+  for (char& ch : chunk) ch = char(random());
+  const size_t nTotal = (size_t(512) << 20) + (size_t(1) << 20) + 13;
+  CMD5Checksum md5;
+  for (size_t nDone = 0, nChunk = 0; nDone < nTotal; ++nChunk) {
+    const size_t nPart = std::min(chunk.size() - nChunk % 7, nTotal - nDone);  // odd sizes cross blocks
+    chunk[0] = char(nChunk);
+    md5.Update(chunk.data(), nPart);
+    ASSERT_EQ(nPart, fwrite(chunk.data(), 1, nPart, pPipe));
+    nDone += nPart;
+  }
+  ASSERT_EQ(0, pclose(pPipe));
+  FILE* pFile = fopen(out.string().c_str(), "r");
+  ASSERT_NE(nullptr, pFile);
+  char szLine[256] = {};
+  ASSERT_NE(nullptr, fgets(szLine, sizeof szLine, pFile));
+  fclose(pFile);
+  fs::remove(out);
+  EXPECT_EQ(std::string(szLine).substr(0, 32), std::string(md5.FinalHex()));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // this under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "base/messagequeue.h"
 #include "base/os/os.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -85,6 +87,88 @@ TEST(MessageQueueStress, ProducersAndWaitingConsumerLoseAndReorderNothing) {
   EXPECT_EQ(0u, shared.nOutOfOrder);
   for (uint32_t nNext : shared.anNext) EXPECT_EQ(kItemsEach, nNext);
   EXPECT_EQ(0u, shared.queue.GetCount());
+}
+
+// Producers keep putting while the queue closes under them: every put that
+// was accepted must reach the consumer, which ends on the close. A put whose
+// closed check came before the close and whose store came after it would
+// be accepted and never taken.
+TEST(MessageQueueStress, CloseWhileProducersPutLosesNoAcceptedItem) {
+  constexpr int kRounds = 600;
+  struct TRound {
+    CMessageQueue<uint32_t> queue;
+    CEvent go{FALSE, TRUE};
+    std::atomic<uint32_t> nAccepted{0};
+    std::atomic<uint32_t> nReceived{0};
+  };
+  int nLossyRounds = 0;
+  for (int nRound = 0; nRound < kRounds; ++nRound) {
+    TRound round;
+    ASSERT_TRUE(round.queue.Init(4));
+    CThread consumer;
+    ASSERT_TRUE(consumer.Start(
+        [](void* p) -> unsigned {
+          auto* pRound = static_cast<TRound*>(p);
+          uint32_t nItem;
+          while (pRound->queue.Get(nItem, INFINITE) == eQueueDone) ++pRound->nReceived;
+          return 0;
+        },
+        &round));
+    CThread aProducers[kProducers];
+    for (CThread& producer : aProducers) {
+      ASSERT_TRUE(producer.Start(
+          [](void* p) -> unsigned {
+            auto* pRound = static_cast<TRound*>(p);
+            pRound->go.Lock();
+            for (uint32_t n = 0; pRound->queue.Put(n) == eQueueDone; ++n) ++pRound->nAccepted;
+            return 0;
+          },
+          &round));
+    }
+    round.go.SetEvent();
+    ASSERT_TRUE(testkit::WaitUntil([&] { return round.nReceived > uint32_t(nRound % 50); }));
+    ASSERT_EQ(eQueueDone, round.queue.Close());
+    for (CThread& producer : aProducers) ASSERT_TRUE(producer.Join());
+    ASSERT_TRUE(consumer.Join(testkit::kDeadlineMs)) << "the consumer did not end on the close";
+    if (round.nAccepted != round.nReceived) ++nLossyRounds;
+  }
+  EXPECT_EQ(0, nLossyRounds) << "rounds in which an accepted item was never taken";
+}
+
+// One item at a time to a consumer that waits without limit: the put lands
+// before, during or after the consumer's step into its wait. A lost wake-up
+// leaves the consumer waiting with the item queued.
+TEST(MessageQueueStress, WaitingConsumerIsWokenForEveryPut) {
+  constexpr uint32_t kItems = 20000;
+  struct TPingPong {
+    CMessageQueue<uint32_t> queue;
+    std::atomic<uint32_t> nReceived{0};
+    uint32_t nWrong = 0;
+  } shared;
+  ASSERT_TRUE(shared.queue.Init(1));
+  CThread consumer;
+  ASSERT_TRUE(consumer.Start(
+      [](void* p) -> unsigned {
+        auto* pShared = static_cast<TPingPong*>(p);
+        uint32_t nItem;
+        while (pShared->queue.Get(nItem, INFINITE) == eQueueDone) {
+          if (nItem != pShared->nReceived) ++pShared->nWrong;
+          ++pShared->nReceived;
+        }
+        return 0;
+      },
+      &shared));
+  bool bAllWoken = true;
+  for (uint32_t n = 0; n < kItems && bAllWoken; ++n) {
+    ASSERT_EQ(eQueueDone, shared.queue.Put(n));
+    // Alternate between putting at once and letting the consumer reach its wait.
+    if (n % 3 == 0) Zel::Os::SleepMs(0);
+    bAllWoken = testkit::WaitUntil([&] { return shared.nReceived == n + 1; });
+  }
+  shared.queue.Close();
+  ASSERT_TRUE(consumer.Join(testkit::kDeadlineMs));
+  EXPECT_TRUE(bAllWoken) << "the consumer slept through a put; it had " << shared.nReceived << " items";
+  EXPECT_EQ(0u, shared.nWrong);
 }
 
 }  // namespace

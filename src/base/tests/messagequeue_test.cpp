@@ -4,6 +4,7 @@
 
 #include "base/messagequeue.h"
 #include "base/os/os.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ struct TWaiter {
           return 0;
         },
         this));
-    ASSERT_TRUE(waiting.Lock(10000));
+    ASSERT_TRUE(waiting.Lock(testkit::kDeadlineMs));
   }
 };
 
@@ -135,7 +136,7 @@ TEST(MessageQueue, WaitingConsumerWakesForAPutOrAClose) {
   ASSERT_TRUE(forItem.queue.Init(1));
   forItem.Start();
   EXPECT_EQ(eQueueDone, forItem.queue.Put(42));
-  ASSERT_TRUE(forItem.thread.Join(10000));
+  ASSERT_TRUE(forItem.thread.Join(testkit::kDeadlineMs));
   EXPECT_EQ(eQueueDone, forItem.nResult);
   EXPECT_EQ(42, forItem.nItem);
 
@@ -143,7 +144,7 @@ TEST(MessageQueue, WaitingConsumerWakesForAPutOrAClose) {
   ASSERT_TRUE(forClose.queue.Init(1));
   forClose.Start();
   EXPECT_EQ(eQueueDone, forClose.queue.Close());
-  ASSERT_TRUE(forClose.thread.Join(10000));
+  ASSERT_TRUE(forClose.thread.Join(testkit::kDeadlineMs));
   EXPECT_EQ(eQueueClosed, forClose.nResult);
   EXPECT_EQ(-1, forClose.nItem);
 }

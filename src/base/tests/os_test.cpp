@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/os/os.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -61,14 +62,14 @@ TEST(OsEvent, WakesAWaitingThread) {
   ASSERT_TRUE(waiter.Start(
       [](void* p) -> unsigned {
         auto* pArgs = static_cast<TArgs*>(p);
-        if (!pArgs->go.Wait(10000)) return 1;
+        if (!pArgs->go.Wait(testkit::kDeadlineMs)) return 1;
         pArgs->done.Set();
         return 0;
       },
       &args));
   args.go.Set();
-  EXPECT_TRUE(args.done.Wait(10000));
-  EXPECT_TRUE(waiter.Join(10000));
+  EXPECT_TRUE(args.done.Wait(testkit::kDeadlineMs));
+  EXPECT_TRUE(waiter.Join(testkit::kDeadlineMs));
   EXPECT_FALSE(waiter.IsRunning());
 }
 
@@ -95,8 +96,7 @@ TEST(OsCounters, MoveForward) {
   EXPECT_GE(Zel::Os::HighResCounter() - nCounter, nFrequency / 1000 * 10);
   // Wine updates the tick count from its server, which lags behind on a
   // busy machine: only ask that it moves at all within a generous span.
-  for (int i = 0; i < 200 && Zel::Os::TickCountMs() == nTick; ++i) Zel::Os::SleepMs(10);
-  EXPECT_NE(nTick, Zel::Os::TickCountMs());
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Zel::Os::TickCountMs() != nTick; }));
 }
 
 TEST(OsSegments, AreAlignedZeroedAndWritable) {
@@ -141,7 +141,7 @@ TEST(OsProcess, EnvironmentAndExecutable) {
   EXPECT_FALSE(Zel::Os::GetEnv("PHONARO_OS_TEST", value));
 
   const std::string path = Zel::Os::ExecutablePath();
-  EXPECT_NE(std::string::npos, path.find("base_os_test")) << path;
+  EXPECT_NE(std::string::npos, path.find("base_")) << path;  // base_test, or its ThreadSanitizer twin
   EXPECT_NE(std::string::npos, path.find(Zel::Os::PathSeparator())) << path;
 }
 
@@ -150,8 +150,7 @@ TEST(OsTimer, FineResolutionAndMultimediaTime) {
   ASSERT_TRUE(Zel::Os::BeginFineTimerResolution(nPeriod));
   EXPECT_GE(nPeriod, 1u);
   const uint32_t nStart = Zel::Os::MultimediaTimeMs();
-  for (int i = 0; i < 200 && Zel::Os::MultimediaTimeMs() == nStart; ++i) Zel::Os::SleepMs(10);
-  EXPECT_NE(nStart, Zel::Os::MultimediaTimeMs());
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Zel::Os::MultimediaTimeMs() != nStart; }));
   Zel::Os::EndFineTimerResolution(nPeriod);
 }
 

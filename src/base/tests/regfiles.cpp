@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "testkit/wait.h"
 
 namespace regtest {
 
@@ -15,7 +16,7 @@ bool RunAndWait(std::string commandLine) {
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
-  const bool bEnded = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+  const bool bEnded = WaitForSingleObject(pi.hProcess, testkit::kDeadlineMs) == WAIT_OBJECT_0;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return bEnded;

@@ -333,6 +333,45 @@ TEST_F(RegistryTest, TreesAreCopiedWholeAndDeleted) {
   EXPECT_TRUE(target.DeleteAllSubKeys());
 }
 
+// Value names beyond 259 characters (the registry allows 16,383) are
+// counted, read by index, listed, copied and deleted like any other; so is
+// a value of a type the reads do not handle.
+TEST_F(RegistryTest, LongValueNamesAreCountedCopiedAndDeleted) {
+  const std::string longName(300, 'L'), longerName(1100, 'M');
+  CRegistryKey source, target;
+  ASSERT_TRUE(source.Open(HKEY_CURRENT_USER, Path("Long").c_str(), true));
+  ASSERT_TRUE(target.Open(HKEY_CURRENT_USER, Path("LongCopy").c_str(), true));
+  ASSERT_TRUE(source.SetDword("a", 1));
+  ASSERT_TRUE(source.SetString(longName.c_str(), "long"));
+  ASSERT_TRUE(source.SetDword(longerName.c_str(), 3));
+  ASSERT_TRUE(source.SetDword("z", 26));
+  ASSERT_TRUE(source.CreateSubKey("Sub"));
+
+  EXPECT_EQ(4u, source.GetValueCount());
+  EXPECT_EQ(1u, source.GetSubKeyCount());
+  std::set<std::string> names;
+  for (DWORD i = 0; i < source.GetValueCount(); ++i) {
+    CString strName;
+    EXPECT_TRUE(source.GetValueName(i, strName)) << i;
+    names.insert(strName.GetString());
+  }
+  EXPECT_EQ((std::set<std::string>{"a", "z", longName, longerName}), names);
+  const std::vector<std::string> listed = Names(RegGetValueNames(HKEY_CURRENT_USER, Path("Long").c_str()));
+  EXPECT_EQ(names, std::set<std::string>(listed.begin(), listed.end()));
+
+  EXPECT_TRUE(CRegistryKey::CopyTree(source, target));
+  EXPECT_EQ(4u, target.GetValueCount());
+  EXPECT_EQ(CString("long"), target.GetString(longName.c_str(), ""));
+  EXPECT_EQ(3u, target.GetDword(longerName.c_str(), 0));
+  EXPECT_EQ(26u, target.GetDword("z", 0));
+
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(source.GetHandle(), "None", 0, REG_NONE, nullptr, 0));
+  EXPECT_EQ(5u, source.GetValueCount());
+  EXPECT_TRUE(source.DeleteAllValues());
+  EXPECT_EQ(0u, source.GetValueCount());
+  EXPECT_EQ(nullptr, RegGetValueNames(HKEY_CURRENT_USER, Path("Long").c_str()));
+}
+
 TEST_F(RegistryTest, NameListsAndApplicationSections) {
   ImportReadFixture();
   EXPECT_EQ((std::vector<std::string>{"Sub1", "Sub2"}),

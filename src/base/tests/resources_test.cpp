@@ -10,6 +10,7 @@
 #include "base/resources.h"
 #include "base/widetoansi.h"
 #include "testkit/testkit.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -29,17 +30,13 @@ class CMessageBoxCloser {
  public:
   CMessageBoxCloser()
       : m_thread([this] {
-          for (int nTry = 0; nTry < 6000; ++nTry) {  // a first message box can take seconds under Wine
-            HWND hBox = FindWindowA("#32770", "Error");
-            if (hBox) {
-              char szText[256] = "";
-              GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof(szText));
-              m_text = szText;
-              PostMessageA(hBox, WM_COMMAND, IDOK, 0);
-              return;
-            }
-            Sleep(10);
-          }
+          // A first message box can take seconds under Wine.
+          HWND hBox = nullptr;
+          if (!testkit::WaitUntil([&] { return (hBox = FindWindowA("#32770", "Error")) != nullptr; })) return;
+          char szText[256] = "";
+          GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof(szText));
+          m_text = szText;
+          PostMessageA(hBox, WM_COMMAND, IDOK, 0);
         }) {}
   std::string Text() {
     m_thread.join();

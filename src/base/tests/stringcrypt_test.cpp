@@ -136,40 +136,6 @@ TEST_F(StringCryptTest, BuildPhrasesArePrintableAndDistinct) {
     for (int i = 0; i < pPhrase->GetLength(); ++i) EXPECT_TRUE(isgraph(BYTE(pPhrase->GetAt(i))));
 }
 
-TEST(HexText, RoundTripsAndRefusesMismatches) {
-  const BYTE abBytes[] = {0x01, 0xAB, 0xFF};
-  CString strText = "old";
-  BytesToHexText(abBytes, 3, ':', strText);
-  EXPECT_EQ(CString("01:ab:ff:"), strText);
-  BytesToHexText(abBytes, 0, ':', strText);
-  EXPECT_EQ(CString(""), strText);
-
-  struct TCase {
-    const char* pszText;
-    std::vector<BYTE> expected;  // empty: refused
-  };
-  const TCase aCases[] = {
-      {"01:ab:ff:", {0x01, 0xAB, 0xFF}},
-      {"01:AB:ff:", {0x01, 0xAB, 0xFF}},
-      {"01:ab:ff", {}},      // 8 characters: two bytes expected, three pieces found
-      {"1:2:3:4:", {}},      // more pieces than length / 3: never written past the array
-      {"01:zz:ff:", {}},     // not hexadecimal
-      {"", {}},
-  };
-  for (const TCase& c : aCases) {
-    BYTE bSentinel = 0;
-    BYTE* pBytes = &bSentinel;
-    DWORD dwCount = 99;
-    HexTextToBytes(c.pszText, ':', pBytes, dwCount);
-    EXPECT_EQ(c.expected.size(), dwCount) << c.pszText;
-    EXPECT_EQ(c.expected.empty(), pBytes == nullptr) << c.pszText;
-    if (pBytes) {
-      EXPECT_EQ(c.expected, std::vector<BYTE>(pBytes, pBytes + dwCount)) << c.pszText;
-      delete[] pBytes;
-    }
-  }
-}
-
 TEST(RandomNonZero, StaysWithinSixteenBitsAndVaries) {
   std::set<unsigned> seen;
   for (int i = 0; i < 1000; ++i) {

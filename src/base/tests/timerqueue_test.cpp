@@ -8,6 +8,7 @@
 #include "base/os/os.h"
 #include "base/tests/faketicks.h"
 #include "base/timerqueue.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -139,81 +140,128 @@ TEST_F(TimerQueueTest, RestartingClearsTimersAndTheClock) {
   EXPECT_EQ(Ids{2}, PullAt(5100));
 }
 
-// The real thread and clock: one owner with its own lock pulls in its
-// callback. Lateness is checked loosely.
+// Across 2^32 ms of the queue's clock: the due table orders by the high
+// word of the due time first. Timers due on both sides of the boundary come
+// in due order, and one due after it does not hide one due before it.
+TEST_F(TimerQueueTest, DueOrderHoldsAcrossTheLowWordsWrap) {
+  // The clock adds the 32-bit tick differences; each pull reads it.
+  const uint64_t nBoundary = uint64_t(1) << 32;
+  for (uint64_t nNow = 0; nNow < nBoundary - 1000; nNow += 0x40000000) EXPECT_EQ(Ids{}, PullAt(nNow));
+  EXPECT_EQ(Ids{}, PullAt(nBoundary - 1000));
+  Set(1, 1500);  // due 2^32 + 500
+  Set(2, 900);   // due 2^32 - 100
+  Set(3, 3000);  // due 2^32 + 2000
+  EXPECT_EQ(Ids{}, PullAt(nBoundary - 101));
+  EXPECT_EQ(Ids{2}, PullAt(nBoundary - 100));
+  EXPECT_EQ(Ids{}, PullAt(nBoundary + 499));
+  EXPECT_EQ(Ids{1}, PullAt(nBoundary + 500));
+  EXPECT_EQ(Ids{3}, PullAt(nBoundary + 2000));
+}
+
+// The thread on the fake clock: one owner with its own lock pulls in its
+// callback, and the test moves the time on.
 struct TOwner {
   CCriticalSection lock;
   CTimerQueue* pQueue = nullptr;
+  CFakeTicks* pTicks = nullptr;
   std::vector<std::string> pulled;
-  CEvent done;
-  uint64_t nStartCounter = 0;
-  uint64_t nFirstLateMs = 0;
+  std::vector<uint32_t> anPulledAt;
+  std::atomic<int> nCallbacks{0};
 
   static void OnCallback(void* p) {
     TOwner& owner = *static_cast<TOwner*>(p);
+    ++owner.nCallbacks;
     CSingleLock lock(&owner.lock, TRUE);
     uint32_t k1, k2, k3, k4;
     while (owner.pQueue->GetExpiredTimer(k1, k2, k3, k4)) {
-      if (owner.pulled.empty())
-        owner.nFirstLateMs = (Zel::Os::HighResCounter() - owner.nStartCounter) * 1000 / Zel::Os::HighResFrequency();
       owner.pulled.push_back(std::to_string(k1) + "." + std::to_string(k2));
-      if (k1 == 2 && std::count(owner.pulled.begin(), owner.pulled.end(), "2.0") == 3) {
+      owner.anPulledAt.push_back(owner.pTicks->Now());
+      if (k1 == 2 && std::count(owner.pulled.begin(), owner.pulled.end(), "2.0") == 3)
         owner.pQueue->KillTimer(2, 0, 0, 0);
-        owner.done.SetEvent();
-      }
     }
+  }
+  size_t Pulled() {
+    CSingleLock lock(&this->lock, TRUE);
+    return pulled.size();
   }
 };
 
-TEST(TimerQueueRealTime, CallbackPullsDueTimersOnTheQueuesThread) {
-  TOwner owner;
-  CTimerQueue queue;
-  owner.pQueue = &queue;
-  queue.Start(TOwner::OnCallback, &owner);
-  {
-    CSingleLock lock(&owner.lock, TRUE);
-    owner.nStartCounter = Zel::Os::HighResCounter();
-    queue.SetTimer(1, 0, 0, 0, 30, false);
-    queue.SetTimer(2, 0, 0, 0, 60, true);
+class TimerQueueThreadTest : public ::testing::Test {
+ protected:
+  TimerQueueThreadTest() : m_queue(&m_ticks) {
+    m_owner.pQueue = &m_queue;
+    m_owner.pTicks = &m_ticks;
   }
-  ASSERT_TRUE(owner.done.Lock(10000));
-  queue.Stop();
+  void SetUp() override { m_queue.Start(TOwner::OnCallback, &m_owner); }
+  void TearDown() override { m_queue.Stop(); }
+  void Set(uint32_t nKey1, uint32_t nDelayMs, bool bPeriodic) {
+    CSingleLock lock(&m_owner.lock, TRUE);
+    m_queue.SetTimer(nKey1, 0, 0, 0, nDelayMs, bPeriodic);
+  }
+  void AdvanceAndSettle(uint32_t nMs) {
+    m_ticks.Advance(nMs);
+    ASSERT_TRUE(m_ticks.WaitForReadings());
+  }
+  bool WaitForPulls(size_t nPulls) { return testkit::WaitUntil([&] { return m_owner.Pulled() >= nPulls; }); }
+
+  CFakeTicks m_ticks;
+  CTimerQueue m_queue;
+  TOwner m_owner;
+};
+
+TEST_F(TimerQueueThreadTest, CallbackPullsDueTimersOnTheQueuesThread) {
+  Set(1, 30, false);
+  Set(2, 60, true);
+  AdvanceAndSettle(29);
+  EXPECT_EQ(0, m_owner.nCallbacks) << "called back before anything was due";
+  for (uint32_t nStep : {1, 30, 60, 60}) m_ticks.Advance(nStep);
+  ASSERT_TRUE(WaitForPulls(4));
   const std::vector<std::string> expected = {"1.0", "2.0", "2.0", "2.0"};
-  EXPECT_EQ(expected, owner.pulled);
-  EXPECT_GE(owner.nFirstLateMs, 25u);
-  EXPECT_LT(owner.nFirstLateMs, 2000u);
+  CSingleLock lock(&m_owner.lock, TRUE);
+  EXPECT_EQ(expected, m_owner.pulled);
+  EXPECT_FALSE(m_queue.IsTimerSet(2, 0, 0, 0));
+}
+
+TEST_F(TimerQueueThreadTest, KillingTheEarliestTimerMovesTheThreadsWait) {
+  Set(1, 20, false);
+  Set(2, 200, false);
+  {
+    CSingleLock lock(&m_owner.lock, TRUE);
+    m_queue.KillTimer(1, 0, 0, 0);
+  }
+  // A thread still aimed at the killed timer would call back, and keep
+  // calling back, with nothing due.
+  AdvanceAndSettle(150);
+  EXPECT_EQ(0, m_owner.nCallbacks);
+  m_ticks.Advance(50);
+  ASSERT_TRUE(WaitForPulls(1));
+  EXPECT_EQ(1, m_owner.nCallbacks);
+  CSingleLock lock(&m_owner.lock, TRUE);
+  EXPECT_EQ(std::vector<std::string>{"2.0"}, m_owner.pulled);
 }
 
 struct TCountingHandler : ITimerHandler {
   std::atomic<int> nCalls{0};
-  CEvent called;
-  void OnTimer() override {
-    ++nCalls;
-    called.SetEvent();
-  }
+  void OnTimer() override { ++nCalls; }
 };
 
-TEST(TimerQueueRealTime, HandlerObjectsStandInForTheCallback) {
+TEST(TimerQueueHandlers, HandlerObjectsStandInForTheCallback) {
+  CFakeTicks ticks;
   TCountingHandler defaultHandler, ownHandler;
-  CTimerQueue queue(&defaultHandler);
+  CTimerQueue queue(&defaultHandler, &ticks);
   queue.SetTimer(1, 0, 0, 0, 10, &ownHandler, false);
-  ASSERT_TRUE(ownHandler.called.Lock(10000));
-  // The timer is left in the queue: the handler is called again.
+  ticks.Advance(10);
+  // The timer is left in the queue: the handler is called again and again.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return ownHandler.nCalls >= 2; }));
   uint32_t k1, k2, k3, k4;
-  ASSERT_TRUE(ownHandler.called.Lock(10000));
   EXPECT_TRUE(queue.GetExpiredTimer(k1, k2, k3, k4));
+  EXPECT_EQ(1u, k1);
   queue.SetTimer(2, 0, 0, 0, 10, false);
-  // The thread may still run a wait it computed for the first timer, so a
-  // call can come before the second is due: pull until it is there.
-  bool bPulled = false;
-  for (int i = 0; i < 100 && !bPulled; ++i) {
-    ASSERT_TRUE(defaultHandler.called.Lock(10000));
-    bPulled = queue.GetExpiredTimer(k1, k2, k3, k4);
-  }
-  EXPECT_TRUE(bPulled);
+  ticks.Advance(10);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return defaultHandler.nCalls >= 1; }));
+  EXPECT_TRUE(queue.GetExpiredTimer(k1, k2, k3, k4));
   EXPECT_EQ(2u, k1);
   queue.Stop();
-  EXPECT_GE(ownHandler.nCalls, 2);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "afx/afxwinapp.h"
 #include "base/registry.h"
 #include "base/stringcrypt.h"
 #include "base/usersettings.h"
+#include "base/zelbase.h"
 #include "regfiles.h"
 
 namespace {
@@ -59,6 +61,12 @@ std::string Golden(const char* pszName, const char* pszPassword) {
   return text;
 }
 
+// The log lines written while a test listens.
+std::vector<std::string> s_logLines;
+void KeepLogLine(CZelBase*, const char*, int, int, ESeverity eSeverity, const char* pszText) {
+  s_logLines.push_back(std::string("[") + GetSeverityName(eSeverity, true) + "] " + (pszText ? pszText : ""));
+}
+
 class UserSettingsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(SetUpDefaultKeyContainer()); }
@@ -82,7 +90,7 @@ class UserSettingsTest : public testing::Test {
 
 TEST_F(UserSettingsTest, FirstLoadCreatesTheUserKeyAndSaveWritesEveryValue) {
   CUserSettings settings(&m_lock);
-  settings.Load("dom\\bob%");
+  EXPECT_TRUE(settings.Load("dom\\bob%"));
   EXPECT_EQ(CString("dom%5Cbob%25"), settings.GetUserKeyName());
   EXPECT_TRUE(KeyExists("dom%5Cbob%25"));
   EXPECT_FALSE(settings.IsDirty());
@@ -92,7 +100,7 @@ TEST_F(UserSettingsTest, FirstLoadCreatesTheUserKeyAndSaveWritesEveryValue) {
 
   EXPECT_TRUE(settings.SetCallerIdForCalls("+4930123"));
   EXPECT_TRUE(settings.IsDirty());
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_FALSE(settings.IsDirty());
   EXPECT_EQ(Golden("usersettings_saved.reg", ""), regtest::ExportKey(kFullAppKey));
 }
@@ -109,7 +117,7 @@ TEST_F(UserSettingsTest, LoadReadsStoredValuesMovesTheOldCallerIdAndDropsCallSet
 
   CUserSettings settings(&m_lock);
   settings.SetMyDisplayPicture("kept.png");  // no DisplayPicture key: the member stays
-  settings.Load("alice");
+  EXPECT_TRUE(settings.Load("alice"));
   EXPECT_FALSE(settings.IsDirty());
   EXPECT_TRUE(settings.GetProxyAuthentication());
   EXPECT_EQ(CString("proxyuser"), settings.GetProxyUsername());
@@ -134,13 +142,13 @@ TEST_F(UserSettingsTest, LoadReadsStoredValuesMovesTheOldCallerIdAndDropsCallSet
 
   // A change writes every value back in its canonical form: flags as 1 or 0.
   EXPECT_TRUE(settings.SetCashedBestWanNumber(-2));
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_EQ(Golden("usersettings_resaved.reg", "pa55 word"), regtest::ExportKey(kFullAppKey));
 }
 
 TEST_F(UserSettingsTest, SettersMarkDirtyOnlyWhenTheValueChanges) {
   CUserSettings settings(&m_lock);
-  settings.Load("carol");
+  EXPECT_TRUE(settings.Load("carol"));
   EXPECT_FALSE(settings.SetExpandedGroups(""));
   EXPECT_FALSE(settings.SetVoiceMailDelay(25));
   EXPECT_FALSE(settings.SetShowMostUsedContactList(true));
@@ -151,20 +159,20 @@ TEST_F(UserSettingsTest, SettersMarkDirtyOnlyWhenTheValueChanges) {
   settings.ClearDirty();
 
   // A clean object writes nothing, even when the registry differs.
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_FALSE(KeyExists("carol\\GroupStatus"));
   EXPECT_TRUE(settings.SetVoiceMailDelay(30));
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_EQ(CString("work"), RegGetString(HKEY_CURRENT_USER, (kAppKey + "\\carol\\GroupStatus").c_str(),
                                           "ExpandedGroups", ""));
   RegSetDword(HKEY_CURRENT_USER, (kAppKey + "\\carol\\VoiceMail").c_str(), "Delay", DWORD(99));
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_EQ(99u, RegGetDword(HKEY_CURRENT_USER, (kAppKey + "\\carol\\VoiceMail").c_str(), "Delay", DWORD(0)));
 }
 
 TEST_F(UserSettingsTest, ResetSavesFirstThenForgetsTheUser) {
   CUserSettings settings(&m_lock);
-  settings.Load("dave");
+  EXPECT_TRUE(settings.Load("dave"));
   settings.SetExpandedGroups("Friends");
   settings.SetProxyPassword("secret");
   settings.SetDefaults();
@@ -177,15 +185,15 @@ TEST_F(UserSettingsTest, ResetSavesFirstThenForgetsTheUser) {
 
   // Without a user, Save writes nowhere.
   settings.SetExpandedGroups("Nobody");
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_EQ(CString("Friends"), RegGetString(HKEY_CURRENT_USER, (kAppKey + "\\dave\\GroupStatus").c_str(),
                                              "ExpandedGroups", ""));
 
   // The next user starts from the defaults, not from the last user's values.
   settings.SetDefaults();
-  settings.Load("erin");
+  EXPECT_TRUE(settings.Load("erin"));
   EXPECT_EQ(CString(""), settings.GetExpandedGroups());
-  settings.Load("dave");
+  EXPECT_TRUE(settings.Load("dave"));
   EXPECT_EQ(CString("Friends"), settings.GetExpandedGroups());
   EXPECT_EQ(CString("secret"), settings.GetProxyPassword());
 }
@@ -209,42 +217,84 @@ TEST_F(UserSettingsTest, UserNamesBecomeOneKeyOrAreRefused) {
   for (const TCase& c : aCases)
     EXPECT_EQ(c.key, CUserSettings::MakeUserKeyName(c.name.c_str()).Std()) << c.name;
 
-  // A refused name loads nothing and creates no key; an empty name changes
-  // nothing at all.
+  // A refused name loads nothing, creates no key and is reported; an empty
+  // name changes nothing at all.
   CUserSettings settings(&m_lock);
   settings.SetVoiceMailDelay(40);
-  settings.Load("Accounts");
+  s_logLines.clear();
+  SetLogCallback(KeepLogLine);
+  const bool bLoaded = settings.Load("Accounts");
+  SetLogCallback(nullptr);
+  EXPECT_FALSE(bLoaded);
+  ASSERT_EQ(1u, s_logLines.size());
+  EXPECT_EQ(
+      "[MAJOR] CUserSettings::Load - the user name \"Accounts\" cannot name a registry key; the user's settings are "
+      "not loaded or saved",
+      s_logLines[0]);
   EXPECT_FALSE(KeyExists("Accounts"));
   EXPECT_EQ(40, settings.GetVoiceMailDelay());
   EXPECT_FALSE(settings.IsDirty());
   EXPECT_EQ(CString(""), settings.GetUserKeyName());
   settings.SetVoiceMailDelay(41);
-  settings.Load("");
+  EXPECT_TRUE(settings.Load(""));
   EXPECT_TRUE(settings.IsDirty());
   EXPECT_EQ(41, settings.GetVoiceMailDelay());
 }
 
 TEST_F(UserSettingsTest, SaveKeepsChangesItCouldNotWrite) {
   CUserSettings settings(&m_lock);
-  settings.Load("gina");
+  EXPECT_TRUE(settings.Load("gina"));
   settings.SetNotifyNumbers("+4930999");
   {
     // Without the application object the user key cannot be opened.
     CWinApp* pApp = AfxGetApp();
     pApp->SetRegistryKey("");
-    settings.Save();
+    EXPECT_FALSE(settings.Save());
     EXPECT_TRUE(settings.IsDirty());
     pApp->SetRegistryKey("PhonaroTest");
   }
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   EXPECT_FALSE(settings.IsDirty());
   EXPECT_EQ(CString("+4930999"), RegGetString(HKEY_CURRENT_USER, (kAppKey + "\\gina\\VoiceMail").c_str(),
                                               "NotifyNumbers", ""));
 }
 
+// One subkey that cannot be made: the user key is volatile, and a volatile
+// key takes no lasting subkey. Every other subkey exists (volatile), so the
+// write fails partway and the changes stay pending until a save succeeds.
+TEST_F(UserSettingsTest, SaveThatFailsPartwayKeepsTheSettingsDirty) {
+  const std::string userKey = kAppKey + "\\ivy";
+  auto createVolatile = [](const std::string& path) {
+    HKEY hKey;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, &hKey, nullptr));
+    RegCloseKey(hKey);
+  };
+  RegSetDword(HKEY_CURRENT_USER, kAppKey.c_str(), "Marker", DWORD(1));  // the application key lasts
+  createVolatile(userKey);
+  for (const char* pszSub :
+       {"Connection", "VoiceMail", "CallerId", "DisplayPicture", "GroupStatus", "Revision", "View", "Advanced"})
+    createVolatile(userKey + "\\" + pszSub);
+
+  CUserSettings settings(&m_lock);
+  EXPECT_TRUE(settings.Load("ivy"));
+  settings.SetCashedBestWanNumber(3);
+  settings.SetVoiceMailDelay(30);
+  EXPECT_FALSE(settings.Save());
+  EXPECT_TRUE(settings.IsDirty()) << "Misc could not be written";
+  EXPECT_EQ(30u, RegGetDword(HKEY_CURRENT_USER, (userKey + "\\VoiceMail").c_str(), "Delay", DWORD(0)));
+  EXPECT_FALSE(KeyExists("ivy\\Misc"));
+
+  // Once the key takes subkeys again, the pending changes are written.
+  regtest::DeleteTree(userKey);
+  EXPECT_TRUE(settings.Save());
+  EXPECT_FALSE(settings.IsDirty());
+  EXPECT_EQ(3u, RegGetDword(HKEY_CURRENT_USER, (userKey + "\\Misc").c_str(), "CashedBestWanNumber", DWORD(0)));
+}
+
 TEST_F(UserSettingsTest, EveryAccessorTakesTheLockAndReleasesIt) {
   CUserSettings settings(&m_lock);
-  settings.Load("hank");
+  EXPECT_TRUE(settings.Load("hank"));
   int nTaken = m_lock.m_nTaken;
   auto expectLocked = [&](const char* pszWhat) {
     EXPECT_GT(m_lock.m_nTaken, nTaken) << pszWhat;
@@ -260,9 +310,9 @@ TEST_F(UserSettingsTest, EveryAccessorTakesTheLockAndReleasesIt) {
   settings.ClearDirty();
   expectLocked("ClearDirty");
   settings.SetSmsOriginator("+4931");
-  settings.Save();
+  EXPECT_TRUE(settings.Save());
   expectLocked("Save");
-  settings.Load("hank");
+  EXPECT_TRUE(settings.Load("hank"));
   expectLocked("Load");
 }
 

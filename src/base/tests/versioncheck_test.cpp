@@ -11,6 +11,7 @@
 
 #include "base/fileversion.h"
 #include "testkit/testkit.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ class VersionCheckTest : public testing::Test {
 TEST_F(VersionCheckTest, SendsTheRequestRecordAndTakesTheServersCode) {
   CFakeVersionServer server({Code(0)});
   CString strServer;
-  EXPECT_EQ(0, m_version.CheckVersionServer("caller", "ABC", 7, "4.02 build 533", &strServer, server.Port(), 5000));
+  EXPECT_EQ(0, m_version.CheckVersionServer("caller", "ABC", 7, "4.02 build 533", &strServer, server.Port(), testkit::kDeadlineMs));
   EXPECT_EQ(CString("127.0.0.1"), strServer);
   const std::vector<Bytes> requests = server.Requests();
   ASSERT_EQ(1u, requests.size());
@@ -159,7 +160,7 @@ TEST_F(VersionCheckTest, TheOtherServerIsAskedWhenTheFirstGivesNoUsableAnswer) {
 TEST_F(VersionCheckTest, VersionAndNameComeFromTheResourceWhenNotGiven) {
   // A four-part text is not read as a version: the resource's is sent.
   CFakeVersionServer server({Code(0), Code(0)});
-  EXPECT_EQ(0, m_version.CheckVersionServer("", "", 0, "4.2.533.0", nullptr, server.Port(), 5000));
+  EXPECT_EQ(0, m_version.CheckVersionServer("", "", 0, "4.2.533.0", nullptr, server.Port(), testkit::kDeadlineMs));
   const std::vector<Bytes> requests = server.Requests();
   ASSERT_EQ(1u, requests.size());
   EXPECT_STREQ("Fixture Product", reinterpret_cast<const char*>(&requests[0][4 + 52]));

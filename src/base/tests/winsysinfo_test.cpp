@@ -24,7 +24,12 @@ TEST(WinSysInfo, SystemQuestions) {
   EXPECT_TRUE(IsVistaOrLater());
   BOOL bWow64 = TRUE;
   ASSERT_TRUE(IsWow64(bWow64));
-  EXPECT_EQ(sizeof(void*) == 4 ? bWow64 : FALSE, bWow64) << "a 64-bit process is never under WOW64";
+  // WOW64 runs 32-bit processes on a 64-bit system; a 64-bit process is
+  // never under it.
+  SYSTEM_INFO native = {};
+  GetNativeSystemInfo(&native);
+  const bool bNative64 = native.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+  EXPECT_EQ(sizeof(void*) == 4 && bNative64, bWow64 != FALSE);
   TOKEN_ELEVATION_TYPE eType = TOKEN_ELEVATION_TYPE(0);
   if (GetTokenElevationType(eType)) {
     EXPECT_TRUE(eType == TokenElevationTypeDefault || eType == TokenElevationTypeFull ||
@@ -40,7 +45,7 @@ TEST(WinSysInfo, SystemQuestions) {
 TEST(WinThread, WaitAndCloseKeepsTheHandleUntilTheThreadEnds) {
   HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE hThread = BeginThread(
-      [](void* p) -> unsigned __stdcall { return WaitForSingleObject(static_cast<HANDLE>(p), 10000); }, hRelease, 0);
+      [](void* p) -> unsigned __stdcall { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); }, hRelease, 0);
   ASSERT_NE(nullptr, hThread);
   EXPECT_FALSE(WaitAndCloseThread(hThread, 0));
   EXPECT_NE(nullptr, hThread);

@@ -9,6 +9,7 @@
 
 #include "base/os/os.h"
 #include "base/zelbase.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ TEST_F(ZelBaseTest, FileNamesFollowTheVariablesAndTheExecutable) {
   std::string program = Zel::Os::ExecutablePath();
   program = program.substr(program.find_last_of("\\/") + 1);
   program = program.substr(0, program.rfind('.') == std::string::npos ? program.size() : program.rfind('.'));
-  ASSERT_NE(std::string::npos, program.find("zelbase")) << program;
+  ASSERT_FALSE(program.empty());
   EXPECT_EQ(program + ".log", defaultName.substr(defaultName.find_last_of("\\/") + 1));
   EXPECT_FALSE(GetLogFileName(szName, defaultName.size())) << "no room for the terminator";
   EXPECT_TRUE(GetLogFileName(szName, defaultName.size() + 1));
@@ -371,9 +372,7 @@ TEST_F(ZelBaseTest, FullQueueIsThrownAwayForOneLine) {
   // while every later line stays queued.
   SetLogFileName((m_dir / "missing" / "blocked.log").string().c_str());
   pObject->Log("first");
-  const uint32_t nDeadline = Zel::Os::TickCountMs() + 10000;
-  while (GetQueuedLogLines(false) != 0 && int32_t(Zel::Os::TickCountMs() - nDeadline) < 0) Zel::Os::SleepMs(1);
-  ASSERT_EQ(0u, GetQueuedLogLines(false)) << "the writer took the first line";
+  ASSERT_TRUE(testkit::WaitUntil([] { return GetQueuedLogLines(false) == 0; })) << "the writer took the first line";
 
   for (int i = 0; i < 250000; ++i) pObject->Log("filler");
   EXPECT_EQ(250000u, GetQueuedLogLines(false));

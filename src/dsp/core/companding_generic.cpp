@@ -57,22 +57,22 @@ constexpr std::array<int16_t, 256> kMuLawTable = MakeTable<MuLawToLin>();
 template <typename TIn, typename TOut, typename TFn>
 int Convert(const TIn* pSrc, TOut* pDst, int nLen, TFn fn) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
-  for (int i = 0; i < nLen; ++i) pDst[i] = fn(pSrc[i]);
+  for (int i = 0; i < nLen; ++i) StoreAny(pDst, i, TOut(fn(LoadAny(pSrc, i))));
   return eDspOk;
 }
 
 }  // namespace
 
-int ippsLinToALaw_16s8u(const int16_t* pSrc, uint8_t* pDst, int nLen) {
+int ippsLinToALaw_16s8u(const Any16s* pSrc, uint8_t* pDst, int nLen) {
   return Convert(pSrc, pDst, nLen, LinToALaw);
 }
-int ippsLinToMuLaw_16s8u(const int16_t* pSrc, uint8_t* pDst, int nLen) {
+int ippsLinToMuLaw_16s8u(const Any16s* pSrc, uint8_t* pDst, int nLen) {
   return Convert(pSrc, pDst, nLen, LinToMuLaw);
 }
-int ippsALawToLin_8u16s(const uint8_t* pSrc, int16_t* pDst, int nLen) {
+int ippsALawToLin_8u16s(const uint8_t* pSrc, Any16s* pDst, int nLen) {
   return Convert(pSrc, pDst, nLen, [](uint8_t c) { return kALawTable[c]; });
 }
-int ippsMuLawToLin_8u16s(const uint8_t* pSrc, int16_t* pDst, int nLen) {
+int ippsMuLawToLin_8u16s(const uint8_t* pSrc, Any16s* pDst, int nLen) {
   return Convert(pSrc, pDst, nLen, [](uint8_t c) { return kMuLawTable[c]; });
 }
 

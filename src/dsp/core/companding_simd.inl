@@ -1,7 +1,7 @@
 // G.711 encoders of forms 3 and 4, eight samples per step. Included by
 // companding_sse2.cpp and companding_sse3.cpp inside their form's namespace
 // after they define, in an unnamed namespace,
-//   __m128i LoadU(const int16_t* p)   unaligned load of eight samples.
+//   __m128i LoadU(const Any16s* p)   unaligned load of eight samples.
 //
 // A variable shift right by the segment number is a multiplication by
 // 2^(16 - shift) keeping the high half; the multiplier starts at 2^15 and
@@ -46,8 +46,8 @@ inline __m128i MuLawCodes(__m128i x) {
 
 // Sixteen samples per step, then eight, then the generic form for the
 // rest.
-template <__m128i (*Codes)(__m128i), int (*Tail)(const int16_t*, uint8_t*, int)>
-int Encode(const int16_t* pSrc, uint8_t* pDst, int nLen) {
+template <__m128i (*Codes)(__m128i), int (*Tail)(const Any16s*, uint8_t*, int)>
+int Encode(const Any16s* pSrc, uint8_t* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   int i = 0;
   for (; i + 16 <= nLen; i += 16) {

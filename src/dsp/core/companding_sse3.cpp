@@ -6,11 +6,11 @@
 
 namespace Zel::Dsp::Form4 {
 namespace {
-inline __m128i LoadU(const int16_t* p) { return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i LoadU(const Any16s* p) { return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p)); }
 }  // namespace
 #include "dsp/core/companding_simd.inl"
 
-int ippsLinToALaw_16s8u(const int16_t* pSrc, uint8_t* pDst, int nLen) {
+int ippsLinToALaw_16s8u(const Any16s* pSrc, uint8_t* pDst, int nLen) {
   return Encode<ALawCodes, Form1::ippsLinToALaw_16s8u>(pSrc, pDst, nLen);
 }
 }  // namespace Zel::Dsp::Form4

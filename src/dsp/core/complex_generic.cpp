@@ -64,63 +64,71 @@ TComplex32f PolarToCartPoly(float fMagn, float fPhase) {
 
 }  // namespace
 
-void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+void ConjFlipKernel_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
   for (int n = 0; n < nLen; ++n) {
-    const TComplex32f c = pSrc[nLen - 1 - n];
-    pDst[n] = {c.re, FlipSign(c.im)};
+    const TComplex32f c = LoadAny(pSrc, nLen - 1 - n);
+    StoreAny(pDst, n, TComplex32f{c.re, FlipSign(c.im)});
   }
 }
 
-int ippsConj_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+int ippsConj_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n) pDst[n] = {pSrc[n].re, FlipSign(pSrc[n].im)};
+  for (int n = 0; n < nLen; ++n) {
+    const TComplex32f c = LoadAny(pSrc, n);
+    StoreAny(pDst, n, TComplex32f{c.re, FlipSign(c.im)});
+  }
   return eDspOk;
 }
 
-int ippsConj_32fc_I(TComplex32f* pSrcDst, int nLen) {
+int ippsConj_32fc_I(Any32fc* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n) pSrcDst[n].im = FlipSign(pSrcDst[n].im);
+  for (int n = 0; n < nLen; ++n) {
+    const TComplex32f c = LoadAny(pSrcDst, n);
+    StoreAny(pSrcDst, n, TComplex32f{c.re, FlipSign(c.im)});
+  }
   return eDspOk;
 }
 
-int ippsConjFlip_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+int ippsConjFlip_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   ConjFlipKernel_32fc(pSrc, pDst, nLen);
   return eDspOk;
 }
 
-int ippsMul_32fc(const TComplex32f* pSrc1, const TComplex32f* pSrc2, TComplex32f* pDst, int nLen) {
+int ippsMul_32fc(const Any32fc* pSrc1, const Any32fc* pSrc2, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n) pDst[n] = Multiply(pSrc1[n], pSrc2[n]);
+  for (int n = 0; n < nLen; ++n) StoreAny(pDst, n, Multiply(LoadAny(pSrc1, n), LoadAny(pSrc2, n)));
   return eDspOk;
 }
 
-int ippsMul_32fc_I(const TComplex32f* pSrc, TComplex32f* pSrcDst, int nLen) {
+int ippsMul_32fc_I(const Any32fc* pSrc, Any32fc* pSrcDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pSrcDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n) pSrcDst[n] = Multiply(pSrc[n], pSrcDst[n]);
+  for (int n = 0; n < nLen; ++n) StoreAny(pSrcDst, n, Multiply(LoadAny(pSrc, n), LoadAny(pSrcDst, n)));
   return eDspOk;
 }
 
-int ippsMagnitude_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int ippsMagnitude_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n) pDst[n] = static_cast<float>(std::sqrt(SquaredNorm(pSrc[n])));
+  for (int n = 0; n < nLen; ++n) pDst[n] = static_cast<float>(std::sqrt(SquaredNorm(LoadAny(pSrc, n))));
   return eDspOk;
 }
 
-int ippsPowerSpectr_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int ippsPowerSpectr_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n) pDst[n] = static_cast<float>(SquaredNorm(pSrc[n]));
+  for (int n = 0; n < nLen; ++n) pDst[n] = static_cast<float>(SquaredNorm(LoadAny(pSrc, n)));
   return eDspOk;
 }
 
-int Phase_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int Phase_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
-  for (int n = 0; n < nLen; ++n)
-    pDst[n] = static_cast<float>(std::atan2(static_cast<double>(pSrc[n].im), pSrc[n].re));
+  for (int n = 0; n < nLen; ++n) {
+    const TComplex32f c = LoadAny(pSrc, n);
+    pDst[n] = static_cast<float>(std::atan2(static_cast<double>(c.im), c.re));
+  }
   return eDspOk;
 }
 
-int ippsCartToPolar_32fc(const TComplex32f* pSrc, float* pDstMagn, float* pDstPhase, int nLen) {
+int ippsCartToPolar_32fc(const Any32fc* pSrc, Any32f* pDstMagn, Any32f* pDstPhase, int nLen) {
   const int nMagn = ippsMagnitude_32fc(pSrc, pDstMagn, nLen);
   const int nPhase = Phase_32fc(pSrc, pDstPhase, nLen);
   return nMagn != eDspOk ? nMagn : nPhase;
@@ -131,25 +139,25 @@ TComplex32f PolarToCartLibm(float fMagn, float fPhase) {
           static_cast<float>(fMagn * std::sin(static_cast<double>(fPhase)))};
 }
 
-int ippsPolarToCart_32fc(const float* pSrcMagn, const float* pSrcPhase, TComplex32f* pDst, int nLen) {
+int ippsPolarToCart_32fc(const Any32f* pSrcMagn, const Any32f* pSrcPhase, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrcMagn, pSrcPhase, pDst, nLen)) return nStatus;
   // Whole pairs through the polynomial, a lone last element through libm.
   const int nPaired = nLen & ~1;
-  for (int n = 0; n < nPaired; ++n) pDst[n] = PolarToCartPoly(pSrcMagn[n], pSrcPhase[n]);
-  if (nPaired < nLen) pDst[nPaired] = PolarToCartLibm(pSrcMagn[nPaired], pSrcPhase[nPaired]);
+  for (int n = 0; n < nPaired; ++n) StoreAny(pDst, n, PolarToCartPoly(pSrcMagn[n], pSrcPhase[n]));
+  if (nPaired < nLen) StoreAny(pDst, nPaired, PolarToCartLibm(pSrcMagn[nPaired], pSrcPhase[nPaired]));
   return eDspOk;
 }
 
-int ippsRealToCplx_32f(const float* pSrcRe, const float* pSrcIm, TComplex32f* pDst, int nLen) {
+int ippsRealToCplx_32f(const Any32f* pSrcRe, const Any32f* pSrcIm, Any32fc* pDst, int nLen) {
   if (!pDst) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
   if (!pSrcRe && !pSrcIm) return eDspErrNullPtr;
-  for (int n = 0; n < nLen; ++n) pDst[n] = {pSrcRe ? pSrcRe[n] : 0.f, pSrcIm ? pSrcIm[n] : 0.f};
+  for (int n = 0; n < nLen; ++n) StoreAny(pDst, n, TComplex32f{pSrcRe ? pSrcRe[n] : 0.f, pSrcIm ? pSrcIm[n] : 0.f});
   return eDspOk;
 }
 
-int CheckGoertzTwo(const TComplex32f* pSrc, int nLen, const TComplex32f* pResult,
-                   const float* pFreq) {
+int CheckGoertzTwo(const Any32fc* pSrc, int nLen, const Any32fc* pResult,
+                   const Any32f* pFreq) {
   if (!pSrc || !pResult || !pFreq) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
   for (int j = 0; j < 2; ++j)
@@ -164,7 +172,7 @@ void GoertzCoefficients(float fFreq, double& dCos, double& dSin) {
 }
 
 // Horner's rule backwards over the vector: Y = x[n] + e^(-iw) Y.
-int ippsGoertzTwo_32fc(const TComplex32f* pSrc, int nLen, TComplex32f aResult[2],
+int ippsGoertzTwo_32fc(const Any32fc* pSrc, int nLen, TComplex32f aResult[2],
                        const float rFreq[2]) {
   if (int nStatus = CheckGoertzTwo(pSrc, nLen, aResult, rFreq)) return nStatus;
   TComplex32f aOut[2];
@@ -173,8 +181,9 @@ int ippsGoertzTwo_32fc(const TComplex32f* pSrc, int nLen, TComplex32f aResult[2]
     GoertzCoefficients(rFreq[j], co, sn);
     double yr = 0, yi = 0;
     for (int n = nLen - 1; n >= 0; --n) {
-      const double re = pSrc[n].re + co * yr + sn * yi;
-      const double im = pSrc[n].im + co * yi - sn * yr;
+      const TComplex32f x = LoadAny(pSrc, n);
+      const double re = x.re + co * yr + sn * yi;
+      const double im = x.im + co * yi - sn * yr;
       yr = re;
       yi = im;
     }

@@ -2,7 +2,7 @@
 // vector. Included by complex_sse2.cpp (form 3) and complex_sse3.cpp
 // (form 4) inside namespace Zel::Dsp::Form3 / Form4 after they define, in
 // an unnamed namespace:
-//   __m128 LoadU(const float* p)            unaligned load of four floats
+//   __m128 LoadU(const Any32f* p)            unaligned load of four floats
 //   __m128 SubAdd(__m128 a, __m128 b)       (a0 - b0, a1 + b1, a2 - b2, a3 + b3)
 //
 // Magnitudes, powers, the polar conversion and the two-frequency DFT repeat
@@ -15,9 +15,10 @@ namespace {
 inline __m128 SignMask() { return _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN)); }
 // The sign bits of the imaginary lanes (1 and 3).
 inline __m128 ImagSignMask() { return _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0)); }
-inline void StoreU(float* p, __m128 v) { _mm_storeu_ps(p, v); }
-inline float* Floats(TComplex32f* p) { return &p->re; }
-inline const float* Floats(const TComplex32f* p) { return &p->re; }
+inline void StoreU(Any32f* p, __m128 v) { _mm_storeu_ps(p, v); }
+// The interleaved floats of a complex vector (its real part first).
+inline Any32f* Floats(Any32fc* p) { return reinterpret_cast<Any32f*>(p); }
+inline const Any32f* Floats(const Any32fc* p) { return reinterpret_cast<const Any32f*>(p); }
 
 float FlipSign(float f) {
   uint32_t n;
@@ -47,7 +48,7 @@ inline __m128d SquaredNorms(__m128 v) {
   return _mm_add_pd(_mm_unpacklo_pd(sqLo, sqHi), _mm_unpackhi_pd(sqLo, sqHi));
 }
 
-inline __m128d SquaredNormOne(const TComplex32f* p) {
+inline __m128d SquaredNormOne(const Any32fc* p) {
   const __m128d c = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   const __m128d sq = _mm_mul_pd(c, c);
   return _mm_add_sd(sq, _mm_unpackhi_pd(sq, sq));
@@ -56,14 +57,14 @@ inline __m128d SquaredNormOne(const TComplex32f* p) {
 // Applies fn (double vector to double vector) to the squared norms and
 // stores the results rounded to single precision.
 template <typename TFn>
-void NormKernel(const TComplex32f* pSrc, float* pDst, int nLen, TFn fn) {
+void NormKernel(const Any32fc* pSrc, Any32f* pDst, int nLen, TFn fn) {
   int n = 0;
   for (; n + 4 <= nLen; n += 4) {
     const __m128 a = _mm_cvtpd_ps(fn(SquaredNorms(LoadU(Floats(pSrc + n)))));
     const __m128 b = _mm_cvtpd_ps(fn(SquaredNorms(LoadU(Floats(pSrc + n + 2)))));
     StoreU(pDst + n, _mm_movelh_ps(a, b));
   }
-  for (; n < nLen; ++n) _mm_store_ss(pDst + n, _mm_cvtpd_ps(fn(SquaredNormOne(pSrc + n))));
+  for (; n < nLen; ++n) StoreSs(pDst + n, _mm_cvtpd_ps(fn(SquaredNormOne(pSrc + n))));
 }
 
 // sin x on [-pi/2, pi/2] for four floats: the generic form's polynomial in
@@ -83,7 +84,7 @@ inline __m128 SinPoly4(__m128 x) {
 }
 
 // Four elements of a polar-to-Cartesian pair run; see the generic form.
-void PolarToCart4(const float* pMagn, const float* pPhase, TComplex32f* pDst) {
+void PolarToCart4(const Any32f* pMagn, const Any32f* pPhase, Any32fc* pDst) {
   const float kPi = 3.14159265358979323846f;
   const __m128 vPi = _mm_set1_ps(kPi), vHalfPi = _mm_set1_ps(kPi / 2);
   const __m128 vSign = SignMask();
@@ -106,34 +107,40 @@ void PolarToCart4(const float* pMagn, const float* pPhase, TComplex32f* pDst) {
 
 }  // namespace
 
-void ConjFlipKernel_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+void ConjFlipKernel_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
   const __m128 vSign = ImagSignMask();
   int n = 0;
   for (; n + 2 <= nLen; n += 2) {
     const __m128 v = LoadU(Floats(pSrc + nLen - 2 - n));
     StoreU(Floats(pDst + n), _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)), vSign));
   }
-  if (n < nLen) pDst[n] = {pSrc[0].re, FlipSign(pSrc[0].im)};
+  if (n < nLen) {
+    const TComplex32f c = LoadAny(pSrc, 0);
+    StoreAny(pDst, n, TComplex32f{c.re, FlipSign(c.im)});
+  }
 }
 
-int ippsConjFlip_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+int ippsConjFlip_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   ConjFlipKernel_32fc(pSrc, pDst, nLen);
   return eDspOk;
 }
 
-int ippsConj_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
+int ippsConj_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const __m128 vSign = ImagSignMask();
   int n = 0;
   for (; n + 2 <= nLen; n += 2) StoreU(Floats(pDst + n), _mm_xor_ps(LoadU(Floats(pSrc + n)), vSign));
-  if (n < nLen) pDst[n] = {pSrc[n].re, FlipSign(pSrc[n].im)};
+  if (n < nLen) {
+    const TComplex32f c = LoadAny(pSrc, n);
+    StoreAny(pDst, n, TComplex32f{c.re, FlipSign(c.im)});
+  }
   return eDspOk;
 }
 
-int ippsConj_32fc_I(TComplex32f* pSrcDst, int nLen) { return ippsConj_32fc(pSrcDst, pSrcDst, nLen); }
+int ippsConj_32fc_I(Any32fc* pSrcDst, int nLen) { return ippsConj_32fc(pSrcDst, pSrcDst, nLen); }
 
-int ippsMul_32fc(const TComplex32f* pSrc1, const TComplex32f* pSrc2, TComplex32f* pDst, int nLen) {
+int ippsMul_32fc(const Any32fc* pSrc1, const Any32fc* pSrc2, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDst, nLen)) return nStatus;
   int n = 0;
   for (; n + 4 <= nLen; n += 4) {
@@ -142,33 +149,33 @@ int ippsMul_32fc(const TComplex32f* pSrc1, const TComplex32f* pSrc2, TComplex32f
     StoreU(Floats(pDst + n), a);
     StoreU(Floats(pDst + n + 2), b);
   }
-  for (; n < nLen; ++n) pDst[n] = MulOne(pSrc1[n], pSrc2[n]);
+  for (; n < nLen; ++n) StoreAny(pDst, n, MulOne(LoadAny(pSrc1, n), LoadAny(pSrc2, n)));
   return eDspOk;
 }
 
-int ippsMul_32fc_I(const TComplex32f* pSrc, TComplex32f* pSrcDst, int nLen) {
+int ippsMul_32fc_I(const Any32fc* pSrc, Any32fc* pSrcDst, int nLen) {
   return ippsMul_32fc(pSrc, pSrcDst, pSrcDst, nLen);
 }
 
-int ippsMagnitude_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int ippsMagnitude_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   NormKernel(pSrc, pDst, nLen, [](__m128d d) { return _mm_sqrt_pd(d); });
   return eDspOk;
 }
 
-int ippsPowerSpectr_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int ippsPowerSpectr_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   NormKernel(pSrc, pDst, nLen, [](__m128d d) { return d; });
   return eDspOk;
 }
 
-int ippsCartToPolar_32fc(const TComplex32f* pSrc, float* pDstMagn, float* pDstPhase, int nLen) {
+int ippsCartToPolar_32fc(const Any32fc* pSrc, Any32f* pDstMagn, Any32f* pDstPhase, int nLen) {
   const int nMagn = ippsMagnitude_32fc(pSrc, pDstMagn, nLen);
   const int nPhase = Form1::Phase_32fc(pSrc, pDstPhase, nLen);
   return nMagn != eDspOk ? nMagn : nPhase;
 }
 
-int ippsPolarToCart_32fc(const float* pSrcMagn, const float* pSrcPhase, TComplex32f* pDst, int nLen) {
+int ippsPolarToCart_32fc(const Any32f* pSrcMagn, const Any32f* pSrcPhase, Any32fc* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrcMagn, pSrcPhase, pDst, nLen)) return nStatus;
   const int nPaired = nLen & ~1;
   int n = 0;
@@ -179,14 +186,14 @@ int ippsPolarToCart_32fc(const float* pSrcMagn, const float* pSrcPhase, TComplex
     float afPhase[4] = {pSrcPhase[n], pSrcPhase[n + 1], 0, 0};
     TComplex32f ac[4];
     PolarToCart4(afMagn, afPhase, ac);
-    pDst[n] = ac[0];
-    pDst[n + 1] = ac[1];
+    StoreAny(pDst, n, ac[0]);
+    StoreAny(pDst, n + 1, ac[1]);
   }
-  if (nPaired < nLen) pDst[nPaired] = Form1::PolarToCartLibm(pSrcMagn[nPaired], pSrcPhase[nPaired]);
+  if (nPaired < nLen) StoreAny(pDst, nPaired, Form1::PolarToCartLibm(pSrcMagn[nPaired], pSrcPhase[nPaired]));
   return eDspOk;
 }
 
-int ippsRealToCplx_32f(const float* pSrcRe, const float* pSrcIm, TComplex32f* pDst, int nLen) {
+int ippsRealToCplx_32f(const Any32f* pSrcRe, const Any32f* pSrcIm, Any32fc* pDst, int nLen) {
   if (!pDst) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
   if (!pSrcRe && !pSrcIm) return eDspErrNullPtr;
@@ -197,14 +204,14 @@ int ippsRealToCplx_32f(const float* pSrcRe, const float* pSrcIm, TComplex32f* pD
     StoreU(Floats(pDst + n), _mm_unpacklo_ps(re, im));
     StoreU(Floats(pDst + n + 2), _mm_unpackhi_ps(re, im));
   }
-  for (; n < nLen; ++n) pDst[n] = {pSrcRe ? pSrcRe[n] : 0.f, pSrcIm ? pSrcIm[n] : 0.f};
+  for (; n < nLen; ++n) StoreAny(pDst, n, TComplex32f{pSrcRe ? pSrcRe[n] : 0.f, pSrcIm ? pSrcIm[n] : 0.f});
   return eDspOk;
 }
 
 // Both frequencies run side by side, each complex accumulator one vector
 // of two doubles: Y = x + co * Y + (sn, -sn) * swap(Y), the generic form's
 // operations in its order.
-int ippsGoertzTwo_32fc(const TComplex32f* pSrc, int nLen, TComplex32f aResult[2],
+int ippsGoertzTwo_32fc(const Any32fc* pSrc, int nLen, TComplex32f aResult[2],
                        const float rFreq[2]) {
   if (int nStatus = Form1::CheckGoertzTwo(pSrc, nLen, aResult, rFreq)) return nStatus;
   double co0, sn0, co1, sn1;

@@ -4,9 +4,9 @@
 #include "dsp/core/dsp_internal.h"
 
 #define DSP_CONVERSION_FORMS                                                              \
-  int ippsConvert_16s32f(const int16_t* pSrc, float* pDst, int nLen);                     \
-  int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScaleFactor); \
-  int ippsConvert_32f16s_Sfs(const float* pSrc, int16_t* pDst, int nLen, int nRoundMode,  \
+  int ippsConvert_16s32f(const Any16s* pSrc, Any32f* pDst, int nLen);                     \
+  int ippsConvert_16s32f_Sfs(const Any16s* pSrc, Any32f* pDst, int nLen, int nScaleFactor); \
+  int ippsConvert_32f16s_Sfs(const Any32f* pSrc, Any16s* pDst, int nLen, int nRoundMode,  \
                              int nScaleFactor);
 
 namespace Zel::Dsp::Form1 {

@@ -38,13 +38,13 @@ float WideningFactor(int nScaleFactor) {
   return f;
 }
 
-int ippsConvert_16s32f(const int16_t* pSrc, float* pDst, int nLen) {
+int ippsConvert_16s32f(const Any16s* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   for (int i = 0; i < nLen; ++i) pDst[i] = pSrc[i];
   return eDspOk;
 }
 
-int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScaleFactor) {
+int ippsConvert_16s32f_Sfs(const Any16s* pSrc, Any32f* pDst, int nLen, int nScaleFactor) {
   if (nScaleFactor == 0) return ippsConvert_16s32f(pSrc, pDst, nLen);
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const float fFactor = WideningFactor(nScaleFactor);
@@ -52,7 +52,7 @@ int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScal
   return eDspOk;
 }
 
-int ippsConvert_32f16s_Sfs(const float* pSrc, int16_t* pDst, int nLen, int nRoundMode, int nScaleFactor) {
+int ippsConvert_32f16s_Sfs(const Any32f* pSrc, Any16s* pDst, int nLen, int nRoundMode, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const int s = nScaleFactor > kScaleLimit ? kScaleLimit : (nScaleFactor < -kScaleLimit ? -kScaleLimit : nScaleFactor);
   const double dFactor = std::ldexp(1.0, -s);

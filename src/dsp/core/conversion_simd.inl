@@ -8,16 +8,16 @@ namespace {
 // MXCSR fields: rounding control, denormals-are-zero, invalid operation.
 constexpr unsigned kCsrRounding = 0x6000, kCsrDenormalsAreZero = 0x40, kCsrInvalid = 0x1;
 
-inline __m128 LoadPs(const float* p) { return _mm_castsi128_ps(LoadU(p)); }
+inline __m128 LoadPs(const Any32f* p) { return _mm_castsi128_ps(LoadU(p)); }
 
 // Eight samples widened to two vectors of four floats.
-inline void Widen(const int16_t* p, __m128& lo, __m128& hi) {
+inline void Widen(const Any16s* p, __m128& lo, __m128& hi) {
   const __m128i x = LoadU(p), vSign = _mm_srai_epi16(x, 15);
   lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, vSign));
   hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, vSign));
 }
 
-int Widen(const int16_t* pSrc, float* pDst, int nLen, const __m128* pFactor) {
+int Widen(const Any16s* pSrc, Any32f* pDst, int nLen, const __m128* pFactor) {
   int i = 0;
   for (; i + 8 <= nLen; i += 8) {
     __m128 lo, hi;
@@ -47,13 +47,13 @@ float NarrowingFactor(int s) {
 
 }  // namespace
 
-int ippsConvert_16s32f(const int16_t* pSrc, float* pDst, int nLen) {
+int ippsConvert_16s32f(const Any16s* pSrc, Any32f* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const int i = Widen(pSrc, pDst, nLen, nullptr);
   return i < nLen ? Form1::ippsConvert_16s32f(pSrc + i, pDst + i, nLen - i) : eDspOk;
 }
 
-int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScaleFactor) {
+int ippsConvert_16s32f_Sfs(const Any16s* pSrc, Any32f* pDst, int nLen, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const __m128 vFactor = _mm_set1_ps(Form1::WideningFactor(nScaleFactor));
   const int i = Widen(pSrc, pDst, nLen, nScaleFactor == 0 ? nullptr : &vFactor);
@@ -63,7 +63,7 @@ int ippsConvert_16s32f_Sfs(const int16_t* pSrc, float* pDst, int nLen, int nScal
 // Multiply, limit from above to 32767 (a NaN becomes 32767: the minimum
 // returns its second operand), convert with the processor's rounding or by
 // truncation, pack with saturation.
-int ippsConvert_32f16s_Sfs(const float* pSrc, int16_t* pDst, int nLen, int nRoundMode, int nScaleFactor) {
+int ippsConvert_32f16s_Sfs(const Any32f* pSrc, Any16s* pDst, int nLen, int nRoundMode, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const unsigned nSavedCsr = _mm_getcsr();
   const bool bTruncate = nRoundMode == 0;
@@ -83,7 +83,7 @@ int ippsConvert_32f16s_Sfs(const float* pSrc, int16_t* pDst, int nLen, int nRoun
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), _mm_packs_epi32(lo, hi));
   }
   for (; i < nLen; ++i) {
-    const __m128i x = Convert(_mm_load_ss(pSrc + i));
+    const __m128i x = Convert(LoadSs(pSrc + i));
     pDst[i] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_packs_epi32(x, x)));
   }
   const unsigned nCsr = _mm_getcsr();

@@ -70,6 +70,7 @@ void ReadProcessorFeatures(ProcessorFeatures& features) {
   g_pCpuidReader->pfnRead(kLeafFeatures, regs);
   features.family = static_cast<int32_t>((regs.eax >> 8) & 0xF);
   features.mmx = Bit(regs.edx, 23);
+  features.fxsr = Bit(regs.edx, 24);
   features.sse = Bit(regs.edx, 25);
   features.sse2 = Bit(regs.edx, 26);
   features.hyperThreading = (Bit(regs.edx, 28) && ((regs.ebx >> 16) & 0xFF) > 1u) ? 1 : 0;
@@ -84,10 +85,28 @@ void ReadProcessorFeatures(ProcessorFeatures& features) {
   }
 }
 
+namespace {
+
+// Another vendor's processor is classified by its instruction sets alone,
+// as the listed vendor's family-6 processor with the same sets would be
+// (other vendors' family numbers mean other things). The vector forms also
+// need the system to save the vector registers, which it does with the
+// FXSAVE instruction the processor reports.
+int TypeFromInstructionSets(const ProcessorFeatures& f) {
+  if (f.sse && f.fxsr) {
+    if (f.sse2) return 9;
+    return 5;
+  }
+  return f.mmx ? 4 : 3;
+}
+
+}  // namespace
+
 int DetectProcessorType() {
-  if (!IsCpuidAvailable() || !IsGenuineIntel()) return 0;
+  if (!IsCpuidAvailable()) return 0;
   ProcessorFeatures f{};
   ReadProcessorFeatures(f);
+  if (!IsGenuineIntel()) return TypeFromInstructionSets(f);
   switch (f.family) {
     case 7:
       return 16;
@@ -108,7 +127,7 @@ int DetectProcessorType() {
 
 int SelectVariantAutomatic() {
   Zel::Dsp::ProcessorVariant = AutomaticFormForType(DetectProcessorType());
-  if (!IsCpuidAvailable() || !IsGenuineIntel()) {
+  if (!IsCpuidAvailable()) {
     Zel::Dsp::ProcessorVariant = 1;
     return eDspNoCpuid;
   }

@@ -6,6 +6,11 @@
 // initialisation, before any other static initialiser of the program runs,
 // the library classifies the processor once and chooses the form that every
 // later call runs. Until then, and on unknown processors, form 1 runs.
+//
+// The listed vendor's processors are classified by family and extensions;
+// a processor of any other vendor by the instruction sets it reports (and
+// the system's support for them), so that it runs the form the listed
+// vendor's processor with the same instruction sets runs.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 struct ProcessorFeatures {
   int32_t family;          // leaf 1 EAX bits 8-11 (extended family ignored)
   int32_t mmx;             // leaf 1 EDX bit 23
+  int32_t fxsr;            // leaf 1 EDX bit 24: FXSAVE, with which systems keep the vector registers
   int32_t sse;             // leaf 1 EDX bit 25
   int32_t sse2;            // leaf 1 EDX bit 26
   int32_t hyperThreading;  // leaf 1 EDX bit 28 with more than one logical CPU
@@ -46,12 +52,14 @@ int IsCpuidAvailable();
 int IsGenuineIntel();
 void ReadProcessorFeatures(ProcessorFeatures& features);
 
-// The processor type: 0 without CPUID or for another vendor, else one of
-// 1-9, 16, 17, 32 by family and extensions.
+// The processor type: 0 without CPUID; for the listed vendor one of 1-9,
+// 16, 17, 32 by family and extensions; for another vendor 9 (SSE2), 5 (SSE),
+// 4 (MMX) or 3, as the listed vendor's family-6 processor with the same
+// instruction sets.
 int DetectProcessorType();
 
 // Sets the form from the detected type; 20 when the processor has no CPUID
-// or is of another vendor (form 1 is then chosen), else 0.
+// (form 1 is then chosen), else 0.
 int SelectVariantAutomatic();
 
 // Sets the form for a given processor type (-1..9); 21 and no change for

@@ -20,6 +20,33 @@
 
 #include "dsp/core/dsp_types.h"
 
+// The element types through which the forms read and write vectors. The
+// library accepts vectors at any address, also one that is no multiple of
+// the element's size; these types say so to the compiler (alignment 1), so
+// every access is one the language allows wherever the vector lies, and on
+// this processor it costs nothing.
+typedef int16_t Any16s __attribute__((aligned(1)));
+typedef int32_t Any32s __attribute__((aligned(1)));
+typedef float Any32f __attribute__((aligned(1)));
+typedef double Any64f __attribute__((aligned(1)));
+// A typedef cannot lower a structure's alignment: complex elements are read
+// and written whole, through LoadAny and StoreAny.
+typedef TComplex32f Any32fc;
+
+// An element read or written by copying its bytes, right at any address;
+// for complex elements, and inside templates (which lose the alignment of
+// the Any types when they deduce an element type).
+template <class T>
+inline T LoadAny(const T* p, ptrdiff_t i) {
+  T value;
+  __builtin_memcpy(&value, reinterpret_cast<const unsigned char*>(p) + i * ptrdiff_t(sizeof(T)), sizeof(T));
+  return value;
+}
+template <class T>
+inline void StoreAny(T* p, ptrdiff_t i, const T& value) {
+  __builtin_memcpy(reinterpret_cast<unsigned char*>(p) + i * ptrdiff_t(sizeof(T)), &value, sizeof(T));
+}
+
 namespace Zel::Dsp {
 
 // The form every dispatched call runs: 1 (generic) until static
@@ -32,6 +59,15 @@ namespace Form3 { using namespace Form2; }
 namespace Form4 { using namespace Form3; }
 
 }  // namespace Zel::Dsp
+
+// One float of a vector to and from the low lane of a vector register,
+// wherever it lies (the compiler's single-float loads and stores assume the
+// float's own alignment).
+#if defined(__SSE__)
+#include <xmmintrin.h>
+inline __m128 LoadSs(const Any32f* p) { return _mm_set_ss(*p); }
+inline void StoreSs(Any32f* p, __m128 v) { *p = _mm_cvtss_f32(v); }
+#endif
 
 // The dispatch table of one operation: slot i holds the body of form i.
 // Slot 0 (only selected after SelectVariantForType(-1)) runs form 1, so that

@@ -7,22 +7,22 @@
 
 // Forms 3 and 4 share one body for these four.
 #define DSP_FLOAT_SHARED_FORMS                                                \
-  int ippsAdd_32f_I(const float* pSrc, float* pSrcDst, int nLen);             \
-  int ippsSub_32f(const float* pSrc1, const float* pSrc2, float* pDst, int nLen); \
-  int ippsMul_32f(const float* pSrc1, const float* pSrc2, float* pDst, int nLen); \
-  int ippsMul_32f_I(const float* pSrc, float* pSrcDst, int nLen);
+  int ippsAdd_32f_I(const Any32f* pSrc, Any32f* pSrcDst, int nLen);             \
+  int ippsSub_32f(const Any32f* pSrc1, const Any32f* pSrc2, Any32f* pDst, int nLen); \
+  int ippsMul_32f(const Any32f* pSrc1, const Any32f* pSrc2, Any32f* pDst, int nLen); \
+  int ippsMul_32f_I(const Any32f* pSrc, Any32f* pSrcDst, int nLen);
 
 #define DSP_FLOAT_FORMS                                                             \
-  int ippsDiv_32f(const float* pSrc1, const float* pSrc2, float* pDst, int nLen);   \
-  int ippsAddC_32f(const float* pSrc, float fVal, float* pDst, int nLen);           \
-  int ippsMulC_32f_I(float fVal, float* pSrcDst, int nLen);                         \
-  int ippsDivC_32f_I(float fVal, float* pSrcDst, int nLen);                         \
-  int ippsSqr_32f(const float* pSrc, float* pDst, int nLen);                        \
-  int ippsSqr_32f_I(float* pSrcDst, int nLen);                                      \
-  int ippsThreshold_LT_32f_I(float* pSrcDst, int nLen, float fLevel);               \
-  int ippsThreshold_GT_32f_I(float* pSrcDst, int nLen, float fLevel);               \
-  int ippsThreshold_LTVal_32f_I(float* pSrcDst, int nLen, float fLevel, float fValue); \
-  int ippsThreshold_GTVal_32f_I(float* pSrcDst, int nLen, float fLevel, float fValue);
+  int ippsDiv_32f(const Any32f* pSrc1, const Any32f* pSrc2, Any32f* pDst, int nLen);   \
+  int ippsAddC_32f(const Any32f* pSrc, float fVal, Any32f* pDst, int nLen);           \
+  int ippsMulC_32f_I(float fVal, Any32f* pSrcDst, int nLen);                         \
+  int ippsDivC_32f_I(float fVal, Any32f* pSrcDst, int nLen);                         \
+  int ippsSqr_32f(const Any32f* pSrc, Any32f* pDst, int nLen);                        \
+  int ippsSqr_32f_I(Any32f* pSrcDst, int nLen);                                      \
+  int ippsThreshold_LT_32f_I(Any32f* pSrcDst, int nLen, float fLevel);               \
+  int ippsThreshold_GT_32f_I(Any32f* pSrcDst, int nLen, float fLevel);               \
+  int ippsThreshold_LTVal_32f_I(Any32f* pSrcDst, int nLen, float fLevel, float fValue); \
+  int ippsThreshold_GTVal_32f_I(Any32f* pSrcDst, int nLen, float fLevel, float fValue);
 
 namespace Zel::Dsp::Form1 {
 DSP_FLOAT_SHARED_FORMS

@@ -28,7 +28,7 @@ constexpr double kRandScale = 2.3283064365387e-10;
 
 }  // namespace
 
-int ippsTone_Direct_32f(float* pDst, int nLen, float fMagn, float rFreq, float* pPhase, int) {
+int ippsTone_Direct_32f(Any32f* pDst, int nLen, float fMagn, float rFreq, Any32f* pPhase, int) {
   if (!pPhase) return eDspErrNullPtr;
   if (!(fMagn > 0.f)) return eDspErrMagnitude;
   if (!(rFreq >= 0.f && rFreq < 0.5f)) return eDspErrRelFreqHalf;
@@ -78,7 +78,7 @@ int ippsRandUniformInitAlloc_32f(RandUniformState_32f** ppState, float fLow, flo
   return eDspOk;
 }
 
-int ippsRandUniform_32f(float* pDst, int nLen, RandUniformState_32f* pState) {
+int ippsRandUniform_32f(Any32f* pDst, int nLen, RandUniformState_32f* pState) {
   if (int nStatus = CheckVectors(pDst, pState, nLen)) return nStatus;
   if (pState->nId != kRandUniformId) return eDspErrContext;
   uint32_t nL = pState->nCongruential;

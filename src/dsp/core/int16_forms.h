@@ -5,23 +5,23 @@
 #include "dsp/core/dsp_internal.h"
 
 #define DSP_INT16_FORMS                                                                              \
-  int ippsAdd_16s_ISfs(const int16_t* pSrc, int16_t* pSrcDst, int nLen, int nScaleFactor);           \
-  int ippsAdd_16s_I(const int16_t* pSrc, int16_t* pSrcDst, int nLen);                                \
-  int ippsSub_16s(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int nLen);              \
-  int ippsSub_16s_I(const int16_t* pSrc, int16_t* pSrcDst, int nLen);                                \
-  int ippsAddC_16s_I(int nVal, int16_t* pSrcDst, int nLen);                                          \
-  int ippsMulC_16s_I(int nVal, int16_t* pSrcDst, int nLen);                                          \
-  int ippsAbs_16s_I(int16_t* pSrcDst, int nLen);                                                     \
-  int ippsLShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen);                     \
-  int ippsLShiftC_16s_I(int nShift, int16_t* pSrcDst, int nLen);                                     \
-  int ippsRShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen);                     \
-  int ippsRShiftC_16s_I(int nShift, int16_t* pSrcDst, int nLen);                                     \
-  int ippsSum_16s32s_Sfs(const int16_t* pSrc, int nLen, int32_t* pSum, int nScaleFactor);            \
-  int ippsDotProd_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int nLen, int32_t* pDotProd, \
+  int ippsAdd_16s_ISfs(const Any16s* pSrc, Any16s* pSrcDst, int nLen, int nScaleFactor);           \
+  int ippsAdd_16s_I(const Any16s* pSrc, Any16s* pSrcDst, int nLen);                                \
+  int ippsSub_16s(const Any16s* pSrc1, const Any16s* pSrc2, Any16s* pDst, int nLen);              \
+  int ippsSub_16s_I(const Any16s* pSrc, Any16s* pSrcDst, int nLen);                                \
+  int ippsAddC_16s_I(int nVal, Any16s* pSrcDst, int nLen);                                          \
+  int ippsMulC_16s_I(int nVal, Any16s* pSrcDst, int nLen);                                          \
+  int ippsAbs_16s_I(Any16s* pSrcDst, int nLen);                                                     \
+  int ippsLShiftC_16s(const Any16s* pSrc, int nShift, Any16s* pDst, int nLen);                     \
+  int ippsLShiftC_16s_I(int nShift, Any16s* pSrcDst, int nLen);                                     \
+  int ippsRShiftC_16s(const Any16s* pSrc, int nShift, Any16s* pDst, int nLen);                     \
+  int ippsRShiftC_16s_I(int nShift, Any16s* pSrcDst, int nLen);                                     \
+  int ippsSum_16s32s_Sfs(const Any16s* pSrc, int nLen, Any32s* pSum, int nScaleFactor);            \
+  int ippsDotProd_16s32s_Sfs(const Any16s* pSrc1, const Any16s* pSrc2, int nLen, Any32s* pDotProd, \
                              int nScaleFactor);                                                      \
-  int ippsMin_16s(const int16_t* pSrc, int nLen, int16_t* pMin);                                     \
-  int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax);                                     \
-  int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs);
+  int ippsMin_16s(const Any16s* pSrc, int nLen, Any16s* pMin);                                     \
+  int ippsMax_16s(const Any16s* pSrc, int nLen, Any16s* pMax);                                     \
+  int ippsMaxAbs_16s(const Any16s* pSrc, int nLen, Any16s* pMaxAbs);
 
 namespace Zel::Dsp::Form1 {
 DSP_INT16_FORMS

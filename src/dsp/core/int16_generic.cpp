@@ -38,7 +38,7 @@ int16_t ScaleExact16(int32_t t, int s) {
 }
 
 template <typename TFn>
-int MapInPlace(int16_t* pSrcDst, int nLen, TFn fn) {
+int MapInPlace(Any16s* pSrcDst, int nLen, TFn fn) {
   for (int i = 0; i < nLen; ++i) pSrcDst[i] = fn(pSrcDst[i]);
   return eDspOk;
 }
@@ -50,7 +50,7 @@ int CheckShift(const void* p1, const void* p2, int nLen, int nShift) {
 
 }  // namespace
 
-int ippsAdd_16s_ISfs(const int16_t* pSrc, int16_t* pSrcDst, int nLen, int nScaleFactor) {
+int ippsAdd_16s_ISfs(const Any16s* pSrc, Any16s* pSrcDst, int nLen, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pSrcDst, nLen)) return nStatus;
   if (nScaleFactor > 16) return ippsZero_16s(pSrcDst, nLen);
   // Sums of two samples need no saturation after a positive scale, and a
@@ -60,36 +60,36 @@ int ippsAdd_16s_ISfs(const int16_t* pSrc, int16_t* pSrcDst, int nLen, int nScale
   return eDspOk;
 }
 
-int ippsAdd_16s_I(const int16_t* pSrc, int16_t* pSrcDst, int nLen) {
+int ippsAdd_16s_I(const Any16s* pSrc, Any16s* pSrcDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pSrcDst, nLen)) return nStatus;
   for (int i = 0; i < nLen; ++i) pSrcDst[i] = Sat16(pSrc[i] + pSrcDst[i]);
   return eDspOk;
 }
 
-int Add_16s(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int nLen) {
+int Add_16s(const Any16s* pSrc1, const Any16s* pSrc2, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDst, nLen)) return nStatus;
   for (int i = 0; i < nLen; ++i) pDst[i] = Sat16(pSrc1[i] + pSrc2[i]);
   return eDspOk;
 }
 
-int ippsSub_16s(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int nLen) {
+int ippsSub_16s(const Any16s* pSrc1, const Any16s* pSrc2, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDst, nLen)) return nStatus;
   for (int i = 0; i < nLen; ++i) pDst[i] = Sat16(pSrc2[i] - pSrc1[i]);
   return eDspOk;
 }
 
-int ippsSub_16s_I(const int16_t* pSrc, int16_t* pSrcDst, int nLen) {
+int ippsSub_16s_I(const Any16s* pSrc, Any16s* pSrcDst, int nLen) {
   return ippsSub_16s(pSrc, pSrcDst, pSrcDst, nLen);
 }
 
-int ippsAddC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
+int ippsAddC_16s_I(int nVal, Any16s* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   const int16_t k = static_cast<int16_t>(nVal);
   if (k == 0) return eDspOk;
   return MapInPlace(pSrcDst, nLen, [k](int16_t d) { return Sat16(d + k); });
 }
 
-int ippsMulC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
+int ippsMulC_16s_I(int nVal, Any16s* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   const int16_t k = static_cast<int16_t>(nVal);
   if (k == 1) return eDspOk;
@@ -97,7 +97,7 @@ int ippsMulC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
   return MapInPlace(pSrcDst, nLen, [k](int16_t d) { return Sat16(k * d); });
 }
 
-int MulC_16s_ISfs(int nVal, int16_t* pSrcDst, int nLen, int nScaleFactor) {
+int MulC_16s_ISfs(int nVal, Any16s* pSrcDst, int nLen, int nScaleFactor) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   const int16_t k = static_cast<int16_t>(nVal);
   if (k == 0 || nScaleFactor > 30) return ippsZero_16s(pSrcDst, nLen);
@@ -106,15 +106,15 @@ int MulC_16s_ISfs(int nVal, int16_t* pSrcDst, int nLen, int nScaleFactor) {
   return MapInPlace(pSrcDst, nLen, [k, s](int16_t d) { return ScaleExact16(k * d, s); });
 }
 
-int ippsAbs_16s_I(int16_t* pSrcDst, int nLen) { return Abs_16s(pSrcDst, pSrcDst, nLen); }
+int ippsAbs_16s_I(Any16s* pSrcDst, int nLen) { return Abs_16s(pSrcDst, pSrcDst, nLen); }
 
-int Abs_16s(const int16_t* pSrc, int16_t* pDst, int nLen) {
+int Abs_16s(const Any16s* pSrc, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   for (int i = 0; i < nLen; ++i) pDst[i] = Sat16(pSrc[i] < 0 ? -pSrc[i] : pSrc[i]);
   return eDspOk;
 }
 
-int ippsLShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
+int ippsLShiftC_16s(const Any16s* pSrc, int nShift, Any16s* pDst, int nLen) {
   if (int nStatus = CheckShift(pSrc, pDst, nLen, nShift)) return nStatus;
   if (nShift >= 16) return ippsZero_16s(pDst, nLen);
   for (int i = 0; i < nLen; ++i)
@@ -122,22 +122,22 @@ int ippsLShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
   return eDspOk;
 }
 
-int ippsLShiftC_16s_I(int nShift, int16_t* pSrcDst, int nLen) {
+int ippsLShiftC_16s_I(int nShift, Any16s* pSrcDst, int nLen) {
   return ippsLShiftC_16s(pSrcDst, nShift, pSrcDst, nLen);
 }
 
-int ippsRShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
+int ippsRShiftC_16s(const Any16s* pSrc, int nShift, Any16s* pDst, int nLen) {
   if (int nStatus = CheckShift(pSrc, pDst, nLen, nShift)) return nStatus;
   const int s = nShift > 15 ? 15 : nShift;
   for (int i = 0; i < nLen; ++i) pDst[i] = static_cast<int16_t>(pSrc[i] >> s);
   return eDspOk;
 }
 
-int ippsRShiftC_16s_I(int nShift, int16_t* pSrcDst, int nLen) {
+int ippsRShiftC_16s_I(int nShift, Any16s* pSrcDst, int nLen) {
   return ippsRShiftC_16s(pSrcDst, nShift, pSrcDst, nLen);
 }
 
-int RShiftC_32s_I(int nShift, int32_t* pSrcDst, int nLen) {
+int RShiftC_32s_I(int nShift, Any32s* pSrcDst, int nLen) {
   if (int nStatus = CheckShift(pSrcDst, pSrcDst, nLen, nShift)) return nStatus;
   const int s = nShift > 31 ? 31 : nShift;
   for (int i = 0; i < nLen; ++i) pSrcDst[i] >>= s;
@@ -157,7 +157,7 @@ int32_t ScaleSum64(int64_t nTotal, int nScaleFactor) {
   return static_cast<int32_t>(static_cast<int64_t>(v) * (int64_t{1} << k));
 }
 
-int ippsSum_16s32s_Sfs(const int16_t* pSrc, int nLen, int32_t* pSum, int nScaleFactor) {
+int ippsSum_16s32s_Sfs(const Any16s* pSrc, int nLen, Any32s* pSum, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pSum, nLen)) return nStatus;
   int64_t nTotal = 0;
   for (int i = 0; i < nLen; ++i) nTotal += pSrc[i];
@@ -165,7 +165,7 @@ int ippsSum_16s32s_Sfs(const int16_t* pSrc, int nLen, int32_t* pSum, int nScaleF
   return eDspOk;
 }
 
-int ippsDotProd_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int nLen, int32_t* pDotProd,
+int ippsDotProd_16s32s_Sfs(const Any16s* pSrc1, const Any16s* pSrc2, int nLen, Any32s* pDotProd,
                            int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDotProd, nLen)) return nStatus;
   int64_t nTotal = 0;
@@ -175,11 +175,11 @@ int ippsDotProd_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int nLen,
   return eDspOk;
 }
 
-int ippsMin_16s(const int16_t* pSrc, int nLen, int16_t* pMin) {
+int ippsMin_16s(const Any16s* pSrc, int nLen, Any16s* pMin) {
   return MinIndex_16s(pSrc, nLen, pMin, nullptr);
 }
 
-int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax) {
+int ippsMax_16s(const Any16s* pSrc, int nLen, Any16s* pMax) {
   if (int nStatus = CheckVectors(pSrc, pMax, nLen)) return nStatus;
   int16_t nMax = pSrc[0];
   for (int i = 1; i < nLen; ++i)
@@ -188,7 +188,7 @@ int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax) {
   return eDspOk;
 }
 
-int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs) {
+int ippsMaxAbs_16s(const Any16s* pSrc, int nLen, Any16s* pMaxAbs) {
   if (int nStatus = CheckVectors(pSrc, pMaxAbs, nLen)) return nStatus;
   int32_t nMax = 0;
   for (int i = 0; i < nLen; ++i) {
@@ -199,7 +199,7 @@ int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs) {
   return eDspOk;
 }
 
-int MinIndex_16s(const int16_t* pSrc, int nLen, int16_t* pMin, int* pIndex) {
+int MinIndex_16s(const Any16s* pSrc, int nLen, Any16s* pMin, int* pIndex) {
   if (int nStatus = CheckVectors(pSrc, pMin, nLen)) return nStatus;
   int16_t nMin = pSrc[0];
   int nIndex = 0;

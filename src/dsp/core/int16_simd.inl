@@ -14,7 +14,7 @@ inline void StoreU(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(
 // can) and returns how many samples it did. Each step loads before it
 // stores, so a destination may be one of the sources.
 template <typename TOp>
-int Map1(const int16_t* pA, int16_t* pD, int n, TOp op) {
+int Map1(const Any16s* pA, Any16s* pD, int n, TOp op) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i x = op(LoadU(pA + i)), y = op(LoadU(pA + i + 8));
@@ -29,7 +29,7 @@ int Map1(const int16_t* pA, int16_t* pD, int n, TOp op) {
 }
 
 template <typename TOp>
-int Map2(const int16_t* pA, const int16_t* pB, int16_t* pD, int n, TOp op) {
+int Map2(const Any16s* pA, const Any16s* pB, Any16s* pD, int n, TOp op) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i x = op(LoadU(pA + i), LoadU(pB + i));
@@ -79,7 +79,7 @@ inline int16_t HorizontalMax(__m128i v) {
 // The smallest and (or) the largest sample, sixteen per step in two
 // accumulators each.
 template <bool kMin, bool kMax>
-void MinMax(const int16_t* p, int n, int16_t& nMin, int16_t& nMax) {
+void MinMax(const Any16s* p, int n, int16_t& nMin, int16_t& nMax) {
   __m128i vMin0 = _mm_set1_epi16(p[0]), vMin1 = vMin0, vMax0 = vMin0, vMax1 = vMin0;
   int i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -109,19 +109,19 @@ int64_t Sum64(__m128i v) {
 
 }  // namespace
 
-int ippsAdd_16s_I(const int16_t* pSrc, int16_t* pSrcDst, int nLen) {
+int ippsAdd_16s_I(const Any16s* pSrc, Any16s* pSrcDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pSrcDst, nLen)) return nStatus;
   const int i = Map2(pSrc, pSrcDst, pSrcDst, nLen, [](__m128i a, __m128i d) { return _mm_adds_epi16(a, d); });
   return i < nLen ? Form1::ippsAdd_16s_I(pSrc + i, pSrcDst + i, nLen - i) : eDspOk;
 }
 
-int Add_16s(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int nLen) {
+int Add_16s(const Any16s* pSrc1, const Any16s* pSrc2, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDst, nLen)) return nStatus;
   const int i = Map2(pSrc1, pSrc2, pDst, nLen, [](__m128i a, __m128i b) { return _mm_adds_epi16(a, b); });
   return i < nLen ? Form1::Add_16s(pSrc1 + i, pSrc2 + i, pDst + i, nLen - i) : eDspOk;
 }
 
-int ippsAdd_16s_ISfs(const int16_t* pSrc, int16_t* pSrcDst, int nLen, int nScaleFactor) {
+int ippsAdd_16s_ISfs(const Any16s* pSrc, Any16s* pSrcDst, int nLen, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pSrcDst, nLen)) return nStatus;
   const int s = nScaleFactor;
   int i;
@@ -158,17 +158,17 @@ int ippsAdd_16s_ISfs(const int16_t* pSrc, int16_t* pSrcDst, int nLen, int nScale
   return i < nLen ? Form1::ippsAdd_16s_ISfs(pSrc + i, pSrcDst + i, nLen - i, s) : eDspOk;
 }
 
-int ippsSub_16s(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int nLen) {
+int ippsSub_16s(const Any16s* pSrc1, const Any16s* pSrc2, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDst, nLen)) return nStatus;
   const int i = Map2(pSrc1, pSrc2, pDst, nLen, [](__m128i a, __m128i b) { return _mm_subs_epi16(b, a); });
   return i < nLen ? Form1::ippsSub_16s(pSrc1 + i, pSrc2 + i, pDst + i, nLen - i) : eDspOk;
 }
 
-int ippsSub_16s_I(const int16_t* pSrc, int16_t* pSrcDst, int nLen) {
+int ippsSub_16s_I(const Any16s* pSrc, Any16s* pSrcDst, int nLen) {
   return ippsSub_16s(pSrc, pSrcDst, pSrcDst, nLen);
 }
 
-int ippsAddC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
+int ippsAddC_16s_I(int nVal, Any16s* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   const int16_t k = static_cast<int16_t>(nVal);
   if (k == 0) return eDspOk;
@@ -177,7 +177,7 @@ int ippsAddC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
   return i < nLen ? Form1::ippsAddC_16s_I(nVal, pSrcDst + i, nLen - i) : eDspOk;
 }
 
-int ippsMulC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
+int ippsMulC_16s_I(int nVal, Any16s* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   const int16_t k = static_cast<int16_t>(nVal);
   if (k == 1) return eDspOk;
@@ -191,7 +191,7 @@ int ippsMulC_16s_I(int nVal, int16_t* pSrcDst, int nLen) {
   return i < nLen ? Form1::ippsMulC_16s_I(nVal, pSrcDst + i, nLen - i) : eDspOk;
 }
 
-int Abs_16s(const int16_t* pSrc, int16_t* pDst, int nLen) {
+int Abs_16s(const Any16s* pSrc, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   const int i = Map1(pSrc, pDst, nLen, [](__m128i x) {
     return _mm_max_epi16(x, _mm_subs_epi16(_mm_setzero_si128(), x));  // -(-32768) saturates
@@ -199,9 +199,9 @@ int Abs_16s(const int16_t* pSrc, int16_t* pDst, int nLen) {
   return i < nLen ? Form1::Abs_16s(pSrc + i, pDst + i, nLen - i) : eDspOk;
 }
 
-int ippsAbs_16s_I(int16_t* pSrcDst, int nLen) { return Abs_16s(pSrcDst, pSrcDst, nLen); }
+int ippsAbs_16s_I(Any16s* pSrcDst, int nLen) { return Abs_16s(pSrcDst, pSrcDst, nLen); }
 
-int ippsLShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
+int ippsLShiftC_16s(const Any16s* pSrc, int nShift, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   if (nShift < 0) return eDspErrShift;
   if (nShift >= 16) return ippsZero_16s(pDst, nLen);
@@ -210,11 +210,11 @@ int ippsLShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
   return i < nLen ? Form1::ippsLShiftC_16s(pSrc + i, nShift, pDst + i, nLen - i) : eDspOk;
 }
 
-int ippsLShiftC_16s_I(int nShift, int16_t* pSrcDst, int nLen) {
+int ippsLShiftC_16s_I(int nShift, Any16s* pSrcDst, int nLen) {
   return ippsLShiftC_16s(pSrcDst, nShift, pSrcDst, nLen);
 }
 
-int ippsRShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
+int ippsRShiftC_16s(const Any16s* pSrc, int nShift, Any16s* pDst, int nLen) {
   if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
   if (nShift < 0) return eDspErrShift;
   const __m128i vCount = _mm_cvtsi32_si128(nShift > 15 ? 15 : nShift);
@@ -222,11 +222,11 @@ int ippsRShiftC_16s(const int16_t* pSrc, int nShift, int16_t* pDst, int nLen) {
   return i < nLen ? Form1::ippsRShiftC_16s(pSrc + i, nShift, pDst + i, nLen - i) : eDspOk;
 }
 
-int ippsRShiftC_16s_I(int nShift, int16_t* pSrcDst, int nLen) {
+int ippsRShiftC_16s_I(int nShift, Any16s* pSrcDst, int nLen) {
   return ippsRShiftC_16s(pSrcDst, nShift, pSrcDst, nLen);
 }
 
-int RShiftC_32s_I(int nShift, int32_t* pSrcDst, int nLen) {
+int RShiftC_32s_I(int nShift, Any32s* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   if (nShift < 0) return eDspErrShift;
   const __m128i vCount = _mm_cvtsi32_si128(nShift > 31 ? 31 : nShift);
@@ -237,7 +237,7 @@ int RShiftC_32s_I(int nShift, int32_t* pSrcDst, int nLen) {
 
 // Pairs of samples summed into 32-bit lanes, blocks of at most 65536
 // samples (no lane can overflow), each block's total carried into 64 bits.
-int ippsSum_16s32s_Sfs(const int16_t* pSrc, int nLen, int32_t* pSum, int nScaleFactor) {
+int ippsSum_16s32s_Sfs(const Any16s* pSrc, int nLen, Any32s* pSum, int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc, pSum, nLen)) return nStatus;
   const __m128i vOnes = _mm_set1_epi16(1);
   int64_t nTotal = 0;
@@ -257,7 +257,7 @@ int ippsSum_16s32s_Sfs(const int16_t* pSrc, int nLen, int32_t* pSum, int nScaleF
 // -32768 * -32768 overflow it, wrapping 2^31 to -2^31. Taking 1 from every
 // lane before widening makes that value 2^31 - 1, exact; the ones taken
 // are added back at the end.
-int ippsDotProd_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int nLen, int32_t* pDotProd,
+int ippsDotProd_16s32s_Sfs(const Any16s* pSrc1, const Any16s* pSrc2, int nLen, Any32s* pDotProd,
                            int nScaleFactor) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDotProd, nLen)) return nStatus;
   const __m128i vOne = _mm_set1_epi32(1);
@@ -278,14 +278,14 @@ int ippsDotProd_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int nLen,
   return eDspOk;
 }
 
-int ippsMin_16s(const int16_t* pSrc, int nLen, int16_t* pMin) {
+int ippsMin_16s(const Any16s* pSrc, int nLen, Any16s* pMin) {
   if (int nStatus = CheckVectors(pSrc, pMin, nLen)) return nStatus;
   int16_t nMax;
   MinMax<true, false>(pSrc, nLen, *pMin, nMax);
   return eDspOk;
 }
 
-int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax) {
+int ippsMax_16s(const Any16s* pSrc, int nLen, Any16s* pMax) {
   if (int nStatus = CheckVectors(pSrc, pMax, nLen)) return nStatus;
   int16_t nMin;
   MinMax<false, true>(pSrc, nLen, nMin, *pMax);
@@ -293,7 +293,7 @@ int ippsMax_16s(const int16_t* pSrc, int nLen, int16_t* pMax) {
 }
 
 // The larger of the maximum and the negated minimum, -32768 giving 32767.
-int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs) {
+int ippsMaxAbs_16s(const Any16s* pSrc, int nLen, Any16s* pMaxAbs) {
   if (int nStatus = CheckVectors(pSrc, pMaxAbs, nLen)) return nStatus;
   int16_t nMin, nMax;
   MinMax<true, true>(pSrc, nLen, nMin, nMax);
@@ -304,7 +304,7 @@ int ippsMaxAbs_16s(const int16_t* pSrc, int nLen, int16_t* pMaxAbs) {
 }
 
 // The minimum first, then the first position that holds it.
-int MinIndex_16s(const int16_t* pSrc, int nLen, int16_t* pMin, int* pIndex) {
+int MinIndex_16s(const Any16s* pSrc, int nLen, Any16s* pMin, int* pIndex) {
   if (int nStatus = CheckVectors(pSrc, pMin, nLen)) return nStatus;
   int16_t nMin, nMax;
   MinMax<true, false>(pSrc, nLen, nMin, nMax);

@@ -238,15 +238,15 @@ int Move(const void* pSrc, void* pDst, int nLen, size_t nElem) {
 }  // namespace
 
 int ippsZero_8u(uint8_t* pDst, int nLen) { return Zero(pDst, nLen, 1); }
-int ippsZero_16s(int16_t* pDst, int nLen) { return Zero(pDst, nLen, 2); }
-int ippsZero_32f(float* pDst, int nLen) { return Zero(pDst, nLen, 4); }
-int ippsZero_32fc(TComplex32f* pDst, int nLen) { return Zero(pDst, nLen, 8); }
-int ippsSet_16s(int16_t nVal, int16_t* pDst, int nLen) { return Fill<2>(pDst, nLen, &nVal); }
-int ippsSet_32f(float fVal, float* pDst, int nLen) { return Fill<4>(pDst, nLen, &fVal); }
+int ippsZero_16s(Any16s* pDst, int nLen) { return Zero(pDst, nLen, 2); }
+int ippsZero_32f(Any32f* pDst, int nLen) { return Zero(pDst, nLen, 4); }
+int ippsZero_32fc(Any32fc* pDst, int nLen) { return Zero(pDst, nLen, 8); }
+int ippsSet_16s(int16_t nVal, Any16s* pDst, int nLen) { return Fill<2>(pDst, nLen, &nVal); }
+int ippsSet_32f(float fVal, Any32f* pDst, int nLen) { return Fill<4>(pDst, nLen, &fVal); }
 int ippsCopy_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 1); }
-int ippsCopy_16s(const int16_t* pSrc, int16_t* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 2); }
-int ippsCopy_32f(const float* pSrc, float* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 4); }
+int ippsCopy_16s(const Any16s* pSrc, Any16s* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 2); }
+int ippsCopy_32f(const Any32f* pSrc, Any32f* pDst, int nLen) { return Copy(pSrc, pDst, nLen, 4); }
 int ippsMove_8u(const uint8_t* pSrc, uint8_t* pDst, int nLen) { return Move(pSrc, pDst, nLen, 1); }
-int ippsMove_16s(const int16_t* pSrc, int16_t* pDst, int nLen) { return Move(pSrc, pDst, nLen, 2); }
-int ippsMove_32f(const float* pSrc, float* pDst, int nLen) { return Move(pSrc, pDst, nLen, 4); }
-int ippsMove_64f(const double* pSrc, double* pDst, int nLen) { return Move(pSrc, pDst, nLen, 8); }
+int ippsMove_16s(const Any16s* pSrc, Any16s* pDst, int nLen) { return Move(pSrc, pDst, nLen, 2); }
+int ippsMove_32f(const Any32f* pSrc, Any32f* pDst, int nLen) { return Move(pSrc, pDst, nLen, 4); }
+int ippsMove_64f(const Any64f* pSrc, Any64f* pDst, int nLen) { return Move(pSrc, pDst, nLen, 8); }

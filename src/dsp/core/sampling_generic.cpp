@@ -4,7 +4,7 @@
 
 namespace Zel::Dsp::Form1 {
 
-int CheckSampling(const int16_t* pSrc, int nLen, const int16_t* pDst, const int* pDstLen, int nFactor,
+int CheckSampling(const Any16s* pSrc, int nLen, const Any16s* pDst, const int* pDstLen, int nFactor,
                   const int* pPhase, bool bUp) {
   if (!pSrc || !pDst || !pDstLen || !pPhase) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
@@ -14,17 +14,17 @@ int CheckSampling(const int16_t* pSrc, int nLen, const int16_t* pDst, const int*
   return eDspOk;
 }
 
-int ippsSampleUp_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int* pDstLen, int nFactor, int* pPhase) {
+int ippsSampleUp_16s(const Any16s* pSrc, int nLen, Any16s* pDst, int* pDstLen, int nFactor, int* pPhase) {
   if (int nStatus = CheckSampling(pSrc, nLen, pDst, pDstLen, nFactor, pPhase, true)) return nStatus;
   *pDstLen = nLen * nFactor;
   if (nFactor == 1) return ippsCopy_16s(pSrc, pDst, nLen);
   ippsZero_16s(pDst, nLen * nFactor);
-  int16_t* pOut = pDst + *pPhase;
+  Any16s* pOut = pDst + *pPhase;
   for (int k = 0; k < nLen; ++k, pOut += nFactor) *pOut = pSrc[k];
   return eDspOk;
 }
 
-int ippsSampleDown_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int* pDstLen, int nFactor, int* pPhase) {
+int ippsSampleDown_16s(const Any16s* pSrc, int nLen, Any16s* pDst, int* pDstLen, int nFactor, int* pPhase) {
   if (int nStatus = CheckSampling(pSrc, nLen, pDst, pDstLen, nFactor, pPhase, false)) return nStatus;
   if (nFactor == 1) {
     *pDstLen = nLen;

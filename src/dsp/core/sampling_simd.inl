@@ -6,7 +6,7 @@
 // samples per step; other factors clear the destination and then place
 // the samples.
 
-int ippsSampleUp_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int* pDstLen, int nFactor, int* pPhase) {
+int ippsSampleUp_16s(const Any16s* pSrc, int nLen, Any16s* pDst, int* pDstLen, int nFactor, int* pPhase) {
   if (int nStatus = Form1::CheckSampling(pSrc, nLen, pDst, pDstLen, nFactor, pPhase, true)) return nStatus;
   *pDstLen = nLen * nFactor;
   if (nFactor == 1) return Self::ippsCopy_16s(pSrc, pDst, nLen);
@@ -29,18 +29,18 @@ int ippsSampleUp_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int* pDstLen,
     return eDspOk;
   }
   Self::ippsZero_16s(pDst, nLen * nFactor);
-  int16_t* pOut = pDst + nPhase;
+  Any16s* pOut = pDst + nPhase;
   for (int k = 0; k < nLen; ++k, pOut += nFactor) *pOut = pSrc[k];
   return eDspOk;
 }
 
-int ippsSampleDown_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int* pDstLen, int nFactor, int* pPhase) {
+int ippsSampleDown_16s(const Any16s* pSrc, int nLen, Any16s* pDst, int* pDstLen, int nFactor, int* pPhase) {
   if (int nStatus = Form1::CheckSampling(pSrc, nLen, pDst, pDstLen, nFactor, pPhase, false)) return nStatus;
   if (nFactor != 2 || nLen < 16) return Form1::ippsSampleDown_16s(pSrc, nLen, pDst, pDstLen, nFactor, pPhase);
   // Factor 2: the even or odd lanes of sixteen samples, sign-extended to
   // 32 bits and packed back (they fit, so the packing is exact).
   const int nPhase = *pPhase;
-  const int16_t* p = pSrc + nPhase;
+  const Any16s* p = pSrc + nPhase;
   const int nOut = (nLen - nPhase + 1) / 2;
   int j = 0;
   for (; 2 * j + 16 <= nLen - nPhase; j += 8) {

@@ -4,17 +4,17 @@
 #include "dsp/core/dsp_internal.h"
 
 #define DSP_STATISTICS_FORMS                                                     \
-  int ippsMean_32f(const float* pSrc, int nLen, float* pMean, int nHint);        \
-  int ippsMean_64f(const double* pSrc, int nLen, double* pMean);                 \
-  int ippsStdDev_32f(const float* pSrc, int nLen, float* pStdDev, int nHint);    \
-  int ippsStdDev_64f(const double* pSrc, int nLen, double* pStdDev);             \
-  int ippsMinMax_32f(const float* pSrc, int nLen, float* pMin, float* pMax);     \
-  int ippsDotProd_32f(const float* pSrc1, const float* pSrc2, int nLen, float* pDp);
+  int ippsMean_32f(const Any32f* pSrc, int nLen, Any32f* pMean, int nHint);        \
+  int ippsMean_64f(const Any64f* pSrc, int nLen, Any64f* pMean);                 \
+  int ippsStdDev_32f(const Any32f* pSrc, int nLen, Any32f* pStdDev, int nHint);    \
+  int ippsStdDev_64f(const Any64f* pSrc, int nLen, Any64f* pStdDev);             \
+  int ippsMinMax_32f(const Any32f* pSrc, int nLen, Any32f* pMin, Any32f* pMax);     \
+  int ippsDotProd_32f(const Any32f* pSrc1, const Any32f* pSrc2, int nLen, Any32f* pDp);
 
 namespace Zel::Dsp::Form1 {
 DSP_STATISTICS_FORMS
 // One body serves every form.
-int ippsSortAscend_32f_I(float* pSrcDst, int nLen);
+int ippsSortAscend_32f_I(Any32f* pSrcDst, int nLen);
 // The checks of the standard deviations.
 int CheckStdDev(const void* pSrc, int nLen, const void* pStdDev);
 }  // namespace Zel::Dsp::Form1

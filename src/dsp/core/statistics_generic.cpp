@@ -13,12 +13,12 @@ double Sum(const T* p, int n) {
   double s0 = 0, s1 = 0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    s0 += p[i];
-    s1 += p[i + 1];
-    s0 += p[i + 2];
-    s1 += p[i + 3];
+    s0 += LoadAny(p, i);
+    s1 += LoadAny(p, i + 1);
+    s0 += LoadAny(p, i + 2);
+    s1 += LoadAny(p, i + 3);
   }
-  for (; i < n; ++i) s0 += p[i];
+  for (; i < n; ++i) s0 += LoadAny(p, i);
   return s0 + s1;
 }
 
@@ -28,14 +28,14 @@ double VarianceNumerator(const T* p, int n) {
   double s0 = 0, s1 = 0, q0 = 0, q1 = 0;
   int i = 0;
   for (; i + 2 <= n; i += 2) {
-    const double a = p[i], b = p[i + 1];
+    const double a = LoadAny(p, i), b = LoadAny(p, i + 1);
     s0 += a;
     q0 += a * a;
     s1 += b;
     q1 += b * b;
   }
   if (i < n) {
-    const double a = p[i];
+    const double a = LoadAny(p, i);
     s0 += a;
     q0 += a * a;
   }
@@ -57,31 +57,31 @@ int CheckStdDev(const void* pSrc, int nLen, const void* pStdDev) {
   return nLen >= 2 ? eDspOk : eDspErrLength;
 }
 
-int ippsMean_32f(const float* pSrc, int nLen, float* pMean, int) {
+int ippsMean_32f(const Any32f* pSrc, int nLen, Any32f* pMean, int) {
   if (int nStatus = CheckVectors(pSrc, pMean, nLen)) return nStatus;
   *pMean = static_cast<float>(Sum(pSrc, nLen) / nLen);
   return eDspOk;
 }
 
-int ippsMean_64f(const double* pSrc, int nLen, double* pMean) {
+int ippsMean_64f(const Any64f* pSrc, int nLen, Any64f* pMean) {
   if (int nStatus = CheckVectors(pSrc, pMean, nLen)) return nStatus;
   *pMean = Sum(pSrc, nLen) / nLen;
   return eDspOk;
 }
 
-int ippsStdDev_32f(const float* pSrc, int nLen, float* pStdDev, int) {
+int ippsStdDev_32f(const Any32f* pSrc, int nLen, Any32f* pStdDev, int) {
   if (int nStatus = CheckStdDev(pSrc, nLen, pStdDev)) return nStatus;
   *pStdDev = static_cast<float>(StdDev(pSrc, nLen));
   return eDspOk;
 }
 
-int ippsStdDev_64f(const double* pSrc, int nLen, double* pStdDev) {
+int ippsStdDev_64f(const Any64f* pSrc, int nLen, Any64f* pStdDev) {
   if (int nStatus = CheckStdDev(pSrc, nLen, pStdDev)) return nStatus;
   *pStdDev = StdDev(pSrc, nLen);
   return eDspOk;
 }
 
-int ippsMinMax_32f(const float* pSrc, int nLen, float* pMin, float* pMax) {
+int ippsMinMax_32f(const Any32f* pSrc, int nLen, Any32f* pMin, Any32f* pMax) {
   if (int nStatus = CheckVectors(pSrc, pMin, pMax, nLen)) return nStatus;
   float fMin = pSrc[0], fMax = pSrc[0];
   for (int i = 1; i < nLen; ++i) {
@@ -93,7 +93,7 @@ int ippsMinMax_32f(const float* pSrc, int nLen, float* pMin, float* pMax) {
   return eDspOk;
 }
 
-int ippsDotProd_32f(const float* pSrc1, const float* pSrc2, int nLen, float* pDp) {
+int ippsDotProd_32f(const Any32f* pSrc1, const Any32f* pSrc2, int nLen, Any32f* pDp) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDp, nLen)) return nStatus;
   double d = 0;
   for (int i = 0; i < nLen; ++i) d += static_cast<double>(pSrc1[i]) * pSrc2[i];
@@ -103,7 +103,7 @@ int ippsDotProd_32f(const float* pSrc1, const float* pSrc2, int nLen, float* pDp
 
 namespace {
 
-inline void Swap(float& a, float& b) {
+inline void Swap(Any32f& a, Any32f& b) {
   const float t = a;
   a = b;
   b = t;
@@ -113,7 +113,7 @@ inline void Swap(float& a, float& b) {
 constexpr int kSelectionBelow = 10;
 
 // Moves the largest element (the first of equals) to the end, repeatedly.
-void SelectionSort(float* p, int lo, int hi) {
+void SelectionSort(Any32f* p, int lo, int hi) {
   for (; lo < hi; --hi) {
     int nMax = lo;
     for (int k = lo + 1; k <= hi; ++k)
@@ -126,9 +126,9 @@ void SelectionSort(float* p, int lo, int hi) {
 // of three; returns the start of the right part and writes the end of the
 // left part, which stops before the elements equal to the pivot that
 // already sit in their final places.
-int Partition(float* p, int lo, int hi, int& nLeftEnd) {
+int Partition(Any32f* p, int lo, int hi, int& nLeftEnd) {
   const int c = hi - lo + 1;
-  float* a = p + lo;
+  Any32f* a = p + lo;
   if (a[0] < a[1]) Swap(a[0], a[1]);
   // a[0], a[c / 2], a[c - 1] become the smallest, middle and largest.
   if (a[c / 2] < a[0]) Swap(a[c / 2], a[0]);
@@ -150,7 +150,7 @@ int Partition(float* p, int lo, int hi, int& nLeftEnd) {
 
 }  // namespace
 
-int ippsSortAscend_32f_I(float* pSrcDst, int nLen) {
+int ippsSortAscend_32f_I(Any32f* pSrcDst, int nLen) {
   if (int nStatus = CheckVector(pSrcDst, nLen)) return nStatus;
   struct TRange { int lo, hi; };
   TRange aStack[31];

@@ -1,8 +1,8 @@
 // Statistics of forms 3 and 4. Included by statistics_sse2.cpp and
 // statistics_sse3.cpp inside their form's namespace after they define, in
 // an unnamed namespace,
-//   __m128 LoadU(const float* p)             unaligned load of four floats
-//   __m128d LoadUPd(const double* p)          unaligned load of two doubles
+//   __m128 LoadU(const Any32f* p)             unaligned load of four floats
+//   __m128d LoadUPd(const Any64f* p)          unaligned load of two doubles
 //   double HorizontalSum(__m128d v)           v[0] + v[1]
 //   float HorizontalSum(__m128 v)             the four lanes added
 // Means and deviations sum in double precision in four vector partial
@@ -11,7 +11,7 @@
 namespace {
 
 // Sum and sum of squares of floats in double-precision lanes.
-void SumsOfFloats(const float* p, int n, double& dSum, double& dSquares, bool bSquares) {
+void SumsOfFloats(const Any32f* p, int n, double& dSum, double& dSquares, bool bSquares) {
   __m128d s0 = _mm_setzero_pd(), s1 = s0, q0 = s0, q1 = s0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -33,7 +33,7 @@ void SumsOfFloats(const float* p, int n, double& dSum, double& dSquares, bool bS
   }
 }
 
-void SumsOfDoubles(const double* p, int n, double& dSum, double& dSquares) {
+void SumsOfDoubles(const Any64f* p, int n, double& dSum, double& dSquares) {
   __m128d s0 = _mm_setzero_pd(), s1 = s0, q0 = s0, q1 = s0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -53,7 +53,7 @@ void SumsOfDoubles(const double* p, int n, double& dSum, double& dSquares) {
 
 }  // namespace
 
-int ippsMean_32f(const float* pSrc, int nLen, float* pMean, int) {
+int ippsMean_32f(const Any32f* pSrc, int nLen, Any32f* pMean, int) {
   if (int nStatus = CheckVectors(pSrc, pMean, nLen)) return nStatus;
   double dSum, dSquares;
   SumsOfFloats(pSrc, nLen, dSum, dSquares, false);
@@ -61,7 +61,7 @@ int ippsMean_32f(const float* pSrc, int nLen, float* pMean, int) {
   return eDspOk;
 }
 
-int ippsMean_64f(const double* pSrc, int nLen, double* pMean) {
+int ippsMean_64f(const Any64f* pSrc, int nLen, Any64f* pMean) {
   if (int nStatus = CheckVectors(pSrc, pMean, nLen)) return nStatus;
   __m128d s0 = _mm_setzero_pd(), s1 = s0;
   int i = 0;
@@ -76,7 +76,7 @@ int ippsMean_64f(const double* pSrc, int nLen, double* pMean) {
 }
 
 // (n Q - S^2) / (n (n - 1)); a result with its sign bit set gives 0.
-int ippsStdDev_32f(const float* pSrc, int nLen, float* pStdDev, int) {
+int ippsStdDev_32f(const Any32f* pSrc, int nLen, Any32f* pStdDev, int) {
   if (int nStatus = Form1::CheckStdDev(pSrc, nLen, pStdDev)) return nStatus;
   double dSum, dSquares;
   SumsOfFloats(pSrc, nLen, dSum, dSquares, true);
@@ -87,7 +87,7 @@ int ippsStdDev_32f(const float* pSrc, int nLen, float* pStdDev, int) {
 }
 
 // n Q - S^2 limited below by 0.
-int ippsStdDev_64f(const double* pSrc, int nLen, double* pStdDev) {
+int ippsStdDev_64f(const Any64f* pSrc, int nLen, Any64f* pStdDev) {
   if (int nStatus = Form1::CheckStdDev(pSrc, nLen, pStdDev)) return nStatus;
   double dSum, dSquares;
   SumsOfDoubles(pSrc, nLen, dSum, dSquares);
@@ -98,7 +98,7 @@ int ippsStdDev_64f(const double* pSrc, int nLen, double* pStdDev) {
   return eDspOk;
 }
 
-int ippsMinMax_32f(const float* pSrc, int nLen, float* pMin, float* pMax) {
+int ippsMinMax_32f(const Any32f* pSrc, int nLen, Any32f* pMin, Any32f* pMax) {
   if (int nStatus = CheckVectors(pSrc, pMin, pMax, nLen)) return nStatus;
   __m128 vMin = _mm_set1_ps(pSrc[0]), vMax = vMin;
   int i = 0;
@@ -121,7 +121,7 @@ int ippsMinMax_32f(const float* pSrc, int nLen, float* pMin, float* pMax) {
   return eDspOk;
 }
 
-int ippsDotProd_32f(const float* pSrc1, const float* pSrc2, int nLen, float* pDp) {
+int ippsDotProd_32f(const Any32f* pSrc1, const Any32f* pSrc2, int nLen, Any32f* pDp) {
   if (int nStatus = CheckVectors(pSrc1, pSrc2, pDp, nLen)) return nStatus;
   __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
   int i = 0;

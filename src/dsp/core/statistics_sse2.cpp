@@ -6,8 +6,8 @@
 
 namespace Zel::Dsp::Form3 {
 namespace {
-inline __m128 LoadU(const float* p) { return _mm_loadu_ps(p); }
-inline __m128d LoadUPd(const double* p) { return _mm_loadu_pd(p); }
+inline __m128 LoadU(const Any32f* p) { return _mm_loadu_ps(p); }
+inline __m128d LoadUPd(const Any64f* p) { return _mm_loadu_pd(p); }
 inline double HorizontalSum(__m128d v) { return _mm_cvtsd_f64(_mm_add_sd(v, _mm_unpackhi_pd(v, v))); }
 inline float HorizontalSum(__m128 v) {
   v = _mm_add_ps(v, _mm_movehl_ps(v, v));

@@ -7,19 +7,21 @@
 // 16-byte aligned, or null when bufSize is 0.
 #pragma once
 
+#include "dsp/core/dsp_internal.h"
+
 #include <cstddef>
 
 #include "dsp/fft/fft_spec.h"
 
 namespace Zel::Dsp::Fft {
 
-using PfnComplexCore = void (*)(const TFftSpec& spec, const float* pSrc, float* pDst, int m,
-                                float* pWork);
+using PfnComplexCore = void (*)(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m,
+                                Any32f* pWork);
 // Recombines bins 1 .. n-1 of the forward transform Z of the n complex
 // values z[j] = x[2j] + i x[2j+1] of N = 2n reals into the spectrum X of
 // the reals, in place, with the record's realTwiddlesA (n >= 8). Element 0
 // is left alone.
-using PfnRealRecombine = void (*)(float* pVec, int n, const float* pTable);
+using PfnRealRecombine = void (*)(Any32f* pVec, int n, const Any32f* pTable);
 
 // One form's cores.
 struct TFftCore {
@@ -35,29 +37,29 @@ const TFftCore& CoreOfForm(int nForm);
 // spectrum in packed order (X[0], X[N/2], then X[1] .. X[N/2-1] as pairs):
 // the complex core on the N/2 values x[2j] + i x[2j+1], the ends, and the
 // recombination, in the given form. pSrc may equal pDst.
-void RealFwdPacked(int nForm, const TFftSpec& spec, const float* pSrc, float* pDst, float* pWork);
+void RealFwdPacked(int nForm, const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, Any32f* pWork);
 
 // Multiplies nCount floats in place.
-void ScaleBy_32f(float fScale, float* pVec, size_t nCount);
+void ScaleBy_32f(float fScale, Any32f* pVec, size_t nCount);
 
 // The real parts of n values, bit for bit.
-void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n);
+void RealKernel_32fc(const TComplex32f* pSrc, Any32f* pDst, int n);
 
 }  // namespace Zel::Dsp::Fft
 
 namespace Zel::Dsp::Fft::Generic {
-void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
-void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
-void RealRecombineFwd_32f(float* pVec, int n, const float* pTable);
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
+void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
+void RealRecombineFwd_32f(Any32f* pVec, int n, const Any32f* pTable);
 }  // namespace Zel::Dsp::Fft::Generic
 
 namespace Zel::Dsp::Fft::Quad {
 // Forms 3 and 4 (nForm selects the limits of the paths).
 template <int nForm>
-void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
 template <int nForm>
-void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
-void RealRecombineQuadFwd_32f(float* pVec, int n, const float* pTable);
+void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
+void RealRecombineQuadFwd_32f(Any32f* pVec, int n, const Any32f* pTable);
 }  // namespace Zel::Dsp::Fft::Quad
 
 namespace Zel::Dsp::Fft {
@@ -74,16 +76,16 @@ class CWorkBuffer {
 
   // 0, or -9 when a buffer was needed and could not be allocated.
   int Choose(int32_t nBufSize, uint8_t* pCaller);
-  float* Get() const { return m_pfWork; }
+  Any32f* Get() const { return m_pfWork; }
 
  private:
   uint8_t* m_pOwned = nullptr;
-  float* m_pfWork = nullptr;
+  Any32f* m_pfWork = nullptr;
 };
 
 }  // namespace Zel::Dsp::Fft
 
 namespace Zel::Dsp::Fft::V2 {
-void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
-void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork);
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
+void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
 }  // namespace Zel::Dsp::Fft::V2

@@ -10,7 +10,7 @@
 #define FFT_TRANSFORM_FORMS                                                            \
   int ippsFFTInitAlloc_C_32fc(FFTSpec_C_32fc** ppSpec, int nOrder, int nFlag, int nHint); \
   int ippsFFTInitAlloc_R_32f(FFTSpec_R_32f** ppSpec, int nOrder, int nFlag, int nHint);   \
-  int ippsFFTFwd_RToCCS_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,   \
+  int ippsFFTFwd_RToCCS_32f(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,   \
                             uint8_t* pBuffer);                                            \
   int ippsFFTInv_CToC_32fc(const TComplex32f* pSrc, TComplex32f* pDst,                    \
                            const FFTSpec_C_32fc* pSpec, uint8_t* pBuffer);
@@ -23,7 +23,7 @@ int ippsFFTGetBufSize_R_32f(const FFTSpec_R_32f* pSpec, int* pSize);
 int ippsFFTFree_C_32fc(FFTSpec_C_32fc* pSpec);
 int ippsFFTFree_R_32f(FFTSpec_R_32f* pSpec);
 int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
-int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen);
+int ippsReal_32fc(const TComplex32f* pSrc, Any32f* pDst, int nLen);
 }  // namespace Zel::Dsp::Form1
 
 namespace Zel::Dsp::Form2 {
@@ -35,7 +35,7 @@ int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
 namespace Zel::Dsp::Form3 {
 FFT_TRANSFORM_FORMS
 int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen);
-int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen);
+int ippsReal_32fc(const TComplex32f* pSrc, Any32f* pDst, int nLen);
 }  // namespace Zel::Dsp::Form3
 
 namespace Zel::Dsp::Form4 {

@@ -2,6 +2,7 @@
 // radix-4 decimation-in-time passes of up to 1024 points; longer transforms
 // are merged from 1024-point pieces (2048 and 4096 points) or split into
 // rows and columns.
+#include <cassert>
 #include <cstddef>
 
 #include "dsp/fft/fft_core.h"
@@ -9,7 +10,7 @@
 
 namespace Zel::Dsp::Fft {
 
-void ScaleBy_32f(float fScale, float* pVec, size_t nCount) {
+void ScaleBy_32f(float fScale, Any32f* pVec, size_t nCount) {
   for (size_t i = 0; i < nCount; ++i) pVec[i] *= fScale;
 }
 
@@ -48,11 +49,11 @@ struct TDir {
 // factors W^2k on the second quarter, W^k on the third and W^3k on the
 // fourth; pW is a radix-4 block (W^k, W^2k, W^3k) or null for k = 0.
 template <bool kInv>
-inline void Butterfly4(float* x, size_t q, const float* pW) {
-  float* x0 = x;
-  float* x1 = x + 2 * q;
-  float* x2 = x + 4 * q;
-  float* x3 = x + 6 * q;
+inline void Butterfly4(Any32f* x, size_t q, const Any32f* pW) {
+  Any32f* x0 = x;
+  Any32f* x1 = x + 2 * q;
+  Any32f* x2 = x + 4 * q;
+  Any32f* x3 = x + 6 * q;
   float br = x1[0], bi = x1[1], cr = x2[0], ci = x2[1], dr = x3[0], di = x3[1];
   if (pW) {
     TDir<kInv>::Mul(x1[0], x1[1], pW[2], pW[3], br, bi);
@@ -77,7 +78,7 @@ inline void Butterfly4(float* x, size_t q, const float* pW) {
 // The direct passes of n = 2^m points (m = 3..10) on a bit-reversed vector,
 // with the radix-4 blocks of order m.
 template <bool kInv>
-void RadixPasses(float* x, int m, const float* pTw) {
+void RadixPasses(Any32f* x, int m, const Any32f* pTw) {
   const size_t n = size_t(1) << m;
   for (size_t p = 0; p < n; p += 4) Butterfly4<kInv>(x + 2 * p, 1, nullptr);
   size_t L = 16;
@@ -86,7 +87,7 @@ void RadixPasses(float* x, int m, const float* pTw) {
     // W_8^3 = (-c, -c).
     const float c = pTw[6 * (n / 8)], ci = pTw[6 * (n / 8) + 1];
     for (size_t p = 0; p < n; p += 8) {
-      float* x0 = x + 2 * p;
+      Any32f* x0 = x + 2 * p;
       float y[8];
       y[0] = x0[8];
       y[1] = x0[9];
@@ -104,7 +105,7 @@ void RadixPasses(float* x, int m, const float* pTw) {
   for (; L <= n; L *= 4) {
     const size_t q = L / 4, nStride = 6 * (n / L);
     for (size_t g = 0; g < n; g += L) {
-      float* x0 = x + 2 * g;
+      Any32f* x0 = x + 2 * g;
       Butterfly4<kInv>(x0, q, nullptr);
       for (size_t k = 1; k < q; ++k) Butterfly4<kInv>(x0 + 2 * k, q, pTw + k * nStride);
     }
@@ -114,12 +115,12 @@ void RadixPasses(float* x, int m, const float* pTw) {
 // Merges n/L0 transformed pieces of L0 points into one transform of n
 // points, radix 2, with the quarter-circle factors W_n^j (j < n/4).
 template <bool kInv>
-void MergeRadix2(float* x, size_t n, size_t L0, const float* pQuarter) {
+void MergeRadix2(Any32f* x, size_t n, size_t L0, const Any32f* pQuarter) {
   for (size_t L = L0; L < n; L *= 2) {
     const size_t nStep = n / (2 * L);
     for (size_t p = 0; p < n; p += 2 * L) {
-      float* A = x + 2 * p;
-      float* B = A + 2 * L;
+      Any32f* A = x + 2 * p;
+      Any32f* B = A + 2 * L;
       for (size_t k = 0; k < L / 2; ++k) {
         const float wr = pQuarter[2 * k * nStep], wi = pQuarter[2 * k * nStep + 1];
         float yr, yi;
@@ -150,9 +151,9 @@ struct TScaling {
 
 // 2048 or 4096 points: 1024-point pieces (each scaled at once), merged.
 template <bool kInv>
-void Blocked(const TFftSpec& spec, float* x, size_t n, TScaling scaling) {
+void Blocked(const TFftSpec& spec, Any32f* x, size_t n, TScaling scaling) {
   for (size_t nPiece = n / 1024; nPiece-- > 0;) {
-    float* pPiece = x + 2048 * nPiece;
+    Any32f* pPiece = x + 2048 * nPiece;
     RadixPasses<kInv>(pPiece, 10, spec.twiddles);
     if (scaling.bOn) ScaleBy_32f(scaling.fScale, pPiece, 2048);
   }
@@ -163,33 +164,36 @@ void Blocked(const TFftSpec& spec, float* x, size_t n, TScaling scaling) {
 // time, gathered into the work buffer with their cross factors. The split
 // plans never go deeper than depth 1; the record has slots for three.
 template <bool kInv, int d>
-void Split(const TFftSpec& spec, float* x, int m, float* pWork, TScaling scaling) {
+void Split(const TFftSpec& spec, Any32f* x, int m, Any32f* pWork, TScaling scaling) {
   const int t = ColumnOrder(1, m);
   const size_t R = size_t(1) << t, a = size_t(1) << (m - t);
   for (size_t i = 0; i < R; ++i) {
-    float* pRow = x + 2 * i * a;
+    Any32f* pRow = x + 2 * i * a;
     if (m - t <= 10) {
       RadixPasses<kInv>(pRow, m - t, spec.twiddles);
       if (scaling.bOn) ScaleBy_32f(scaling.fScale, pRow, 2 * a);
     } else if (ColumnOrder(1, m - t) != 0) {
-      if constexpr (d + 1 < 3) Split<kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+      if constexpr (d + 1 < 3)
+        Split<kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+      else
+        assert(!"no split plan goes this deep");
     } else {
       Blocked<kInv>(spec, pRow, a, scaling);
     }
   }
-  const float* pCross = spec.levelCrossTwiddles[d];
+  const Any32f* pCross = spec.levelCrossTwiddles[d];
   for (size_t g = 0; g < a; g += 4) {
     for (size_t i = 0; i < R; ++i, pCross += 8) {
-      const float* pIn = x + 2 * (i * a + g);
+      const Any32f* pIn = x + 2 * (i * a + g);
       for (size_t c = 0; c < 4; ++c) {
-        float* pOut = pWork + 2 * (c * R + i);
+        Any32f* pOut = pWork + 2 * (c * R + i);
         TDir<kInv>::Mul(pIn[2 * c], pIn[2 * c + 1], pCross[2 * c], pCross[2 * c + 1], pOut[0],
                         pOut[1]);
       }
     }
     for (size_t c = 0; c < 4; ++c) RadixPasses<kInv>(pWork + 2 * c * R, t, spec.levelTwiddles[d]);
     for (size_t q = 0; q < R; ++q) {
-      float* pOut = x + 2 * (q * a + g);
+      Any32f* pOut = x + 2 * (q * a + g);
       for (size_t c = 0; c < 4; ++c) {
         pOut[2 * c] = pWork[2 * (c * R + q)];
         pOut[2 * c + 1] = pWork[2 * (c * R + q) + 1];
@@ -199,7 +203,7 @@ void Split(const TFftSpec& spec, float* x, int m, float* pWork, TScaling scaling
 }
 
 template <bool kInv>
-void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   const size_t n = size_t(1) << m;
   BitRevPermute_32fc(pSrc, pDst, int(n), spec.bitRevTable);
   const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) != 0, spec.scale};
@@ -215,15 +219,15 @@ void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, fl
 
 }  // namespace
 
-void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   ComplexCore<false>(spec, pSrc, pDst, m, pWork);
 }
 
-void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   ComplexCore<true>(spec, pSrc, pDst, m, pWork);
 }
 
-void RealRecombineFwd_32f(float* x, int n, const float* pTable) {
+void RealRecombineFwd_32f(Any32f* x, int n, const Any32f* pTable) {
   for (int k = 1; k < n / 2; ++k) {
     const float a = x[2 * k], b = x[2 * k + 1];
     const float c = x[2 * (n - k)], d = x[2 * (n - k) + 1];

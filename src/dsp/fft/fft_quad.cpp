@@ -4,6 +4,7 @@
 // large-size path that transforms rows in place and then the columns in
 // strips of the work buffer, with the cross factors folded into the column
 // passes.
+#include <cassert>
 #include "dsp/fft/fft_quad.h"
 
 #include <emmintrin.h>
@@ -25,8 +26,8 @@ struct TQ {
   __m128 im;
 };
 
-inline TQ LoadQ(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
-inline void StoreQ(float* p, TQ v) {
+inline TQ LoadQ(const Any32f* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
+inline void StoreQ(Any32f* p, TQ v) {
   _mm_store_ps(p, v.re);
   _mm_store_ps(p + 4, v.im);
 }
@@ -45,7 +46,7 @@ inline TQ Mul(TQ u, __m128 wr, __m128 wi) {
 }
 
 template <bool kInv>
-inline TQ MulRecord(TQ u, const float* pRecord) {
+inline TQ MulRecord(TQ u, const Any32f* pRecord) {
   return Mul<kInv>(u, _mm_load_ps(pRecord), _mm_load_ps(pRecord + 4));
 }
 
@@ -68,13 +69,13 @@ inline void Radix4(TQ a, TQ b, TQ c, TQ d, TQ& y0, TQ& y1, TQ& y2, TQ& y3) {
 // Where a stage puts its quads: planar in aligned scratch, or the last
 // stage's output, planar or interleaved, multiplied by the scale or not.
 struct TScratch {
-  float* p;
+  Any32f* p;
   void Put(size_t nOffset, TQ v) const { StoreQ(p + nOffset, v); }
 };
 
 template <bool kInterleave, bool kScale>
 struct TOutput {
-  float* p;
+  Any32f* p;
   __m128 scale;
   void Put(size_t nOffset, TQ v) const {
     if (kScale) v = {_mm_mul_ps(v.re, scale), _mm_mul_ps(v.im, scale)};
@@ -90,7 +91,7 @@ struct TOutput {
 
 // Calls f with the output that the flags ask for.
 template <class F>
-void WithOutput(float* pOut, bool bInterleave, const float* pScale, F&& f) {
+void WithOutput(Any32f* pOut, bool bInterleave, const Any32f* pScale, F&& f) {
   const __m128 scale = _mm_set1_ps(pScale ? *pScale : 1.0f);
   if (bInterleave) {
     if (pScale) {
@@ -110,7 +111,7 @@ void WithOutput(float* pOut, bool bInterleave, const float* pScale, F&& f) {
 // the third, W^3k on the fourth. The results go to the same places of the
 // sink, from nOffset on.
 template <bool kInv, class TSink>
-inline void Butterfly(const float* p, size_t nQuarter, const float* pRecord, const TSink& sink,
+inline void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, const TSink& sink,
                       size_t nOffset) {
   const TQ a = LoadQ(p);
   const TQ b = MulRecord<kInv>(LoadQ(p + nQuarter), pRecord + 8);
@@ -124,7 +125,7 @@ inline void Butterfly(const float* p, size_t nQuarter, const float* pRecord, con
   sink.Put(nOffset + 3 * nQuarter, y3);
 }
 
-inline __m128 Load2(const float* p0, const float* p1) {
+inline __m128 Load2(const Any32f* p0, const Any32f* p1) {
   return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)),
                       reinterpret_cast<const __m64*>(p1));
 }
@@ -133,7 +134,7 @@ inline __m128 Load2(const float* p0, const float* p1) {
 // form: s0 = p0+p2, s1 = p1+p3, d0 = p0-p2, d1 = p1-p3; y0 = s0+s1,
 // y2 = s0-s1, y1 = d0 -+ j d1, y3 = d0 +- j d1.
 template <bool kInv>
-inline TQ Dft4(const float* p0, const float* p1, const float* p2, const float* p3) {
+inline TQ Dft4(const Any32f* p0, const Any32f* p1, const Any32f* p2, const Any32f* p3) {
   const __m128 A = Load2(p0, p1), B = Load2(p2, p3);
   const __m128 S = _mm_add_ps(A, B), D = _mm_sub_ps(A, B);  // s0 s1, d0 d1
   const __m128 U = _mm_unpacklo_ps(S, D);                    // s0r d0r s0i d0i
@@ -160,7 +161,7 @@ inline bool IsOddOrder(size_t n) { return (n & 0xAAAAAAAAu) != 0; }
 // at p + j s brings the value of one group and, next to it, the value of
 // the other. y[k] returns output k of both groups, interleaved.
 template <bool kInv>
-inline void Dft4Pair(const float* p, size_t s, __m128 y[4]) {
+inline void Dft4Pair(const Any32f* p, size_t s, __m128 y[4]) {
   const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + s);
   const __m128 p2 = _mm_loadu_ps(p + 2 * s), p3 = _mm_loadu_ps(p + 3 * s);
   const __m128 s0 = _mm_add_ps(p0, p2), s1 = _mm_add_ps(p1, p3);
@@ -195,7 +196,7 @@ inline void Radix8Group(TQ y, TQ z, const TSink& sink, size_t nOffset) {
 }
 
 template <bool kInv, class TSink>
-inline void Radix16Group(const TQ g[4], const float* pRecord, const TSink& sink, size_t nOffset) {
+inline void Radix16Group(const TQ g[4], const Any32f* pRecord, const TSink& sink, size_t nOffset) {
   TQ y0, y1, y2, y3;
   Radix4<kInv>(g[0], MulRecord<kInv>(g[1], pRecord + 8), MulRecord<kInv>(g[2], pRecord),
                MulRecord<kInv>(g[3], pRecord + 16), y0, y1, y2, y3);
@@ -209,11 +210,11 @@ inline void Radix16Group(const TQ g[4], const float* pRecord, const TSink& sink,
 // read through the index list. From 32 points on, group i is done together
 // with the group whose values lie next to its own (i + n/16 or i + n/32).
 template <bool kInv, class TSink>
-void FirstStageIndexed(const float* pSrc, size_t n, const float* pTw, const int32_t* pIndexList,
+void FirstStageIndexed(const Any32f* pSrc, size_t n, const Any32f* pTw, const Any32s* pIndexList,
                        const TSink& sink) {
   const size_t s = n / 2;  // a quarter of the vector, in floats
   if (n == 8) {
-    const float* x1 = pSrc + pIndexList[1];
+    const Any32f* x1 = pSrc + pIndexList[1];
     Radix8Group<kInv>(Dft4<kInv>(pSrc, pSrc + s, pSrc + 2 * s, pSrc + 3 * s),
                       Dft4<kInv>(x1, x1 + s, x1 + 2 * s, x1 + 3 * s), sink, 0);
     return;
@@ -221,7 +222,7 @@ void FirstStageIndexed(const float* pSrc, size_t n, const float* pTw, const int3
   if (n == 16) {
     TQ g[4];
     for (int r = 0; r < 4; ++r) {
-      const float* x = pSrc + pIndexList[r];
+      const Any32f* x = pSrc + pIndexList[r];
       g[r] = Dft4<kInv>(x, x + s, x + 2 * s, x + 3 * s);
     }
     Radix16Group<kInv>(g, pTw, sink, 0);
@@ -256,10 +257,10 @@ void FirstStageIndexed(const float* pSrc, size_t n, const float* pTw, const int3
 // The first stage on a bit-reversed vector: the inputs of each four-point
 // transform stand at the places 0, 2, 1, 3 of a group of four.
 template <bool kInv, class TSink>
-void FirstStageInOrder(const float* pVec, size_t n, const float* pTw, const TSink& sink) {
+void FirstStageInOrder(const Any32f* pVec, size_t n, const Any32f* pTw, const TSink& sink) {
   if (IsOddOrder(n)) {
     for (size_t i = 0; i < n / 8; ++i) {
-      const float* x = pVec + 16 * i;
+      const Any32f* x = pVec + 16 * i;
       Radix8Group<kInv>(Dft4<kInv>(x, x + 4, x + 2, x + 6), Dft4<kInv>(x + 8, x + 12, x + 10, x + 14),
                         sink, 16 * i);
     }
@@ -268,7 +269,7 @@ void FirstStageInOrder(const float* pVec, size_t n, const float* pTw, const TSin
   for (size_t i = 0; i < n / 16; ++i) {
     TQ g[4];
     for (int r = 0; r < 4; ++r) {
-      const float* x = pVec + 32 * i + 8 * r;
+      const Any32f* x = pVec + 32 * i + 8 * r;
       g[r] = Dft4<kInv>(x, x + 4, x + 2, x + 6);
     }
     Radix16Group<kInv>(g, pTw, sink, 32 * i);
@@ -278,7 +279,7 @@ void FirstStageInOrder(const float* pVec, size_t n, const float* pTw, const TSin
 // The radix-4 passes after the first stage, in place on T; the last one
 // (a single group of n values) hands its quads to the output.
 template <bool kInv, class TSink>
-void PassesTo(float* T, size_t n, const float* pTw, const TSink& out) {
+void PassesTo(Any32f* T, size_t n, const Any32f* pTw, const TSink& out) {
   size_t q = IsOddOrder(n) ? 8 : 16;
   if (q == 16) pTw += 24;  // the first stage took the section of q = 4
   for (; 16 * q <= n; pTw += 6 * q, q *= 4) PassRadix4_32fc<kInv>(T, q, n / (4 * q), pTw);
@@ -290,19 +291,19 @@ inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 
 }  // namespace
 
 template <bool kInv>
-void PassRadix4_32fc(float* pVec, size_t g, size_t nGroups, const float* pRecords) {
+void PassRadix4_32fc(Any32f* pVec, size_t g, size_t nGroups, const Any32f* pRecords) {
   for (size_t G = 0; G < nGroups; ++G) {
-    float* pGroup = pVec + 8 * g * G;
+    Any32f* pGroup = pVec + 8 * g * G;
     const TScratch group{pGroup};
     for (size_t e = 0; e < g; e += 4) Butterfly<kInv>(pGroup + 2 * e, 2 * g, pRecords + 6 * e, group, 2 * e);
   }
 }
 
 template <bool kInv>
-void PassRadix2_32fc(float* pVec, size_t g, const float* pRecords) {
+void PassRadix2_32fc(Any32f* pVec, size_t g, const Any32f* pRecords) {
   for (size_t e = 0; e < g; e += 4) {
-    float* pA = pVec + 2 * e;
-    float* pB = pA + 2 * g;
+    Any32f* pA = pVec + 2 * e;
+    Any32f* pB = pA + 2 * g;
     const TQ a = LoadQ(pA);
     const TQ w = MulRecord<kInv>(LoadQ(pB), pRecords + 2 * e);
     StoreQ(pA, Add(a, w));
@@ -310,7 +311,7 @@ void PassRadix2_32fc(float* pVec, size_t g, const float* pRecords) {
   }
 }
 
-void Interleave_32fc(const float* pSrc, float* pDst, size_t nCount) {
+void Interleave_32fc(const Any32f* pSrc, Any32f* pDst, size_t nCount) {
   for (size_t i = 0; i < 2 * nCount; i += 8) {
     const __m128 re = _mm_load_ps(pSrc + i), im = _mm_load_ps(pSrc + i + 4);
     _mm_storeu_ps(pDst + i, _mm_unpacklo_ps(re, im));
@@ -319,10 +320,10 @@ void Interleave_32fc(const float* pSrc, float* pDst, size_t nCount) {
 }
 
 template <bool kInv>
-void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
-                    const int32_t* pIndexList, float* pWork, const float* pScale) {
+void PermRadix_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
+                    const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale) {
   const size_t n = size_t(1) << m;
-  float* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
+  Any32f* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
   WithOutput(pDst, true, pScale, [&](const auto& out) {
     if (n <= 16) {
       FirstStageIndexed<kInv>(pSrc, n, pTw, pIndexList, out);
@@ -334,10 +335,10 @@ void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
 }
 
 template <bool kInv>
-void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave,
-                    const float* pScale) {
+void RadixQuad_32fc(Any32f* pVec, int m, const Any32f* pTw, Any32f* pWork, bool bInterleave,
+                    const Any32f* pScale) {
   const size_t n = size_t(1) << m;
-  float* T = Aligned16(pVec) ? pVec : pWork;
+  Any32f* T = Aligned16(pVec) ? pVec : pWork;
   WithOutput(pVec, bInterleave, pScale, [&](const auto& out) {
     if (n <= 16) {
       FirstStageInOrder<kInv>(pVec, n, pTw, out);
@@ -353,7 +354,7 @@ namespace {
 // Exchanges 1 and 2 of a two-bit index.
 constexpr size_t kRev2[4] = {0, 2, 1, 3};
 
-inline void Copy64(const float* pSrc, size_t nFrom, float* pDst, size_t nTo) {
+inline void Copy64(const Any32f* pSrc, size_t nFrom, Any32f* pDst, size_t nTo) {
   std::memcpy(pDst + 2 * nTo, pSrc + 2 * nFrom, 8);
 }
 
@@ -361,7 +362,7 @@ inline void Copy64(const float* pSrc, size_t nFrom, float* pDst, size_t nTo) {
 
 // Block k (k < n/16) holds x[h Q + 4k + l] (Q = n/4, h, l < 4); with
 // e = 4 rev_(m-4)(k), the value goes to y[rev2(l) Q + e + rev2(h)].
-void BitRevCopyBlocks_32fc(const float* pSrc, float* pDst, int m, const int32_t* pIndexList) {
+void BitRevCopyBlocks_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32s* pIndexList) {
   const size_t n = size_t(1) << m, Q = n / 4;
   if (n == 8) {
     static constexpr size_t kFrom[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -376,7 +377,7 @@ void BitRevCopyBlocks_32fc(const float* pSrc, float* pDst, int m, const int32_t*
   }
 }
 
-void BitRevSwapBlocks_32fc_I(float* pVec, int m, const int32_t* pIndexList) {
+void BitRevSwapBlocks_32fc_I(Any32f* pVec, int m, const Any32s* pIndexList) {
   const size_t n = size_t(1) << m, Q = n / 4;
   if (n == 8) {
     float aTmp[16];
@@ -401,7 +402,7 @@ void BitRevSwapBlocks_32fc_I(float* pVec, int m, const int32_t* pIndexList) {
   }
 }
 
-void RealRecombineQuadFwd_32f(float* x, int n, const float* pTable) {
+void RealRecombineQuadFwd_32f(Any32f* x, int n, const Any32f* pTable) {
   const size_t nGroups = size_t(n) / 8;
   for (size_t j = 0; j < nGroups; ++j) {
     const size_t k = 4 * j + 1;   // bins k .. k+3 against n-k .. n-k-3
@@ -442,24 +443,27 @@ namespace {
 
 // The record's scale when the direction asks for it, else null.
 struct TScaling {
-  const float* pScale;
+  const Any32f* pScale;
 };
 
 // Rows in place (split again when still too long), then the columns in
 // strips of the work buffer; leaves planar quads below depth 0.
 template <int nForm, bool kInv, int d>
-void SplitQuad(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scaling) {
+void SplitQuad(const TFftSpec& spec, Any32f* pVec, int m, Any32f* pWork, TScaling scaling) {
   const int t = ColumnOrder(nForm, m), u = StripOrder(nForm, m);
   const size_t R = size_t(1) << t, a = size_t(1) << (m - t), c = size_t(1) << (u - t);
   for (size_t i = 0; i < R; ++i) {
-    float* pRow = pVec + 2 * i * a;
+    Any32f* pRow = pVec + 2 * i * a;
     if (m - t > DirectLimit(nForm)) {
-      if constexpr (d + 1 < 3) SplitQuad<nForm, kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+      if constexpr (d + 1 < 3)
+        SplitQuad<nForm, kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+      else
+        assert(!"no split plan goes this deep");
     } else {
       RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false, scaling.pScale);
     }
   }
-  const float* pCursor = spec.levelCrossTwiddles[d];
+  const Any32f* pCursor = spec.levelCrossTwiddles[d];
   for (size_t sigma = 0; sigma < a; sigma += c) {
     for (size_t i = 0; i < R; ++i) std::memcpy(pWork + 2 * i * c, pVec + 2 * (i * a + sigma), 8 * c);
     for (size_t L = 1; 4 * L <= R; L *= 4) {
@@ -471,7 +475,7 @@ void SplitQuad(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling 
       pCursor += R * c;
     }
     for (size_t i = 0; i < R; ++i) {
-      float* pOut = pVec + 2 * (i * a + sigma);
+      Any32f* pOut = pVec + 2 * (i * a + sigma);
       if (d == 0) {
         Interleave_32fc(pWork + 2 * i * c, pOut, c);
       } else {
@@ -482,7 +486,7 @@ void SplitQuad(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling 
 }
 
 template <int nForm, bool kInv>
-void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   const int nDirectMax = nForm == 4 ? 15 : 14;
   const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
   if (m <= nDirectMax) {
@@ -504,28 +508,28 @@ void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, fl
 }  // namespace
 
 template <int nForm>
-void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   ComplexCore<nForm, false>(spec, pSrc, pDst, m, pWork);
 }
 
 template <int nForm>
-void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   ComplexCore<nForm, true>(spec, pSrc, pDst, m, pWork);
 }
 
-template void ComplexCoreFwd_32fc<3>(const TFftSpec&, const float*, float*, int, float*);
-template void ComplexCoreFwd_32fc<4>(const TFftSpec&, const float*, float*, int, float*);
-template void ComplexCoreInv_32fc<3>(const TFftSpec&, const float*, float*, int, float*);
-template void ComplexCoreInv_32fc<4>(const TFftSpec&, const float*, float*, int, float*);
-template void PermRadix_32fc<false>(const float*, float*, int, const float*, const int32_t*, float*,
-                                    const float*);
-template void PermRadix_32fc<true>(const float*, float*, int, const float*, const int32_t*, float*,
-                                   const float*);
-template void RadixQuad_32fc<false>(float*, int, const float*, float*, bool, const float*);
-template void RadixQuad_32fc<true>(float*, int, const float*, float*, bool, const float*);
-template void PassRadix4_32fc<false>(float*, size_t, size_t, const float*);
-template void PassRadix4_32fc<true>(float*, size_t, size_t, const float*);
-template void PassRadix2_32fc<false>(float*, size_t, const float*);
-template void PassRadix2_32fc<true>(float*, size_t, const float*);
+template void ComplexCoreFwd_32fc<3>(const TFftSpec&, const Any32f*, Any32f*, int, Any32f*);
+template void ComplexCoreFwd_32fc<4>(const TFftSpec&, const Any32f*, Any32f*, int, Any32f*);
+template void ComplexCoreInv_32fc<3>(const TFftSpec&, const Any32f*, Any32f*, int, Any32f*);
+template void ComplexCoreInv_32fc<4>(const TFftSpec&, const Any32f*, Any32f*, int, Any32f*);
+template void PermRadix_32fc<false>(const Any32f*, Any32f*, int, const Any32f*, const Any32s*, Any32f*,
+                                    const Any32f*);
+template void PermRadix_32fc<true>(const Any32f*, Any32f*, int, const Any32f*, const Any32s*, Any32f*,
+                                   const Any32f*);
+template void RadixQuad_32fc<false>(Any32f*, int, const Any32f*, Any32f*, bool, const Any32f*);
+template void RadixQuad_32fc<true>(Any32f*, int, const Any32f*, Any32f*, bool, const Any32f*);
+template void PassRadix4_32fc<false>(Any32f*, size_t, size_t, const Any32f*);
+template void PassRadix4_32fc<true>(Any32f*, size_t, size_t, const Any32f*);
+template void PassRadix2_32fc<false>(Any32f*, size_t, const Any32f*);
+template void PassRadix2_32fc<true>(Any32f*, size_t, const Any32f*);
 
 }  // namespace Zel::Dsp::Fft::Quad

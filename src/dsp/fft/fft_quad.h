@@ -14,6 +14,8 @@
 // 4q)) for the four butterflies k of the record.
 #pragma once
 
+#include "dsp/core/dsp_internal.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -25,34 +27,34 @@ namespace Zel::Dsp::Fft::Quad {
 // by *pScale unless pScale is null. Computes in pWork (8n bytes) when pSrc
 // equals pDst or pDst is not 16-byte aligned.
 template <bool kInv>
-void PermRadix_32fc(const float* pSrc, float* pDst, int m, const float* pTw,
-                    const int32_t* pIndexList, float* pWork, const float* pScale);
+void PermRadix_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
+                    const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale);
 
 // The passes on an already bit-reversed vector of 2^m points, scaled as
 // above. bInterleave leaves interleaved values, else the planar-quad
 // layout. Computes in pWork (8n bytes) when pVec is not 16-byte aligned.
 template <bool kInv>
-void RadixQuad_32fc(float* pVec, int m, const float* pTw, float* pWork, bool bInterleave,
-                    const float* pScale);
+void RadixQuad_32fc(Any32f* pVec, int m, const Any32f* pTw, Any32f* pWork, bool bInterleave,
+                    const Any32f* pScale);
 
 // One radix-4 pass over nGroups groups of four quarters of g complex values
 // (planar quads, 16-byte aligned) with g/4 factor records shared by every
 // group; and one radix-2 pass over two halves of g values with g/4 records
 // of a single factor (8 floats).
 template <bool kInv>
-void PassRadix4_32fc(float* pVec, size_t g, size_t nGroups, const float* pRecords);
+void PassRadix4_32fc(Any32f* pVec, size_t g, size_t nGroups, const Any32f* pRecords);
 template <bool kInv>
-void PassRadix2_32fc(float* pVec, size_t g, const float* pRecords);
+void PassRadix2_32fc(Any32f* pVec, size_t g, const Any32f* pRecords);
 
 // Planar-quad to interleaved, nCount values (a multiple of 4); pSrc may
 // equal pDst; pSrc 16-byte aligned.
-void Interleave_32fc(const float* pSrc, float* pDst, size_t nCount);
+void Interleave_32fc(const Any32f* pSrc, Any32f* pDst, size_t nCount);
 
 // The permutation of forms 3 and 4 in 4x4 blocks, driven by the index list
 // (out of place, or in place).
-void BitRevCopyBlocks_32fc(const float* pSrc, float* pDst, int m, const int32_t* pIndexList);
-void BitRevSwapBlocks_32fc_I(float* pVec, int m, const int32_t* pIndexList);
+void BitRevCopyBlocks_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32s* pIndexList);
+void BitRevSwapBlocks_32fc_I(Any32f* pVec, int m, const Any32s* pIndexList);
 
-void RealRecombineQuadFwd_32f(float* pVec, int n, const float* pTable);
+void RealRecombineQuadFwd_32f(Any32f* pVec, int n, const Any32f* pTable);
 
 }  // namespace Zel::Dsp::Fft::Quad

@@ -21,7 +21,7 @@ struct TScale {
 };
 
 template <class TS>
-void Inv2(const float* in, float* out, TS S) {
+void Inv2(const Any32f* in, Any32f* out, TS S) {
   const float y0 = S(in[0] + in[2]), y1 = S(in[1] + in[3]);
   const float y2 = S(in[0] - in[2]), y3 = S(in[1] - in[3]);
   out[0] = y0;
@@ -31,7 +31,7 @@ void Inv2(const float* in, float* out, TS S) {
 }
 
 template <class TS>
-void Inv4(const float* in, float* out, TS S) {
+void Inv4(const Any32f* in, Any32f* out, TS S) {
   const float a0 = S(in[0] + in[4]), a1 = S(in[1] + in[5]);
   const float b0 = S(in[2] + in[6]), b1 = S(in[3] + in[7]);
   const float d0 = S(in[0] - in[4]), d1 = S(in[1] - in[5]);
@@ -47,7 +47,7 @@ void Inv4(const float* in, float* out, TS S) {
 }
 
 template <class TS>
-void Inv8(const float* in, float* out, TS S) {
+void Inv8(const Any32f* in, Any32f* out, TS S) {
   float ur[4], ui[4], vr[4], vi[4];
   for (int n = 0; n < 4; ++n) {
     ur[n] = S(in[2 * n] + in[2 * n + 8]);
@@ -87,14 +87,14 @@ void Inv8(const float* in, float* out, TS S) {
 }
 
 template <class TS>
-void R2(const float* in, float* out, TS S) {
+void R2(const Any32f* in, Any32f* out, TS S) {
   const float y0 = S(in[0] + in[1]), y1 = S(in[0] - in[1]);
   out[0] = y0;
   out[1] = y1;
 }
 
 template <class TS>
-void FwdR4(const float* in, float* out, TS S) {
+void FwdR4(const Any32f* in, Any32f* out, TS S) {
   const float a = S(in[0] + in[2]), b = S(in[1] + in[3]);
   const float d = S(in[0] - in[2]), e = S(in[3] - in[1]);
   out[0] = a + b;
@@ -104,7 +104,7 @@ void FwdR4(const float* in, float* out, TS S) {
 }
 
 template <class TS>
-void FwdR8(const float* in, float* out, TS S) {
+void FwdR8(const Any32f* in, Any32f* out, TS S) {
   float a[4], d[4];
   for (int n = 0; n < 4; ++n) {
     a[n] = S(in[n] + in[n + 4]);
@@ -123,7 +123,7 @@ void FwdR8(const float* in, float* out, TS S) {
 }
 
 template <class TS>
-void InvR4(const float* in, float* out, TS S) {
+void InvR4(const Any32f* in, Any32f* out, TS S) {
   const float A = S(in[0] + in[1]), B = S(in[0] - in[1]);
   const float C = S(in[2] + in[2]), D = S(in[3] + in[3]);
   out[0] = A + C;
@@ -133,7 +133,7 @@ void InvR4(const float* in, float* out, TS S) {
 }
 
 template <class TS>
-void InvR8(const float* in, float* out, TS S) {
+void InvR8(const Any32f* in, Any32f* out, TS S) {
   const float A = S(in[0] + in[1]), B = S(in[0] - in[1]);
   const float C = S(in[4] + in[4]), D = S(in[5] + in[5]);
   const float E = S(in[2] + in[6]), F = S(in[2] - in[6]);
@@ -151,44 +151,44 @@ void InvR8(const float* in, float* out, TS S) {
 
 }  // namespace
 
-void DftOne_32fc(const float* pSrc, float* pDst) { std::memmove(pDst, pSrc, 2 * sizeof(float)); }
-void DftOneScaled_32fc(const float* pSrc, float* pDst, float fScale) {
+void DftOne_32fc(const Any32f* pSrc, Any32f* pDst) { std::memmove(pDst, pSrc, 2 * sizeof(float)); }
+void DftOneScaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale) {
   const float re = pSrc[0] * fScale, im = pSrc[1] * fScale;
   pDst[0] = re;
   pDst[1] = im;
 }
-void DftInv2_32fc(const float* pSrc, float* pDst) { Inv2(pSrc, pDst, TNoScale{}); }
-void DftInv2Scaled_32fc(const float* pSrc, float* pDst, float fScale) {
+void DftInv2_32fc(const Any32f* pSrc, Any32f* pDst) { Inv2(pSrc, pDst, TNoScale{}); }
+void DftInv2Scaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale) {
   Inv2(pSrc, pDst, TScale{fScale});
 }
-void DftInv4_32fc(const float* pSrc, float* pDst) { Inv4(pSrc, pDst, TNoScale{}); }
-void DftInv4Scaled_32fc(const float* pSrc, float* pDst, float fScale) {
+void DftInv4_32fc(const Any32f* pSrc, Any32f* pDst) { Inv4(pSrc, pDst, TNoScale{}); }
+void DftInv4Scaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale) {
   Inv4(pSrc, pDst, TScale{fScale});
 }
-void DftInv8_32fc(const float* pSrc, float* pDst) { Inv8(pSrc, pDst, TNoScale{}); }
-void DftInv8Scaled_32fc(const float* pSrc, float* pDst, float fScale) {
+void DftInv8_32fc(const Any32f* pSrc, Any32f* pDst) { Inv8(pSrc, pDst, TNoScale{}); }
+void DftInv8Scaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale) {
   Inv8(pSrc, pDst, TScale{fScale});
 }
-void DftOne_32f(const float* pSrc, float* pDst) { std::memmove(pDst, pSrc, sizeof(float)); }
-void DftOneScaled_32f(const float* pSrc, float* pDst, float fScale) { pDst[0] = pSrc[0] * fScale; }
-void DftR2_32f(const float* pSrc, float* pDst) { R2(pSrc, pDst, TNoScale{}); }
-void DftR2Scaled_32f(const float* pSrc, float* pDst, float fScale) {
+void DftOne_32f(const Any32f* pSrc, Any32f* pDst) { std::memmove(pDst, pSrc, sizeof(float)); }
+void DftOneScaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale) { pDst[0] = pSrc[0] * fScale; }
+void DftR2_32f(const Any32f* pSrc, Any32f* pDst) { R2(pSrc, pDst, TNoScale{}); }
+void DftR2Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale) {
   R2(pSrc, pDst, TScale{fScale});
 }
-void DftFwdR4_32f(const float* pSrc, float* pDst) { FwdR4(pSrc, pDst, TNoScale{}); }
-void DftFwdR4Scaled_32f(const float* pSrc, float* pDst, float fScale) {
+void DftFwdR4_32f(const Any32f* pSrc, Any32f* pDst) { FwdR4(pSrc, pDst, TNoScale{}); }
+void DftFwdR4Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale) {
   FwdR4(pSrc, pDst, TScale{fScale});
 }
-void DftFwdR8_32f(const float* pSrc, float* pDst) { FwdR8(pSrc, pDst, TNoScale{}); }
-void DftFwdR8Scaled_32f(const float* pSrc, float* pDst, float fScale) {
+void DftFwdR8_32f(const Any32f* pSrc, Any32f* pDst) { FwdR8(pSrc, pDst, TNoScale{}); }
+void DftFwdR8Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale) {
   FwdR8(pSrc, pDst, TScale{fScale});
 }
-void DftInvR4_32f(const float* pSrc, float* pDst) { InvR4(pSrc, pDst, TNoScale{}); }
-void DftInvR4Scaled_32f(const float* pSrc, float* pDst, float fScale) {
+void DftInvR4_32f(const Any32f* pSrc, Any32f* pDst) { InvR4(pSrc, pDst, TNoScale{}); }
+void DftInvR4Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale) {
   InvR4(pSrc, pDst, TScale{fScale});
 }
-void DftInvR8_32f(const float* pSrc, float* pDst) { InvR8(pSrc, pDst, TNoScale{}); }
-void DftInvR8Scaled_32f(const float* pSrc, float* pDst, float fScale) {
+void DftInvR8_32f(const Any32f* pSrc, Any32f* pDst) { InvR8(pSrc, pDst, TNoScale{}); }
+void DftInvR8Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale) {
   InvR8(pSrc, pDst, TScale{fScale});
 }
 

@@ -5,10 +5,12 @@
 // for two) by the scale. Source and destination may be the same array.
 #pragma once
 
+#include "dsp/core/dsp_internal.h"
+
 namespace Zel::Dsp::Fft {
 
-using PfnSmallDft = void (*)(const float* pSrc, float* pDst);
-using PfnSmallDftScaled = void (*)(const float* pSrc, float* pDst, float fScale);
+using PfnSmallDft = void (*)(const Any32f* pSrc, Any32f* pDst);
+using PfnSmallDftScaled = void (*)(const Any32f* pSrc, Any32f* pDst, float fScale);
 
 // The kernels of one transform kind, indexed by the order 0..3.
 struct SmallDftTable {
@@ -24,25 +26,25 @@ extern const SmallDftTable g_smallDftFwdReal;
 // Real inverse: packed order in, N reals out (no 1/N of its own).
 extern const SmallDftTable g_smallDftInvReal;
 
-void DftOne_32fc(const float* pSrc, float* pDst);
-void DftOneScaled_32fc(const float* pSrc, float* pDst, float fScale);
-void DftInv2_32fc(const float* pSrc, float* pDst);
-void DftInv2Scaled_32fc(const float* pSrc, float* pDst, float fScale);
-void DftInv4_32fc(const float* pSrc, float* pDst);
-void DftInv4Scaled_32fc(const float* pSrc, float* pDst, float fScale);
-void DftInv8_32fc(const float* pSrc, float* pDst);
-void DftInv8Scaled_32fc(const float* pSrc, float* pDst, float fScale);
-void DftOne_32f(const float* pSrc, float* pDst);
-void DftOneScaled_32f(const float* pSrc, float* pDst, float fScale);
-void DftR2_32f(const float* pSrc, float* pDst);
-void DftR2Scaled_32f(const float* pSrc, float* pDst, float fScale);
-void DftFwdR4_32f(const float* pSrc, float* pDst);
-void DftFwdR4Scaled_32f(const float* pSrc, float* pDst, float fScale);
-void DftFwdR8_32f(const float* pSrc, float* pDst);
-void DftFwdR8Scaled_32f(const float* pSrc, float* pDst, float fScale);
-void DftInvR4_32f(const float* pSrc, float* pDst);
-void DftInvR4Scaled_32f(const float* pSrc, float* pDst, float fScale);
-void DftInvR8_32f(const float* pSrc, float* pDst);
-void DftInvR8Scaled_32f(const float* pSrc, float* pDst, float fScale);
+void DftOne_32fc(const Any32f* pSrc, Any32f* pDst);
+void DftOneScaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftInv2_32fc(const Any32f* pSrc, Any32f* pDst);
+void DftInv2Scaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftInv4_32fc(const Any32f* pSrc, Any32f* pDst);
+void DftInv4Scaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftInv8_32fc(const Any32f* pSrc, Any32f* pDst);
+void DftInv8Scaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftOne_32f(const Any32f* pSrc, Any32f* pDst);
+void DftOneScaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftR2_32f(const Any32f* pSrc, Any32f* pDst);
+void DftR2Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftFwdR4_32f(const Any32f* pSrc, Any32f* pDst);
+void DftFwdR4Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftFwdR8_32f(const Any32f* pSrc, Any32f* pDst);
+void DftFwdR8Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftInvR4_32f(const Any32f* pSrc, Any32f* pDst);
+void DftInvR4Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale);
+void DftInvR8_32f(const Any32f* pSrc, Any32f* pDst);
+void DftInvR8Scaled_32f(const Any32f* pSrc, Any32f* pDst, float fScale);
 
 }  // namespace Zel::Dsp::Fft

@@ -314,21 +314,24 @@ int32_t* MakeBitRevIndexList(int m) {
 
 namespace {
 
-inline void CopyValue(const float* pSrc, size_t nFrom, float* pDst, size_t nTo) {
+inline void CopyValue(const Any32f* pSrc, size_t nFrom, Any32f* pDst, size_t nTo) {
   pDst[2 * nTo] = pSrc[2 * nFrom];
   pDst[2 * nTo + 1] = pSrc[2 * nFrom + 1];
 }
 
-inline void SwapValues(float* pVec, size_t a, size_t b) {
-  std::swap(pVec[2 * a], pVec[2 * b]);
-  std::swap(pVec[2 * a + 1], pVec[2 * b + 1]);
+inline void SwapValues(Any32f* pVec, size_t a, size_t b) {
+  const float re = pVec[2 * a], im = pVec[2 * a + 1];
+  pVec[2 * a] = pVec[2 * b];
+  pVec[2 * a + 1] = pVec[2 * b + 1];
+  pVec[2 * b] = re;
+  pVec[2 * b + 1] = im;
 }
 
 }  // namespace
 
 // Each list entry 2s stands for the positions s, s+1, s+h, s+h+1 (h = n/2),
 // which go to r, r+h, r+1, r+h+1 with r = rev(s).
-void BitRevCopy_32fc(const float* pSrc, float* pDst, int n, const int32_t* pTable) {
+void BitRevCopy_32fc(const Any32f* pSrc, Any32f* pDst, int n, const int32_t* pTable) {
   if (n < 8) {
     CopyValue(pSrc, 0, pDst, 0);
     CopyValue(pSrc, n - 1, pDst, n - 1);
@@ -360,7 +363,7 @@ void BitRevCopy_32fc(const float* pSrc, float* pDst, int n, const int32_t* pTabl
   }
 }
 
-void BitRevSwap_32fc_I(float* pVec, int n, const int32_t* pTable) {
+void BitRevSwap_32fc_I(Any32f* pVec, int n, const int32_t* pTable) {
   if (n < 4) return;
   const size_t h = size_t(n) / 2;
   const int32_t* p = pTable;
@@ -377,7 +380,7 @@ void BitRevSwap_32fc_I(float* pVec, int n, const int32_t* pTable) {
   }
 }
 
-void BitRevPermute_32fc(const float* pSrc, float* pDst, int n, const int32_t* pTable) {
+void BitRevPermute_32fc(const Any32f* pSrc, Any32f* pDst, int n, const int32_t* pTable) {
   if (pSrc == pDst) {
     BitRevSwap_32fc_I(pDst, n, pTable);
   } else {

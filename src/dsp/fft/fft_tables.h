@@ -49,10 +49,10 @@ int32_t* MakeBitRevIndexList(int m);
 
 // n complex values in bit-reversed order of their index, driven by a swap
 // list: out of place (pSrc and pDst disjoint) or in place.
-void BitRevCopy_32fc(const float* pSrc, float* pDst, int n, const int32_t* pTable);
-void BitRevSwap_32fc_I(float* pVec, int n, const int32_t* pTable);
+void BitRevCopy_32fc(const Any32f* pSrc, Any32f* pDst, int n, const int32_t* pTable);
+void BitRevSwap_32fc_I(Any32f* pVec, int n, const int32_t* pTable);
 // The one of the two that fits: in place when pSrc equals pDst.
-void BitRevPermute_32fc(const float* pSrc, float* pDst, int n, const int32_t* pTable);
+void BitRevPermute_32fc(const Any32f* pSrc, Any32f* pDst, int n, const int32_t* pTable);
 
 // b-bit reversal of k.
 inline uint32_t ReverseBits(uint32_t k, int b) {

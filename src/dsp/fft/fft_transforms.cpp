@@ -14,12 +14,12 @@ int CWorkBuffer::Choose(int32_t nBufSize, uint8_t* pCaller) {
   if (nBufSize <= 0) return eDspOk;
   if (pCaller) {
     const uintptr_t nMisalign = reinterpret_cast<uintptr_t>(pCaller) & 15;
-    m_pfWork = reinterpret_cast<float*>(pCaller + (16 - nMisalign) % 16);
+    m_pfWork = reinterpret_cast<Any32f*>(pCaller + (16 - nMisalign) % 16);
     return eDspOk;
   }
   m_pOwned = ippsMalloc_8u(nBufSize);
   if (!m_pOwned) return eDspErrNoMemory;
-  m_pfWork = reinterpret_cast<float*>(m_pOwned);
+  m_pfWork = reinterpret_cast<Any32f*>(m_pOwned);
   return eDspOk;
 }
 
@@ -33,11 +33,12 @@ const TFftCore& CoreOfForm(int nForm) {
   return kCores[nForm];
 }
 
-void RealKernel_32fc(const TComplex32f* pSrc, float* pDst, int n) {
-  for (int k = 0; k < n; ++k) std::memcpy(pDst + k, &pSrc[k].re, sizeof(float));
+void RealKernel_32fc(const TComplex32f* pSrc, Any32f* pDst, int n) {
+  const Any32f* pfSrc = reinterpret_cast<const Any32f*>(pSrc);
+  for (int k = 0; k < n; ++k) pDst[k] = pfSrc[2 * k];
 }
 
-void RealFwdPacked(int nForm, const TFftSpec& spec, const float* pSrc, float* pDst, float* pWork) {
+void RealFwdPacked(int nForm, const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, Any32f* pWork) {
   const TFftCore& core = CoreOfForm(nForm);
   core.pfnFwd(spec, pSrc, pDst, spec.order - 1, pWork);
   // Ends of the spectrum from Z[0] = (p, q): X[0] = p + q, X[N/2] = p - q.
@@ -49,7 +50,7 @@ void RealFwdPacked(int nForm, const TFftSpec& spec, const float* pSrc, float* pD
 
 namespace {
 
-int FwdRToCCS(int nForm, const float* pSrc, float* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
   if (!pSpec) return eDspErrNullPtr;
   if (pSpec->kindId != kKindReal) return eDspErrContext;
   if (!pSrc || !pDst) return eDspErrNullPtr;
@@ -83,8 +84,8 @@ int InvCToC(int nForm, const TComplex32f* pSrc, TComplex32f* pDst, const TFftSpe
   if (pSpec->kindId != kKindComplex) return eDspErrContext;
   if (!pSrc || !pDst) return eDspErrNullPtr;
   const int nOrder = pSpec->order;
-  const float* pfSrc = &pSrc->re;
-  float* pfDst = &pDst->re;
+  const Any32f* pfSrc = reinterpret_cast<const Any32f*>(pSrc);
+  Any32f* pfDst = reinterpret_cast<Any32f*>(pDst);
   if (nOrder <= 3) {
     if (pSpec->scaleInv) {
       g_smallDftInvComplex.apfnScaled[nOrder](pfSrc, pfDst, pSpec->scale);
@@ -107,13 +108,12 @@ int ConjCcs(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
   if (!pSrc || !pDst) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
   const int h = nLen / 2;
-  pDst[0] = pSrc[0];
-  if (nLen % 2 == 0) pDst[h] = pSrc[h];
+  StoreAny(pDst, 0, LoadAny(pSrc, 0));
+  if (nLen % 2 == 0) StoreAny(pDst, h, LoadAny(pSrc, h));
   for (int k = (nLen + 1) / 2 - 1; k >= 1; --k) {
-    const TComplex32f v = pSrc[k];
-    pDst[k] = v;
-    pDst[nLen - k].re = v.re;
-    pDst[nLen - k].im = kSubtract ? 0.0f - v.im : -v.im;
+    const TComplex32f v = LoadAny(pSrc, k);
+    StoreAny(pDst, k, v);
+    StoreAny(pDst, nLen - k, TComplex32f{v.re, kSubtract ? 0.0f - v.im : -v.im});
   }
   return eDspOk;
 }
@@ -141,7 +141,7 @@ int ConjCcsByFlip(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
 }  // namespace Zel::Dsp::Fft
 
 #define FFT_TRANSFORM_FORM(nForm)                                                            \
-  int ippsFFTFwd_RToCCS_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,      \
+  int ippsFFTFwd_RToCCS_32f(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,      \
                             uint8_t* pBuffer) {                                              \
     return Fft::FwdRToCCS(nForm, pSrc, pDst, pSpec, pBuffer);                                \
   }                                                                                          \
@@ -157,7 +157,7 @@ int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
   return Fft::ConjCcs<false>(pSrc, pDst, nLen);
 }
 
-int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int ippsReal_32fc(const TComplex32f* pSrc, Any32f* pDst, int nLen) {
   if (!pSrc || !pDst) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
   Fft::RealKernel_32fc(pSrc, pDst, nLen);
@@ -180,7 +180,7 @@ int ippsConjCcs_32fc(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
   return Fft::ConjCcsByFlip<CopyKernel_8u, ConjFlipKernel_32fc>(pSrc, pDst, nLen);
 }
 
-int ippsReal_32fc(const TComplex32f* pSrc, float* pDst, int nLen) {
+int ippsReal_32fc(const TComplex32f* pSrc, Any32f* pDst, int nLen) {
   return Form1::ippsReal_32fc(pSrc, pDst, nLen);
 }
 }

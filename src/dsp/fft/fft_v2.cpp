@@ -2,6 +2,7 @@
 // other vector forms up to 1024 points; above that the decomposition of
 // form 1 (1024-point pieces merged radix 2 for 2048 and 4096 points, rows
 // and columns beyond), with every intermediate vector in planar quads.
+#include <cassert>
 #include <xmmintrin.h>
 
 #include <initializer_list>
@@ -16,7 +17,7 @@ namespace {
 
 // The record's scale when the direction asks for it, else null.
 struct TScaling {
-  const float* pScale;
+  const Any32f* pScale;
 };
 
 // u * w, or u * conj(w) for the inverse, in four lanes.
@@ -35,11 +36,11 @@ inline void Mul(__m128 ur, __m128 ui, __m128 wr, __m128 wi, __m128& yr, __m128& 
 // of W_n^k (k < n/4); the upper quarter takes W_n^k * (-j). bTop writes
 // interleaved values.
 template <bool kInv>
-void MergeRadix2(float* pVec, size_t n, const float* pSection, bool bTop) {
-  float* pE = pVec;
-  float* pO = pVec + n;
+void MergeRadix2(Any32f* pVec, size_t n, const Any32f* pSection, bool bTop) {
+  Any32f* pE = pVec;
+  Any32f* pO = pVec + n;
   for (size_t k = 0; k < n / 2; k += 4) {
-    const float* pW = pSection + 2 * (k % (n / 4));
+    const Any32f* pW = pSection + 2 * (k % (n / 4));
     __m128 wr = _mm_load_ps(pW), wi = _mm_load_ps(pW + 4);
     if (k >= n / 4) {
       const __m128 t = wi;
@@ -67,10 +68,10 @@ void MergeRadix2(float* pVec, size_t n, const float* pSection, bool bTop) {
 
 // 2048 or 4096 points from 1024-point halves or quarters, merged.
 template <bool kInv>
-void Blocked(const TFftSpec& spec, float* pVec, size_t n, const float* pSection, float* pWork,
+void Blocked(const TFftSpec& spec, Any32f* pVec, size_t n, const Any32f* pSection, Any32f* pWork,
              TScaling scaling, bool bTop) {
   const size_t h = n / 2;
-  for (float* pHalf : {pVec, pVec + n}) {
+  for (Any32f* pHalf : {pVec, pVec + n}) {
     if (h == 1024) {
       Quad::RadixQuad_32fc<kInv>(pHalf, 10, spec.twiddles, pWork, false, scaling.pScale);
     } else {
@@ -83,34 +84,37 @@ void Blocked(const TFftSpec& spec, float* pVec, size_t n, const float* pSection,
 // Rows (planar quads), then the columns four at a time: gathered into the
 // work buffer with their cross factors, transformed, scattered back.
 template <bool kInv, int d>
-void Split(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scaling) {
+void Split(const TFftSpec& spec, Any32f* pVec, int m, Any32f* pWork, TScaling scaling) {
   const int t = ColumnOrder(2, m);
   const size_t R = size_t(1) << t, a = size_t(1) << (m - t);
   for (size_t i = 0; i < R; ++i) {
-    float* pRow = pVec + 2 * i * a;
+    Any32f* pRow = pVec + 2 * i * a;
     if (m - t <= 10) {
       Quad::RadixQuad_32fc<kInv>(pRow, m - t, spec.twiddles, pWork, false, scaling.pScale);
     } else if (ColumnOrder(2, m - t) != 0) {
-      if constexpr (d + 1 < 3) Split<kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+      if constexpr (d + 1 < 3)
+        Split<kInv, d + 1>(spec, pRow, m - t, pWork, scaling);
+      else
+        assert(!"no split plan goes this deep");
     } else {
       Blocked<kInv>(spec, pRow, a, spec.quarterTwiddles, pWork, scaling, false);
     }
   }
-  const float* pCross = spec.levelCrossTwiddles[d];
+  const Any32f* pCross = spec.levelCrossTwiddles[d];
   for (size_t g = 0; g < a / 4; ++g) {
     // Gather: four rows at a time, transposed so that each column receives
     // four consecutive interleaved values.
     for (size_t r = 0; r < R; r += 4) {
       __m128 re[4], im[4];
       for (size_t j = 0; j < 4; ++j, pCross += 8) {
-        const float* pIn = pVec + 2 * ((r + j) * a + 4 * g);
+        const Any32f* pIn = pVec + 2 * ((r + j) * a + 4 * g);
         Mul<kInv>(_mm_loadu_ps(pIn), _mm_loadu_ps(pIn + 4), _mm_load_ps(pCross),
                   _mm_load_ps(pCross + 4), re[j], im[j]);
       }
       _MM_TRANSPOSE4_PS(re[0], re[1], re[2], re[3]);
       _MM_TRANSPOSE4_PS(im[0], im[1], im[2], im[3]);
       for (size_t c = 0; c < 4; ++c) {
-        float* pOut = pWork + 2 * (c * R + r);
+        Any32f* pOut = pWork + 2 * (c * R + r);
         _mm_store_ps(pOut, _mm_unpacklo_ps(re[c], im[c]));
         _mm_store_ps(pOut + 4, _mm_unpackhi_ps(re[c], im[c]));
       }
@@ -128,7 +132,7 @@ void Split(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scal
       _MM_TRANSPOSE4_PS(re[0], re[1], re[2], re[3]);
       _MM_TRANSPOSE4_PS(im[0], im[1], im[2], im[3]);
       for (size_t j = 0; j < 4; ++j) {
-        float* pOut = pVec + 2 * ((q + j) * a + 4 * g);
+        Any32f* pOut = pVec + 2 * ((q + j) * a + 4 * g);
         if (d == 0) {
           _mm_storeu_ps(pOut, _mm_unpacklo_ps(re[j], im[j]));
           _mm_storeu_ps(pOut + 4, _mm_unpackhi_ps(re[j], im[j]));
@@ -142,7 +146,7 @@ void Split(const TFftSpec& spec, float* pVec, int m, float* pWork, TScaling scal
 }
 
 template <bool kInv>
-void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   const size_t n = size_t(1) << m;
   const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
   if (m <= 9) {
@@ -161,11 +165,11 @@ void ComplexCore(const TFftSpec& spec, const float* pSrc, float* pDst, int m, fl
 
 }  // namespace
 
-void ComplexCoreFwd_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   ComplexCore<false>(spec, pSrc, pDst, m, pWork);
 }
 
-void ComplexCoreInv_32fc(const TFftSpec& spec, const float* pSrc, float* pDst, int m, float* pWork) {
+void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
   ComplexCore<true>(spec, pSrc, pDst, m, pWork);
 }
 

@@ -43,18 +43,18 @@ inline bool IsNullOrNan(float f) { return f == 0.0f || f != f; }
 // ---------------------------------------------------------------------------
 struct FIRState_32f {
   uint32_t id;              // kFirKind32f
-  float* taps;              // taps[i] = h[tapsLen-1-i]
-  float* dlyLine;           // doubled circular line of 2 tapsLen floats, plus
+  Any32f* taps;              // taps[i] = h[tapsLen-1-i]
+  Any32f* dlyLine;           // doubled circular line of 2 tapsLen floats, plus
                             // room to stage a block head: 3 tapsLen + 4 floats
   int32_t tapsLen;          // L >= 1
   FFTSpec_R_32f* fftSpec;   // real transform of fftLen points, or null
-  float* fftTaps;           // packed spectrum of the zero-padded taps, or null
+  Any32f* fftTaps;           // packed spectrum of the zero-padded taps, or null
   int32_t fftLen;           // 4 x the largest power of two <= L, or -1
   int32_t dlyIndex;         // window start: dlyLine[dlyIndex .. dlyIndex+L-1]
                             // holds the last L inputs, oldest first
-  float* tapsSplat;         // forms 2-4: h[i] four times, natural order
+  Any32f* tapsSplat;         // forms 2-4: h[i] four times, natural order
   int32_t dlyLen;           // = tapsLen
-  float* fftWork;           // fftLen floats: the block being transformed
+  Any32f* fftWork;           // fftLen floats: the block being transformed
   uint8_t* fftBuf;          // the transform's work buffer, or null
   int32_t ownsMemory;       // 1: ippsFIRFree_32f releases the block
 };
@@ -101,11 +101,11 @@ namespace Zel::Dsp::Filters {
 
 constexpr int kIirBlockMax = 1024;  // floats of workBuf and convBuf
 
-inline float* Region(IIRState_32f* pState, int32_t nOffset) {
-  return nOffset ? reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(pState) + nOffset) : nullptr;
+inline Any32f* Region(IIRState_32f* pState, int32_t nOffset) {
+  return nOffset ? reinterpret_cast<Any32f*>(reinterpret_cast<uint8_t*>(pState) + nOffset) : nullptr;
 }
-inline const float* Region(const IIRState_32f* pState, int32_t nOffset) {
-  return nOffset ? reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(pState) + nOffset)
+inline const Any32f* Region(const IIRState_32f* pState, int32_t nOffset) {
+  return nOffset ? reinterpret_cast<const Any32f*>(reinterpret_cast<const uint8_t*>(pState) + nOffset)
                  : nullptr;
 }
 
@@ -120,18 +120,18 @@ inline float ScaleMultiplier(int nScaleFactor) {
 
 // The argument checks of the IIR entry points, in their order.
 int CheckIirFilter(const void* pData, int nLen, const IIRState_32f* pState, uint32_t nKind);
-int CheckIirFilter16s(const int16_t* pData, int nLen, const IIRState_32f* pState, int nScaleFactor);
+int CheckIirFilter16s(const Any16s* pData, int nLen, const IIRState_32f* pState, int nScaleFactor);
 
 // Set-up shared by every form: bTables is false for form 1 (taps and delay
 // line only, reciprocals in double precision) and true for forms 2-4 (the
 // block tables and buffers too, single precision).
 int IirGetStateSize(int nOrder, int* pSize, uint32_t nKind, bool bTables);
 int IirGetStateSizeBiQuad(int nNumBq, int* pSize, bool bTables);
-int IirInit(IIRState_32f** ppState, const float* pTaps, int nOrder, const float* pDlyLine,
+int IirInit(IIRState_32f** ppState, const Any32f* pTaps, int nOrder, const Any32f* pDlyLine,
             uint8_t* pBuf, uint32_t nKind, bool bTables);
-int IirInitBiQuad(IIRState_32f** ppState, const float* pTaps, int nNumBq, const float* pDlyLine,
+int IirInitBiQuad(IIRState_32f** ppState, const Any32f* pTaps, int nNumBq, const Any32f* pDlyLine,
                   uint8_t* pBuf, bool bTables);
-int IirSetTaps(const float* pTaps, IIRState_32f* pState, bool bTables);
+int IirSetTaps(const Any32f* pTaps, IIRState_32f* pState, bool bTables);
 
 // One form's FIR kernels.
 struct TFirForm {
@@ -140,18 +140,18 @@ struct TFirForm {
   // Forms 2-4 keep tapsSplat.
   bool bSplat;
   // y[j] = taps[0] v[j] + .. + taps[L-1] v[j+L-1] for j = 0 .. n-1.
-  void (*pfnDirect)(const FIRState_32f& state, const float* pV, float* pY, int n);
+  void (*pfnDirect)(const FIRState_32f& state, const Any32f* pV, Any32f* pY, int n);
   // taps[0] w[0] + .. + taps[L-1] w[L-1]: the output of ippsFIROne_32f
   // from its window.
-  float (*pfnDot)(const float* pTaps, const float* pWindow, int nLen);
+  float (*pfnDot)(const Any32f* pTaps, const Any32f* pWindow, int nLen);
 };
 
 // The FIR operations that every form shares, given the form's kernels.
-int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const float* pTaps, int nTapsLen,
-                 const float* pDlyLine);
-int FirFilter(const TFirForm& form, const float* pSrc, float* pDst, int nIters, FIRState_32f* pState);
-int FirOne(const TFirForm& form, float fSrc, float* pDstVal, FIRState_32f* pState);
-int FirSetTaps(const TFirForm& form, const float* pTaps, FIRState_32f* pState);
+int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen,
+                 const Any32f* pDlyLine);
+int FirFilter(const TFirForm& form, const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState);
+int FirOne(const TFirForm& form, float fSrc, Any32f* pDstVal, FIRState_32f* pState);
+int FirSetTaps(const TFirForm& form, const Any32f* pTaps, FIRState_32f* pState);
 
 }  // namespace Zel::Dsp::Filters
 
@@ -160,46 +160,46 @@ int FirSetTaps(const TFirForm& form, const float* pTaps, FIRState_32f* pState);
 // ---------------------------------------------------------------------------
 #define DSP_FILTER_FORMS                                                                          \
   int ippsIIRGetStateSize_32f(int nOrder, int* pBufferSize);                                     \
-  int ippsIIRInit_32f(IIRState_32f** ppState, const float* pTaps, int nOrder,                    \
-                      const float* pDlyLine, uint8_t* pBuf);                                     \
-  int ippsIIRSetTaps_32f(const float* pTaps, IIRState_32f* pState);                              \
-  int ippsIIR_32f_I(float* pSrcDst, int nLen, IIRState_32f* pState);                             \
-  int ippsIIROne_32f(float fSrc, float* pDstVal, IIRState_32f* pState);                          \
+  int ippsIIRInit_32f(IIRState_32f** ppState, const Any32f* pTaps, int nOrder,                    \
+                      const Any32f* pDlyLine, uint8_t* pBuf);                                     \
+  int ippsIIRSetTaps_32f(const Any32f* pTaps, IIRState_32f* pState);                              \
+  int ippsIIR_32f_I(Any32f* pSrcDst, int nLen, IIRState_32f* pState);                             \
+  int ippsIIROne_32f(float fSrc, Any32f* pDstVal, IIRState_32f* pState);                          \
   int ippsIIRGetStateSize32f_16s(int nOrder, int* pBufferSize);                                  \
-  int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const float* pTaps, int nOrder,              \
-                         const float* pDlyLine, uint8_t* pBuf);                                  \
+  int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const Any32f* pTaps, int nOrder,              \
+                         const Any32f* pDlyLine, uint8_t* pBuf);                                  \
   int ippsIIRGetStateSize32f_BiQuad_16s(int nNumBq, int* pBufferSize);                           \
-  int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const float* pTaps, int nNumBq,       \
-                                const float* pDlyLine, uint8_t* pBuf);                           \
-  int ippsIIR32f_16s_ISfs(int16_t* pSrcDst, int nLen, IIRState32f_16s* pState, int nScaleFactor); \
-  int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const float* pTaps, int nTapsLen,             \
-                           const float* pDlyLine);                                               \
-  int ippsFIR_32f(const float* pSrc, float* pDst, int nIters, FIRState_32f* pState);             \
-  int ippsFIROne_32f(float fSrc, float* pDstVal, FIRState_32f* pState);                          \
-  int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState);
+  int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const Any32f* pTaps, int nNumBq,       \
+                                const Any32f* pDlyLine, uint8_t* pBuf);                           \
+  int ippsIIR32f_16s_ISfs(Any16s* pSrcDst, int nLen, IIRState32f_16s* pState, int nScaleFactor); \
+  int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen,             \
+                           const Any32f* pDlyLine);                                               \
+  int ippsFIR_32f(const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState);             \
+  int ippsFIROne_32f(float fSrc, Any32f* pDstVal, FIRState_32f* pState);                          \
+  int ippsFIRSetTaps_32f(const Any32f* pTaps, FIRState_32f* pState);
 
 namespace Zel::Dsp::Form1 {
 DSP_FILTER_FORMS
 // One body of these serves every form.
-int ippsIIRSetDlyLine_32f(IIRState_32f* pState, const float* pDlyLine);
-int ippsIIRGetDlyLine_32f(const IIRState_32f* pState, float* pDlyLine);
+int ippsIIRSetDlyLine_32f(IIRState_32f* pState, const Any32f* pDlyLine);
+int ippsIIRGetDlyLine_32f(const IIRState_32f* pState, Any32f* pDlyLine);
 int ippsIIRFree_32f(IIRState_32f* pState);
-int ippsIIRGetDlyLine32f_16s(const IIRState32f_16s* pState, float* pDlyLine);
+int ippsIIRGetDlyLine32f_16s(const IIRState32f_16s* pState, Any32f* pDlyLine);
 int ippsIIRFree32f_16s(IIRState32f_16s* pState);
 int ippsFIRFree_32f(FIRState_32f* pState);
-int ippsFIRGetTaps_32f(const FIRState_32f* pState, float* pTaps);
-int ippsFIRGetDlyLine_32f(const FIRState_32f* pState, float* pDlyLine);
-int ippsFIRSetDlyLine_32f(FIRState_32f* pState, const float* pDlyLine);
+int ippsFIRGetTaps_32f(const FIRState_32f* pState, Any32f* pTaps);
+int ippsFIRGetDlyLine_32f(const FIRState_32f* pState, Any32f* pDlyLine);
+int ippsFIRSetDlyLine_32f(FIRState_32f* pState, const Any32f* pDlyLine);
 }  // namespace Zel::Dsp::Form1
 namespace Zel::Dsp::Form2 { DSP_FILTER_FORMS }
 
 // Forms 3 and 4 run form 2's bodies, except where the FIR filter's real
 // transforms (which are those of each form) are made or used.
 #define DSP_FIR_TRANSFORM_FORMS                                                       \
-  int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const float* pTaps, int nTapsLen, \
-                           const float* pDlyLine);                                   \
-  int ippsFIR_32f(const float* pSrc, float* pDst, int nIters, FIRState_32f* pState); \
-  int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState);
+  int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen, \
+                           const Any32f* pDlyLine);                                   \
+  int ippsFIR_32f(const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState); \
+  int ippsFIRSetTaps_32f(const Any32f* pTaps, FIRState_32f* pState);
 namespace Zel::Dsp::Form3 { DSP_FIR_TRANSFORM_FORMS }
 namespace Zel::Dsp::Form4 { DSP_FIR_TRANSFORM_FORMS }
 #undef DSP_FIR_TRANSFORM_FORMS

@@ -15,25 +15,25 @@ DSP_TABLE(ippsFIRGetDlyLine_32f);
 DSP_TABLE(ippsFIRSetDlyLine_32f);
 }  // namespace
 
-int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const float* pTaps, int nTapsLen, const float* pDlyLine) {
+int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen, const Any32f* pDlyLine) {
   return DSP_DISPATCH(ippsFIRInitAlloc_32f)(ppState, pTaps, nTapsLen, pDlyLine);
 }
 int ippsFIRFree_32f(FIRState_32f* pState) { return DSP_DISPATCH(ippsFIRFree_32f)(pState); }
-int ippsFIR_32f(const float* pSrc, float* pDst, int nIters, FIRState_32f* pState) {
+int ippsFIR_32f(const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState) {
   return DSP_DISPATCH(ippsFIR_32f)(pSrc, pDst, nIters, pState);
 }
-int ippsFIROne_32f(float fSrc, float* pDstVal, FIRState_32f* pState) {
+int ippsFIROne_32f(float fSrc, Any32f* pDstVal, FIRState_32f* pState) {
   return DSP_DISPATCH(ippsFIROne_32f)(fSrc, pDstVal, pState);
 }
-int ippsFIRGetTaps_32f(const FIRState_32f* pState, float* pTaps) {
+int ippsFIRGetTaps_32f(const FIRState_32f* pState, Any32f* pTaps) {
   return DSP_DISPATCH(ippsFIRGetTaps_32f)(pState, pTaps);
 }
-int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState) {
+int ippsFIRSetTaps_32f(const Any32f* pTaps, FIRState_32f* pState) {
   return DSP_DISPATCH(ippsFIRSetTaps_32f)(pTaps, pState);
 }
-int ippsFIRGetDlyLine_32f(const FIRState_32f* pState, float* pDlyLine) {
+int ippsFIRGetDlyLine_32f(const FIRState_32f* pState, Any32f* pDlyLine) {
   return DSP_DISPATCH(ippsFIRGetDlyLine_32f)(pState, pDlyLine);
 }
-int ippsFIRSetDlyLine_32f(FIRState_32f* pState, const float* pDlyLine) {
+int ippsFIRSetDlyLine_32f(FIRState_32f* pState, const Any32f* pDlyLine) {
   return DSP_DISPATCH(ippsFIRSetDlyLine_32f)(pState, pDlyLine);
 }

@@ -26,7 +26,7 @@ int InitAllocReal(int nForm, FFTSpec_R_32f** ppSpec, int nOrder) {
 
 // The checks of both transforms; then, for orders up to 3, the straight-line
 // kernel of the kind (bDone), else the choice of the work buffer.
-int TransformFront(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer,
+int TransformFront(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer,
                    bool bInverse, CWorkBuffer& work, bool& bDone) {
   bDone = false;
   if (!pSpec) return eDspErrNullPtr;
@@ -53,7 +53,7 @@ int Convolve(int nForm, FIRState_32f& st) {
 
 }  // namespace
 
-int FIRFFTFwd_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer) {
+int FIRFFTFwd_R_32f(int nForm, const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer) {
   CWorkBuffer work;
   bool bDone;
   const int nStatus = TransformFront(pSrc, pDst, pSpec, pBuffer, false, work, bDone);
@@ -62,7 +62,7 @@ int FIRFFTFwd_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_3
   return eDspOk;
 }
 
-int FIRFFTInv_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer) {
+int FIRFFTInv_R_32f(int nForm, const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec, uint8_t* pBuffer) {
   CWorkBuffer work;
   bool bDone;
   const int nStatus = TransformFront(pSrc, pDst, pSpec, pBuffer, true, work, bDone);
@@ -82,7 +82,7 @@ int FIRFFTInv_R_32f(int nForm, const float* pSrc, float* pDst, const FFTSpec_R_3
   return eDspOk;
 }
 
-int FIRMulSpectrum_32f_I(int nForm, const float* pSrc, float* pSrcDst, int nLen) {
+int FIRMulSpectrum_32f_I(int nForm, const Any32f* pSrc, Any32f* pSrcDst, int nLen) {
   if (!pSrc || !pSrcDst) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
   pSrcDst[0] *= pSrc[0];
@@ -126,7 +126,7 @@ void FirTransformRelease(FFTSpec_R_32f* pSpec) {
   if (pSpec) (void)Form1::ippsFFTFree_R_32f(pSpec);
 }
 
-int FirTapsSpectrum(int nForm, const float* pTaps, FIRState_32f& st) {
+int FirTapsSpectrum(int nForm, const Any32f* pTaps, FIRState_32f& st) {
   if (!st.fftSpec) return eDspOk;
   (void)ippsCopy_32f(pTaps, st.fftTaps, st.tapsLen);
   (void)ippsZero_32f(st.fftTaps + st.tapsLen, st.fftLen - st.tapsLen);
@@ -144,10 +144,10 @@ int FirTapsSpectrum(int nForm, const float* pTaps, FIRState_32f& st) {
 // outputs (elements L-1 .. N-1 of its circular convolution with the taps).
 // The delay line leaves as the direct form leaves it: the last L inputs at
 // offset 0, oldest first.
-int FirFftBlock(int nForm, const float* pSrc, float* pDst, int nIters, FIRState_32f& st) {
+int FirFftBlock(int nForm, const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f& st) {
   const int nL = st.tapsLen, nN = st.fftLen, nP = nN - nL + 1;
-  float* pBlock = st.fftWork;
-  const float* pW = st.dlyLine + st.dlyIndex;
+  Any32f* pBlock = st.fftWork;
+  const Any32f* pW = st.dlyLine + st.dlyIndex;
   st.dlyIndex = 0;
   (void)ippsCopy_32f(pW + 1, pBlock, nL - 1);
   if (nIters <= nP) {
@@ -164,7 +164,7 @@ int FirFftBlock(int nForm, const float* pSrc, float* pDst, int nIters, FIRState_
   (void)ippsCopy_32f(pSrc + nIters - nL, st.dlyLine, nL);
   for (int nStart = nP; nStart < nIters; nStart += nP) {
     const int nLeft = nIters - nStart;
-    const float* pSegment = pSrc + nStart - nL + 1;
+    const Any32f* pSegment = pSrc + nStart - nL + 1;
     if (nLeft < nN) {
       const int nCopy = std::min(nLeft + nL - 1, nN);
       (void)ippsCopy_32f(pSegment, pBlock, nCopy);

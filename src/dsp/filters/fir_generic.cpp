@@ -8,7 +8,7 @@ namespace Zel::Dsp::Form1 {
 namespace {
 
 // taps[0] w[0] + .. + taps[L-1] w[L-1].
-float Dot(const float* pTaps, const float* pWindow, int nLen) {
+float Dot(const Any32f* pTaps, const Any32f* pWindow, int nLen) {
   double s = 0.0;
   for (int i = 0; i < nLen; ++i) s += static_cast<double>(pTaps[i]) * pWindow[i];
   return static_cast<float>(s);
@@ -16,8 +16,8 @@ float Dot(const float* pTaps, const float* pWindow, int nLen) {
 
 // Four outputs at a time (four separate sums, each in the order above),
 // then one by one.
-void Direct(const FIRState_32f& st, const float* pV, float* pY, int n) {
-  const float* pTaps = st.taps;
+void Direct(const FIRState_32f& st, const Any32f* pV, Any32f* pY, int n) {
+  const Any32f* pTaps = st.taps;
   const int nLen = st.tapsLen;
   int j = 0;
   for (; j + 4 <= n; j += 4) {
@@ -41,22 +41,22 @@ constexpr Filters::TFirForm kForm = {1, false, Direct, Dot};
 
 }  // namespace
 
-int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const float* pTaps, int nTapsLen, const float* pDlyLine) {
+int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen, const Any32f* pDlyLine) {
   return Filters::FirInitAlloc(kForm, ppState, pTaps, nTapsLen, pDlyLine);
 }
-int ippsFIR_32f(const float* pSrc, float* pDst, int nIters, FIRState_32f* pState) {
+int ippsFIR_32f(const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState) {
   return Filters::FirFilter(kForm, pSrc, pDst, nIters, pState);
 }
-int ippsFIROne_32f(float fSrc, float* pDstVal, FIRState_32f* pState) {
+int ippsFIROne_32f(float fSrc, Any32f* pDstVal, FIRState_32f* pState) {
   return Filters::FirOne(kForm, fSrc, pDstVal, pState);
 }
-int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState) {
+int ippsFIRSetTaps_32f(const Any32f* pTaps, FIRState_32f* pState) {
   return Filters::FirSetTaps(kForm, pTaps, pState);
 }
 
 // The spectrum kernels of the FFT form: each output evaluated in double
 // precision and rounded once.
-void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount) {
+void MulComplexKernel_32fc(const Any32f* pSrc, Any32f* pDst, int nCount) {
   for (int k = 0; k < nCount; ++k) {
     const double c = pSrc[2 * k], d = pSrc[2 * k + 1], a = pDst[2 * k], b = pDst[2 * k + 1];
     pDst[2 * k] = static_cast<float>(c * a - d * b);
@@ -66,7 +66,7 @@ void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount) {
 
 // Bins k and n - k (k = 1 .. n/2 - 1) with the table's (cos, -sin) of
 // 2 pi k / N as interleaved pairs, then the middle bin: 2 conj(X[n/2]).
-void RealInvPreprocess_32f(const float* pSrc, float* pDst, int n, const float* pTable) {
+void RealInvPreprocess_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable) {
   const float fMidRe = pSrc[n], fMidIm = pSrc[n + 1];
   for (int k = 1; k < n / 2; ++k) {
     const double c = pSrc[2 * k], f = pSrc[2 * k + 1], d = pSrc[2 * (n - k)], g = pSrc[2 * (n - k) + 1];

@@ -19,7 +19,7 @@ constexpr int kDotLanesFrom = 12;
 // Lane j sums the products i with i mod 4 = j: eight products per step (the
 // two of a lane added to each other first), then four, two and one; the
 // result is (L0 + L2) + (L1 + L3). pTaps is 16-byte aligned.
-float Dot(const float* pTaps, const float* pWindow, int nLen) {
+float Dot(const Any32f* pTaps, const Any32f* pWindow, int nLen) {
   if (nLen < kDotLanesFrom) {
     float s = 0.0f;
     for (int i = 0; i < nLen; ++i) s = s + pTaps[i] * pWindow[i];
@@ -50,7 +50,7 @@ float Dot(const float* pTaps, const float* pWindow, int nLen) {
 // kGroups vectors of four outputs from y[0]: tap i (reversed order) is the
 // splat row L-1-i.
 template <int kGroups>
-inline void DirectGroups(const float* pSplat, int nLen, const float* pV, float* pY) {
+inline void DirectGroups(const Any32f* pSplat, int nLen, const Any32f* pV, Any32f* pY) {
   __m128 acc[kGroups];
   for (int g = 0; g < kGroups; ++g) acc[g] = _mm_setzero_ps();
   for (int i = 0; i < nLen; ++i) {
@@ -60,7 +60,7 @@ inline void DirectGroups(const float* pSplat, int nLen, const float* pV, float* 
   for (int g = 0; g < kGroups; ++g) _mm_storeu_ps(pY + 4 * g, acc[g]);
 }
 
-void Direct(const FIRState_32f& st, const float* pV, float* pY, int n) {
+void Direct(const FIRState_32f& st, const Any32f* pV, Any32f* pY, int n) {
   const int nLen = st.tapsLen;
   int j = 0;
   for (; j + 16 <= n; j += 16) DirectGroups<4>(st.tapsSplat, nLen, pV + j, pY + j);
@@ -89,12 +89,12 @@ inline __m128 MulPairs(__m128 s, __m128 a) {
   const __m128 cc = _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 0, 0));
   const __m128 dd = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 1, 1));
   const __m128 aSwap = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
-  const __m128 signs = _mm_load_ps(reinterpret_cast<const float*>(kEvenSigns));
+  const __m128 signs = _mm_load_ps(reinterpret_cast<const Any32f*>(kEvenSigns));
   return _mm_add_ps(_mm_mul_ps(cc, a), _mm_xor_ps(_mm_mul_ps(dd, aSwap), signs));
 }
 
 // One bin pair k, n - k of the inverse recombination (see the generic form).
-inline void RecombinePair(const float* pSrc, float* pDst, int n, int k, float C, float S) {
+inline void RecombinePair(const Any32f* pSrc, Any32f* pDst, int n, int k, float C, float S) {
   const float c = pSrc[2 * k], f = pSrc[2 * k + 1], d = pSrc[2 * (n - k)], g = pSrc[2 * (n - k) + 1];
   const float u = S * (c - d) - C * (f + g), v = C * (c - d) + S * (f + g);
   pDst[2 * k] = (c + d) + u;
@@ -105,7 +105,7 @@ inline void RecombinePair(const float* pSrc, float* pDst, int n, int k, float C,
 
 }  // namespace
 
-void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount) {
+void MulComplexKernel_32fc(const Any32f* pSrc, Any32f* pDst, int nCount) {
   int k = 0;
   for (; k + 4 <= nCount; k += 4) {
     const __m128 lo = MulPairs(_mm_loadu_ps(pSrc + 2 * k), _mm_loadu_ps(pDst + 2 * k));
@@ -123,12 +123,12 @@ void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount) {
 // Four bin pairs per step, k = 4b + 1 .. 4b + 4 against n - k, with the
 // table's block b (four cosines, then four negated sines); the last three
 // pairs below the middle bin one at a time, then the middle bin.
-void RealInvPreprocess_32f(const float* pSrc, float* pDst, int n, const float* pTable) {
+void RealInvPreprocess_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable) {
   const int h = n / 2;
   const float fMidRe = pSrc[n], fMidIm = pSrc[n + 1];
   int k = 1;
   for (; k + 3 < h; k += 4) {
-    const float* pBlock = pTable + 2 * (k - 1);
+    const Any32f* pBlock = pTable + 2 * (k - 1);
     const __m128 v0 = _mm_loadu_ps(pSrc + 2 * k), v1 = _mm_loadu_ps(pSrc + 2 * k + 4);
     const __m128 m0 = _mm_loadu_ps(pSrc + 2 * (n - k - 3)), m1 = _mm_loadu_ps(pSrc + 2 * (n - k - 1));
     const __m128 c = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
@@ -149,37 +149,37 @@ void RealInvPreprocess_32f(const float* pSrc, float* pDst, int n, const float* p
     _mm_storeu_ps(pDst + 2 * (n - k - 1), _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
   }
   for (; k < h; ++k) {
-    const float* pBlock = pTable + 8 * ((k - 1) / 4) + (k - 1) % 4;
+    const Any32f* pBlock = pTable + 8 * ((k - 1) / 4) + (k - 1) % 4;
     RecombinePair(pSrc, pDst, n, k, pBlock[0], pBlock[4]);
   }
   pDst[n] = 2.0f * fMidRe;
   pDst[n + 1] = -2.0f * fMidIm;
 }
 
-int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const float* pTaps, int nTapsLen, const float* pDlyLine) {
+int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen, const Any32f* pDlyLine) {
   return Filters::FirInitAlloc(kQuadForm<2>, ppState, pTaps, nTapsLen, pDlyLine);
 }
-int ippsFIR_32f(const float* pSrc, float* pDst, int nIters, FIRState_32f* pState) {
+int ippsFIR_32f(const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState) {
   return Filters::FirFilter(kQuadForm<2>, pSrc, pDst, nIters, pState);
 }
-int ippsFIROne_32f(float fSrc, float* pDstVal, FIRState_32f* pState) {
+int ippsFIROne_32f(float fSrc, Any32f* pDstVal, FIRState_32f* pState) {
   return Filters::FirOne(kQuadForm<2>, fSrc, pDstVal, pState);
 }
-int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState) {
+int ippsFIRSetTaps_32f(const Any32f* pTaps, FIRState_32f* pState) {
   return Filters::FirSetTaps(kQuadForm<2>, pTaps, pState);
 }
 
 }  // namespace Zel::Dsp::Form2
 
 #define DSP_FIR_TRANSFORM_BODIES(nForm)                                                                 \
-  int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const float* pTaps, int nTapsLen,                   \
-                           const float* pDlyLine) {                                                    \
+  int ippsFIRInitAlloc_32f(FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen,                   \
+                           const Any32f* pDlyLine) {                                                    \
     return Filters::FirInitAlloc(Form2::kQuadForm<nForm>, ppState, pTaps, nTapsLen, pDlyLine);        \
   }                                                                                                     \
-  int ippsFIR_32f(const float* pSrc, float* pDst, int nIters, FIRState_32f* pState) {                   \
+  int ippsFIR_32f(const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState) {                   \
     return Filters::FirFilter(Form2::kQuadForm<nForm>, pSrc, pDst, nIters, pState);                    \
   }                                                                                                     \
-  int ippsFIRSetTaps_32f(const float* pTaps, FIRState_32f* pState) {                                    \
+  int ippsFIRSetTaps_32f(const Any32f* pTaps, FIRState_32f* pState) {                                    \
     return Filters::FirSetTaps(Form2::kQuadForm<nForm>, pTaps, pState);                                \
   }
 namespace Zel::Dsp::Form3 { DSP_FIR_TRANSFORM_BODIES(3) }

@@ -19,7 +19,7 @@ int HeadLen(int nTapsLen) { return ((nTapsLen + 3) & ~3) + 1; }
 
 // Stores the taps in every form the state keeps, reversed and (forms 2-4)
 // four times each, bit for bit.
-void StoreTaps(const float* pTaps, FIRState_32f& st) {
+void StoreTaps(const Any32f* pTaps, FIRState_32f& st) {
   const int n = st.tapsLen;
   for (int i = 0; i < n; ++i) st.taps[i] = pTaps[n - 1 - i];
   if (st.tapsSplat)
@@ -29,7 +29,7 @@ void StoreTaps(const float* pTaps, FIRState_32f& st) {
 
 // The delay line given newest first goes to the window at offset 0, oldest
 // first; null clears it.
-void StoreDlyLine(const float* pDlyLine, FIRState_32f& st) {
+void StoreDlyLine(const Any32f* pDlyLine, FIRState_32f& st) {
   const int n = st.dlyLen;
   st.dlyIndex = 0;
   if (!pDlyLine) {
@@ -46,8 +46,8 @@ int CheckFir(const FIRState_32f* pState, const void* pVec) {
 
 }  // namespace
 
-int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const float* pTaps, int nTapsLen,
-                 const float* pDlyLine) {
+int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const Any32f* pTaps, int nTapsLen,
+                 const Any32f* pDlyLine) {
   if (!ppState || !pTaps) return eDspErrNullPtr;
   if (nTapsLen <= 0) return eDspErrTapCount;
   // The block's size, in 64 bits: too large a filter is refused before its
@@ -78,14 +78,14 @@ int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const float* pTap
   };
   pState->id = kFirKind32f;
   pState->tapsLen = pState->dlyLen = nTapsLen;
-  pState->taps = reinterpret_cast<float*>(take(nTaps));
-  pState->dlyLine = reinterpret_cast<float*>(take(nDly));
-  pState->tapsSplat = reinterpret_cast<float*>(take(nSplat));
+  pState->taps = reinterpret_cast<Any32f*>(take(nTaps));
+  pState->dlyLine = reinterpret_cast<Any32f*>(take(nDly));
+  pState->tapsSplat = reinterpret_cast<Any32f*>(take(nSplat));
   pState->fftSpec = fft.pSpec;
   pState->fftLen = fft.pSpec ? fft.nLen : -1;
-  pState->fftTaps = reinterpret_cast<float*>(take(nSpectrum));
+  pState->fftTaps = reinterpret_cast<Any32f*>(take(nSpectrum));
   pState->fftBuf = take(nWork);
-  pState->fftWork = reinterpret_cast<float*>(take(nSpectrum));
+  pState->fftWork = reinterpret_cast<Any32f*>(take(nSpectrum));
   pState->ownsMemory = 1;
   StoreTaps(pTaps, *pState);
   StoreDlyLine(pDlyLine, *pState);
@@ -99,7 +99,7 @@ int FirInitAlloc(const TFirForm& form, FIRState_32f** ppState, const float* pTap
   return eDspOk;
 }
 
-int FirFilter(const TFirForm& form, const float* pSrc, float* pDst, int nIters, FIRState_32f* pState) {
+int FirFilter(const TFirForm& form, const Any32f* pSrc, Any32f* pDst, int nIters, FIRState_32f* pState) {
   if (!pState || !pSrc || !pDst) return eDspErrNullPtr;
   if (nIters <= 0) return eDspErrLength;
   if (KindOf(pState) != kFirKind32f) return eDspErrContext;
@@ -111,7 +111,7 @@ int FirFilter(const TFirForm& form, const float* pSrc, float* pDst, int nIters, 
   // read the source itself. Afterwards the window lies at offset 0.
   FIRState_32f& st = *pState;
   const int nL = st.tapsLen, nHead = HeadLen(nL), nR = nHead - 1;
-  float* pW = st.dlyLine + st.dlyIndex;
+  Any32f* pW = st.dlyLine + st.dlyIndex;
   st.dlyIndex = 0;
   if (nIters > nHead) {
     (void)ippsCopy_32f(pSrc, pW + nL, nHead);
@@ -126,7 +126,7 @@ int FirFilter(const TFirForm& form, const float* pSrc, float* pDst, int nIters, 
   return eDspOk;
 }
 
-int FirOne(const TFirForm& form, float fSrc, float* pDstVal, FIRState_32f* pState) {
+int FirOne(const TFirForm& form, float fSrc, Any32f* pDstVal, FIRState_32f* pState) {
   const int nStatus = CheckFir(pState, pDstVal);
   if (nStatus != eDspOk) return nStatus;
   // The doubled circular line: each sample goes in twice, so that the
@@ -140,7 +140,7 @@ int FirOne(const TFirForm& form, float fSrc, float* pDstVal, FIRState_32f* pStat
   return eDspOk;
 }
 
-int FirSetTaps(const TFirForm& form, const float* pTaps, FIRState_32f* pState) {
+int FirSetTaps(const TFirForm& form, const Any32f* pTaps, FIRState_32f* pState) {
   const int nStatus = CheckFir(pState, pTaps);
   if (nStatus != eDspOk) return nStatus;
   StoreTaps(pTaps, *pState);
@@ -163,7 +163,7 @@ int ippsFIRFree_32f(FIRState_32f* pState) {
   return eDspOk;
 }
 
-int ippsFIRGetTaps_32f(const FIRState_32f* pState, float* pTaps) {
+int ippsFIRGetTaps_32f(const FIRState_32f* pState, Any32f* pTaps) {
   const int nStatus = CheckFir(pState, pTaps);
   if (nStatus != eDspOk) return nStatus;
   const int n = pState->tapsLen;
@@ -171,16 +171,16 @@ int ippsFIRGetTaps_32f(const FIRState_32f* pState, float* pTaps) {
   return eDspOk;
 }
 
-int ippsFIRGetDlyLine_32f(const FIRState_32f* pState, float* pDlyLine) {
+int ippsFIRGetDlyLine_32f(const FIRState_32f* pState, Any32f* pDlyLine) {
   const int nStatus = CheckFir(pState, pDlyLine);
   if (nStatus != eDspOk) return nStatus;
   const int n = pState->dlyLen;
-  const float* pWindow = pState->dlyLine + pState->dlyIndex;
+  const Any32f* pWindow = pState->dlyLine + pState->dlyIndex;
   for (int i = 0; i < n; ++i) pDlyLine[i] = pWindow[n - 1 - i];
   return eDspOk;
 }
 
-int ippsFIRSetDlyLine_32f(FIRState_32f* pState, const float* pDlyLine) {
+int ippsFIRSetDlyLine_32f(FIRState_32f* pState, const Any32f* pDlyLine) {
   if (!pState) return eDspErrNullPtr;
   if (KindOf(pState) != kFirKind32f) return eDspErrContext;
   StoreDlyLine(pDlyLine, *pState);

@@ -15,7 +15,7 @@ using Filters::Region;
 
 // One sample through an order-N filter (N >= 1): y = b0 x + d0, then
 // d(i) = b(i+1) x - a(i+1) y + d(i+1) with the trailing d(N) = 0.
-double StepOrder(double x, const float* pTaps, float* pDly, int nOrder) {
+double StepOrder(double x, const Any32f* pTaps, Any32f* pDly, int nOrder) {
   const double y = pTaps[0] * x + pDly[0];
   for (int i = 0; i < nOrder; ++i)
     pDly[i] = static_cast<float>(pTaps[i + 1] * x - pTaps[nOrder + 1 + i] * y + pDly[i + 1]);
@@ -24,7 +24,7 @@ double StepOrder(double x, const float* pTaps, float* pDly, int nOrder) {
 
 // One sample through K sections; a section's output goes to the next one
 // unrounded.
-double StepBiQuad(double x, const float* pTaps, float* pDly, int nNumBq) {
+double StepBiQuad(double x, const Any32f* pTaps, Any32f* pDly, int nNumBq) {
   double v = x;
   for (int s = 0; s < nNumBq; ++s, pTaps += 5, pDly += 2) {
     const double y = pTaps[0] * v + pDly[0];
@@ -45,11 +45,11 @@ int16_t RoundAway16s(double v) {
 
 }  // namespace
 
-int ippsIIR_32f_I(float* pSrcDst, int nLen, IIRState_32f* pState) {
+int ippsIIR_32f_I(Any32f* pSrcDst, int nLen, IIRState_32f* pState) {
   const int nStatus = Filters::CheckIirFilter(pSrcDst, nLen, pState, Filters::kIirKind32f);
   if (nStatus != eDspOk) return nStatus;
-  const float* pTaps = Region(pState, pState->taps);
-  float* pDly = Region(pState, pState->dlyLine);
+  const Any32f* pTaps = Region(pState, pState->taps);
+  Any32f* pDly = Region(pState, pState->dlyLine);
   const int nOrder = pState->dlyLen;
   for (int n = 0; n < nLen; ++n) {
     const double x = pSrcDst[n];
@@ -58,10 +58,10 @@ int ippsIIR_32f_I(float* pSrcDst, int nLen, IIRState_32f* pState) {
   return eDspOk;
 }
 
-int ippsIIROne_32f(float fSrc, float* pDstVal, IIRState_32f* pState) {
+int ippsIIROne_32f(float fSrc, Any32f* pDstVal, IIRState_32f* pState) {
   if (!pState || !pDstVal) return eDspErrNullPtr;
   if (Filters::KindOf(pState) != Filters::kIirKind32f) return eDspErrContext;
-  const float* pTaps = Region(pState, pState->taps);
+  const Any32f* pTaps = Region(pState, pState->taps);
   const int nOrder = pState->dlyLen;
   const double x = fSrc;
   *pDstVal = static_cast<float>(
@@ -69,12 +69,12 @@ int ippsIIROne_32f(float fSrc, float* pDstVal, IIRState_32f* pState) {
   return eDspOk;
 }
 
-int ippsIIR32f_16s_ISfs(int16_t* pSrcDst, int nLen, IIRState32f_16s* pState, int nScaleFactor) {
+int ippsIIR32f_16s_ISfs(Any16s* pSrcDst, int nLen, IIRState32f_16s* pState, int nScaleFactor) {
   const int nStatus = Filters::CheckIirFilter16s(pSrcDst, nLen, pState, nScaleFactor);
   if (nStatus != eDspOk) return nStatus;
   const double dScale = Filters::ScaleMultiplier(nScaleFactor);
-  const float* pTaps = Region(pState, pState->taps);
-  float* pDly = Region(pState, pState->dlyLine);
+  const Any32f* pTaps = Region(pState, pState->taps);
+  Any32f* pDly = Region(pState, pState->dlyLine);
   const int nOrder = pState->dlyLen;
   const bool bBiQuad = pState->numBq > 0;
   for (int n = 0; n < nLen; ++n) {

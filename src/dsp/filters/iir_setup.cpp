@@ -88,8 +88,8 @@ IIRState_32f* PlaceHeader(uint8_t* pBuf, const TLayout& lay, uint32_t nKind, int
 
 // Copies dlyLen values in, or clears them for a null vector. A state of
 // order 0 has nothing to copy; the statuses underneath are not passed on.
-void LoadDlyLine(IIRState_32f* pState, const float* pDlyLine) {
-  float* pDly = Region(pState, pState->dlyLine);
+void LoadDlyLine(IIRState_32f* pState, const Any32f* pDlyLine) {
+  Any32f* pDly = Region(pState, pState->dlyLine);
   if (pDlyLine)
     (void)ippsCopy_32f(pDlyLine, pDly, pState->dlyLen);
   else
@@ -99,11 +99,11 @@ void LoadDlyLine(IIRState_32f* pState, const float* pDlyLine) {
 // The look-ahead rows of an order-N filter (N >= 1) from its normalised
 // feedback taps a1' .. aN', in single precision: N rows (c0, c1, c2, c3),
 // then T0, T1, T2. g(j) = -aj' is exactly aj (0 - 1/a0) rounded once.
-void BuildLookAhead(const float* pA, int nOrder, float* pRows) {
+void BuildLookAhead(const Any32f* pA, int nOrder, Any32f* pRows) {
   auto g = [&](int j) { return j <= nOrder ? -pA[j - 1] : 0.0f; };
   const float g1 = g(1), g2 = g(2), g3 = g(3);
   for (int j = 1; j <= nOrder; ++j) {
-    float* pRow = pRows + 4 * (j - 1);
+    Any32f* pRow = pRows + 4 * (j - 1);
     const float c0 = g(j);
     float c1 = g1 * g(j);
     if (j <= nOrder - 1) c1 = c1 + g(j + 1);
@@ -120,12 +120,12 @@ void BuildLookAhead(const float* pA, int nOrder, float* pRows) {
     pRow[3] = c3;
   }
   const float h1 = pRows[0], h2 = pRows[1], h3 = pRows[2];
-  float* pT = pRows + 4 * nOrder;
+  Any32f* pT = pRows + 4 * nOrder;
   const float aT[12] = {1, h1, h2, h3, 0, 1, h1, h2, 0, 0, 1, h1};
   std::memcpy(pT, aT, sizeof aT);
 }
 
-void Splat(float f, float* pRow) { pRow[0] = pRow[1] = pRow[2] = pRow[3] = f; }
+void Splat(float f, Any32f* pRow) { pRow[0] = pRow[1] = pRow[2] = pRow[3] = f; }
 
 // The reciprocal of a0 and one tap times it: form 1 keeps the reciprocal in
 // double precision, forms 2-4 round it to a float. The product is rounded
@@ -141,29 +141,29 @@ struct TNormaliser {
   }
 };
 
-int PrepareTaps(const float* pTaps, IIRState_32f* pState, bool bTables) {
+int PrepareTaps(const Any32f* pTaps, IIRState_32f* pState, bool bTables) {
   const int nOrder = pState->dlyLen;
   const float fA0 = pTaps[nOrder + 1];
   if (IsNullOrNan(fA0)) return eDspErrDivisor;
   const TNormaliser norm(fA0, bTables);
-  float* pOut = Region(pState, pState->taps);
+  Any32f* pOut = Region(pState, pState->taps);
   for (int k = 0; k <= nOrder; ++k) pOut[k] = norm(pTaps[k]);
   for (int k = 1; k <= nOrder; ++k) pOut[nOrder + k] = norm(pTaps[nOrder + 1 + k]);
   if (!bTables) return eDspOk;
-  float* pSplat = Region(pState, pState->tapsSplat);
+  Any32f* pSplat = Region(pState, pState->tapsSplat);
   for (int k = 0; k <= nOrder; ++k) Splat(pOut[k], pSplat + 4 * k);
   if (nOrder > 0) BuildLookAhead(pOut + nOrder + 1, nOrder, Region(pState, pState->blockCoeffs));
   return eDspOk;
 }
 
-int PrepareBqTaps(const float* pTaps, IIRState_32f* pState, bool bTables) {
+int PrepareBqTaps(const Any32f* pTaps, IIRState_32f* pState, bool bTables) {
   const int nNumBq = pState->numBq;
-  float* pOut = Region(pState, pState->taps);
+  Any32f* pOut = Region(pState, pState->taps);
   for (int s = 0; s < nNumBq; ++s) {
-    const float* pIn = pTaps + 6 * s;
+    const Any32f* pIn = pTaps + 6 * s;
     if (IsNullOrNan(pIn[3]) || IsNullOrNan(pIn[0])) return eDspErrDivisor;
     const TNormaliser norm(pIn[3], bTables);
-    float* pSec = pOut + 5 * s;
+    Any32f* pSec = pOut + 5 * s;
     pSec[0] = norm(pIn[0]);
     pSec[1] = norm(pIn[1]);
     pSec[2] = norm(pIn[2]);
@@ -172,10 +172,10 @@ int PrepareBqTaps(const float* pTaps, IIRState_32f* pState, bool bTables) {
   }
   if (!bTables) return eDspOk;
   for (int s = 0; s < nNumBq; ++s) {
-    const float* pSec = pOut + 5 * s;
-    float* pSplat = Region(pState, pState->tapsSplat) + 12 * s;
+    const Any32f* pSec = pOut + 5 * s;
+    Any32f* pSplat = Region(pState, pState->tapsSplat) + 12 * s;
     for (int k = 0; k < 3; ++k) Splat(pSec[k], pSplat + 4 * k);
-    float* pRow = Region(pState, pState->bqRows) + 8 * s;
+    Any32f* pRow = Region(pState, pState->bqRows) + 8 * s;
     const float aRow[8] = {pSec[0], pSec[1], pSec[2], 0.0f, -pSec[3], -pSec[4], 0.0f, 0.0f};
     std::memcpy(pRow, aRow, sizeof aRow);
     BuildLookAhead(pSec + 3, 2, Region(pState, pState->blockCoeffs) + 20 * s);
@@ -191,7 +191,7 @@ int CheckIirFilter(const void* pData, int nLen, const IIRState_32f* pState, uint
   return KindOf(pState) == nKind ? eDspOk : eDspErrContext;
 }
 
-int CheckIirFilter16s(const int16_t* pData, int nLen, const IIRState_32f* pState, int nScaleFactor) {
+int CheckIirFilter16s(const Any16s* pData, int nLen, const IIRState_32f* pState, int nScaleFactor) {
   if (!pState || !pData) return eDspErrNullPtr;
   if (nLen < 1) return eDspErrLength;
   const uint32_t nKind = KindOf(pState);
@@ -215,7 +215,7 @@ int IirGetStateSizeBiQuad(int nNumBq, int* pSize, bool bTables) {
   return eDspOk;
 }
 
-int IirInit(IIRState_32f** ppState, const float* pTaps, int nOrder, const float* pDlyLine,
+int IirInit(IIRState_32f** ppState, const Any32f* pTaps, int nOrder, const Any32f* pDlyLine,
             uint8_t* pBuf, uint32_t nKind, bool bTables) {
   if (!ppState || !pTaps || !pBuf) return eDspErrNullPtr;
   TLayout lay;
@@ -229,7 +229,7 @@ int IirInit(IIRState_32f** ppState, const float* pTaps, int nOrder, const float*
   return PrepareTaps(pTaps, pState, bTables);
 }
 
-int IirInitBiQuad(IIRState_32f** ppState, const float* pTaps, int nNumBq, const float* pDlyLine,
+int IirInitBiQuad(IIRState_32f** ppState, const Any32f* pTaps, int nNumBq, const Any32f* pDlyLine,
                   uint8_t* pBuf, bool bTables) {
   if (!ppState || !pTaps || !pBuf) return eDspErrNullPtr;
   TLayout lay;
@@ -240,7 +240,7 @@ int IirInitBiQuad(IIRState_32f** ppState, const float* pTaps, int nNumBq, const 
   return PrepareBqTaps(pTaps, pState, bTables);
 }
 
-int IirSetTaps(const float* pTaps, IIRState_32f* pState, bool bTables) {
+int IirSetTaps(const Any32f* pTaps, IIRState_32f* pState, bool bTables) {
   if (!pTaps || !pState) return eDspErrNullPtr;
   if (KindOf(pState) != kIirKind32f) return eDspErrContext;
   return PrepareTaps(pTaps, pState, bTables);
@@ -265,19 +265,19 @@ using namespace Filters;
   int ippsIIRGetStateSize32f_BiQuad_16s(int nNumBq, int* pSize) {                                 \
     return IirGetStateSizeBiQuad(nNumBq, pSize, bTables);                                         \
   }                                                                                               \
-  int ippsIIRInit_32f(IIRState_32f** ppState, const float* pTaps, int nOrder,                     \
-                      const float* pDlyLine, uint8_t* pBuf) {                                     \
+  int ippsIIRInit_32f(IIRState_32f** ppState, const Any32f* pTaps, int nOrder,                     \
+                      const Any32f* pDlyLine, uint8_t* pBuf) {                                     \
     return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind32f, bTables);                 \
   }                                                                                               \
-  int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const float* pTaps, int nOrder,               \
-                         const float* pDlyLine, uint8_t* pBuf) {                                  \
+  int ippsIIRInit32f_16s(IIRState32f_16s** ppState, const Any32f* pTaps, int nOrder,               \
+                         const Any32f* pDlyLine, uint8_t* pBuf) {                                  \
     return IirInit(ppState, pTaps, nOrder, pDlyLine, pBuf, kIirKind16s, bTables);                 \
   }                                                                                               \
-  int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const float* pTaps, int nNumBq,        \
-                                const float* pDlyLine, uint8_t* pBuf) {                           \
+  int ippsIIRInit32f_BiQuad_16s(IIRState32f_16s** ppState, const Any32f* pTaps, int nNumBq,        \
+                                const Any32f* pDlyLine, uint8_t* pBuf) {                           \
     return IirInitBiQuad(ppState, pTaps, nNumBq, pDlyLine, pBuf, bTables);                        \
   }                                                                                               \
-  int ippsIIRSetTaps_32f(const float* pTaps, IIRState_32f* pState) {                              \
+  int ippsIIRSetTaps_32f(const Any32f* pTaps, IIRState_32f* pState) {                              \
     return IirSetTaps(pTaps, pState, bTables);                                                    \
   }
 namespace Form2 { DSP_IIR_SETUP_BODIES(true) }
@@ -285,7 +285,7 @@ namespace Form2 { DSP_IIR_SETUP_BODIES(true) }
 namespace Form1 {
 DSP_IIR_SETUP_BODIES(false)
 
-int ippsIIRSetDlyLine_32f(IIRState_32f* pState, const float* pDlyLine) {
+int ippsIIRSetDlyLine_32f(IIRState_32f* pState, const Any32f* pDlyLine) {
   if (!pState) return eDspErrNullPtr;
   if (KindOf(pState) != kIirKind32f) return eDspErrContext;
   LoadDlyLine(pState, pDlyLine);
@@ -293,7 +293,7 @@ int ippsIIRSetDlyLine_32f(IIRState_32f* pState, const float* pDlyLine) {
 }
 
 namespace {
-int GetDlyLine(const IIRState_32f* pState, float* pDlyLine, bool bKindOk) {
+int GetDlyLine(const IIRState_32f* pState, Any32f* pDlyLine, bool bKindOk) {
   if (!bKindOk) return eDspErrContext;
   (void)ippsCopy_32f(Region(pState, pState->dlyLine), pDlyLine, pState->dlyLen);
   return eDspOk;
@@ -304,11 +304,11 @@ bool Is16sKind(const IIRState_32f* pState) {
 }
 }  // namespace
 
-int ippsIIRGetDlyLine_32f(const IIRState_32f* pState, float* pDlyLine) {
+int ippsIIRGetDlyLine_32f(const IIRState_32f* pState, Any32f* pDlyLine) {
   if (!pState || !pDlyLine) return eDspErrNullPtr;
   return GetDlyLine(pState, pDlyLine, KindOf(pState) == kIirKind32f);
 }
-int ippsIIRGetDlyLine32f_16s(const IIRState32f_16s* pState, float* pDlyLine) {
+int ippsIIRGetDlyLine32f_16s(const IIRState32f_16s* pState, Any32f* pDlyLine) {
   if (!pState || !pDlyLine) return eDspErrNullPtr;
   return GetDlyLine(pState, pDlyLine, Is16sKind(pState));
 }

@@ -27,10 +27,10 @@ using Filters::Region;
 // An order-N filter as the block method sees it: a whole order-N state, or
 // one section (N = 2) of a biquad cascade.
 struct TSection {
-  const float* pTaps;   // b0' .. bN', a1' .. aN'
-  float* pDly;          // d0 .. d(N-1)
-  const float* pSplat;  // N + 1 rows: bi' four times
-  const float* pRows;   // N look-ahead rows, then T0, T1, T2
+  const Any32f* pTaps;   // b0' .. bN', a1' .. aN'
+  Any32f* pDly;          // d0 .. d(N-1)
+  const Any32f* pSplat;  // N + 1 rows: bi' four times
+  const Any32f* pRows;   // N look-ahead rows, then T0, T1, T2
   int nOrder;
 };
 
@@ -47,7 +47,7 @@ TSection BiQuadSection(IIRState_32f* pState, int s) {
 // One sample through an order-N filter. The delay values are updated four
 // at a time while four later ones exist (each group reads its successors
 // before it overwrites its own), the rest one by one.
-float StepOrder(float x, const float* pTaps, float* pDly, int nOrder) {
+float StepOrder(float x, const Any32f* pTaps, Any32f* pDly, int nOrder) {
   if (nOrder == 0) return pTaps[0] * x;
   const float y = pTaps[0] * x + pDly[0];
   const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
@@ -63,7 +63,7 @@ float StepOrder(float x, const float* pTaps, float* pDly, int nOrder) {
 }
 
 // One sample through K sections, each from its row b0' b1' b2' 0 g1 g2 0 0.
-float StepBiQuad(float x, const float* pRows, float* pDly, int nNumBq) {
+float StepBiQuad(float x, const Any32f* pRows, Any32f* pDly, int nNumBq) {
   float v = x;
   for (int s = 0; s < nNumBq; ++s, pRows += 8, pDly += 2) {
     const float y = pRows[0] * v + pDly[0];
@@ -78,7 +78,7 @@ float StepBiQuad(float x, const float* pRows, float* pDly, int nNumBq) {
 // sums per step; the tail sums alone in the same order, so every sum is the
 // same whichever way it was computed. kOrder 0: the order is nOrder.
 template <int kOrder>
-void FeedForward(const float* pX, float* pW, int nCount, const float* pSplat, int nOrder) {
+void FeedForward(const Any32f* pX, Any32f* pW, int nCount, const Any32f* pSplat, int nOrder) {
   const int n = kOrder ? kOrder : nOrder;
   int k = 0;
   for (; k + 4 <= nCount; k += 4) {
@@ -105,19 +105,19 @@ inline __m128 Broadcast(__m128 v) {
 // four from memory, and the previous four (kept in a register) last; the
 // tail one output at a time through column 0 (g) of the rows.
 template <int kOrder>
-void Recurse(const float* pW, float* pY, int nCount, const float* pRows, int nOrder) {
+void Recurse(const Any32f* pW, Any32f* pY, int nCount, const Any32f* pRows, int nOrder) {
   const int n = kOrder ? kOrder : nOrder;
-  const float* pT = pRows + 4 * n;
+  const Any32f* pT = pRows + 4 * n;
   const __m128 t0 = _mm_load_ps(pT), t1 = _mm_load_ps(pT + 4), t2 = _mm_load_ps(pT + 8);
   alignas(16) static const uint32_t kLastLane[4] = {0, 0, 0, 0xFFFFFFFFu};
-  const __m128 lastLane = _mm_load_ps(reinterpret_cast<const float*>(kLastLane));
+  const __m128 lastLane = _mm_load_ps(reinterpret_cast<const Any32f*>(kLastLane));
   // y[N-4 .. N-1], zero where the block has no such output yet.
   alignas(16) float aPrev[4] = {0, 0, 0, 0};
   for (int l = std::max(0, 4 - n); l < 4; ++l) aPrev[l] = pY[n - 4 + l];
   __m128 prev = _mm_load_ps(aPrev);
   int k = 0;
   for (; k + 4 <= nCount; k += 4) {
-    float* pOut = pY + n + k;
+    Any32f* pOut = pY + n + k;
     const __m128 w = _mm_load_ps(pW + k);
     __m128 acc = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Broadcast<0>(w), t0), _mm_mul_ps(Broadcast<1>(w), t1)),
                             _mm_add_ps(_mm_mul_ps(Broadcast<2>(w), t2), _mm_and_ps(w, lastLane)));
@@ -131,14 +131,14 @@ void Recurse(const float* pW, float* pY, int nCount, const float* pRows, int nOr
     _mm_storeu_ps(pOut, prev);
   }
   for (; k < nCount; ++k) {
-    float* pOut = pY + n + k;
+    Any32f* pOut = pY + n + k;
     float s = pW[k];
     for (int j = n; j >= 1; --j) s = s + pRows[4 * (j - 1)] * pOut[-j];
     *pOut = s;
   }
 }
 
-void FeedForwardAny(const float* pX, float* pW, int nCount, const float* pSplat, int nOrder) {
+void FeedForwardAny(const Any32f* pX, Any32f* pW, int nCount, const Any32f* pSplat, int nOrder) {
   switch (nOrder) {
     case 1: return FeedForward<1>(pX, pW, nCount, pSplat, 1);
     case 2: return FeedForward<2>(pX, pW, nCount, pSplat, 2);
@@ -147,7 +147,7 @@ void FeedForwardAny(const float* pX, float* pW, int nCount, const float* pSplat,
   }
 }
 
-void RecurseAny(const float* pW, float* pY, int nCount, const float* pRows, int nOrder) {
+void RecurseAny(const Any32f* pW, Any32f* pY, int nCount, const Any32f* pRows, int nOrder) {
   switch (nOrder) {
     case 1: return Recurse<1>(pW, pY, nCount, pRows, 1);
     case 2: return Recurse<2>(pW, pY, nCount, pRows, 2);
@@ -160,7 +160,7 @@ void RecurseAny(const float* pW, float* pY, int nCount, const float* pRows, int 
 // Filters L samples in place by the block method (N >= 1, 2N <= L <= 1024:
 // the last N inputs must survive the first N outputs). pW: 1024 floats,
 // 16-byte aligned.
-void BlockOrder(const TSection& sec, float* p, int nLen, float* pW) {
+void BlockOrder(const TSection& sec, Any32f* p, int nLen, Any32f* pW) {
   const int n = sec.nOrder, nCount = nLen - n;
   FeedForwardAny(p, pW, nCount, sec.pSplat, n);
   for (int m = 0; m < n; ++m) p[m] = StepOrder(p[m], sec.pTaps, sec.pDly, n);
@@ -181,7 +181,7 @@ void BlockOrder(const TSection& sec, float* p, int nLen, float* pW) {
 }
 
 // One piece of an order-N filter over floats, in place.
-void FilterOrderPiece(const TSection& sec, float* p, int nLen, float* pW) {
+void FilterOrderPiece(const TSection& sec, Any32f* p, int nLen, Any32f* pW) {
   const int n = sec.nOrder;
   if (n > 0 && nLen > 4 * n) return BlockOrder(sec, p, nLen, pW);
   for (int i = 0; i < nLen; ++i) p[i] = StepOrder(p[i], sec.pTaps, sec.pDly, n);
@@ -194,43 +194,43 @@ inline int16_t RoundEven16s(float v) {
   return static_cast<int16_t>(_mm_cvtss_si32(x));
 }
 
-void Store16s(const float* pY, int16_t* pDst, int nLen, float fScale) {
+void Store16s(const Any32f* pY, Any16s* pDst, int nLen, float fScale) {
   for (int i = 0; i < nLen; ++i) pDst[i] = RoundEven16s(pY[i] * fScale);
 }
 
 }  // namespace
 
-int ippsIIR_32f_I(float* pSrcDst, int nLen, IIRState_32f* pState) {
+int ippsIIR_32f_I(Any32f* pSrcDst, int nLen, IIRState_32f* pState) {
   const int nStatus = Filters::CheckIirFilter(pSrcDst, nLen, pState, Filters::kIirKind32f);
   if (nStatus != eDspOk) return nStatus;
   const TSection sec = OrderSection(pState);
   if (sec.nOrder == 0) return ippsMulC_32f(pSrcDst, sec.pSplat[0], pSrcDst, nLen);
-  float* pW = Region(pState, pState->workBuf);
+  Any32f* pW = Region(pState, pState->workBuf);
   for (int nDone = 0; nDone < nLen; nDone += kIirBlockMax)
     FilterOrderPiece(sec, pSrcDst + nDone, std::min(kIirBlockMax, nLen - nDone), pW);
   return eDspOk;
 }
 
-int ippsIIROne_32f(float fSrc, float* pDstVal, IIRState_32f* pState) {
+int ippsIIROne_32f(float fSrc, Any32f* pDstVal, IIRState_32f* pState) {
   if (!pState || !pDstVal) return eDspErrNullPtr;
   if (Filters::KindOf(pState) != Filters::kIirKind32f) return eDspErrContext;
   *pDstVal = StepOrder(fSrc, Region(pState, pState->taps), Region(pState, pState->dlyLine), pState->dlyLen);
   return eDspOk;
 }
 
-int ippsIIR32f_16s_ISfs(int16_t* pSrcDst, int nLen, IIRState32f_16s* pState, int nScaleFactor) {
+int ippsIIR32f_16s_ISfs(Any16s* pSrcDst, int nLen, IIRState32f_16s* pState, int nScaleFactor) {
   const int nStatus = Filters::CheckIirFilter16s(pSrcDst, nLen, pState, nScaleFactor);
   if (nStatus != eDspOk) return nStatus;
   const float fScale = Filters::ScaleMultiplier(nScaleFactor);
-  float* pW = Region(pState, pState->workBuf);
-  float* pConv = Region(pState, pState->convBuf);
+  Any32f* pW = Region(pState, pState->workBuf);
+  Any32f* pConv = Region(pState, pState->convBuf);
   const int nNumBq = pState->numBq;
   for (int nDone = 0; nDone < nLen; nDone += kIirBlockMax) {
-    int16_t* p = pSrcDst + nDone;
+    Any16s* p = pSrcDst + nDone;
     const int nPiece = std::min(kIirBlockMax, nLen - nDone);
     if (nNumBq > 0 && nPiece <= 4 * nNumBq) {
-      const float* pRows = Region(pState, pState->bqRows);
-      float* pDly = Region(pState, pState->dlyLine);
+      const Any32f* pRows = Region(pState, pState->bqRows);
+      Any32f* pDly = Region(pState, pState->dlyLine);
       for (int i = 0; i < nPiece; ++i) p[i] = RoundEven16s(StepBiQuad(p[i], pRows, pDly, nNumBq) * fScale);
       continue;
     }

@@ -146,7 +146,7 @@ TEST_F(MediaLinkTest, GatewayMediaInAllFourFormsWithGoldenHeaders) {
         const uint64_t nExtended = n >= c.nFirst ? n : uint64_t(n) + 65536;
         strHead = "8076" + strSeq + HexOf(uint32_t(nExtended * 20), 8) + "00000001";
       }
-      EXPECT_TRUE(m_operator.WaitForLog({"seq=" + std::to_string(n) + " len=20 head=" + strHead}, 1000))
+      EXPECT_TRUE(m_operator.WaitForLog({"seq=" + std::to_string(n) + " len=20 head=" + strHead}))
           << c.pszForm << " seq " << n << " head " << strHead;
     }
     CP2PLockScope lock(&kernel.lock);

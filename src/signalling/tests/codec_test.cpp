@@ -135,7 +135,8 @@ TEST(SignallingCodec, GoldenValues) {
 
   const Bytes wire = EncodeOrFail(m);
   EXPECT_EQ(kSampleUserInfoValue, ElementValue(wire, M::eUserInfoV2));
-  EXPECT_EQ(88u, kSampleUserInfoValue.size());
+  // 70 bytes and the characters of the five texts set: al, Al B, 123, Bonn, a@b.c.
+  EXPECT_EQ(70u + 2 + 4 + 3 + 4 + 5, ElementValue(wire, M::eUserInfoV2).size());
   EXPECT_EQ(kSampleMediaV1Value + Hex("01 01 01 00"), ElementValue(wire, M::eMediaInfoV2));
   EXPECT_EQ(kSampleMediaV1Value, ElementValue(wire, M::eMediaInfoV1));
   EXPECT_EQ(Hex("07d8 000c 001f 0017 003b 003a 0007 01020304 0002 00036f6b00 0003343200"
@@ -573,6 +574,52 @@ TEST(SignallingCodec, BufferIsSizedOnceAndReused) {
   ASSERT_TRUE(m.EncodeAt(eContextNone, 12, false));
   EXPECT_EQ(m.GetEncodedLength(), m.GetBufferSize());
   EXPECT_EQ(Bytes(12, 0), Bytes(m.GetBuffer(), m.GetBuffer() + 12));
+}
+
+// A message encoded after a longer one in the same object leaves nothing of
+// the earlier one behind it: the bytes past its end are zero, and the
+// password is nowhere in the buffer.
+TEST(SignallingCodec, ReusedBufferKeepsNothingOfTheEarlierMessage) {
+  M m;
+  m.m_ieHeaderV2.nMessageType = MT_HEARTBEAT;
+  m.m_iePasswordV1.strText = "s3cret-pass";
+  m.SetPresent(M::ePasswordV1);
+  m.m_ieChatTextV1.strText = std::string(200, 'x').c_str();
+  m.SetPresent(M::eChatTextV1);
+  ASSERT_TRUE(m.EncodeAt(eContextNone, 12, false));
+  const uint32_t nFirstLength = m.GetEncodedLength();
+
+  m.Clear();
+  m.m_ieHeaderV2.nMessageType = MT_HEARTBEAT;
+  ASSERT_TRUE(m.EncodeAt(eContextNone, 12, false));
+  ASSERT_LT(m.GetEncodedLength(), nFirstLength);
+  const Bytes buffer(m.GetBuffer(), m.GetBuffer() + m.GetBufferSize());
+  EXPECT_EQ(Bytes(buffer.size() - m.GetEncodedLength(), 0), Bytes(buffer.begin() + m.GetEncodedLength(), buffer.end()));
+  const std::string text(buffer.begin(), buffer.end());
+  EXPECT_EQ(std::string::npos, text.find("s3cret")) << "the earlier message's password";
+}
+
+// Asking for the size changes nothing: texts are not cut and no older
+// version is derived or marked present.
+TEST(SignallingCodec, SizingLeavesTheMessageAsItIs) {
+  M m;
+  m.m_ieHeaderV2.strUserName = ("  " + std::string(45, 'n')).c_str();
+  m.m_ieSourceV3 = {1, true, "carol", true, 9};
+  m.SetPresent(M::eSourceV3);
+  m.m_ieEmailAddressV2.strText = std::string(45, 'e').c_str();
+  m.SetPresent(M::eEmailAddressV2);
+  m.m_ieMediaInfoV2 = SampleMedia();
+  m.SetPresent(M::eMediaInfoV2);
+  m.SetPresent(M::eHeaderV2);
+  const CString strDumpBefore = m.ToString();
+
+  const uint32_t nSize = m.GetEncodedSize();
+  EXPECT_EQ(strDumpBefore, m.ToString());
+  EXPECT_EQ(47, m.m_ieHeaderV2.strUserName.GetLength());
+  EXPECT_EQ(45, m.m_ieEmailAddressV2.strText.GetLength());
+  for (M::EIeType e : {M::eSourceV2, M::eSourceV1, M::eEmailAddressV1, M::eMediaInfoV1})
+    EXPECT_FALSE(m.IsPresent(e)) << e;
+  EXPECT_EQ(nSize, EncodeOrFail(m).size()) << "the size is what Encode writes";
 }
 
 // ---- Copies, peeks and patches --------------------------------------------

@@ -21,6 +21,24 @@ TEST(SignallingDateTime, OrdersFieldByField) {
   EXPECT_TRUE(late > early);
   EXPECT_TRUE((M::TDateTime{dec31, {23, 59, 59}}) < early);
   EXPECT_EQ((M::TDateTime{{1980, 1, 1}, {0, 0, 0}}), M::TDateTime());
+
+  // Each pair in order, the earlier one larger in every later field: a
+  // comparison that looked at a later field first would turn it round.
+  const M::TDateTime aOrdered[][2] = {
+      {{{2008, 12, 31}, {23, 59, 59}}, {{2009, 1, 1}, {0, 0, 0}}},
+      {{{2009, 1, 31}, {23, 59, 59}}, {{2009, 2, 1}, {0, 0, 0}}},
+      {{{2009, 2, 1}, {23, 59, 59}}, {{2009, 2, 2}, {0, 0, 0}}},
+      {{{2009, 2, 2}, {0, 59, 59}}, {{2009, 2, 2}, {1, 0, 0}}},
+      {{{2009, 2, 2}, {1, 0, 59}}, {{2009, 2, 2}, {1, 1, 0}}},
+  };
+  for (const auto& pair : aOrdered) {
+    EXPECT_TRUE(pair[0] < pair[1]);
+    EXPECT_TRUE(pair[1] > pair[0]);
+    EXPECT_FALSE(pair[1] < pair[0]);
+    EXPECT_EQ(pair[0].date != pair[1].date, pair[0].date < pair[1].date);
+    EXPECT_FALSE(pair[1].date < pair[0].date);
+    EXPECT_EQ(pair[0].date == pair[1].date, pair[0].time < pair[1].time);
+  }
 }
 
 TEST(SignallingDateTime, ConvertsFromAndToLocalTime) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -12,6 +13,10 @@
 #include <random>
 #include <set>
 #include <vector>
+
+#ifndef _WIN32
+#include "tables/tests/exhaust_pool.h"
+#endif
 
 namespace {
 
@@ -210,5 +215,50 @@ TEST(BlockPool, FollowsItsFreeListModelUnderRandomUse) {
   RunPoolModel(13, true, 3, 3000);      // unaligned size raised to 16
   RunPoolModel(4001, false, 4, 20000);  // sixteen blocks a segment, unaligned links
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Blocks the pool holds are poisoned: a write through a freed block, a read
+// of one never handed out, are reported as AddressSanitizer reports a use
+// after free.
+void WriteThroughAFreedBlock() {
+  CBlockPool pool;
+  pool.Init(64, false, false);
+  void* pKept = pool.Alloc();  // keeps the segment
+  char* pFreed = static_cast<char*>(pool.Alloc());
+  pool.Free(pFreed);
+  pFreed[20] = 1;
+  pool.Free(pKept);
+}
+void ReadANeverCarvedBlock() {
+  CBlockPool pool;
+  pool.Init(64, false, false);
+  volatile char* pBlock = static_cast<char*>(pool.Alloc());
+  std::fprintf(stderr, "%d\n", pBlock[64 + 3]);  // the next block, not carved yet
+}
+
+TEST(BlockPoolDeathTest, BlocksThePoolHoldsArePoisoned) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(WriteThroughAFreedBlock(), "use-after-poison");
+  EXPECT_DEATH(ReadANeverCarvedBlock(), "use-after-poison");
+}
+#endif
+
+#ifndef _WIN32
+// Without a handler of its owner's, a refused segment is reported on the
+// standard error stream; an installed handler is called instead, and either
+// way the program ends.
+TEST(BlockPoolDeathTest, RefusedSegmentIsReportedThenTheProgramEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(tablestest::AllocBeyondTheDataLimit(), "^CBlockPool: the system refused a segment of [0-9]+ bytes");
+  EXPECT_DEATH(
+      {
+        CBlockPool::SetExhaustedHandler([](uint32_t nSegmentBytes, uint64_t) {
+          std::fprintf(stderr, "handler: %u\n", unsigned(nSegmentBytes));
+        });
+        tablestest::AllocBeyondTheDataLimit();
+      },
+      "handler: 2147[0-9]{6}");
+}
+#endif
 
 }  // namespace

@@ -10,53 +10,6 @@ namespace {
 
 using namespace Zel::Tables;
 
-// A timer entry of the shape the timer queue keeps.
-struct TTestTimer {
-  uint32_t m_anKey[4];
-  uint32_t m_nIntervalMs;
-  bool m_bPeriodic;
-  uint64_t m_nDueMs;
-  uint32_t m_nArming;
-  void* m_pHandler;
-};
-
-TEST(TableInstances, TimerTablesGiveTheEarliestTimerAndFindByKeyWords) {
-  CTimerDueTable<TTestTimer> due;
-  CTimerKeyTable<TTestTimer> byKey;
-  const uint64_t anDue[] = {0x100000005ull, 7, 0x100000001ull, 7};  // two timers due at 7: arming order decides
-  for (uint32_t i = 0; i < 4; ++i) {
-    const TTestTimer timer = {{2, 100 + i, i, 0}, 50, i % 2 == 0, anDue[i], i, nullptr};
-    ASSERT_EQ(1, due.Insert({{uint32_t(anDue[i] >> 32), uint32_t(anDue[i]), i}}, timer));
-    ASSERT_EQ(1, byKey.Insert({{2, 100 + i, i, 0}}, timer));
-  }
-  std::vector<uint32_t> firing;
-  CMemDbsMWData<3> key;
-  TTestTimer timer;
-  while (due.GetLowest(key, timer)) {  // the queue's thread takes the earliest, then deletes it
-    firing.push_back(timer.m_nArming);
-    ASSERT_EQ(1, due.Delete(key));
-  }
-  EXPECT_EQ((std::vector<uint32_t>{1, 3, 2, 0}), firing);
-
-  ASSERT_EQ(1, byKey.Find({{2, 102, 2, 0}}, timer));
-  timer.m_nDueMs = 99;
-  ASSERT_EQ(1, byKey.Update({{2, 102, 2, 0}}, timer));
-  EXPECT_EQ(1, byKey.Delete({{2, 101, 1, 0}}));
-  EXPECT_EQ(3, byKey.GetCount());
-  byKey.RemoveAll();
-  EXPECT_EQ(0, byKey.GetCount());
-
-  // The timer engine visits its timers by key object.
-  CTimerObjectTable<TTestTimer> byObject;
-  int anKeyObjects[2];
-  byObject.Insert(&anKeyObjects[1], timer);
-  byObject.Insert(&anKeyObjects[0], timer);
-  void* pKeyObject = nullptr;
-  int nVisited = 0;
-  while (byObject.FindNextKey(pKeyObject, timer)) ++nVisited;
-  EXPECT_EQ(2, nVisited);
-}
-
 TEST(TableInstances, NumberTablesCopyAndDrainInKeyOrder) {
   CDwordPtrTable sockets;
   int anObjects[3];
@@ -141,23 +94,18 @@ TEST(TableInstances, SarTablesScanOneConnectionAndCountTheirMemory) {
   EXPECT_EQ(-1, receivedKey.m_B);
 }
 
-TEST(TableInstances, PendingRequestIdsWrapAndSkipThoseInUse) {
+TEST(TableInstances, PendingRequestsAreFoundByIdAndAnsweredInPlace) {
   CPendingRequestTable pending;
   TPendingRequest request = {0, nullptr, 0x8005, 30000, -1};
-  // Ids 1 and 2 are in use and the counter stands at 59999: the next ids
-  // handed out are 59999, then 3 (wrapping to 1, skipping 1 and 2).
-  for (uint32_t nId : {1u, 2u}) pending.Insert(nId, request);
-  uint32_t nCounter = 59999;
-  auto nextId = [&] {
-    TPendingRequest present;
-    for (;;) {
-      const uint32_t nId = nCounter;
-      nCounter = nCounter >= 59999 ? 1 : nCounter + 1;
-      if (!pending.Find(nId, present)) return nId;
-    }
-  };
-  EXPECT_EQ(59999u, nextId());
-  EXPECT_EQ(3u, nextId());
+  // The owner looks an id up before it hands it out: ids in use are found,
+  // free ones are not, and a found record comes out whole.
+  for (uint32_t nId : {1u, 2u}) pending.Insert(nId, TPendingRequest{nId, nullptr, 0x8005, 30000, -1});
+  TPendingRequest present{};
+  EXPECT_EQ(1, pending.Find(2, present));
+  EXPECT_EQ(2u, present.m_nRequestId);
+  EXPECT_EQ(30000u, present.m_nTimeoutMs);
+  EXPECT_EQ(0, pending.Find(3, present));
+  EXPECT_EQ(0, pending.Find(59999, present));
 
   // An answer counts down in place.
   TPendingRequest* pRequest = nullptr;

@@ -132,6 +132,29 @@ TEST(MemDbsKey, TextFoldsOfTheTwoClasses) {
   EXPECT_EQ(SearchDigits(text, sLong), SearchDigits(text, sOther));
   EXPECT_LT(text.Compare(sLong, sOther), 0);
 
+  // Every letter from A to Z folds, in digits and in Compare, in both
+  // classes: the capital has the small letter's digits, and it sorts after
+  // every small letter before it ('Z' after 'y').
+  CMemDbsSZ<255> szLetters;
+  szLetters.SetDefaultLayout();
+  for (char chUpper = 'A'; chUpper <= 'Z'; ++chUpper) {
+    const char szUpper[] = {'k', chUpper, 0}, szLower[] = {'k', char(chUpper + 32), 0};
+    SCOPED_TRACE(szUpper);
+    EXPECT_EQ(SearchDigits(text, szUpper), SearchDigits(text, szLower));
+    EXPECT_EQ(0, text.Compare(szUpper, szLower));
+    EXPECT_EQ(SearchDigits(szLetters, szUpper), SearchDigits(szLetters, szLower));
+    CMemDbsSZStore<255> stored;
+    stored = szUpper;
+    EXPECT_EQ(0, szLetters.Compare(stored, szLower));
+    if (chUpper > 'A') {
+      const char szBefore[] = {'k', char(chUpper + 31), 0};
+      EXPECT_LT(SearchDigits(text, szBefore), SearchDigits(text, szUpper));
+      EXPECT_LT(SearchDigits(szLetters, szBefore), SearchDigits(szLetters, szUpper));
+      EXPECT_GT(text.Compare(szUpper, szBefore), 0);
+      EXPECT_GT(szLetters.Compare(stored, szBefore), 0);
+    }
+  }
+
   // CMemDbsSZ<N>: the code page's capitals fold too.
   CMemDbsSZ<255> sz;
   sz.SetDefaultLayout();

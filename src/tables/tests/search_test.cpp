@@ -101,6 +101,33 @@ TEST(MemDbsSearch, ScanThatDeletesAsItGoes) {
   EXPECT_EQ(0u, nodes.m_nCommittedBytes + records.m_nCommittedBytes);
 }
 
+// A scan's next step may go on from the path its last step left; emptying
+// the table must end that path, whether the table stays empty or fills
+// again (its blocks may then lie where the old ones did).
+TEST(MemDbsSearch, EmptyingEndsTheScanPath) {
+  CUIntTable table;
+  for (unsigned i = 1; i <= 100; ++i) table.Insert(i * 3, int(i));
+  unsigned nKey = 0;
+  int nData = 0;
+  ASSERT_EQ(1, table.GetLowest(nKey, nData));
+  ASSERT_EQ(1, table.FindNextKey(nKey, nData));
+  EXPECT_EQ(6u, nKey);
+  table.RemoveAll();
+  unsigned nFrom = nKey;
+  EXPECT_EQ(0, table.FindNextKey(nFrom, nData));
+
+  for (unsigned i = 1; i <= 100; ++i) table.Insert(i * 5, int(i));
+  nKey = 6;
+  ASSERT_EQ(1, table.FindNextKey(nKey, nData));
+  EXPECT_EQ(10u, nKey);
+  EXPECT_EQ(2, nData);
+  table.RemoveAll();
+  for (unsigned i = 1; i <= 3; ++i) table.Insert(i * 1000, int(i));
+  nKey = 10;
+  ASSERT_EQ(1, table.FindNextKey(nKey, nData));
+  EXPECT_EQ(1000u, nKey);
+}
+
 TEST(MemDbsSearch, SignedAndUnsignedOrders) {
   CMemDbsTable<CMemDbsInt, int> signedTable;
   signedTable.Insert(3, 0);

@@ -153,6 +153,56 @@ TEST(MemDbsIndex, DeletingAnyDuplicateKeepsTheNumbersDense) {
   }
 }
 
+// A key left with one record after a deletion hangs it as a plain record
+// again, also where a neighbouring key shares its path down to the last
+// level: the table goes on finding, scanning and emptying correctly.
+TEST(MemDbsIndex, LastRecordOfAKeyRehangsPlainlyBesideANeighbour) {
+  for (unsigned nNeighbour : {8u, 10u, 11u, 12u, 1u << 30})
+    for (uint32_t nVictim : {0u, 1u})
+      for (int nNeighbourRecords : {1, 2})
+        for (bool bNeighbourFirst : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "neighbour " << nNeighbour << ", deleting number " << nVictim << ", "
+                                          << nNeighbourRecords << " neighbour records"
+                                          << (bNeighbourFirst ? ", neighbour first" : ", neighbour last"));
+          CUIntTable table(2);
+          auto insertNeighbour = [&] {
+            for (int i = 0; i < nNeighbourRecords; ++i) table.Insert(nNeighbour, 80 + i);
+          };
+          if (bNeighbourFirst) insertNeighbour();
+          table.Insert(9, 90);
+          table.Insert(9, 91);
+          if (!bNeighbourFirst) insertNeighbour();
+          ASSERT_EQ(1, table.DeleteDuplicate(9, nVictim));
+
+          int nData = 0;
+          ASSERT_EQ(1, table.Find(9, nData));
+          EXPECT_EQ(nVictim == 0 ? 91 : 90, nData);
+          unsigned nKey = 9;
+          uint32_t nDup = 0;
+          EXPECT_EQ(0, table.FindNextDup(nKey, nData, nDup) && nKey == 9) << "one record left";
+          std::vector<unsigned> keys;
+          nKey = 0;
+          for (int bOk = table.GetLowest(nKey, nData); bOk; bOk = table.FindNextKey(nKey, nData)) keys.push_back(nKey);
+          EXPECT_EQ((nNeighbour < 9 ? std::vector<unsigned>{nNeighbour, 9} : std::vector<unsigned>{9, nNeighbour}),
+                    keys);
+
+          // Another record of the key makes it a group again; then all go.
+          table.Insert(9, 92);
+          nKey = 9;
+          nDup = 0;
+          ASSERT_EQ(1, table.FindNextDup(nKey, nData, nDup));
+          EXPECT_EQ(9u, nKey);
+          EXPECT_EQ(1u, nDup);
+          EXPECT_EQ(92, nData);
+          for (int i = 0; i < nNeighbourRecords; ++i) ASSERT_EQ(1, table.Delete(nNeighbour));
+          ASSERT_EQ(1, table.Delete(9));
+          ASSERT_EQ(1, table.Delete(9));
+          EXPECT_EQ(0, table.Delete(9));
+          EXPECT_EQ(0, table.GetCount());
+          EXPECT_TRUE(HoldsNoMemory(table));
+        }
+}
+
 TEST(MemDbsTable, InsertOverAPresentKeyReplacesTheDataOnly) {
   CUIntTable table;
   table.Insert(1, 10);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio_env.h"
+#include "testkit/wait.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST(WaveDevices, RecordingOfThePlayedToneCarriesTheTone) {
 
   int nNext = 0;
   for (int nDone = 0; nDone < nFrames;) {
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hInputDone, 5000)) << "recording stalled";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hInputDone, testkit::kDeadlineMs)) << "recording stalled";
     while (nDone < nFrames && (aHeaders[nNext].dwFlags & WHDR_DONE)) {
       WAVEHDR& h = aHeaders[nNext];
       const short* p = reinterpret_cast<const short*>(h.lpData);

@@ -79,6 +79,38 @@ TBuffers& Buf() {
   return buffers;
 }
 
+// The G.711 coders take fresh frames on every call: a pool of random input
+// far larger than any branch history, walked frame after frame, so that
+// neither side's branches are learnt from one repeated buffer.
+class CFreshFrames {
+ public:
+  CFreshFrames() : m_anSamples(kPool + kMaxLen), m_anCodes(kPool + kMaxLen) {
+    uint32_t n = 0x2545F491u;
+    for (size_t i = 0; i < m_anSamples.size(); ++i) {
+      n ^= n << 13, n ^= n >> 17, n ^= n << 5;
+      m_anSamples[i] = static_cast<int16_t>(n >> 16);
+      m_anCodes[i] = static_cast<uint8_t>(n >> 8);
+    }
+  }
+  const int16_t* Samples(int nLen) { return m_anSamples.data() + Next(nLen); }
+  const uint8_t* Codes(int nLen) { return m_anCodes.data() + Next(nLen); }
+
+ private:
+  static constexpr size_t kPool = size_t(1) << 22;
+  size_t Next(int nLen) {
+    const size_t nAt = m_nNext;
+    m_nNext = (m_nNext + size_t(nLen)) % kPool;
+    return nAt;
+  }
+  std::vector<int16_t> m_anSamples;
+  std::vector<uint8_t> m_anCodes;
+  size_t m_nNext = 0;
+};
+CFreshFrames& Fresh() {
+  static CFreshFrames frames;
+  return frames;
+}
+
 int16_t Sat16(int32_t x) { return static_cast<int16_t>(std::min(32767, std::max(-32768, x))); }
 
 struct TCase {
@@ -90,6 +122,7 @@ struct TCase {
 
 std::vector<TCase> Cases() {
   TBuffers& b = Buf();
+  Fresh();  // the pool is made before anything is timed
   std::vector<TCase> a;
   // Block operations (16-bit elements) beside the C run-time.
   a.push_back({"Zero_16s", "memset", [&b](int n) { std::memset(b.pD16, 0, n * 2u); },
@@ -136,14 +169,30 @@ std::vector<TCase> Cases() {
                [&b](int n) { int16_t m = b.pS1[0]; for (int i = 1; i < n; ++i) m = std::min(m, b.pS1[i]); benchmark::DoNotOptimize(m); },
                [&b](int n) { int16_t m; ippsMin_16s(b.pS1, n, &m); benchmark::DoNotOptimize(m); }});
   // G.711 beside spandsp.
-  a.push_back({"LinToALaw", "spandsp", [&b](int n) { for (int i = 0; i < n; ++i) b.pBd[i] = linear_to_alaw(b.pS1[i]); },
-               [&b](int n) { ippsLinToALaw_16s8u(b.pS1, b.pBd, n); }});
-  a.push_back({"LinToMuLaw", "spandsp", [&b](int n) { for (int i = 0; i < n; ++i) b.pBd[i] = linear_to_ulaw(b.pS1[i]); },
-               [&b](int n) { ippsLinToMuLaw_16s8u(b.pS1, b.pBd, n); }});
-  a.push_back({"ALawToLin", "spandsp", [&b](int n) { for (int i = 0; i < n; ++i) b.pD16[i] = alaw_to_linear(b.pB1[i]); },
-               [&b](int n) { ippsALawToLin_8u16s(b.pB1, b.pD16, n); }});
-  a.push_back({"MuLawToLin", "spandsp", [&b](int n) { for (int i = 0; i < n; ++i) b.pD16[i] = ulaw_to_linear(b.pB1[i]); },
-               [&b](int n) { ippsMuLawToLin_8u16s(b.pB1, b.pD16, n); }});
+  a.push_back({"LinToALaw", "spandsp",
+               [&b](int n) {
+                 const int16_t* p = Fresh().Samples(n);
+                 for (int i = 0; i < n; ++i) b.pBd[i] = linear_to_alaw(p[i]);
+               },
+               [&b](int n) { ippsLinToALaw_16s8u(Fresh().Samples(n), b.pBd, n); }});
+  a.push_back({"LinToMuLaw", "spandsp",
+               [&b](int n) {
+                 const int16_t* p = Fresh().Samples(n);
+                 for (int i = 0; i < n; ++i) b.pBd[i] = linear_to_ulaw(p[i]);
+               },
+               [&b](int n) { ippsLinToMuLaw_16s8u(Fresh().Samples(n), b.pBd, n); }});
+  a.push_back({"ALawToLin", "spandsp",
+               [&b](int n) {
+                 const uint8_t* p = Fresh().Codes(n);
+                 for (int i = 0; i < n; ++i) b.pD16[i] = alaw_to_linear(p[i]);
+               },
+               [&b](int n) { ippsALawToLin_8u16s(Fresh().Codes(n), b.pD16, n); }});
+  a.push_back({"MuLawToLin", "spandsp",
+               [&b](int n) {
+                 const uint8_t* p = Fresh().Codes(n);
+                 for (int i = 0; i < n; ++i) b.pD16[i] = ulaw_to_linear(p[i]);
+               },
+               [&b](int n) { ippsMuLawToLin_8u16s(Fresh().Codes(n), b.pD16, n); }});
   // Sampling by 2.
   a.push_back({"SampleUp_16s x2", "plain",
                [&b](int n) { for (int i = 0; i < n; ++i) { b.pD16[2 * i] = b.pS1[i]; b.pD16[2 * i + 1] = 0; } },

@@ -41,8 +41,7 @@ TEST(DspConversionTest, NarrowingWorkedValues) {
   });
 }
 
-// Where the Part lets the forms differ: NaN, and rounding modes other than
-// 0 and 1.
+// Where the forms may differ: NaN, and rounding modes other than 0 and 1.
 TEST(DspConversionTest, FormDifferences) {
   ForEachForm([](int nForm) {
     const bool bVector = nForm >= 3;

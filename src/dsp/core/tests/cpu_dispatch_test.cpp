@@ -31,7 +31,7 @@ void FakeRead(uint32_t nLeaf, TCpuidRegs& regs) {
 const TCpuidReader kFakeReader = {&FakeIsAvailable, &FakeRead};
 
 enum : uint32_t {
-  kMmx = 1u << 23, kSse = 1u << 25, kSse2 = 1u << 26, kHtt = 1u << 28,
+  kMmx = 1u << 23, kFxsr = 1u << 24, kSse = 1u << 25, kSse2 = 1u << 26, kHtt = 1u << 28,
 };
 
 struct TCpuSpec {
@@ -78,7 +78,15 @@ TEST_F(CpuDispatchTest, ClassifiesProcessorsAndChoosesForms) {
     int nExplicitStatus;
     int nExplicitForm;  // after starting from form 1
   } aCases[] = {
-      {"other vendor", {false, 6, kMmx | kSse | kSse2, true, 1, 0x80000008, true}, 0, 1, 0, 1},
+      // Another vendor's processor: by its instruction sets, as the listed
+      // vendor's family-6 processor with the same sets, whatever its family.
+      {"other vendor sse2", {false, 6, kMmx | kFxsr | kSse | kSse2, true, 1, 0x80000008, true}, 9, 3, 0, 3},
+      {"other vendor family 15 sse3 64-bit", {false, 15, kMmx | kFxsr | kSse | kSse2, true, 1, 0x80000008, true},
+       9, 3, 0, 3},
+      {"other vendor sse", {false, 6, kMmx | kFxsr | kSse, false, 1, 0, false}, 5, 2, 0, 2},
+      {"other vendor sse without fxsave", {false, 6, kMmx | kSse | kSse2, false, 1, 0, false}, 4, 1, 0, 1},
+      {"other vendor mmx", {false, 5, kMmx, false, 1, 0, false}, 4, 1, 0, 1},
+      {"other vendor plain", {false, 4, 0, false, 1, 0, false}, 3, 1, 0, 1},
       {"family 5", {true, 5, 0, false, 1, 0, false}, 1, 1, 0, 1},
       {"family 5 mmx", {true, 5, kMmx, false, 1, 0, false}, 2, 1, 0, 1},
       {"family 6 plain", {true, 6, 0, false, 1, 0, false}, 3, 1, 0, 1},
@@ -103,7 +111,7 @@ TEST_F(CpuDispatchTest, ClassifiesProcessorsAndChoosesForms) {
     Use(cpu);
     EXPECT_EQ(c.nType, DetectProcessorType());
 
-    EXPECT_EQ(c.spec.bIntel ? 0 : 20, SelectVariantAutomatic());
+    EXPECT_EQ(0, SelectVariantAutomatic());
     EXPECT_EQ(c.nAutoForm, GetProcessorVariant());
 
     CFormScope start(1);
@@ -113,12 +121,13 @@ TEST_F(CpuDispatchTest, ClassifiesProcessorsAndChoosesForms) {
 }
 
 TEST_F(CpuDispatchTest, ReadsFeatureBits) {
-  TFakeCpu cpu = MakeCpu({true, 15, kMmx | kSse | kSse2 | kHtt, true, 4, 0x80000001, true});
+  TFakeCpu cpu = MakeCpu({true, 15, kMmx | kFxsr | kSse | kSse2 | kHtt, true, 4, 0x80000001, true});
   Use(cpu);
   ProcessorFeatures f{};
   ReadProcessorFeatures(f);
   EXPECT_EQ(15, f.family);
   EXPECT_EQ(1, f.mmx);
+  EXPECT_EQ(1, f.fxsr);
   EXPECT_EQ(1, f.sse);
   EXPECT_EQ(1, f.sse2);
   EXPECT_EQ(1, f.hyperThreading);
