@@ -77,7 +77,10 @@ bool CFakeEngine::ChangeCodec(uint32_t nCodec) {
   return true;
 }
 
-void CFakeEngine::WriteFrame(const uint8_t*, int, uint16_t) { ++m_shared.nFramesWritten; }
+void CFakeEngine::WriteFrame(const uint8_t* pData, int nLength, uint16_t) {
+  ++m_shared.nFramesWritten;
+  m_shared.lastFrame.assign(pData, pData + nLength);
+}
 
 void CFakeEngine::MuteMicrophone(bool bMute) { Note(std::string("mute mic ") + (bMute ? "1" : "0")); }
 
@@ -240,6 +243,7 @@ std::unique_ptr<ICallSoundPlayer> CFakePlatform::CreateSoundPlayer() {
 }
 
 std::unique_ptr<ICallSessionKey> CFakePlatform::CreateSessionKey() {
+  if (m_fnSessionKeys) return m_fnSessionKeys();
   return std::make_unique<CFakeSessionKey>(m_keys);
 }
 

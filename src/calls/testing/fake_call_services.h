@@ -55,6 +55,7 @@ class CFakeEngine final : public ICallEngine {
     std::string strConfiguration;
     int nEnginesMade = 0;
     int nFramesWritten = 0;
+    std::vector<uint8_t> lastFrame;  // the payload written last
     CFakeEngine* pLast = nullptr;  // the engine made last, while it lives
   };
 
@@ -172,6 +173,9 @@ class CFakePlatform final : public ICallPlatform {
   std::vector<TNotification> m_notifications;
   std::map<int32_t, int> m_usage;
   std::vector<std::string> m_sounds;  // "slot 1 play 183"
+  // Makes the calls' key objects when set (the real ones in the program's
+  // end-to-end tests); the fake's otherwise.
+  std::function<std::unique_ptr<ICallSessionKey>()> m_fnSessionKeys;
   bool m_bAutoPhonebook = true;
   int32_t m_nMHz = 1000;
   bool m_bGuids = true;

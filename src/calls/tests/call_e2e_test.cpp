@@ -1,0 +1,211 @@
+// Calls of the real kernel over the real transport against the loopback
+// operator, under Wine: a call to a telephone number is started, answered,
+// rings and connects through the operator's call signalling; its media goes
+// to the operator's gateway stream enciphered with the server link's
+// session key and comes back; it ends from either side. The voice engine is
+// the calls' stand-in: the test hands it the frames a microphone would
+// give and reads what it is given to play.
+#include <gtest/gtest.h>
+
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/zelbase.h"
+#include "calls/call.h"
+#include "calls/call_kernel_host.h"
+#include "calls/system_call_channels.h"
+#include "calls/testing/fake_call_services.h"
+#include "kernel/kernel.h"
+#include "kernel/system_services.h"
+#include "operator/client/operator_process.h"
+
+namespace Zel::Calls::Testing {
+namespace {
+
+constexpr UINT kKernelMessage = WM_APP + 5;
+constexpr uint32_t kCallMessage = WM_APP + 6;
+constexpr DWORD kDeadlineMs = 60000;
+const TCallWindow kCallWindow = reinterpret_cast<TCallWindow>(0x1234);
+
+class CallsEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogConsoleOutput(false);
+    std::string strError;
+    loopoperator::TOperatorOptions options;
+    ASSERT_TRUE(m_operator.Start(options, strError)) << strError;
+    neighbours.m_platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
+  }
+
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& strLine : m_operator.Log()) std::printf("operator: %s\n", strLine.c_str());
+    if (m_pKernel) {
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        for (int32_t nId = 0; nId < 64; ++nId) {
+          int32_t nGroup = -1;
+          if (m_pKernel->FindCall(nId)) m_pKernel->ReleaseCall(nId, nGroup);
+        }
+      }
+      TCodeText reason;
+      reason.strText = "test over";
+      m_pKernel->Shutdown(reason);
+    }
+    m_pKernel.reset();
+  }
+
+  // The kernel made with the calls' factory over the system's services,
+  // logged on to the operator over UDP.
+  void LogOn() {
+    const std::string strLine = "calls_e2e_test -server:" + m_operator.ServerAddress() +
+                                " -port:" + std::to_string(m_operator.UdpPort()) + " -udp";
+    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
+    m_pServices->Host().SetClientUrl(
+        ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
+    m_pServices->Host().SetAccountPassword("secret");
+    TKernelServices services = m_pServices->Services();
+    m_pFactory = std::make_unique<CCallKernelFactory>(
+        *services.pFactory, neighbours.Services(),
+        [this](CKernel& kernel) -> ICallChannels& {
+          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
+          return *m_pChannels;
+        },
+        nullptr);
+    services.pFactory = m_pFactory.get();
+    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+    int32_t nKind = 0, nCode = 0;
+    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode))
+        << nKind << "," << nCode;
+    CString strPassword = "secret";
+    m_pKernel->Logon("demo", strPassword);
+    ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsLoggedOn(); }));
+  }
+
+  // A hidden window for the kernel's own notifications, which the test
+  // does not read: the calls' codes go to the fake platform.
+  HWND Window() {
+    if (m_hWnd == nullptr)
+      m_hWnd = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    return m_hWnd;
+  }
+
+  // Polls the condition under the kernel lock, pumping this thread's
+  // messages, until it holds or a minute has passed.
+  bool WaitFor(const std::function<bool()>& fnCondition) {
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        if (fnCondition()) return true;
+      }
+      if (GetTickCount() - dwStart > kDeadlineMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+
+  void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
+
+  CCall* StartCall(const char* pszNumber, int32_t& nId) {
+    CSingleLock lock(&m_lock, TRUE);
+    auto* pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true,
+                            0, 0);
+    if (!pCall->StartOutboundPstn(pszNumber, 0, false, "", nId, nullptr, -1, false)) {
+      delete pCall;
+      return nullptr;
+    }
+    return pCall;
+  }
+
+  // One 20-byte frame of the "microphone", under the lock as the engine's
+  // capture thread gives it.
+  void SpeakFrame(uint8_t nFill) {
+    CSingleLock lock(&m_lock, TRUE);
+    uint8_t abFrame[12 + 20];
+    for (uint8_t& b : abFrame) b = nFill;
+    ASSERT_NE(nullptr, neighbours.m_platform.m_engines.pLast);
+    neighbours.m_platform.m_engines.pLast->EmitFrame(abFrame, int(sizeof abFrame));
+  }
+
+  std::vector<int32_t> Codes() {
+    CSingleLock lock(&m_lock, TRUE);
+    return neighbours.m_platform.Codes(kCallMessage);
+  }
+
+  loopoperator::COperatorProcess m_operator;
+  CFakeKernel neighbours;  // the calls' platform, engine, texts and files
+  CMutex m_lock;
+  HWND m_hWnd = nullptr;
+  std::unique_ptr<CSystemKernelServices> m_pServices;
+  std::unique_ptr<CSystemCallChannels> m_pChannels;
+  std::unique_ptr<CCallKernelFactory> m_pFactory;
+  std::unique_ptr<CKernel> m_pKernel;
+};
+
+TEST_F(CallsEndToEnd, OutboundPstnCallWithMediaBothWaysEndedHere) {
+  LogOn();
+  int32_t nId = -1;
+  CCall* pCall = StartCall("31201234567", nId);
+  ASSERT_NE(nullptr, pCall);
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn call demo to 31201234567 id " + std::to_string(nId)}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+
+  // What the microphone gives goes to the gateway enciphered with the
+  // session key; the gateway's echo is what the engine is given to play.
+  for (uint8_t nFill = 1; nFill <= 3; ++nFill) {
+    SpeakFrame(nFill);
+    ASSERT_TRUE(WaitFor([&] {
+      const auto& frame = neighbours.m_platform.m_engines.lastFrame;
+      return frame.size() == 20 && frame[0] == nFill && frame[19] == nFill;
+    })) << int(nFill);
+  }
+  EXPECT_TRUE(m_operator.WaitForLog({"len=20"}));
+
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->HangupCall(nId, "", 1, 500);
+  }
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1 response"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+  const std::vector<int32_t> codes = Codes();
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(4, codes.front());  // announced
+  EXPECT_EQ(6, codes.back());   // cleaned up
+  EXPECT_EQ(1, pCall->GetEndCause());
+}
+
+TEST_F(CallsEndToEnd, OutboundPstnCallEndedByTheServerOrRefused) {
+  Command("pstn ring");
+  LogOn();
+  int32_t nId = -1;
+  CCall* pCall = StartCall("31201234567", nId);
+  ASSERT_NE(nullptr, pCall);
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallRemoteRinging; }));
+  Command("pstn-connect");
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  // The server ends the call and asks for a confirmation.
+  Command("pstn-end 16");
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id " + std::to_string(nId)}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+  EXPECT_EQ(16, pCall->GetEndCause());
+
+  // A refused call ends at once with the server's cause.
+  Command("pstn busy 17");
+  int32_t nSecond = -1;
+  CCall* pSecond = StartCall("31201234568", nSecond);
+  ASSERT_NE(nullptr, pSecond);
+  ASSERT_TRUE(WaitFor([&] { return pSecond->GetState() == eCallNull; }));
+  EXPECT_EQ(17, pSecond->GetEndCause());
+}
+
+}  // namespace
+}  // namespace Zel::Calls::Testing

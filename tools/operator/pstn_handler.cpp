@@ -1,0 +1,147 @@
+#include "operator/pstn_handler.h"
+
+#include "operator/message_checks.h"
+
+namespace loopop {
+
+using E = CVoipSignalingMessageV2;
+
+void CPstnHandler::OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
+  if (session.strUser.empty()) {
+    m_log.Add("pstn message " + std::to_string(message.m_ieHeaderV2.nMessageType) + " without a logon dropped");
+    return;
+  }
+  switch (message.m_ieHeaderV2.nMessageType) {
+    case MT_CALL_SETUP:
+      OnCallStart(link, session, message);
+      break;
+    case MT_CALL_RELEASE:
+      OnCallEnd(link, session, message);
+      break;
+    case MT_CALL_RELEASE_COMPLETE:
+      m_log.Add("pstn end-ok id " + std::to_string(message.m_ieCallIdV1.nId));
+      Forget(KeyOf(session, message.m_ieCallIdV1.nId));
+      break;
+    default:
+      break;
+  }
+}
+
+bool CPstnHandler::SendForCall(CServerLink& link, TCall& call, CVoipSignalingMessageV2& message) {
+  message.m_ieCallIdV1 = {false, call.nCallId};
+  message.SetPresent(E::eCallIdV1);
+  return link.Send(*call.pSession, message, true);
+}
+
+void CPstnHandler::OnCallStart(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
+  CheckElements(m_log, message, {E::eCallIdV1, E::eDestinationV1, E::eMediaInfoV2, E::eSourceV3});
+  if (message.m_ieDestinationV1.nType != 2) return;  // not a telephone number
+  const auto& offer = message.m_ieMediaInfoV2;
+  const uint32_t nCallId = message.m_ieCallIdV1.nId;
+  const int nCodec = offer.nCodecCount > 0 ? int(offer.anCodecs[0]) : 0;
+  m_log.Add("pstn call " + session.strUser + " to " + message.m_ieDestinationV1.strDestination.GetString() + " id " +
+            std::to_string(nCallId) + " codec " + std::to_string(nCodec) + " mode " + m_strMode);
+  TCall call;
+  call.pSession = &session;
+  call.nCallId = nCallId;
+  if (m_strMode == "silent") return;
+  if (m_strMode == "busy") {
+    CVoipSignalingMessageV2 reply = ServerMessage(MT_CALL_REPLY, 30);
+    reply.m_ieEndCauseV1 = {m_nBusyCause, CString("busy")};
+    reply.SetPresent(E::eEndCauseV1);
+    SendForCall(link, call, reply);
+    return;
+  }
+  CMediaStub::TPstnStream stream;
+  std::string strError;
+  if (session.sessionKey.empty() ||
+      !m_media.AddPstnStream(session.sessionKey, int(offer.nChannelByte), nCodec, stream, strError)) {
+    m_log.Add("pstn call id " + std::to_string(nCallId) + " has no gateway stream: " + strError);
+    CVoipSignalingMessageV2 reply = ServerMessage(MT_CALL_REPLY, 30);
+    reply.m_ieEndCauseV1 = {25, CString("no gateway")};
+    reply.SetPresent(E::eEndCauseV1);
+    SendForCall(link, call, reply);
+    return;
+  }
+  call.nStream = stream.nStream;
+  CVoipSignalingMessageV2 answer = ServerMessage(MT_CALL_REPLY, 1);
+  auto& media = answer.m_ieMediaInfoV2;
+  media.dwPublicAddress = stream.nAddress;
+  media.nPublicPort = stream.nPort;
+  media.nChannelByte = uint32_t(stream.nStream);
+  media.nCodecCount = 1;
+  media.anCodecs[0] = uint32_t(nCodec);
+  media.bEncrypted = 1;
+  answer.SetPresent(E::eMediaInfoV2);
+  SendForCall(link, call, answer);
+  CVoipSignalingMessageV2 ringing = ServerMessage(MT_CALL_RINGING);
+  SendForCall(link, call, ringing);
+  if (m_strMode == "answer") {
+    CVoipSignalingMessageV2 connect = ServerMessage(MT_CALL_CONNECT);
+    SendForCall(link, call, connect);
+    call.bConnected = true;
+  }
+  m_calls[KeyOf(session, nCallId)] = call;
+}
+
+void CPstnHandler::OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
+  const uint32_t nCallId = message.m_ieCallIdV1.nId;
+  const bool bResponse = message.IsPresent(E::eResponseRequiredV1);
+  m_log.Add("pstn end id " + std::to_string(nCallId) + " cause " + std::to_string(message.m_ieEndCauseV1.nCause) +
+            (bResponse ? " response" : ""));
+  const uint32_t nKey = KeyOf(session, nCallId);
+  auto it = m_calls.find(nKey);
+  if (bResponse) {
+    TCall call;
+    call.pSession = &session;
+    call.nCallId = nCallId;
+    CVoipSignalingMessageV2 endOk = ServerMessage(MT_CALL_RELEASE_COMPLETE);
+    SendForCall(link, it != m_calls.end() ? it->second : call, endOk);
+  }
+  Forget(nKey);
+}
+
+void CPstnHandler::Forget(uint32_t nKey) {
+  auto it = m_calls.find(nKey);
+  if (it == m_calls.end()) return;
+  if (it->second.nStream >= 0) m_media.CloseStream(it->second.nStream);
+  m_calls.erase(it);
+}
+
+bool CPstnHandler::OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
+                             std::vector<std::string>& reply) {
+  if (strVerb == "pstn") {
+    args >> m_strMode;
+    if (m_strMode == "busy") args >> m_nBusyCause;
+    reply.push_back("ok");
+    return true;
+  }
+  if (strVerb == "pstn-connect") {
+    int nSent = 0;
+    for (auto& item : m_calls) {
+      if (item.second.bConnected) continue;
+      CVoipSignalingMessageV2 connect = ServerMessage(MT_CALL_CONNECT);
+      nSent += SendForCall(link, item.second, connect) ? 1 : 0;
+      item.second.bConnected = true;
+    }
+    reply.push_back("ok " + std::to_string(nSent));
+    return true;
+  }
+  if (strVerb == "pstn-end") {
+    uint32_t nCause = 1;
+    args >> nCause;
+    int nSent = 0;
+    for (auto& item : m_calls) {
+      CVoipSignalingMessageV2 end = ServerMessage(MT_CALL_RELEASE);
+      end.m_ieEndCauseV1 = {nCause, CString()};
+      end.SetPresent(E::eEndCauseV1);
+      end.SetPresent(E::eResponseRequiredV1);
+      nSent += SendForCall(link, item.second, end) ? 1 : 0;
+    }
+    reply.push_back("ok " + std::to_string(nSent));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace loopop

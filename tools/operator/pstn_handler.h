@@ -1,0 +1,55 @@
+// The operator's side of calls to and from telephone numbers: a client's
+// call start (301) to a number gets a gateway stream of the media stub, the
+// answer (302) with the stream's address, then ringing (303) and connect
+// (304) as scripted; the client's end (305) is confirmed (306) when it asks
+// for it. Commands:
+//
+//   pstn answer | ring | busy <cause> | silent   how the next call starts are answered
+//                                                (ring: 302 and 303, connect waits)
+//   pstn-connect                                 304 for the calls that ring
+//   pstn-end <cause>                             the server ends every call (305,
+//                                                response required)
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "operator/media_stub.h"
+#include "operator/server_link.h"
+
+namespace loopop {
+
+class CPstnHandler : public IMessageHandler {
+ public:
+  CPstnHandler(CMessageLog& log, CMediaStub& media) : m_log(log), m_media(media) {}
+
+  std::vector<int32_t> Types() const override { return {MT_CALL_SETUP, MT_CALL_RELEASE, MT_CALL_RELEASE_COMPLETE}; }
+  void OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) override;
+  bool OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
+                 std::vector<std::string>& reply) override;
+
+ private:
+  struct TCall {
+    TClientSession* pSession = nullptr;
+    uint32_t nCallId = 0;  // the client's id
+    int nStream = -1;
+    bool bConnected = false;
+  };
+
+  void OnCallStart(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
+  void OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
+  // A message of the call to its client; the call id with the owner flag clear.
+  bool SendForCall(CServerLink& link, TCall& call, CVoipSignalingMessageV2& message);
+  void Forget(uint32_t nKey);
+  static uint32_t KeyOf(const TClientSession& session, uint32_t nCallId) {
+    return session.nSessionId << 8 | (nCallId & 0xFF);
+  }
+
+  CMessageLog& m_log;
+  CMediaStub& m_media;
+  std::string m_strMode = "answer";
+  uint32_t m_nBusyCause = 2;
+  std::map<uint32_t, TCall> m_calls;
+};
+
+}  // namespace loopop
