@@ -18,6 +18,13 @@ void CPstnHandler::OnMessage(CServerLink& link, TClientSession& session, const C
     case MT_CALL_RELEASE:
       OnCallEnd(link, session, message);
       break;
+    case MT_CALL_REPLY:
+    case MT_CALL_RINGING:
+    case MT_CALL_CONNECT:
+      m_log.Add("pstn inbound " + std::to_string(message.m_ieHeaderV2.nMessageType) + " id " +
+                std::to_string(message.m_ieCallIdV1.nId) +
+                (message.IsPresent(E::eResultV1) ? " result " + std::to_string(message.m_ieResultV1.nCode) : ""));
+      break;
     case MT_CALL_RELEASE_COMPLETE:
       m_log.Add("pstn end-ok id " + std::to_string(message.m_ieCallIdV1.nId));
       Forget(KeyOf(session, message.m_ieCallIdV1.nId));
@@ -84,6 +91,55 @@ void CPstnHandler::OnCallStart(CServerLink& link, TClientSession& session, const
   m_calls[KeyOf(session, nCallId)] = call;
 }
 
+// A call from a telephone number to the user: the offer carries the
+// gateway stream's address, and the server's call id, which the client takes
+// as its channel.
+std::string CPstnHandler::Offer(CServerLink& link, const std::string& strUser, uint32_t nCallId,
+                                const std::string& strNumber) {
+  TClientSession* pSession = nullptr;
+  for (TClientSession* pCandidate : link.LoggedOnSessions())
+    if (pCandidate->strUser == strUser) pSession = pCandidate;
+  if (pSession == nullptr) return "error " + strUser + " is not logged on";
+  constexpr int kCodec = 2;
+  CMediaStub::TPstnStream stream;
+  std::string strError;
+  if (!m_media.AddPstnStream(pSession->sessionKey, int(nCallId), kCodec, stream, strError)) return "error " + strError;
+  CVoipSignalingMessageV2 offer = ServerMessage(MT_CALL_SETUP);
+  offer.m_ieCallIdV1 = {true, nCallId};
+  offer.SetPresent(E::eCallIdV1);
+  offer.m_ieSessionTypeV1.nValue = 1;
+  offer.SetPresent(E::eSessionTypeV1);
+  auto& media = offer.m_ieMediaInfoV2;
+  media.dwPublicAddress = stream.nAddress;
+  media.nPublicPort = stream.nPort;
+  media.nChannelByte = uint32_t(stream.nStream);
+  media.nCodecCount = 1;
+  media.anCodecs[0] = kCodec;
+  media.bEncrypted = 1;
+  offer.SetPresent(E::eMediaInfoV2);
+  offer.m_ieDestinationV1.nType = 1;
+  offer.m_ieDestinationV1.strDestination = strUser.c_str();
+  offer.SetPresent(E::eDestinationV1);
+  offer.m_ieDateTimeV1.date = {2026, 12, 12};
+  offer.m_ieDateTimeV1.time = {12, 0, 0};
+  offer.SetPresent(E::eDateTimeV1);
+  offer.m_ieSourceV3.nType = 1;
+  offer.m_ieSourceV3.strUserName = strNumber.c_str();
+  offer.SetPresent(E::eSourceV3);
+  TCall call;
+  call.pSession = pSession;
+  call.nCallId = nCallId;
+  call.nStream = stream.nStream;
+  call.bInbound = true;
+  if (!link.Send(*pSession, offer, true)) {
+    m_media.CloseStream(stream.nStream);
+    return "error not sent";
+  }
+  m_log.Add("pstn offer " + strUser + " from " + strNumber + " id " + std::to_string(nCallId));
+  m_calls[KeyOf(*pSession, nCallId)] = call;
+  return "ok";
+}
+
 void CPstnHandler::OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
   const uint32_t nCallId = message.m_ieCallIdV1.nId;
   const bool bResponse = message.IsPresent(E::eResponseRequiredV1);
@@ -116,10 +172,17 @@ bool CPstnHandler::OnCommand(CServerLink& link, const std::string& strVerb, std:
     reply.push_back("ok");
     return true;
   }
+  if (strVerb == "pstn-offer") {
+    std::string strUser, strNumber;
+    uint32_t nCallId = 0;
+    args >> strUser >> nCallId >> strNumber;
+    reply.push_back(Offer(link, strUser, nCallId, strNumber));
+    return true;
+  }
   if (strVerb == "pstn-connect") {
     int nSent = 0;
     for (auto& item : m_calls) {
-      if (item.second.bConnected) continue;
+      if (item.second.bConnected || item.second.bInbound) continue;
       CVoipSignalingMessageV2 connect = ServerMessage(MT_CALL_CONNECT);
       nSent += SendForCall(link, item.second, connect) ? 1 : 0;
       item.second.bConnected = true;

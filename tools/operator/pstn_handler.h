@@ -6,6 +6,9 @@
 //
 //   pstn answer | ring | busy <cause> | silent   how the next call starts are answered
 //                                                (ring: 302 and 303, connect waits)
+//   pstn-offer <user> <callid> <number>          a call from the number to the user (301
+//                                                with a gateway stream); the client's
+//                                                302, 303 and 304 are logged
 //   pstn-connect                                 304 for the calls that ring
 //   pstn-end <cause>                             the server ends every call (305,
 //                                                response required)
@@ -23,7 +26,9 @@ class CPstnHandler : public IMessageHandler {
  public:
   CPstnHandler(CMessageLog& log, CMediaStub& media) : m_log(log), m_media(media) {}
 
-  std::vector<int32_t> Types() const override { return {MT_CALL_SETUP, MT_CALL_RELEASE, MT_CALL_RELEASE_COMPLETE}; }
+  std::vector<int32_t> Types() const override {
+    return {MT_CALL_SETUP, MT_CALL_REPLY, MT_CALL_RINGING, MT_CALL_CONNECT, MT_CALL_RELEASE, MT_CALL_RELEASE_COMPLETE};
+  }
   void OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) override;
   bool OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
                  std::vector<std::string>& reply) override;
@@ -34,9 +39,11 @@ class CPstnHandler : public IMessageHandler {
     uint32_t nCallId = 0;  // the client's id
     int nStream = -1;
     bool bConnected = false;
+    bool bInbound = false;  // offered by the server; the client answers
   };
 
   void OnCallStart(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
+  std::string Offer(CServerLink& link, const std::string& strUser, uint32_t nCallId, const std::string& strNumber);
   void OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
   // A message of the call to its client; the call id with the owner flag clear.
   bool SendForCall(CServerLink& link, TCall& call, CVoipSignalingMessageV2& message);

@@ -24,6 +24,7 @@
 #include "calls/testing/fake_call_services.h"
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
+#include "kernel/testing/fake_services.h"
 #include "operator/client/operator_process.h"
 
 namespace Zel::Calls::Testing {
@@ -60,6 +61,7 @@ class CallsEndToEnd : public testing::Test {
       m_pKernel->Shutdown(reason);
     }
     m_pKernel.reset();
+    if (m_hWnd) DestroyWindow(m_hWnd);
   }
 
   // The kernel made with the calls' factory over the system's services,
@@ -89,12 +91,30 @@ class CallsEndToEnd : public testing::Test {
     ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsLoggedOn(); }));
   }
 
-  // A hidden window for the kernel's own notifications, which the test
-  // does not read: the calls' codes go to the fake platform.
+  // The hidden window that stands for the main window: it keeps the call
+  // offers the kernel hands it and frees every other payload. The calls'
+  // own codes go to the fake platform.
   HWND Window() {
-    if (m_hWnd == nullptr)
-      m_hWnd = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (m_hWnd != nullptr) return m_hWnd;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "CallsMainWindow";
+    RegisterClassA(&wc);
+    m_hWnd = CreateWindowA("CallsMainWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return m_hWnd;
+  }
+  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    auto* pSelf = reinterpret_cast<CallsEndToEnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (pSelf == nullptr || nMsg != kKernelMessage) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    if (wParam == eNotifyIncomingRequest && lParam != 0) {
+      pSelf->m_offers.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+      return 0;
+    }
+    Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
+    Zel::Kernel::Testing::TakeKernelPayload(message);
+    return 0;
   }
 
   // Polls the condition under the kernel lock, pumping this thread's
@@ -132,19 +152,33 @@ class CallsEndToEnd : public testing::Test {
     CSingleLock lock(&m_lock, TRUE);
     uint8_t abFrame[12 + 20];
     for (uint8_t& b : abFrame) b = nFill;
-    ASSERT_NE(nullptr, neighbours.m_platform.m_engines.pLast);
-    neighbours.m_platform.m_engines.pLast->EmitFrame(abFrame, int(sizeof abFrame));
+    if (neighbours.m_platform.m_engines.pLast) neighbours.m_platform.m_engines.pLast->EmitFrame(abFrame, int(sizeof abFrame));
+  }
+  // The microphone gives frames of one value every poll until the engine
+  // is given the gateway's echo of them to play.
+  bool HearsEcho(uint8_t nFill) {
+    return WaitFor([&] {
+      const auto& frame = neighbours.m_platform.m_engines.lastFrame;
+      if (frame.size() == 20 && frame[0] == nFill && frame[19] == nFill) return true;
+      SpeakFrame(nFill);
+      return false;
+    });
   }
 
+  // The calls' codes to the window, without the state changes (8).
   std::vector<int32_t> Codes() {
     CSingleLock lock(&m_lock, TRUE);
-    return neighbours.m_platform.Codes(kCallMessage);
+    std::vector<int32_t> codes;
+    for (int32_t nCode : neighbours.m_platform.Codes(kCallMessage))
+      if (nCode != 8) codes.push_back(nCode);
+    return codes;
   }
 
   loopoperator::COperatorProcess m_operator;
   CFakeKernel neighbours;  // the calls' platform, engine, texts and files
   CMutex m_lock;
   HWND m_hWnd = nullptr;
+  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_offers;
   std::unique_ptr<CSystemKernelServices> m_pServices;
   std::unique_ptr<CSystemCallChannels> m_pChannels;
   std::unique_ptr<CCallKernelFactory> m_pFactory;
@@ -161,13 +195,7 @@ TEST_F(CallsEndToEnd, OutboundPstnCallWithMediaBothWaysEndedHere) {
 
   // What the microphone gives goes to the gateway enciphered with the
   // session key; the gateway's echo is what the engine is given to play.
-  for (uint8_t nFill = 1; nFill <= 3; ++nFill) {
-    SpeakFrame(nFill);
-    ASSERT_TRUE(WaitFor([&] {
-      const auto& frame = neighbours.m_platform.m_engines.lastFrame;
-      return frame.size() == 20 && frame[0] == nFill && frame[19] == nFill;
-    })) << int(nFill);
-  }
+  for (uint8_t nFill = 1; nFill <= 3; ++nFill) ASSERT_TRUE(HearsEcho(nFill)) << int(nFill);
   EXPECT_TRUE(m_operator.WaitForLog({"len=20"}));
 
   {
@@ -176,10 +204,9 @@ TEST_F(CallsEndToEnd, OutboundPstnCallWithMediaBothWaysEndedHere) {
   }
   ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1 response"}));
   ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
-  const std::vector<int32_t> codes = Codes();
-  ASSERT_GE(codes.size(), 3u);
-  EXPECT_EQ(4, codes.front());  // announced
-  EXPECT_EQ(6, codes.back());   // cleaned up
+  // Announced, start sent, accepted by the server, ringing, connected, to
+  // the history, final, cleaned up.
+  EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 2, 9, 6}), Codes());
   EXPECT_EQ(1, pCall->GetEndCause());
 }
 
@@ -205,6 +232,49 @@ TEST_F(CallsEndToEnd, OutboundPstnCallEndedByTheServerOrRefused) {
   ASSERT_NE(nullptr, pSecond);
   ASSERT_TRUE(WaitFor([&] { return pSecond->GetState() == eCallNull; }));
   EXPECT_EQ(17, pSecond->GetEndCause());
+}
+
+TEST_F(CallsEndToEnd, InboundPstnCallRingsOnTheGatewaysMediaAndIsAnswered) {
+  LogOn();
+  // The server's call id becomes the call's channel: the first one the
+  // channel table hands out.
+  Command("pstn-offer demo 0 31209876543");
+  ASSERT_TRUE(WaitFor([&] { return !m_offers.empty(); }));
+  int32_t nId = -1;
+  CCall* pCall = nullptr;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true, 0, 0);
+    if (!pCall->StartInboundPstn(*m_offers.front(), nId, 0)) {
+      delete pCall;
+      pCall = nullptr;
+    }
+  }
+  ASSERT_NE(nullptr, pCall);
+  EXPECT_EQ(0, nId);
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 302 id 0 result 1"}));
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    EXPECT_EQ("+31209876543", pCall->GetNumber().Std());
+  }
+  // The engine runs with the microphone muted; the bare header it sends
+  // draws the gateway's first frame, and the call rings.
+  ASSERT_TRUE(WaitFor([&] {
+    if (pCall->GetState() == eCallLocalRinging) return true;
+    SpeakFrame(9);
+    return false;
+  }));
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 303 id 0"}));
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->AnswerCall(nId);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 304 id 0"}));
+  for (uint8_t nFill = 21; nFill <= 22; ++nFill) ASSERT_TRUE(HearsEcho(nFill)) << int(nFill);
+  Command("pstn-end 1");
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id 0"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
 }
 
 }  // namespace

@@ -147,11 +147,9 @@ TEST_F(CallsOnTheKernel, OutboundPstnCallThroughTheKernel) {
   EXPECT_EQ(eCallFinal, StateOf(pCall));
   h.Advance(3000);
   EXPECT_EQ(eCallNull, StateOf(pCall));
-  // Announced, accepted by the gateway, ..., cleaned up (the 500 ms
-  // duration ticks, code 8, left out).
-  const std::string strCodes = Codes();
-  EXPECT_NE(std::string::npos, strCodes.find("4 24")) << strCodes;
-  EXPECT_EQ(strCodes.size() - 1, strCodes.rfind('6')) << strCodes;
+  // Announced, start sent, accepted by the server, ringing, connected, to
+  // the history, final, cleaned up (state changes, code 8, left out).
+  EXPECT_EQ("0 4 24 12 7 2 9 6", Codes());
 
   // The main window's release deletes the call and frees its id.
   int32_t nGroup = 0;
