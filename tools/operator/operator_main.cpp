@@ -32,6 +32,7 @@
 #include "operator/server_link.h"
 #include "operator/pstn_handler.h"
 #include "operator/session_handler.h"
+#include "operator/sms_handler.h"
 #include "operator/web_server.h"
 
 namespace {
@@ -107,6 +108,7 @@ class COperator {
         m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
     m_server.AddHandler(std::move(pContacts));
     m_server.AddHandler(std::make_unique<loopop::CPstnHandler>(m_log, m_media));
+    m_server.AddHandler(std::make_unique<loopop::CSmsHandler>(m_log));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
         !m_media.Open(m_options.nMediaTcpPort, strError) ||

@@ -20,6 +20,7 @@
 #include "base/zelbase.h"
 #include "calls/call.h"
 #include "calls/call_kernel_host.h"
+#include "calls/sms_message.h"
 #include "calls/system_call_channels.h"
 #include "calls/testing/fake_call_services.h"
 #include "kernel/kernel.h"
@@ -112,6 +113,10 @@ class CallsEndToEnd : public testing::Test {
       pSelf->m_offers.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
       return 0;
     }
+    if (wParam == eNotifySmsReply && lParam != 0) {
+      pSelf->m_smsReplies.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+      return 0;
+    }
     Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
     Zel::Kernel::Testing::TakeKernelPayload(message);
     return 0;
@@ -179,6 +184,7 @@ class CallsEndToEnd : public testing::Test {
   CMutex m_lock;
   HWND m_hWnd = nullptr;
   std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_offers;
+  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_smsReplies;
   std::unique_ptr<CSystemKernelServices> m_pServices;
   std::unique_ptr<CSystemCallChannels> m_pChannels;
   std::unique_ptr<CCallKernelFactory> m_pFactory;
@@ -275,6 +281,37 @@ TEST_F(CallsEndToEnd, InboundPstnCallRingsOnTheGatewaysMediaAndIsAnswered) {
   Command("pstn-end 1");
   ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id 0"}));
   ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+}
+
+TEST_F(CallsEndToEnd, SmsAcceptedAndRefusedByTheServer) {
+  LogOn();
+  const struct {
+    const char* pszMode;
+    const char* pszModeLogged;
+    int32_t nState;
+    int32_t nEndCause;
+  } aCases[] = {{"ok", "ok", CSmsMessage::eDelivered, 0}, {"fail 41", "fail", CSmsMessage::eFailed, 41}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszMode);
+    Command(std::string("sms ") + c.pszMode);
+    m_smsReplies.clear();
+    CSmsMessage sms(m_pFactory->Host());
+    sms.SetOtherPartyNumber("31611111111");
+    sms.SetMessage("Hello");
+    sms.SetCountry(528);
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      ASSERT_TRUE(sms.Send());
+    }
+    ASSERT_TRUE(m_operator.WaitForLog({std::string("to 31611111111 text Hello mode ") + c.pszModeLogged}));
+    // The main window hands the reply to the SMS it names.
+    ASSERT_TRUE(WaitFor([&] { return !m_smsReplies.empty(); }));
+    CSingleLock lock(&m_lock, TRUE);
+    EXPECT_EQ(sms.GetGuid(), m_smsReplies.front()->m_ieGuidV1.strText);
+    sms.OnReply(*m_smsReplies.front());
+    EXPECT_EQ(c.nState, sms.GetState());
+    EXPECT_EQ(c.nEndCause, sms.GetEndCause());
+  }
 }
 
 }  // namespace
