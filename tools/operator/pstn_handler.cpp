@@ -42,6 +42,10 @@ bool CPstnHandler::SendForCall(CServerLink& link, TCall& call, CVoipSignalingMes
 
 void CPstnHandler::OnCallStart(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
   CheckElements(m_log, message, {E::eCallIdV1, E::eDestinationV1, E::eMediaInfoV2, E::eSourceV3});
+  if (message.m_ieSessionTypeV1.nValue == kClick2CallSession) {
+    OnClick2Call(link, session, message);
+    return;
+  }
   if (message.m_ieDestinationV1.nType != 2) return;  // not a telephone number
   const auto& offer = message.m_ieMediaInfoV2;
   const uint32_t nCallId = message.m_ieCallIdV1.nId;
@@ -140,6 +144,35 @@ std::string CPstnHandler::Offer(CServerLink& link, const std::string& strUser, u
   return "ok";
 }
 
+// The servers ring the A side, then the B side, and join them; each step is
+// one progress message (312 to 317) as scripted.
+void CPstnHandler::OnClick2Call(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
+  const uint32_t nCallId = message.m_ieCallIdV1.nId;
+  m_log.Add("c2c " + session.strUser + " from " + message.m_ieSourceV3.strUserName.GetString() + " to " +
+            message.m_ieDestinationV1.strDestination.GetString() + " id " + std::to_string(nCallId) + " mode " +
+            m_strClick2CallMode);
+  TCall call;
+  call.pSession = &session;
+  call.nCallId = nCallId;
+  call.bClick2Call = true;
+  if (m_strClick2CallMode == "silent") return;
+  if (m_strClick2CallMode == "busy") {
+    CVoipSignalingMessageV2 end = ServerMessage(MT_CALL_RELEASE);
+    end.m_ieEndCauseV1 = {m_nClick2CallCause, CString("busy")};
+    end.SetPresent(E::eEndCauseV1);
+    SendForCall(link, call, end);
+    return;
+  }
+  constexpr int32_t kASideDialing = 312;
+  constexpr int32_t kBSideAnswered = 317;
+  const int32_t nLast = m_strClick2CallMode == "a-side" ? kASideDialing + 1 : kBSideAnswered;
+  for (int32_t nType = kASideDialing; nType <= nLast; ++nType) {
+    CVoipSignalingMessageV2 progress = ServerMessage(nType);
+    SendForCall(link, call, progress);
+  }
+  m_calls[KeyOf(session, nCallId)] = call;
+}
+
 void CPstnHandler::OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
   const uint32_t nCallId = message.m_ieCallIdV1.nId;
   const bool bResponse = message.IsPresent(E::eResponseRequiredV1);
@@ -172,6 +205,12 @@ bool CPstnHandler::OnCommand(CServerLink& link, const std::string& strVerb, std:
     reply.push_back("ok");
     return true;
   }
+  if (strVerb == "c2c") {
+    args >> m_strClick2CallMode;
+    if (m_strClick2CallMode == "busy") args >> m_nClick2CallCause;
+    reply.push_back("ok");
+    return true;
+  }
   if (strVerb == "pstn-offer") {
     std::string strUser, strNumber;
     uint32_t nCallId = 0;
@@ -182,7 +221,7 @@ bool CPstnHandler::OnCommand(CServerLink& link, const std::string& strVerb, std:
   if (strVerb == "pstn-connect") {
     int nSent = 0;
     for (auto& item : m_calls) {
-      if (item.second.bConnected || item.second.bInbound) continue;
+      if (item.second.bConnected || item.second.bInbound || item.second.bClick2Call) continue;
       CVoipSignalingMessageV2 connect = ServerMessage(MT_CALL_CONNECT);
       nSent += SendForCall(link, item.second, connect) ? 1 : 0;
       item.second.bConnected = true;

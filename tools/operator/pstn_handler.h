@@ -1,4 +1,5 @@
-// The operator's side of calls to and from telephone numbers: a client's
+// The operator's side of calls to and from telephone numbers and of
+// click-to-call. Calls to numbers: a client's
 // call start (301) to a number gets a gateway stream of the media stub, the
 // answer (302) with the stream's address, then ringing (303) and connect
 // (304) as scripted; the client's end (305) is confirmed (306) when it asks
@@ -12,6 +13,12 @@
 //   pstn-connect                                 304 for the calls that ring
 //   pstn-end <cause>                             the server ends every call (305,
 //                                                response required)
+//
+// A click-to-call request (301 of session type 4) is answered as scripted:
+//
+//   c2c connect | a-side | busy <cause> | silent  all progress messages 312 to 317;
+//                                                 312 and 313 only; 305 with the
+//                                                 cause; nothing
 #pragma once
 
 #include <map>
@@ -40,10 +47,12 @@ class CPstnHandler : public IMessageHandler {
     int nStream = -1;
     bool bConnected = false;
     bool bInbound = false;  // offered by the server; the client answers
+    bool bClick2Call = false;
   };
 
   void OnCallStart(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
   std::string Offer(CServerLink& link, const std::string& strUser, uint32_t nCallId, const std::string& strNumber);
+  void OnClick2Call(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
   void OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
   // A message of the call to its client; the call id with the owner flag clear.
   bool SendForCall(CServerLink& link, TCall& call, CVoipSignalingMessageV2& message);
@@ -54,7 +63,11 @@ class CPstnHandler : public IMessageHandler {
 
   CMessageLog& m_log;
   CMediaStub& m_media;
+  static constexpr uint32_t kClick2CallSession = 4;
+
   std::string m_strMode = "answer";
+  std::string m_strClick2CallMode = "connect";
+  uint32_t m_nClick2CallCause = 2;
   uint32_t m_nBusyCause = 2;
   std::map<uint32_t, TCall> m_calls;
 };

@@ -20,6 +20,7 @@
 #include "base/zelbase.h"
 #include "calls/call.h"
 #include "calls/call_kernel_host.h"
+#include "calls/click2call.h"
 #include "calls/sms_message.h"
 #include "calls/system_call_channels.h"
 #include "calls/testing/fake_call_services.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr UINT kKernelMessage = WM_APP + 5;
 constexpr uint32_t kCallMessage = WM_APP + 6;
+constexpr uint32_t kClick2CallMessage = WM_APP + 18;
 constexpr DWORD kDeadlineMs = 60000;
 const TCallWindow kCallWindow = reinterpret_cast<TCallWindow>(0x1234);
 
@@ -311,6 +313,47 @@ TEST_F(CallsEndToEnd, SmsAcceptedAndRefusedByTheServer) {
     sms.OnReply(*m_smsReplies.front());
     EXPECT_EQ(c.nState, sms.GetState());
     EXPECT_EQ(c.nEndCause, sms.GetEndCause());
+  }
+}
+
+TEST_F(CallsEndToEnd, ClickToCallProgressEndingsAndTimeOut) {
+  LogOn();
+  const struct {
+    const char* pszMode;
+    int32_t nReached;   // the state the progress leads to
+    int32_t nEndCause;  // -1: the test ends it (cause 1)
+  } aCases[] = {
+      {"connect", CClick2Call::eConnected, -1},
+      {"a-side", CClick2Call::eASideRinging, -1},
+      {"busy 17", CClick2Call::eFinal, 17},
+      {"silent", CClick2Call::eFinal, eCauseNetwork},  // no answer within 5 s
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszMode);
+    Command(std::string("c2c ") + c.pszMode);
+    auto* pClick2Call = new CClick2Call("demo", kCallWindow, kClick2CallMessage, m_pFactory->Host());
+    int32_t nId = -1;
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      ASSERT_TRUE(pClick2Call->Start("31201111111", "31202222222", 528, false, &nId, false));
+    }
+    ASSERT_TRUE(m_operator.WaitForLog({"c2c demo from 31201111111 to 31202222222 id " + std::to_string(nId)}));
+    ASSERT_TRUE(WaitFor([&] { return pClick2Call->GetState() == c.nReached; }));
+    if (c.nEndCause < 0) {
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        m_pKernel->HangupCall(nId, "", eCauseUserEnded, 0);
+      }
+      ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1"}));
+      ASSERT_TRUE(WaitFor([&] { return pClick2Call->GetState() == CClick2Call::eFinal; }));
+      EXPECT_EQ(eCauseUserEnded, pClick2Call->GetEndCause());
+    } else {
+      EXPECT_EQ(c.nEndCause, pClick2Call->GetEndCause());
+    }
+    // Released before its cleanup delay: its timers find nothing.
+    CSingleLock lock(&m_lock, TRUE);
+    int32_t nGroup = -1;
+    m_pKernel->ReleaseCall(nId, nGroup);
   }
 }
 
