@@ -127,8 +127,9 @@ void CFakeEngine::ActivateConferenceStream(int nStream) { Note("activate " + Num
 
 void CFakeEngine::RemoveConferenceStream(int nStream) { Note("remove stream " + Number(nStream)); }
 
-void CFakeEngine::WriteConferenceFrame(int nStream, const uint8_t*, int, uint16_t) {
+void CFakeEngine::WriteConferenceFrame(int nStream, const uint8_t* pData, int nLength, uint16_t) {
   Note("conference frame " + Number(nStream));
+  m_shared.lastFrame.assign(pData, pData + nLength);
 }
 
 void CFakeEngine::EmitFrame(uint8_t* pData, int nLength) {

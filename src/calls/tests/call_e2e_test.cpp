@@ -19,6 +19,7 @@
 
 #include "base/zelbase.h"
 #include "calls/call.h"
+#include "calls/call_conference.h"
 #include "calls/call_kernel_host.h"
 #include "calls/click2call.h"
 #include "calls/sms_message.h"
@@ -355,6 +356,58 @@ TEST_F(CallsEndToEnd, ClickToCallProgressEndingsAndTimeOut) {
     int32_t nGroup = -1;
     m_pKernel->ReleaseCall(nId, nGroup);
   }
+}
+
+TEST_F(CallsEndToEnd, ConferenceOfThreeGatewayLegs) {
+  LogOn();
+  CCallConference* pConference = m_pFactory->Host()->GetConference();
+  ASSERT_NE(nullptr, pConference);
+  // Three calls to numbers, each joining the conference once connected.
+  std::vector<CCall*> legs;
+  std::vector<int32_t> ids;
+  for (const char* pszNumber : {"31201000001", "31201000002", "31201000003"}) {
+    CSingleLock lock(&m_lock, TRUE);
+    auto* pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true,
+                            0, 0);
+    int32_t nId = -1;
+    ASSERT_TRUE(pCall->StartOutboundPstn(pszNumber, 0, false, "", nId, pConference, -1, false)) << pszNumber;
+    legs.push_back(pCall);
+    ids.push_back(nId);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pConference->GetCallCount() == 3; }));
+  EXPECT_EQ(CCallConference::eConferenceRunning, pConference->GetState());
+  CFakeEngine* pEngine = nullptr;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    pEngine = dynamic_cast<CFakeEngine*>(pConference->GetEngine());
+    for (CCall* pLeg : legs) EXPECT_TRUE(pLeg->IsInConference());
+  }
+  ASSERT_NE(nullptr, pEngine);
+  // The engine's stream of each leg leaves on that leg's channel to its own
+  // gateway stream, and the gateway's answer comes back into the same
+  // stream of the mix.
+  for (int nStream = 1; nStream <= 3; ++nStream) {
+    const uint8_t nFill = uint8_t(40 + nStream);
+    const std::string strEntry = "conference frame " + std::to_string(nStream);
+    ASSERT_TRUE(WaitFor([&] {
+      const auto& journal = neighbours.m_platform.m_engines.journal;
+      const auto& frame = neighbours.m_platform.m_engines.lastFrame;
+      if (!journal.empty() && journal.back() == strEntry && frame.size() == 20 && frame[0] == nFill) return true;
+      uint8_t abFrame[12 + 20];
+      for (uint8_t& b : abFrame) b = nFill;
+      pEngine->EmitConferenceFrame(nStream, abFrame, int(sizeof abFrame));
+      return false;
+    })) << nStream;
+  }
+  // A leg that ends leaves the mix; the last one stops the conference.
+  for (size_t i = 0; i < ids.size(); ++i) {
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      m_pKernel->HangupCall(ids[i], "", eCauseUserEnded, 500);
+    }
+    ASSERT_TRUE(WaitFor([&] { return pConference->GetCallCount() == int32_t(ids.size() - i - 1); }));
+  }
+  EXPECT_EQ(CCallConference::eConferenceNull, pConference->GetState());
 }
 
 }  // namespace
