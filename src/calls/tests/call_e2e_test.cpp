@@ -207,15 +207,26 @@ TEST_F(CallsEndToEnd, OutboundPstnCallWithMediaBothWaysEndedHere) {
   for (uint8_t nFill = 1; nFill <= 3; ++nFill) ASSERT_TRUE(HearsEcho(nFill)) << int(nFill);
   EXPECT_TRUE(m_operator.WaitForLog({"len=20"}));
 
+  // Held and resumed here (the gateway is not told): the media flows again.
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->HoldCall(nId, true, 0);
+    EXPECT_EQ(eCallLocalHeld, pCall->GetState());
+    EXPECT_TRUE(m_pKernel->IsCallOnHold(nId));
+    m_pKernel->HoldCall(nId, false, 0);
+    EXPECT_EQ(eCallConnected, pCall->GetState());
+  }
+  ASSERT_TRUE(HearsEcho(4));
+
   {
     CSingleLock lock(&m_lock, TRUE);
     m_pKernel->HangupCall(nId, "", 1, 500);
   }
   ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1 response"}));
   ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
-  // Announced, start sent, accepted by the server, ringing, connected, to
-  // the history, final, cleaned up.
-  EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 2, 9, 6}), Codes());
+  // Announced, start sent, accepted by the server, ringing, connected,
+  // held, connected again, to the history, final, cleaned up.
+  EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 15, 7, 2, 9, 6}), Codes());
   EXPECT_EQ(1, pCall->GetEndCause());
 }
 
