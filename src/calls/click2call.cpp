@@ -8,6 +8,7 @@
 #include "calls/call_strings.h"
 #include "calls/call_text_format.h"
 #include "calls/call_types.h"
+#include "calls/client_identity.h"
 #include "calls/history_records.h"
 
 namespace {
@@ -195,22 +196,13 @@ void CClick2Call::Begin() {
 }
 
 void CClick2Call::SendRequest() {
-  ICallPlatform& platform = *m_pServices->pPlatform;
   CVoipSignalingMessageV2 message;
   message.m_ieHeaderV2.nMessageType = MT_CALL_SETUP;
   message.m_ieCallIdV1 = {true, uint32_t(m_nId)};
   message.SetPresent(CVoipSignalingMessageV2::eCallIdV1);
   message.m_ieSessionTypeV1.nValue = 4;
   message.SetPresent(CVoipSignalingMessageV2::eSessionTypeV1);
-  int32_t nMajor = 0;
-  int32_t nMinor = 0;
-  int32_t nBuild = 0;
-  if (platform.GetProductVersion(nMajor, nMinor, nBuild)) {
-    message.m_ieProcessVersionV1 = {1, uint32_t(nMajor), uint32_t(nMinor), uint32_t(nBuild)};
-    message.SetPresent(CVoipSignalingMessageV2::eProcessVersionV1);
-  }
-  if (platform.GetMacAddress(message.m_ieMacAddressV1.abAddress))
-    message.SetPresent(CVoipSignalingMessageV2::eMacAddressV1);
+  AddClientIdentity(*m_pServices->pPlatform, message);
   CString strKey;
   if (m_pKernel->GetPublicKeyHex(strKey, 507)) {
     message.m_ieUniqueIdV1.strText = "PK:" + strKey + ";";

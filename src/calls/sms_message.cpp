@@ -6,6 +6,7 @@
 #include "afx/afxmt.h"
 #include "calls/call_strings.h"
 #include "calls/call_text_format.h"
+#include "calls/client_identity.h"
 #include "calls/history_records.h"
 
 namespace {
@@ -144,16 +145,7 @@ void CSmsMessage::OnTimer(uint32_t nTimer) {
 // ---- Requests --------------------------------------------------------------------
 
 void CSmsMessage::AddIdentity(CVoipSignalingMessageV2& message) {
-  ICallPlatform& platform = *m_pServices->pPlatform;
-  int32_t nMajor = 0;
-  int32_t nMinor = 0;
-  int32_t nBuild = 0;
-  if (platform.GetProductVersion(nMajor, nMinor, nBuild)) {
-    message.m_ieProcessVersionV1 = {1, uint32_t(nMajor), uint32_t(nMinor), uint32_t(nBuild)};
-    message.SetPresent(CVoipSignalingMessageV2::eProcessVersionV1);
-  }
-  if (platform.GetMacAddress(message.m_ieMacAddressV1.abAddress))
-    message.SetPresent(CVoipSignalingMessageV2::eMacAddressV1);
+  AddClientIdentity(*m_pServices->pPlatform, message);
   message.m_ieGuidV1.strText = m_strGuid;
   message.SetPresent(CVoipSignalingMessageV2::eGuidV1);
   message.m_ieDestinationV1 = {2, m_strOtherPartyNumber};
