@@ -28,7 +28,7 @@ run: setup
 bench: setup
 	@scripts/build bench win
 	@scripts/run-benchmarks build/bench
-	@scripts/test-env run $(TESTENV) -- scripts/run-win-benchmarks build/win
+	@scripts/test-env run $(TEST_ENV) -- scripts/run-win-benchmarks build/win
 
 fuzz: setup
 	@scripts/build fuzz

@@ -1,7 +1,7 @@
 # Libraries the project calls but does not write: GoogleTest (built from
 # Debian's sources with the current toolchain), Google Benchmark (host),
 # zlib, and speex and minizip from the dependency cache that scripts/setup
-# fills (speex from Debian's libspeex-dev in the host builds).
+# fills (speex and minizip from Debian's -dev packages in the host builds).
 
 if(PHONARO_ENABLE_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -25,6 +25,16 @@ if(NOT WIN32)
   set_target_properties(phonaro::speex PROPERTIES
     IMPORTED_LOCATION ${SPEEX_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${SPEEX_INCLUDE_DIR})
+
+  # Debian's minizip (libminizip-dev) over zlib, included as <minizip/...>.
+  find_package(ZLIB REQUIRED)
+  find_library(MINIZIP_LIBRARY minizip REQUIRED)
+  find_path(MINIZIP_INCLUDE_DIR minizip/unzip.h REQUIRED)
+  add_library(phonaro::minizip UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(phonaro::minizip PROPERTIES
+    IMPORTED_LOCATION ${MINIZIP_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${MINIZIP_INCLUDE_DIR}
+    INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 endif()
 
 if(WIN32)

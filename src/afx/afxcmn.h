@@ -1,6 +1,6 @@
 // The common controls: CImageList, CListCtrl (with CHeaderCtrl), CTabCtrl,
-// CStatusBarCtrl, CAnimateCtrl, CToolTipCtrl, CSliderCtrl and
-// CProgressCtrl. The window classes come from comctl32; the wrappers send
+// CStatusBarCtrl, CAnimateCtrl, CToolTipCtrl, CSliderCtrl, CDateTimeCtrl
+// and CProgressCtrl. The window classes come from comctl32; the wrappers send
 // their messages.
 #pragma once
 
@@ -193,6 +193,17 @@ class CSliderCtrl : public CWnd {
   int GetRangeMax() const { return int(SendMessage(TBM_GETRANGEMAX)); }
   void SetTicFreq(int nFreq) { SendMessage(TBM_SETTICFREQ, WPARAM(nFreq)); }
   int SetPageSize(int nSize) { return int(SendMessage(TBM_SETPAGESIZE, 0, nSize)); }
+};
+
+class CDateTimeCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // GDT_VALID with the time, GDT_NONE when a control with a check box is unchecked.
+  DWORD GetTime(LPSYSTEMTIME pTime) const { return DWORD(DateTime_GetSystemtime(m_hWnd, pTime)); }
+  BOOL SetTime(const SYSTEMTIME* pTime) {
+    return BOOL(SendMessage(DTM_SETSYSTEMTIME, pTime ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(pTime)));
+  }
+  BOOL SetFormat(LPCTSTR pszFormat) { return BOOL(SendMessage(DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(pszFormat))); }
 };
 
 class CProgressCtrl : public CWnd {

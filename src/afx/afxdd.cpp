@@ -6,11 +6,23 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "afx/afxdlg.h"
 #include "afx/afxwnd.h"
 
 namespace {
+
+// A control's text is set only when it differs: setting an equal text would
+// make the control flicker and send its owner a change notification in the
+// middle of the exchange.
+void SetTextIfChanged(HWND hWnd, LPCTSTR pszText) {
+  const int nLength = ::GetWindowTextLengthA(hWnd);
+  std::vector<char> current(size_t(nLength) + 1, 0);
+  ::GetWindowTextA(hWnd, current.data(), nLength + 1);
+  if (std::strcmp(current.data(), pszText ? pszText : "") != 0) ::SetWindowTextA(hWnd, pszText);
+}
 
 CString ControlText(HWND hWnd) {
   CString strText;
@@ -58,7 +70,7 @@ void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, bool bSigned, long 
       std::snprintf(szText, sizeof szText, "%lld", (long long)value);
     else
       std::snprintf(szText, sizeof szText, "%llu", (unsigned long long)value);
-    ::SetWindowTextA(hWnd, szText);
+    SetTextIfChanged(hWnd, szText);
   }
 }
 
@@ -89,7 +101,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
   if (pDX->m_bSaveAndValidate)
     value = ControlText(hWnd);
   else
-    ::SetWindowTextA(hWnd, value);
+    SetTextIfChanged(hWnd, value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) { ExchangeInteger(pDX, nIDC, value, true, INT_MIN, INT_MAX); }
@@ -115,7 +127,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
   } else {
     char szText[64];
     std::snprintf(szText, sizeof szText, "%.15g", value);
-    ::SetWindowTextA(hWnd, szText);
+    SetTextIfChanged(hWnd, szText);
   }
 }
 
@@ -180,7 +192,7 @@ void ExchangeComboString(CDataExchange* pDX, int nIDC, CString& value, UINT nFin
   if (nIndex != CB_ERR)
     ::SendMessageA(hWnd, CB_SETCURSEL, WPARAM(nIndex), 0);
   else
-    ::SetWindowTextA(hWnd, value);  // an edit text; ignored by a drop-down list
+    SetTextIfChanged(hWnd, value);  // an edit text; ignored by a drop-down list
 }
 
 }  // namespace

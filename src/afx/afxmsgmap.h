@@ -368,7 +368,7 @@ BOOL NotifyReflectEx(CCmdTarget* p, TAfxMessage& m) {
 
 }  // namespace AfxDispatch
 
-#define AFX_MSG_ENTRY(message, dispatcher) {message, 0, 0, 0, nullptr, &AfxDispatch::dispatcher},
+#define AFX_MSG_ENTRY(message, ...) {message, 0, 0, 0, nullptr, &AfxDispatch::__VA_ARGS__},
 
 // Window messages.
 #define ON_WM_CREATE() AFX_MSG_ENTRY(WM_CREATE, Create<&ThisClass::OnCreate>)

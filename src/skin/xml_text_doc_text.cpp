@@ -25,12 +25,27 @@ bool StartsReference(const char* p) {
   return false;
 }
 
-// The byte of a character code in the ANSI code page: the codes the Latin
-// code pages share with Unicode (1-127, 160-255); others have no byte here.
+// The byte of a character code in the ANSI code page (Windows-1252, the
+// program's): the codes it shares with Unicode (1-127, 160-255) and the
+// characters it keeps in 128-159 (the euro sign, typographic quotes and
+// dashes...); other codes have no byte here.
 bool CodeToByte(unsigned long nCode, char& c) {
-  if (nCode == 0 || nCode > 255 || (nCode >= 128 && nCode < 160)) return false;
-  c = char(nCode);
-  return true;
+  static const unsigned short kHighBlock[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (nCode == 0) return false;
+  if (nCode < 128 || (nCode >= 160 && nCode <= 255)) {
+    c = char(nCode);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (kHighBlock[i] && kHighBlock[i] == nCode) {
+      c = char(0x80 + i);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace

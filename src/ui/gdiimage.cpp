@@ -293,15 +293,31 @@ bool CGdiImage::Crop(const CRect& rect) {
 void CGdiImage::MakeTransparent(COLORREF crColor) {
   if (!m_pImage) return;
   const INT nWidth = INT(GetWidth()), nHeight = INT(GetHeight());
-  for (INT y = 0; y < nHeight; ++y) {
-    for (INT x = 0; x < nWidth; ++x) {
-      Gdiplus::Color pixel;
-      m_pImage->GetPixel(x, y, &pixel);
-      if (pixel.GetR() == GetRValue(crColor) && pixel.GetG() == GetGValue(crColor) &&
-          pixel.GetB() == GetBValue(crColor))
-        m_pImage->SetPixel(x, y, Gdiplus::Color(0));
+  // Only a picture with an alpha channel can hold a transparent pixel: a
+  // 24-bit picture (every BMP) becomes 32-bit ARGB first, or the pixels
+  // would turn black instead.
+  if (!Gdiplus::IsAlphaPixelFormat(m_pImage->GetPixelFormat())) {
+    Gdiplus::Bitmap* pArgb = m_pImage->Clone(0, 0, nWidth, nHeight, PixelFormat32bppARGB);
+    if (!pArgb || pArgb->GetLastStatus() != Gdiplus::Ok) {
+      delete pArgb;
+      return;
     }
+    delete m_pImage;  // whatever the owns-image flag says, as ReplacePicture does
+    m_pImage = pArgb;
+    m_bOwnsImage = true;
   }
+  Gdiplus::Rect rect(0, 0, nWidth, nHeight);
+  Gdiplus::BitmapData data;
+  if (m_pImage->LockBits(&rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB,
+                         &data) != Gdiplus::Ok)
+    return;
+  const UINT nKey = UINT(GetRValue(crColor)) << 16 | UINT(GetGValue(crColor)) << 8 | GetBValue(crColor);
+  for (INT y = 0; y < nHeight; ++y) {
+    UINT* pRow = reinterpret_cast<UINT*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride);
+    for (INT x = 0; x < nWidth; ++x)
+      if ((pRow[x] & 0xFFFFFF) == nKey) pRow[x] = 0;
+  }
+  m_pImage->UnlockBits(&data);
 }
 
 void CGdiImage::SetGrayscale(bool bOn) {

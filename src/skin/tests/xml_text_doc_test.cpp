@@ -147,7 +147,8 @@ TEST(XmlTextDocReading, TextsAndAttributes) {
                 {"<r><a><![CDATA[<b>]]></a></r>", "<b>"},
                 {"<r><a><b/></a></r>", ""},
                 {"<r><a/></r>", ""},
-                {"<r><a>&#65;&#x42;&#0;&zz;&#66</a></r>", "AB&#0;&zz;&#66"}};
+                {"<r><a>&#65;&#x42;&#0;&zz;&#66</a></r>", "AB&#0;&zz;&#66"},
+                {"<r><a>&#8364;&#x201C;&#150;&#x3B1;</a></r>", "\x80\x93&#150;&#x3B1;"}};
   for (const auto& c : aTexts) {
     SCOPED_TRACE(c.pszDoc);
     CXmlTextDoc doc;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "afx/afxmodule.h"
+#include "testkit/screen.h"
 #include "testkit/testkit.h"
 
 namespace uitest {
@@ -36,30 +37,7 @@ bool CTestFrame::Open(const char* pszTitle, int nClientWidth, int nClientHeight,
 }
 
 std::vector<unsigned char> MakeBmp(int nWidth, int nHeight, const std::function<COLORREF(int, int)>& pixel) {
-  const int nStride = (nWidth * 3 + 3) / 4 * 4;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = DWORD(file.bfOffBits + nStride * nHeight);
-  info.biSize = sizeof info;
-  info.biWidth = nWidth;
-  info.biHeight = nHeight;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  std::vector<unsigned char> bytes(file.bfSize, 0);
-  std::memcpy(bytes.data(), &file, sizeof file);
-  std::memcpy(bytes.data() + sizeof file, &info, sizeof info);
-  for (int y = 0; y < nHeight; ++y) {
-    unsigned char* pRow = bytes.data() + file.bfOffBits + size_t(nHeight - 1 - y) * nStride;
-    for (int x = 0; x < nWidth; ++x) {
-      const COLORREF cr = pixel(x, y);
-      pRow[x * 3] = GetBValue(cr);
-      pRow[x * 3 + 1] = GetGValue(cr);
-      pRow[x * 3 + 2] = GetRValue(cr);
-    }
-  }
-  return bytes;
+  return testkit::MakeBmp(nWidth, nHeight, pixel);
 }
 
 CCanvas::CCanvas(int nWidth, int nHeight, COLORREF crFill) {
@@ -78,41 +56,17 @@ CCanvas::CCanvas(int nWidth, int nHeight, COLORREF crFill) {
 
 CCanvas::~CCanvas() { m_dc.SelectObject(m_hOldBitmap); }
 
-COLORREF ScreenPixelNow(CWnd* pWnd, int x, int y) {
-  POINT point = {x, y};
-  pWnd->ClientToScreen(&point);
-  HDC hScreen = GetDC(nullptr);
-  const COLORREF cr = GetPixel(hScreen, point.x, point.y);
-  ReleaseDC(nullptr, hScreen);
-  return cr;
-}
+COLORREF ScreenPixelNow(CWnd* pWnd, int x, int y) { return testkit::ClientPixel(pWnd->m_hWnd, x, y, false); }
 
-COLORREF ScreenPixel(CWnd* pWnd, int x, int y) {
-  pWnd->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-  testkit::PumpPending();
-  return ScreenPixelNow(pWnd, x, y);
-}
+COLORREF ScreenPixel(CWnd* pWnd, int x, int y) { return testkit::ClientPixel(pWnd->m_hWnd, x, y); }
 
-bool Capture(CWnd* pWnd, testkit::TCapturedImage& image) {
-  pWnd->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
-  testkit::PumpPending();
-  return testkit::CaptureWindow(pWnd->m_hWnd, image);
-}
+bool Capture(CWnd* pWnd, testkit::TCapturedImage& image) { return testkit::CapturePainted(pWnd->m_hWnd, image); }
 
 void SaveScreenshot(CWnd* pWnd, const char* pszName) {
-  testkit::TCapturedImage image;
-  ASSERT_TRUE(Capture(pWnd, image)) << pszName;
-  EXPECT_GT(testkit::CountColours(image), 2u) << pszName << " shows nothing";
-  const std::string folder = testkit::ModuleDirectory() + "..\\screenshots\\ui";
-  ASSERT_TRUE(testkit::CreateDirectories(folder));
   std::string error;
-  EXPECT_TRUE(testkit::SavePng(image, folder + "\\" + pszName + ".png", error)) << error;
+  EXPECT_TRUE(testkit::SaveScreenshot(pWnd->m_hWnd, "ui", pszName, error)) << error;
 }
 
-bool Near(COLORREF a, COLORREF b, int nTolerance) {
-  return std::abs(int(GetRValue(a)) - int(GetRValue(b))) <= nTolerance &&
-         std::abs(int(GetGValue(a)) - int(GetGValue(b))) <= nTolerance &&
-         std::abs(int(GetBValue(a)) - int(GetBValue(b))) <= nTolerance;
-}
+bool Near(COLORREF a, COLORREF b, int nTolerance) { return testkit::NearColour(a, b, nTolerance); }
 
 }  // namespace uitest

@@ -1,0 +1,113 @@
+// CSelectSkinDlg: choosing the skin's source.
+#include "skin/select_skin_dlg.h"
+
+#include "afx/afxdd.h"
+#include "afx/afxfiledlg.h"
+#include "afx/afxmsgmap.h"
+#include "afx/afxwinapp.h"
+#include "app/translationset.h"
+#include "ui/browsefolder.h"
+
+namespace {
+
+const char kFilter[] = "All skinfiles (*.skin;*.zip)|*.skin;*.zip|Skinfiles (*.skin)|*.skin|Zipfiles (*.zip)|*.zip|All Files (*.*)|*.*||";
+constexpr UINT kFolderFlags = 0xC255;
+
+}  // namespace
+
+void WriteSkinChoice(const TSkinChoice& choice) {
+  CWinApp* pApp = AfxGetApp();
+  if (!pApp) return;
+  pApp->WriteProfileString("ActiveSkin", "sSkinSource", choice.strPath.GetString());
+  pApp->WriteProfileInt("ActiveSkin", "iSkinSource", choice.nSourceKind);
+  pApp->WriteProfileInt("ActiveSkin", "iInternalSkin", choice.nInternalSkin);
+}
+
+BEGIN_MESSAGE_MAP(CSelectSkinDlg, CDialog)
+  ON_BN_CLICKED(kBuiltInRadio, OnBuiltIn)
+  ON_BN_CLICKED(kFileRadio, OnFile)
+  ON_BN_CLICKED(kFolderRadio, OnFolder)
+  ON_CBN_SELCHANGE(kBuiltInList, OnListChange)
+  ON_EN_CHANGE(kPathEdit, OnPathChange)
+  ON_BN_CLICKED(kChooseFile, OnChooseFile)
+  ON_BN_CLICKED(kChooseFolder, OnChooseFolder)
+  ON_BN_CLICKED(kApply, OnApply)
+END_MESSAGE_MAP()
+
+CSelectSkinDlg::CSelectSkinDlg(CWnd* pOwnerWnd, ISkinChoiceOwner* pOwner) : CDialog(IDD, pOwnerWnd), m_pOwner(pOwner) {}
+
+void CSelectSkinDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, kPathEdit, m_strPath);
+  DDX_Radio(pDX, kBuiltInRadio, m_nSourceKind);
+  DDX_CBIndex(pDX, kBuiltInList, m_nInternalSkin);
+  DDX_Control(pDX, kBuiltInList, m_builtInList);
+}
+
+BOOL CSelectSkinDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  TranslateWindow(this, false);
+  m_builtInList.SetCurSel(m_nInternalSkin);
+  return TRUE;
+}
+
+void CSelectSkinDlg::OnBuiltIn() {
+  m_nSourceKind = 0;
+  UpdateData(FALSE);
+}
+
+void CSelectSkinDlg::OnFile() {
+  m_nSourceKind = 1;
+  UpdateData(FALSE);
+}
+
+void CSelectSkinDlg::OnFolder() {
+  m_nSourceKind = 2;
+  UpdateData(FALSE);
+}
+
+void CSelectSkinDlg::OnListChange() {
+  UpdateData(TRUE);
+  m_nSourceKind = 0;
+  UpdateData(FALSE);
+}
+
+void CSelectSkinDlg::OnPathChange() {
+  UpdateData(TRUE);
+  if (m_nSourceKind == 0) {
+    m_nSourceKind = 2;
+    UpdateData(FALSE);
+  }
+}
+
+void CSelectSkinDlg::OnChooseFile() {
+  UpdateData(TRUE);
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR, kFilter, nullptr);
+  if (dialog.DoModal() != IDOK) return;
+  m_strPath = dialog.GetPathName();
+  m_nSourceKind = 1;
+  UpdateData(FALSE);
+}
+
+void CSelectSkinDlg::OnChooseFolder() {
+  UpdateData(TRUE);
+  CBrowseForFolderWrapper picker(m_hWnd, 0);
+  picker.SetFlags(kFolderFlags);
+  picker.SetInitialFolder(m_strPath.GetString());
+  picker.SetTitle("Set the skinfolder");
+  if (!picker.Browse()) return;
+  m_strPath = picker.GetSelectedPath();
+  m_nSourceKind = 2;
+  UpdateData(FALSE);
+}
+
+void CSelectSkinDlg::OnApply() {
+  UpdateData(TRUE);
+  if (!m_pOwner) return;
+  TSkinChoice& choice = m_pOwner->GetSkinChoice();
+  choice.strPath = m_strPath;
+  choice.nSourceKind = m_nSourceKind;
+  choice.nInternalSkin = m_nInternalSkin;
+  WriteSkinChoice(choice);
+  m_pOwner->LoadSkin(true);
+}

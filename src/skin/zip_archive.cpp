@@ -1,0 +1,308 @@
+// The zip reader's handle API over minizip.
+#include "skin/zip_archive.h"
+
+#include <minizip/unzip.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "skin/zip_entry_info.h"
+#include "skin/zip_source.h"
+
+struct ZipReader {
+  unzFile hUnzip = nullptr;
+  int32_t nCount = 0;
+  int32_t nStreaming = -1;     // the item open for streaming, -1: none
+  uint64_t nStreamed = 0;      // bytes of it unzipped so far
+  uint64_t nStreamSize = 0;    // its stated uncompressed size
+  ZipEntryInfo cached = {};
+  int32_t nCachedIndex = -1;
+  bool bHasPassword = false;
+  std::string password;
+};
+
+namespace {
+
+constexpr uint32_t kReaderKind = 1;
+constexpr size_t kNameBuffer = sizeof(ZipEntryInfo::szName);
+
+// The last result of each thread: the UI thread and a worker reading its
+// own archive never see each other's.
+thread_local uint32_t t_nLastResult = eZipOk;
+
+uint32_t Result(uint32_t nResult) {
+  t_nLastResult = nResult;
+  return nResult;
+}
+
+// The reader of a handle, or the fault of the handle as a result.
+uint32_t CheckHandle(const ZipHandle* hZip) {
+  if (!hZip) return eZipArgs;
+  if (hZip->nKind != kReaderKind || !hZip->pReader) return eZipMixed;
+  return eZipOk;
+}
+
+int32_t CurrentIndex(ZipReader& reader) {
+  unz64_file_pos position = {};
+  if (unzGetFilePos64(reader.hUnzip, &position) != UNZ_OK) return -1;
+  return int32_t(position.num_of_file);
+}
+
+void CloseStreaming(ZipReader& reader) {
+  if (reader.nStreaming < 0) return;
+  unzCloseCurrentFile(reader.hUnzip);
+  reader.nStreaming = -1;
+}
+
+// Moves minizip to the item at the index; false when the directory cannot
+// be walked that far.
+bool MoveTo(ZipReader& reader, int32_t nIndex) {
+  int32_t nCurrent = CurrentIndex(reader);
+  if (nCurrent < 0 || nIndex < nCurrent) {
+    if (unzGoToFirstFile(reader.hUnzip) != UNZ_OK) return false;
+    nCurrent = 0;
+  }
+  while (nCurrent < nIndex) {
+    if (unzGoToNextFile(reader.hUnzip) != UNZ_OK) return false;
+    ++nCurrent;
+  }
+  return true;
+}
+
+uint32_t Saturate32(ZPOS64_T nValue) { return nValue > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(nValue); }
+
+// Fills the entry of the item minizip stands on, checking its local header
+// and reading its local extra field.
+uint32_t ReadCurrentEntry(ZipReader& reader, int32_t nIndex, ZipEntryInfo& entry) {
+  unz_file_info64 info = {};
+  char szName[kNameBuffer] = {};
+  if (unzGetCurrentFileInfo64(reader.hUnzip, &info, szName, kNameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return eZipCorrupt;
+  szName[kNameBuffer - 1] = 0;
+
+  if (unzOpenCurrentFile(reader.hUnzip) != UNZ_OK) return eZipCorrupt;
+  std::vector<unsigned char> extra;
+  const int nExtra = unzGetLocalExtrafield(reader.hUnzip, nullptr, 0);
+  if (nExtra < 0) {
+    unzCloseCurrentFile(reader.hUnzip);
+    return eZipRead;
+  }
+  if (nExtra > 0) {
+    extra.resize(size_t(nExtra));
+    const int nRead = unzGetLocalExtrafield(reader.hUnzip, extra.data(), unsigned(nExtra));
+    if (nRead != nExtra) {
+      unzCloseCurrentFile(reader.hUnzip);
+      return eZipRead;
+    }
+  }
+  unzCloseCurrentFile(reader.hUnzip);
+
+  entry = {};
+  entry.nIndex = nIndex;
+  memcpy(entry.szName, szName, kNameBuffer);
+  entry.nAttributes = ZipAttributesFromExternal(uint32_t(info.external_fa), uint32_t(info.version >> 8) & 0xFF);
+  const tm_unz& t = info.tmu_date;
+  const uint64_t nTime =
+      ZipFileTimeFromLocal(int(t.tm_year), int(t.tm_mon) + 1, int(t.tm_mday), int(t.tm_hour), int(t.tm_min),
+                           int(t.tm_sec));
+  entry.nAccessTime = entry.nCreationTime = entry.nModifyTime = nTime;
+  ZipApplyExtendedTimestamp(extra.data(), extra.size(), entry.nModifyTime, entry.nAccessTime, entry.nCreationTime);
+  entry.nCompressedSize = Saturate32(info.compressed_size);
+  entry.nUncompressedSize = Saturate32(info.uncompressed_size);
+  return eZipOk;
+}
+
+uint32_t GetEntry(ZipReader& reader, int32_t nIndex, ZipEntryInfo* pEntry) {
+  if (nIndex == -1) {
+    if (pEntry) {
+      *pEntry = {};
+      pEntry->nIndex = reader.nCount;
+    }
+    return eZipOk;
+  }
+  if (nIndex < -1 || nIndex >= reader.nCount) return eZipArgs;
+  CloseStreaming(reader);
+  if (nIndex != reader.nCachedIndex) {
+    if (!MoveTo(reader, nIndex)) return eZipCorrupt;
+    ZipEntryInfo entry;
+    const uint32_t nResult = ReadCurrentEntry(reader, nIndex, entry);
+    if (nResult != eZipOk) return nResult;
+    reader.cached = entry;
+    reader.nCachedIndex = nIndex;
+  }
+  if (pEntry) *pEntry = reader.cached;
+  return eZipOk;
+}
+
+ZipHandle* Open(const TZipSourceSpec& spec, const char* pszPassword) {
+  ZipReader* pReader = new (std::nothrow) ZipReader;
+  ZipHandle* hZip = pReader ? new (std::nothrow) ZipHandle{kReaderKind, pReader} : nullptr;
+  if (!hZip) {
+    delete pReader;
+    Result(eZipNoAlloc);
+    return nullptr;
+  }
+  if (pszPassword) {
+    pReader->bHasPassword = true;
+    pReader->password = pszPassword;
+  }
+  uint32_t nOpenResult = eZipOk;
+  zlib_filefunc64_def functions = {};
+  FillZipSourceFunctions(functions, &nOpenResult);
+  pReader->hUnzip = unzOpen2_64(&spec, &functions);
+  unz_global_info64 global = {};
+  if (pReader->hUnzip && (unzGetGlobalInfo64(pReader->hUnzip, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF)) {
+    unzClose(pReader->hUnzip);
+    pReader->hUnzip = nullptr;
+  }
+  if (!pReader->hUnzip) {
+    delete pReader;
+    delete hZip;
+    Result(nOpenResult != eZipOk ? nOpenResult : eZipNoFile);
+    return nullptr;
+  }
+  pReader->nCount = int32_t(global.number_entry);
+  Result(eZipOk);
+  return hZip;
+}
+
+const char* ResultTextOf(uint32_t nCode) {
+  switch (nCode) {
+    case eZipOk: return "Success";
+    case eZipNoDuplicate: return "Culdn't duplicate handle";
+    case eZipNoFile: return "Couldn't create/open file";
+    case eZipNoAlloc: return "Failed to allocate memory";
+    case eZipWrite: return "Error writing to file";
+    case eZipNotFound: return "File not found in the zipfile";
+    case eZipMore: return "Still more data to unzip";
+    case eZipCorrupt: return "Zipfile is corrupt or not a zipfile";
+    case eZipRead: return "Error reading file";
+    case eZipPassword: return "Correct password required";
+    case eZipArgs: return "Caller: faulty arguments";
+    case eZipNotMemory: return "Caller: can only get memory of a memory zipfile";
+    case eZipMemorySize: return "Caller: not enough space allocated for memory zipfile";
+    case eZipAlreadyFailed: return "Caller: there was a previous error";
+    case eZipEnded: return "Caller: additions to the zip have already been ended";
+    case eZipWrongSize: return "Zip-bug: the anticipated size turned out wrong";
+    case eZipPartlyUnzipped: return "Caller: the file had already been partially unzipped";
+    case eZipMixed: return "Caller: mixing creation and opening of zip";
+    case eZipNotInitialised: return "Zip-bug: internal initialisation not completed";
+    case eZipSeek: return "Zip-bug: trying to seek the unseekable";
+    case eZipNoChange: return "Zip-bug: tried to change mind, but not allowed";
+    case eZipFlate: return "Zip-bug: an internal error during flation";
+    default: return "unknown zip result code";
+  }
+}
+
+}  // namespace
+
+ZipHandle* ZipOpenFile(const char* pszPath, const char* pszPassword) {
+  if (!pszPath) {
+    Result(eZipArgs);
+    return nullptr;
+  }
+  return Open(TZipSourceSpec{TZipSourceSpec::eFileName, pszPath, 0}, pszPassword);
+}
+
+ZipHandle* ZipOpenMemory(const void* pBlock, uint32_t nLength, const char* pszPassword) {
+  if (!pBlock) {
+    Result(eZipArgs);
+    return nullptr;
+  }
+  return Open(TZipSourceSpec{TZipSourceSpec::eMemory, pBlock, nLength}, pszPassword);
+}
+
+uint32_t ZipGetEntry(ZipHandle* hZip, int32_t nIndex, ZipEntryInfo* pEntry) {
+  const uint32_t nCheck = CheckHandle(hZip);
+  if (nCheck != eZipOk) return Result(nCheck);
+  return Result(GetEntry(*hZip->pReader, nIndex, pEntry));
+}
+
+uint32_t ZipFindEntry(ZipHandle* hZip, const char* pszName, bool bIgnoreCase, int32_t* pnIndex,
+                      ZipEntryInfo* pEntry) {
+  const uint32_t nCheck = CheckHandle(hZip);
+  if (nCheck != eZipOk) return Result(nCheck);
+  if (!pszName) return Result(eZipArgs);
+  ZipReader& reader = *hZip->pReader;
+  CloseStreaming(reader);
+  // minizip refuses names of 256 characters or more, which are then not found.
+  if (unzLocateFile(reader.hUnzip, pszName, bIgnoreCase ? 2 : 1) != UNZ_OK) {
+    if (pnIndex) *pnIndex = -1;
+    if (pEntry) {
+      *pEntry = {};
+      pEntry->nIndex = -1;
+    }
+    return Result(eZipNotFound);
+  }
+  const int32_t nIndex = CurrentIndex(reader);
+  if (pnIndex) *pnIndex = nIndex;
+  if (!pEntry) return Result(eZipOk);
+  return Result(GetEntry(reader, nIndex, pEntry));
+}
+
+uint32_t ZipExtractToMemory(ZipHandle* hZip, int32_t nIndex, void* pBuffer, uint32_t nLength, uint32_t* pnWritten) {
+  if (pnWritten) *pnWritten = 0;
+  const uint32_t nCheck = CheckHandle(hZip);
+  if (nCheck != eZipOk) return Result(nCheck);
+  if (!pBuffer && nLength > 0) return Result(eZipArgs);
+  ZipReader& reader = *hZip->pReader;
+  if (nIndex != reader.nStreaming) {
+    CloseStreaming(reader);
+    if (nIndex < 0 || nIndex >= reader.nCount) return Result(eZipArgs);
+    if (!MoveTo(reader, nIndex)) return Result(eZipCorrupt);
+    unz_file_info64 info = {};
+    if (unzGetCurrentFileInfo64(reader.hUnzip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return Result(eZipCorrupt);
+    const char* pszPassword = reader.bHasPassword ? reader.password.c_str() : nullptr;
+    if (unzOpenCurrentFilePassword(reader.hUnzip, pszPassword) != UNZ_OK) return Result(eZipCorrupt);
+    reader.nStreaming = nIndex;
+    reader.nStreamed = 0;
+    reader.nStreamSize = info.uncompressed_size;
+  }
+  // An empty buffer in the middle of an item asks for nothing: the item
+  // stays open rather than being taken as ended.
+  if (nLength == 0 && reader.nStreamed < reader.nStreamSize) return Result(eZipArgs);
+
+  const int nRead = unzReadCurrentFile(reader.hUnzip, pBuffer, nLength);
+  if (nRead > 0) {
+    reader.nStreamed += uint64_t(nRead);
+    if (pnWritten) *pnWritten = uint32_t(nRead);
+    return Result(eZipMore);
+  }
+  const int nClose = unzCloseCurrentFile(reader.hUnzip);
+  const bool bWhole = reader.nStreamed == reader.nStreamSize;
+  reader.nStreaming = -1;
+  if (nRead < 0) return Result(eZipFlate);
+  // The end: the data must be as long as the directory says and match its CRC.
+  if (nClose == UNZ_CRCERROR || !bWhole) return Result(eZipCorrupt);
+  return Result(eZipOk);
+}
+
+uint32_t ZipClose(ZipHandle* hZip) {
+  const uint32_t nCheck = CheckHandle(hZip);
+  if (nCheck != eZipOk) return Result(nCheck);
+  ZipReader* pReader = hZip->pReader;
+  CloseStreaming(*pReader);
+  unzClose(pReader->hUnzip);
+  delete pReader;
+  delete hZip;
+  return Result(eZipOk);
+}
+
+bool ZipIsReaderHandle(const ZipHandle* hZip) { return !hZip || hZip->nKind == kReaderKind; }
+
+uint32_t ZipResultText(uint32_t nCode, char* pszBuffer, uint32_t nLength) {
+  if (nCode == eZipRecent) nCode = t_nLastResult;
+  const char* pszText = ResultTextOf(nCode);
+  const uint32_t nTextLength = uint32_t(strlen(pszText));
+  if (pszBuffer && nLength > 0) {
+    const uint32_t nCopy = nTextLength < nLength - 1 ? nTextLength : nLength - 1;
+    memcpy(pszBuffer, pszText, nCopy);
+    pszBuffer[nCopy] = 0;
+  }
+  return nTextLength;
+}
+
+uint32_t ZipGetLastResult() { return t_nLastResult; }
