@@ -6,7 +6,18 @@ namespace loopop {
 
 using E = CVoipSignalingMessageV2;
 
+bool CPstnHandler::IsOwn(const TClientSession& session, const CVoipSignalingMessageV2& message) const {
+  if (message.m_ieHeaderV2.nMessageType == MT_CALL_SETUP)
+    return message.m_ieSessionTypeV1.nValue == kClick2CallSession ||
+           (message.IsPresent(E::eDestinationV1) && message.m_ieDestinationV1.nType == 2);
+  return m_calls.count(KeyOf(session, message.m_ieCallIdV1.nId)) != 0;
+}
+
 void CPstnHandler::OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
+  if (m_pPeerCalls && !IsOwn(session, message)) {
+    m_pPeerCalls->OnMessage(link, session, message);
+    return;
+  }
   if (session.strUser.empty()) {
     m_log.Add("pstn message " + std::to_string(message.m_ieHeaderV2.nMessageType) + " without a logon dropped");
     return;

@@ -31,7 +31,10 @@ namespace loopop {
 
 class CPstnHandler : public IMessageHandler {
  public:
-  CPstnHandler(CMessageLog& log, CMediaStub& media) : m_log(log), m_media(media) {}
+  // Call messages that are not of calls to or from numbers or of
+  // click-to-call (those of calls between users) go to pPeerCalls.
+  CPstnHandler(CMessageLog& log, CMediaStub& media, IMessageHandler* pPeerCalls = nullptr)
+      : m_log(log), m_media(media), m_pPeerCalls(pPeerCalls) {}
 
   std::vector<int32_t> Types() const override {
     return {MT_CALL_SETUP, MT_CALL_REPLY, MT_CALL_RINGING, MT_CALL_CONNECT, MT_CALL_RELEASE, MT_CALL_RELEASE_COMPLETE};
@@ -61,8 +64,12 @@ class CPstnHandler : public IMessageHandler {
     return session.nSessionId << 8 | (nCallId & 0xFF);
   }
 
+  // Whether the message belongs to a call of this handler.
+  bool IsOwn(const TClientSession& session, const CVoipSignalingMessageV2& message) const;
+
   CMessageLog& m_log;
   CMediaStub& m_media;
+  IMessageHandler* m_pPeerCalls;
   static constexpr uint32_t kClick2CallSession = 4;
 
   std::string m_strMode = "answer";
