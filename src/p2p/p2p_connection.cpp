@@ -41,7 +41,7 @@ bool CP2PConnection::Init(IP2PLock* pLock, const char* pszDomain, TP2PChannelTab
     m_proxyDetector.Stop();
     return false;
   }
-  if (!CP2PDet::Init(pLock, pszDomain, this, OnDetectorEvent, &m_udp)) {
+  if (!CP2PDet::Init(pLock, pszDomain, this, OnDetectorEvent, &m_udp, pChannels)) {
     CP2PDet::Shutdown();
     m_udp.Shutdown();
     m_proxyDetector.Stop();

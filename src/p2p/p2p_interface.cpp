@@ -106,6 +106,23 @@ int CP2PInterface::GetChannelCount() {
   return m_nChannelsInUse;
 }
 
+void CP2PInterface::StopChannelTimers(int nChannel) {
+  m_channelTimers.KillTimer(eTimerProbeTimeout, uint32_t(nChannel), 0, 0);
+  m_channelTimers.KillTimer(eTimerProbe, uint32_t(nChannel), 0, 0);
+}
+
+// The channel's own socket closes, or else its SAR connection on the main socket.
+void CP2PInterface::CloseChannelTransport(int nChannel, bool bTerminate) {
+  TP2PChannel& channel = m_channels[size_t(nChannel)];
+  if (channel.socket != 0) {
+    m_connection.CloseSocket(channel.socket, nullptr, nullptr, bTerminate);
+    channel.socket = 0;
+    channel.nSocketPort = 0;
+  } else {
+    m_connection.ReleaseChannel(nChannel, bTerminate);
+  }
+}
+
 bool CP2PInterface::AllocateChannel(int& nChannel) {
   if (m_nChannelsInUse >= kP2PChannels) return false;
   const int nIndex = m_abFreeRing[m_nRingRead];
@@ -124,31 +141,12 @@ void CP2PInterface::FreeChannel(int nChannel, bool bTerminate) {
   if (!channel.bInUse) return;
   m_abFreeRing[m_nRingWrite] = uint8_t(nChannel);
   m_nRingWrite = (m_nRingWrite + 1) % kP2PChannels;
-  m_channelTimers.KillTimer(eTimerProbe, uint32_t(nChannel), 0, 0);
-  m_channelTimers.KillTimer(eTimerProbeTimeout, uint32_t(nChannel), 0, 0);
-  if (channel.socket != 0) {
-    m_connection.CloseSocket(channel.socket, nullptr, nullptr, bTerminate);
-    channel.socket = 0;
-    channel.nSocketPort = 0;
-  } else {
-    m_connection.ReleaseChannel(nChannel, bTerminate);
-  }
+  StopChannelTimers(nChannel);
+  CloseChannelTransport(nChannel, bTerminate);
   // A channel's TCP connection ends with the channel.
   m_connection.EndChannelHttps(nChannel, bTerminate);
   channel.Reset();
   --m_nChannelsInUse;
-}
-
-bool CP2PInterface::SendProbe(int nChannel) {
-  if (nChannel < 0 || nChannel >= kP2PChannels) return false;
-  TP2PChannel& channel = m_channels[size_t(nChannel)];
-  if (!channel.bInUse || !channel.bPeerKnown) return false;
-  const bool bWithToken =
-      channel.bRelayed && m_connection.GetCommunicationMethod() == CP2PConnection::eMethodHttps;
-  uint8_t abDatagram[4];
-  const uint32_t nLength = BuildControlDatagram(abDatagram, uint8_t(channel.addressInfo.nChannelByte),
-                                                channel.nProbeState, bWithToken, channel.RelayToken());
-  return m_connection.Send(nChannel, channel.peerAddress, abDatagram, int(nLength), false, false, -1, nullptr);
 }
 
 // --- Sending ----------------------------------------------------------------------
@@ -225,8 +223,7 @@ bool CP2PInterface::SendMedia(int nChannel, uint16_t nSequence, uint8_t* pBuffer
   if (!channel.bPeerKnown) return Fail("peer address unknown");
   if (m_channelTimers.IsTimerSet(eTimerProbe, uint32_t(nChannel), 0, 0)) {
     // Media takes over from probing and keep-alive.
-    m_channelTimers.KillTimer(eTimerProbeTimeout, uint32_t(nChannel), 0, 0);
-    m_channelTimers.KillTimer(eTimerProbe, uint32_t(nChannel), 0, 0);
+    StopChannelTimers(nChannel);
     channel.bProbing = false;
     channel.bKeepAlive = false;
   }

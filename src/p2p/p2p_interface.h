@@ -23,6 +23,7 @@
 
 #include "afx/afxstr.h"
 #include "base/timerqueue.h"
+#include "p2p/channel_offer.h"
 #include "p2p/p2p_channel.h"
 #include "p2p/p2p_connection.h"
 #include "p2p/p2p_event.h"
@@ -30,6 +31,7 @@
 
 class CSessionCrypto;
 class CZelBase;
+using Zel::Ng::Signalling::TP2PAddressInfo;
 
 class CP2PInterface {
  public:
@@ -91,9 +93,59 @@ class CP2PInterface {
   void FreeChannel(int nChannel, bool bTerminate);
   // The channel entry, for the channel set-up and for tests (lock held).
   TP2PChannel& Channel(int nChannel) { return m_channels[size_t(nChannel)]; }
-  // A control datagram with the channel's probe state to its peer.
-  bool SendProbe(int nChannel);
   CP2PConnection& Connection() { return m_connection; }
+
+  // Channel set-up (p2p_channel_setup.cpp). Indexes are 0 to 63; every
+  // operation but the two lookups expects the caller to hold the lock.
+  //
+  // Gateway channels (PSTN calls, click-to-call) and peer channels (calls
+  // and sessions between clients). An offer carries the channel byte and,
+  // fresh, the three peer framings; a peer offer or answer also the NAT
+  // result. A Start operation that begins a channel probe returns
+  // eP2PWaitForResult: the record then comes with the channel event.
+  bool OpenGatewayChannel(void* pObject, int& nChannel, TP2PAddressInfo& offer);
+  bool OpenGatewayChannelForCallId(void* pObject, uint32_t nCallId, int& nChannel, TP2PAddressInfo& offer);
+  bool OpenClick2CallChannel(void* pObject, int& nChannel);
+  // eP2POk, eP2PWaitForResult or eP2PNoFreeCallId; a probe time-out of -1
+  // means none.
+  int32_t StartOutboundP2PSession(void* pObject, int& nChannel, TP2PAddressInfo& offer, uint32_t nZStunTimeoutMs,
+                                  int32_t nProbeTimeoutMs);
+  // Also eP2PError when the offer allows no framing (the index stays
+  // allocated: the caller's close frees it). Mode 3: the relay reaches
+  // the peer at once.
+  int32_t StartInboundP2PSession(void* pObject, const TP2PAddressInfo& peer, const uint32_t anPeerClientId[2],
+                                 int32_t nPeerCallId, int& nChannel, TP2PAddressInfo& answer, int32_t nMode,
+                                 const uint32_t* pRelayValue, uint32_t nZStunTimeoutMs, int32_t nProbeTimeoutMs);
+  // The outgoing side takes the peer's answer, the incoming side its own
+  // answer's key; both start probing.
+  bool ConnectChannelToPeer(int nChannel, const TP2PAddressInfo& peer, CSessionCrypto* pKey, int32_t nMode,
+                            const uint32_t* pRelayValue);
+  bool ConnectChannel(int nChannel, CSessionCrypto* pKey);
+  bool BindGatewayMedia(int nChannel, const TP2PAddressInfo& gateway, CSessionCrypto* pKey);
+  bool UpdateGatewayMedia(int nChannel, const TP2PAddressInfo& gateway, CSessionCrypto* pKey);
+  bool SetChannelCodec(int nChannel, uint32_t nCodecId);
+  bool SwitchToGateway(int nChannel, TP2PAddressInfo& offer);
+  bool GetPeerAddress(int nChannel, sockaddr_in& address);
+  // The channel's control datagrams (to its peer, or to the candidates of
+  // its record) and the probe timers (250 ms, and the probe time-out).
+  void SendProbe(int nChannel);
+  // One keep-alive a second to the peer in place of the probes.
+  void StartKeepAlive(int nChannel);
+  void StopKeepAlive(int nChannel);
+  // The SIP probe to port 5060 of the peer's public address, from the
+  // channel's socket.
+  void SendSipProbe(int nChannel);
+  static bool GetIpAddress(uint32_t& nAddress);
+  // Keep entry: the channel's transport closes and the index stays;
+  // otherwise the index is freed. Index 64: the server link's SAR connection.
+  void CloseChannel(int nChannel, bool bTerminate, bool bKeepEntry);
+  void CloseChannel(int nChannel, bool bTerminate) { CloseChannel(nChannel, bTerminate, true); }
+  // These take the lock. -1 when none.
+  int FindChannelByCallId(uint32_t nCallId);
+  int FindChannelByPeer(const uint32_t anClientId[2], int32_t nPeerCallId);
+  // The NAT result that offers carry.
+  bool IsNatResultValid() const { return m_bNatResultValid; }
+  uint32_t GetNatType() const { return m_nNatType; }
 
  private:
   enum ETimerKind : uint32_t { eTimerProbe = 0, eTimerProbeTimeout = 1 };
@@ -115,6 +167,13 @@ class CP2PInterface {
   void LearnPeer(TP2PChannel& channel, const sockaddr_in& source, int nTransport);
   bool SendToServer(uint8_t* pBuffer, int nLength, bool bEncrypt, int32_t& nRoute);
   bool SendToPeer(int nChannel, uint8_t* pBuffer, int nLength, bool bEncrypt, int32_t& nRoute);
+  bool IsChannelInUse(int nChannel) const;
+  Zel::P2P::TOfferNat OfferNat() const;
+  bool OpenOwnChannelSocket(TP2PChannel& channel);
+  void UseRelay(TP2PChannel& channel, const TP2PAddressInfo& peer, int32_t nMode, uint32_t nRelayValue);
+  void StopChannelTimers(int nChannel);
+  void CloseChannelTransport(int nChannel, bool bTerminate);
+  bool StartChannelProbe(int nChannel, int32_t eProbe, uint32_t nZStunTimeoutMs);
 
   bool m_bInitialized = false;
   IP2PLock* m_pLock = nullptr;

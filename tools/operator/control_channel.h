@@ -4,6 +4,7 @@
 // its lines first). The operator ends when the connection closes.
 //
 //   hello                                  ok udp=<port> tcp=<port> door=<port> media=<address> http=<port>
+//                                          zstun=<P>
 //   faults in|out <loss=.. dup=.. reorder=.. corrupt=.. delay=.. jitter=..>
 //   forget                                 the server link's SAR state is dropped
 //   trace [off]                            the server link's SAR trace lines go into the log
@@ -18,8 +19,9 @@
 //   log <from>                             L <line> ... then ok <next index>
 //   quit
 //
-// The message families and the web site add their own commands
-// (session_handler.h, contacts_handler.h, web_server.h).
+// The message families, the web site and the Z-Stun server add their own
+// commands (session_handler.h, contacts_handler.h, relay_handler.h,
+// web_server.h, zstun_server.h).
 #pragma once
 
 #include <functional>

@@ -6,6 +6,14 @@
 //   phonaro_operator --address 127.a.b.c [--media-address 127.a.b.d]
 //                    [--udp-port 11113] [--tcp-port 443|off] [--media-tcp-port 443] [--http-port 0]
 //                    [--control 127.0.0.1:<port>] [--log <file>] [--seed <n>]
+//                    [--zstun-port 6901] [--lab on]
+//
+// With --lab on (the NAT lab, inside a network namespace of its own) it may
+// listen on the lab's private addresses in 10/8 as well.
+//
+// Beside the server link it runs the Z-Stun server on UDP ports P to P + 15
+// (P = --zstun-port) and the SIP echo on port 5060 of the server address,
+// with a scriptable model of the client's NAT (nat_model.h).
 //
 // With --tcp-port off nothing listens on the server's TCP port: a client
 // then reaches the server link only through a proxy (the tinyproxy command
@@ -17,6 +25,7 @@
 #include <arpa/inet.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,10 +37,12 @@
 #include "operator/contacts_handler.h"
 #include "operator/control_channel.h"
 #include "operator/media_stub.h"
+#include "operator/relay_handler.h"
 #include "operator/upstream_proxy.h"
 #include "operator/server_link.h"
 #include "operator/session_handler.h"
 #include "operator/web_server.h"
+#include "operator/zstun_server.h"
 
 namespace {
 
@@ -49,6 +60,8 @@ struct TOptions {
   std::string strControl;
   std::string strLog;
   uint64_t nSeed = 1;
+  uint16_t nZStunPort = 6901;
+  bool bLab = false;
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& options) {
@@ -66,6 +79,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     else if (strName == "--control") options.strControl = strValue;
     else if (strName == "--log") options.strLog = strValue;
     else if (strName == "--seed") options.nSeed = std::stoull(strValue);
+    else if (strName == "--zstun-port") options.nZStunPort = uint16_t(std::stoul(strValue));
+    else if (strName == "--lab") options.bLab = strValue == "on";
     else return false;
   }
   if (options.strMediaAddress.empty()) options.strMediaAddress = options.strAddress;
@@ -73,6 +88,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
 }
 
 bool IsLoopback(const sockaddr_in& address) { return (ntohl(address.sin_addr.s_addr) >> 24) == 127; }
+bool IsLabAddress(const sockaddr_in& address) { return (ntohl(address.sin_addr.s_addr) >> 24) == 10; }
 
 class COperator {
  public:
@@ -81,6 +97,7 @@ class COperator {
         m_server(m_loop, m_log, options.nSeed),
         m_media(m_loop, m_log, Address(options.strMediaAddress, 0), options.nSeed * 7919),
         m_web(m_loop, m_log),
+        m_zstun(m_loop, m_log, options.nZStunPort),
         m_control(m_loop) {}
 
   static sockaddr_in Address(const std::string& strAddress, uint16_t nPort) {
@@ -95,8 +112,11 @@ class COperator {
       return false;
     }
     const sockaddr_in server = Address(m_options.strAddress, 0), media = Address(m_options.strMediaAddress, 0);
-    if (!IsLoopback(server) || !IsLoopback(media)) {
-      strError = "the operator listens on loopback addresses only";
+    const auto Allowed = [this](const sockaddr_in& address) {
+      return IsLoopback(address) || (m_options.bLab && IsLabAddress(address));
+    };
+    if (!Allowed(server) || !Allowed(media)) {
+      strError = "the operator listens on loopback addresses only (and in the NAT lab on 10/8)";
       return false;
     }
     m_server.AddHandler(std::make_unique<loopop::CConnectionHandler>(m_log));
@@ -105,10 +125,12 @@ class COperator {
     m_server.AddHandler(std::make_unique<loopop::CSessionHandler>(
         m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
     m_server.AddHandler(std::move(pContacts));
+    m_server.AddHandler(std::make_unique<loopop::CRelayHandler>(m_log));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
         !m_media.Open(m_options.nMediaTcpPort, strError) ||
-        !m_web.Open(Address(m_options.strAddress, m_options.nHttpPort), m_options.strAddress, strError))
+        !m_web.Open(Address(m_options.strAddress, m_options.nHttpPort), m_options.strAddress, strError) ||
+        !m_zstun.Open(Address(m_options.strAddress, 0), strError))
       return false;
     if (!m_options.strControl.empty() &&
         !m_control.Connect(m_options.strControl, [this](const std::string& strLine) { return Command(strLine); },
@@ -123,14 +145,15 @@ class COperator {
       const uint64_t nNow = loopop::NowMs();
       const uint64_t nServer = m_server.Pump(nNow);
       const uint64_t nMedia = m_media.Pump(nNow);
-      return nServer < nMedia ? nServer : nMedia;
+      const uint64_t nZStun = m_zstun.Pump(nNow);
+      return std::min(nZStun, nServer < nMedia ? nServer : nMedia);
     });
   }
 
   std::string Ready() const {
     return "ok udp=" + std::to_string(m_server.UdpPort()) + " tcp=" + std::to_string(m_server.TcpPort()) +
            " door=" + std::to_string(m_server.DoorPort()) + " media=" + m_options.strMediaAddress +
-           " http=" + std::to_string(m_web.Port());
+           " http=" + std::to_string(m_web.Port()) + " zstun=" + std::to_string(m_zstun.BasePort());
   }
 
  private:
@@ -213,7 +236,9 @@ class COperator {
     }
     // The message families and the web site answer their own commands.
     std::vector<std::string> reply;
-    if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply)) return reply;
+    if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply) ||
+        m_zstun.Command(strVerb, args, reply))
+      return reply;
     return {"error unknown command " + strVerb};
   }
 
@@ -223,6 +248,7 @@ class COperator {
   loopop::CServerLink m_server;
   loopop::CMediaStub m_media;
   loopop::CWebServer m_web;
+  loopop::CZStunServer m_zstun;
   loopop::CControlChannel m_control;
   loopop::CUpstreamProxy m_proxy;
 };
@@ -233,7 +259,8 @@ int main(int argc, char** argv) {
   TOptions options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: phonaro_operator --address 127.x.y.z [--media-address ...] [--udp-port n] "
-                         "[--tcp-port n] [--media-tcp-port n] [--control host:port] [--log file] [--seed n]\n");
+                         "[--tcp-port n] [--media-tcp-port n] [--http-port n] [--control host:port] [--log file] "
+                         "[--seed n] [--zstun-port n] [--lab on]\n");
     return 2;
   }
   if (!blobkeys::LoadRc4()) {

@@ -73,6 +73,7 @@ void CServerLink::OnTcpAccepted(std::unique_ptr<CTcpConnection> pConnection, boo
   session.strName = connection.Name();
   session.bTcp = true;
   session.pTcp = &connection;
+  session.nClientId = m_nNextClientId++;
   m_log.Add("open " + session.strName + (bThroughProxy ? " through a proxy" : ""));
   m_tcpConnections[connection.Id()] = std::move(pConnection);
   if (bThroughProxy)
@@ -111,6 +112,7 @@ TClientSession& CServerLink::UdpSession(const sockaddr_in& from) {
     session.strName = "udp " + EndpointText(from);
     session.udpPeer = from;
     session.nSarConnection = nConnection;
+    session.nClientId = m_nNextClientId++;
     m_log.Add("open " + session.strName);
   }
   return session;

@@ -35,6 +35,7 @@ struct TClientSession {
   bool bRestart = false;           // the last delivered message was the first of a new numbering
   uint32_t nSessionId = 0;         // given at the key exchange, stamped on every message sent
   std::string strUser;             // the user logged on, empty while none is
+  uint64_t nClientId = 0;          // the server's identifier of this client
 };
 
 class CServerLink;
@@ -117,6 +118,7 @@ class CServerLink {
   std::map<int32_t, IMessageHandler*> m_routes;
   std::vector<std::unique_ptr<IMessageHandler>> m_handlers;
   uint64_t m_nSeed;
+  uint64_t m_nNextClientId = 0x0100000001ull;
   std::unique_ptr<CZelBase> m_pSarLog;
   uint32_t m_nNextSessionId = 0x5000;
 };

@@ -3,6 +3,11 @@
 // beside FFmpeg's adpcm_g726, and the speex slots beside direct use of the
 // speex library (the wrapper's overhead). Prints microseconds per 10 ms of
 // speech and the peer's time over ours.
+//
+// On a loaded machine one run of each side says little: every benchmark
+// runs in several rounds, the rounds of all benchmarks interleaved in random
+// order, so that a busy spell slows ours and the peer's alike, and the table
+// takes each side's median round of processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -267,9 +272,15 @@ const TPair g_aPairs[] = {
     {"speex-wb decode", "libspeex"},
 };
 
+constexpr int kRounds = 9;
+
 void Register() {
   auto Add = [](const std::string& strName, std::function<void(benchmark::State&)> fn) {
-    benchmark::RegisterBenchmark(strName.c_str(), fn)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+    benchmark::RegisterBenchmark(strName.c_str(), fn)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.1)
+        ->Repetitions(kRounds)
+        ->ReportAggregatesOnly(true);
   };
   Add("G.729A encode/ours", [](benchmark::State& s) { OurEncode(s, eCodecG729); });
   Add("G.729A encode/peer", Bcg729Encode);
@@ -296,8 +307,8 @@ void Register() {
 void PrintRatios(const Zel::Bench::CRunCollector& results) {
   std::printf("\n%-18s %10s %10s %-9s %s\n", "per 10 ms", "ours us", "peer us", "peer", "peer/ours");
   for (const TPair& pair : g_aPairs) {
-    const double dOurs = results.RealTime(std::string(pair.pszName) + "/ours") / 2;
-    const double dPeer = results.RealTime(std::string(pair.pszName) + "/peer") / 2;
+    const double dOurs = results.CpuTime(std::string(pair.pszName) + "/ours") / 2;
+    const double dPeer = results.CpuTime(std::string(pair.pszName) + "/peer") / 2;
     if (dOurs <= 0 || dPeer <= 0) continue;
     std::printf("%-18s %10.2f %10.2f %-9s %.2fx\n", pair.pszName, dOurs, dPeer, pair.pszPeer, dPeer / dOurs);
   }
@@ -307,6 +318,13 @@ void PrintRatios(const Zel::Bench::CRunCollector& results) {
 
 int main(int argc, char** argv) {
   Register();
+  // Rounds interleaved unless the command line says otherwise (a later
+  // flag wins).
+  std::vector<char*> apszArgs(argv, argv + argc);
+  static char szInterleave[] = "--benchmark_enable_random_interleaving=true";
+  apszArgs.insert(apszArgs.begin() + (argc > 0 ? 1 : 0), szInterleave);
+  apszArgs.push_back(nullptr);
+  int nArgs = static_cast<int>(apszArgs.size()) - 1;
   Zel::Bench::CRunCollector results;
-  return Zel::Bench::RunAndPrint(argc, argv, results, PrintRatios);
+  return Zel::Bench::RunAndPrint(nArgs, apszArgs.data(), results, PrintRatios);
 }

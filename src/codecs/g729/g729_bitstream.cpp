@@ -9,14 +9,22 @@ namespace {
 
 constexpr int kMaxLag = 143;
 
+// The fields go into an accumulator that hands on whole bytes, most
+// significant bit first; the bits after the last field are zeros.
 void PackFields(const int16_t* pFields, const int* pWidths, int nFields, uint8_t* pFrame, int nBytes) {
-  for (int i = 0; i < nBytes; ++i) pFrame[i] = 0;
-  int nBitAt = 0;
+  uint32_t nHeldBits = 0;
+  int nHeld = 0, nByte = 0;
   for (int f = 0; f < nFields; ++f) {
-    for (int b = pWidths[f] - 1; b >= 0; --b, ++nBitAt) {
-      if ((pFields[f] >> b) & 1) pFrame[nBitAt / 8] |= uint8_t(0x80 >> (nBitAt % 8));
+    const int w = pWidths[f];
+    nHeldBits = (nHeldBits << w) | (static_cast<uint32_t>(static_cast<uint16_t>(pFields[f])) & ((1u << w) - 1));
+    nHeld += w;
+    for (; nHeld >= 8 && nByte < nBytes; ++nByte) {
+      nHeld -= 8;
+      pFrame[nByte] = static_cast<uint8_t>(nHeldBits >> nHeld);
     }
   }
+  if (nHeld > 0 && nByte < nBytes) pFrame[nByte++] = static_cast<uint8_t>(nHeldBits << (8 - nHeld));
+  for (; nByte < nBytes; ++nByte) pFrame[nByte] = 0;
 }
 
 void UnpackFields(const uint8_t* pFrame, const int* pWidths, int nFields, int16_t* pFields) {
@@ -37,10 +45,14 @@ int G729FrameBytes(int nFrameType) {
 }
 
 int16_t G729ReadBits(const uint8_t*& pByte, int& nBit, int nCount) {
+  // As many bits at a time as the current byte still holds.
   int32_t nValue = 0;
-  for (int i = 0; i < nCount; ++i) {
-    nValue = nValue << 1 | ((*pByte >> (7 - nBit)) & 1);
-    if (++nBit == 8) {
+  while (nCount > 0) {
+    const int nTake = 8 - nBit < nCount ? 8 - nBit : nCount;
+    nValue = nValue << nTake | ((*pByte >> (8 - nBit - nTake)) & ((1 << nTake) - 1));
+    nCount -= nTake;
+    nBit += nTake;
+    if (nBit == 8) {
       nBit = 0;
       ++pByte;
     }

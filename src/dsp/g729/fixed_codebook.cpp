@@ -98,14 +98,18 @@ const TTableWords kTableWords;
 
 }  // namespace
 
-void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Correlations& corr) {
-  int16_t hs[40];
+void G729ScaledImpulse(const int16_t* pImpulse, int32_t nEnergy, int16_t* pScaled) {
   if (nEnergy >= 0x3E808000) {
-    for (int n = 0; n < 40; ++n) hs[n] = static_cast<int16_t>(pImpulse[n] >> 1);
+    for (int n = 0; n < 40; ++n) pScaled[n] = static_cast<int16_t>(pImpulse[n] >> 1);
   } else {
     const int k = nEnergy == 0 ? 0 : (Norm32(nEnergy) - 1) >> 1;
-    for (int n = 0; n < 40; ++n) hs[n] = Low16(int32_t{pImpulse[n]} * (1 << k));
+    for (int n = 0; n < 40; ++n) pScaled[n] = Low16(int32_t{pImpulse[n]} * (1 << k));
   }
+}
+
+void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Correlations& corr) {
+  int16_t hs[40];
+  G729ScaledImpulse(pImpulse, nEnergy, hs);
   for (int d = 0; d < 40; ++d) {
     uint32_t nSum = 0;
     for (int m = 0; m + d < 40; ++m) {
@@ -117,13 +121,20 @@ void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Corr
 
 void G729ToeplitzKernel(const int16_t* pImpulse, int32_t* pMatrix, int32_t nEnergy) {
   TG729Correlations corr;
-  G729ImpulseCorrelations(pImpulse, nEnergy, corr);
-  for (int p = 0; p < 40; ++p) pMatrix[G729TableWord(p, p)] = corr.Phi(p, p);
+  ChosenForm::G729ImpulseCorrelations(pImpulse, nEnergy, corr);
+  // Phi as its accessor reads it, with the order of the two positions known
+  // on each side of a block's diagonal: p = 5x + ta lies past q = 5y + tb
+  // exactly when y < x.
+  for (int p = 0; p < 40; ++p) pMatrix[8 * (p % 5) + p / 5] = corr.prefix[0][39 - p];
   for (int ta = 0; ta < 5; ++ta)
     for (int tb = ta + 1; tb < 5; ++tb) {
       if (kBlockBase[ta][tb] < 0) continue;
-      for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y) pMatrix[kBlockBase[ta][tb] + 8 * x + y] = corr.Phi(5 * x + ta, 5 * y + tb);
+      for (int x = 0; x < 8; ++x) {
+        int32_t* pRow = pMatrix + kBlockBase[ta][tb] + 8 * x;
+        const int p = 5 * x + ta;
+        for (int y = 0; y < x; ++y) pRow[y] = corr.prefix[p - 5 * y - tb][39 - p];
+        for (int y = x; y < 8; ++y) pRow[y] = corr.prefix[5 * y + tb - p][39 - 5 * y - tb];
+      }
     }
 }
 
@@ -204,9 +215,37 @@ done:
   return eDspOk;
 }
 
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
+  AdjustTable(pMatrix, [&](int p, int q) { return pPositive[p] == pPositive[q] ? 32767 : -32768; });
+}
+
+const int16_t (*G729TableWords())[40] { return kTableWords.an; }
+
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha) {
+  auto rr = [&](int p, int q) { return pMatrix[kTableWords.an[p][q]]; };
+  const int16_t* m = pMagnitude;
+  int32_t v[8];
+  for (int n = 0; n < 8; ++n) {
+    const int b = 5 * n + nTrackB;
+    v[n] = (rr(b, b) + 2 * (rr(f1, b) + rr(f2, b)) + 4) & ~7;
+  }
+  for (int mi = 0; mi < 8; ++mi) {
+    const int a = 5 * mi + nTrackA;
+    const int32_t base = 4 * nAlphaA + 2 * rr(f1, a) + 2 * rr(f2, a) + rr(a, a);
+    const int32_t ps1 = Low16(nPsA + m[a]);
+    for (int n = 0; n < 8; ++n) {
+      const int b = 5 * n + nTrackB;
+      const int32_t ps = ps1 + m[b];
+      pAlpha[8 * mi + n] = Low16((int64_t{v[n]} + 2 * rr(a, b) + base + 8) >> 4);
+      pC[8 * mi + n] = Low16((int64_t{ps} * ps) >> 15);
+    }
+  }
+}
+
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult) {
   const TSigns s = TakeSigns(pDn);
-  AdjustTable(pMatrix, [&](int p, int q) { return s.positive[p] == s.positive[q] ? 32767 : -32768; });
+  ChosenForm::G729ASignTableKernel(pMatrix, s.positive);
   auto rr = [&](int p, int q) { return pMatrix[kTableWords.an[p][q]]; };
   const int16_t* m = s.magnitude;
   int nExamined = 0;
@@ -239,28 +278,16 @@ int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int
   // track B; returns the positions (a, b) of the last candidate that beat
   // the global best, or a = -1.
   auto fnComplete = [&](int f1, int f2, int32_t psA, int32_t alphaA, int nTrackA, int nTrackB, int* pA, int* pB) {
-    int32_t v[8];
-    for (int n = 0; n < 8; ++n) {
-      const int b = 5 * n + nTrackB;
-      v[n] = (rr(b, b) + 2 * (rr(f1, b) + rr(f2, b)) + 4) & ~7;
-    }
+    int32_t anC[64], anAlpha[64];
+    ChosenForm::G729ACandidatesKernel(pMatrix, m, f1, f2, psA, alphaA, nTrackA, nTrackB, anC, anAlpha);
     *pA = -1;
-    for (int mi = 0; mi < 8; ++mi) {
-      const int a = 5 * mi + nTrackA;
-      const int32_t base = 4 * alphaA + 2 * rr(f1, a) + 2 * rr(f2, a) + rr(a, a);
-      const int32_t ps1 = Low16(psA + m[a]);
-      for (int n = 0; n < 8; ++n) {
-        const int b = 5 * n + nTrackB;
-        const int32_t alpha = Low16((int64_t{v[n]} + 2 * rr(a, b) + base + 8) >> 4);
-        const int32_t ps = ps1 + m[b];
-        const int32_t c = Low16((int64_t{ps} * ps) >> 15);
-        ++nExamined;
-        if (Beats(c, alpha, cBest, alphaBest)) {
-          cBest = c;
-          alphaBest = alpha;
-          *pA = a;
-          *pB = b;
-        }
+    for (int k = 0; k < 64; ++k) {
+      ++nExamined;
+      if (Beats(anC[k], anAlpha[k], cBest, alphaBest)) {
+        cBest = anC[k];
+        alphaBest = anAlpha[k];
+        *pA = 5 * (k >> 3) + nTrackA;
+        *pB = 5 * (k & 7) + nTrackB;
       }
     }
   };
@@ -328,10 +355,26 @@ int ippsFixedCodebookSearch_G729A_32s16s(const int16_t* pDn, int32_t* pMatrix, i
 }  // namespace Zel::Dsp::Form1
 
 namespace {
+DSP_TABLE(G729ImpulseCorrelations);
+DSP_TABLE(G729ASignTableKernel);
+DSP_TABLE(G729ACandidatesKernel);
 DSP_TABLE(ippsToeplizMatrix_G729_16s32s);
 DSP_TABLE(ippsFixedCodebookSearch_G729_32s16s);
 DSP_TABLE(ippsFixedCodebookSearch_G729A_32s16s);
 }  // namespace
+
+namespace Zel::Dsp::ChosenForm {
+void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, Form1::TG729Correlations& corr) {
+  DSP_DISPATCH(G729ImpulseCorrelations)(pImpulse, nEnergy, corr);
+}
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive) {
+  DSP_DISPATCH(G729ASignTableKernel)(pMatrix, pPositive);
+}
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha) {
+  DSP_DISPATCH(G729ACandidatesKernel)(pMatrix, pMagnitude, f1, f2, nPsA, nAlphaA, nTrackA, nTrackB, pC, pAlpha);
+}
+}  // namespace Zel::Dsp::ChosenForm
 
 int ippsToeplizMatrix_G729_16s32s(const int16_t* pImpulse, int32_t* pMatrix) {
   return DSP_DISPATCH(ippsToeplizMatrix_G729_16s32s)(pImpulse, pMatrix);

@@ -96,9 +96,9 @@ int ippsFixedCodebookSearch_G729D_16s(const int16_t* pDn, const int16_t* pImpuls
                                       int16_t* pFiltCode, int16_t* pSign, int16_t* pIndex) {
   if (!pDn || !pImpulse || !pCode || !pFiltCode || !pSign || !pIndex) return eDspErrNullPtr;
   int32_t nEnergy;
-  G729Energy(pImpulse, 40, 0, &nEnergy);
+  ChosenForm::G729Energy(pImpulse, 40, 0, &nEnergy);
   TG729Correlations corr;
-  G729ImpulseCorrelations(pImpulse, nEnergy, corr);
+  ChosenForm::G729ImpulseCorrelations(pImpulse, nEnergy, corr);
 
   bool abPositive[40];
   int16_t anMag[40];
@@ -180,7 +180,7 @@ int ippsFixedCodebookSearch_G729E_16s(int16_t nMode, const int16_t* pTarget, con
   // 2. The signs, from the target correlations mixed with the residual.
   auto fnInvRootScale = [](const int16_t* p) {
     int32_t e;
-    G729Energy(p, 40, 0, &e);
+    ChosenForm::G729Energy(p, 40, 0, &e);
     e = e < 256 ? 512 : (e > 0x3FFFFFFF ? INT32_MAX : 2 * e);
     return Low16(G729InvSqrt(e) >> 11);
   };
@@ -211,10 +211,10 @@ int ippsFixedCodebookSearch_G729E_16s(int16_t nMode, const int16_t* pTarget, con
   int16_t h[40];
   std::memcpy(h, pImpulse, sizeof h);
   int32_t nEnergy;
-  G729Energy(h, 40, 0, &nEnergy);
+  ChosenForm::G729Energy(h, 40, 0, &nEnergy);
   while (nEnergy >= 0x40000000) {
     for (int16_t& v : h) v = static_cast<int16_t>(v >> 1);
-    G729Energy(h, 40, 0, &nEnergy);
+    ChosenForm::G729Energy(h, 40, 0, &nEnergy);
   }
   const int sh = nEnergy == 0 ? 0 : (Norm32(nEnergy) - 1) >> 1;
   const int16_t g = Low16(G729InvSqrt(Shl32(nEnergy, 2 * sh) >> 11) >> 8);

@@ -117,6 +117,11 @@ void G729SynthesisFilterLowKernel(const int16_t* pCoef, const int16_t* pSrc, int
 }  // namespace Zel::Dsp::Form1
 
 namespace Zel::Dsp::Form1 {
+// The order-10 recurrence at scale sf from the ten-sample memory (oldest
+// first), saturating or wrapping; nonzero when an output left 16 bits.
+// x may equal y.
+int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst, int nLen,
+                          int nScaleFactor, bool bSaturate);
 // The synthesis recurrence of any order p at scale sf: saturating (returns
 // 1 when an output was clipped) or truncating (returns 0); a null memory
 // is a zero state. x may equal y.
@@ -241,6 +246,13 @@ int ippsAdaptiveCodebookSearch_G729D_16s(int16_t nOpenLoopDelay, const int16_t* 
 // e[154 + n] for n = 0..39: the excitation at u + n interpolated with phase
 // p (0..2) by the one-sided filter b30, in increasing order.
 void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase);
+// The backward and forward taps of a phase, and one interpolated sample
+// centred between e[a] and e[a + 1].
+void G729AdaptiveVectorTaps(int nPhase, int16_t* b1, int16_t* b2);
+int16_t G729AdaptiveVectorSample(const int16_t* pExc, int a, const int16_t* b1, const int16_t* b2);
+// The lag lo, lo + step, .. hi of largest sum over the even j < 80 of
+// w[j] w[j - t] (wrapping; the smallest on ties) and that sum.
+void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_t* pBest, int32_t* pLag);
 // The lag lo..hi whose doubled, saturated correlation of d with e0[k - t]
 // is strictly greatest (the smallest on ties); nothing for lo > hi.
 void G729IntegerLagSearchKernel(const int16_t* pD, const int16_t* pE0, int nLen, int nLo, int nHi, int32_t* pBest,
@@ -275,7 +287,8 @@ int ippsFixedCodebookSearch_G729E_16s(int16_t nMode, const int16_t* pTarget, con
                                       int16_t* pParams);
 
 // The correlations of the scaled impulse response at every lag: running
-// sums prefix[d][m] = sum_{n<=m} hs[n] hs[n + d], from which
+// sums prefix[d][m] = sum_{n<=m} hs[n] hs[n + d] (m + d < 40; the words
+// beyond are left undefined), from which
 // phi(p, q) = prefix[|p - q|][39 - max(p, q)] (32-bit, wrapping). The
 // response is halved when its energy is 0x3E808000 or more, else raised by
 // (norm(E) - 1) >> 1 bits.
@@ -287,11 +300,27 @@ struct TG729Correlations {
   }
 };
 void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy, TG729Correlations& corr);
+// The response as G729ImpulseCorrelations scales it.
+void G729ScaledImpulse(const int16_t* pImpulse, int32_t nEnergy, int16_t* pScaled);
 // Fills the 616-word table from the energy E of h (the table's layout).
 void G729ToeplitzKernel(const int16_t* pImpulse, int32_t* pMatrix, int32_t nEnergy);
 // The word of the table for the positions p and q (the diagonal for p ==
 // q, else the block of their tracks), p and q on different tracks.
 int G729TableWord(int p, int q);
+// The table shifted down by 15 and each block word multiplied by Annex A's
+// sign factor of its positions (w = (w f) >> 15, f = 32767 for positions of
+// one sign and -32768 for opposite signs; pPositive by position).
+void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);
+// G729TableWord for every pair of positions (0 for two positions of one
+// track other than the diagonal).
+const int16_t (*G729TableWords())[40];
+// The tree search's candidates that complete the pulses f1 and f2 (whose
+// correlation and energy terms are nPsA and nAlphaA) with one pulse a on
+// track A and one pulse b on track B: c and alpha of a = 5i + A and
+// b = 5j + B at index 8i + j. The table holds words of at most 17 bits, as
+// G729ASignTableKernel leaves them; pMagnitude the magnitudes of dn.
+void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA,
+                           int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha);
 // The tree search of Annex A; returns the number of pulse combinations it
 // examined.
 int G729AFcbTreeSearch(const int16_t* pDn, int32_t* pMatrix, int16_t* pCode, int16_t* pResult);
@@ -350,3 +379,29 @@ int G729CrossCorrScaledKernel(const int16_t* pH, const int16_t* pX, int nLen, in
 // nothing for a negative shift.
 void G729ENarrowKernel(const int32_t* pSrc, int16_t* pDst, int nCount, int nShift);
 }  // namespace Zel::Dsp::Form1
+
+// ---------------------------------------------------------------------------
+// Kernels with bodies for the vector units. Form 1 holds the plain body and
+// form 3 the SSE2 one (form 2 runs form 1's, form 4 form 3's); both give
+// the same result for every input. The blocks call them through
+// Zel::Dsp::ChosenForm, which runs the body of the form the process chose,
+// as the dispatched blocks do.
+// ---------------------------------------------------------------------------
+#define G729_VECTOR_KERNELS                                                                               \
+  void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase);                                  \
+  void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_t* pBest, int32_t* pLag); \
+  void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, int16_t* pDst, int nLen); \
+  int G729LspPreselect(const int16_t* pTarget);                                                           \
+  void G729ImpulseCorrelations(const int16_t* pImpulse, int32_t nEnergy,                                  \
+                               ::Zel::Dsp::Form1::TG729Correlations& corr);                            \
+  void G729ASignTableKernel(int32_t* pMatrix, const bool* pPositive);                                    \
+  void G729ACandidatesKernel(const int32_t* pMatrix, const int16_t* pMagnitude, int f1, int f2, int32_t nPsA, \
+                             int32_t nAlphaA, int nTrackA, int nTrackB, int32_t* pC, int32_t* pAlpha);     \
+  void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen);       \
+  int G729Energy(const int16_t* pSrc, int nLen, int nShift, int32_t* pEnergy);                             \
+  int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag);      \
+  int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst,    \
+                            int nLen, int nScaleFactor, bool bSaturate);
+namespace Zel::Dsp::Form3 { G729_VECTOR_KERNELS }
+namespace Zel::Dsp::ChosenForm { G729_VECTOR_KERNELS }
+#undef G729_VECTOR_KERNELS

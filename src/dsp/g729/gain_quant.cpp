@@ -30,7 +30,7 @@ TGainTerms ComputeTerms(const int16_t* pTarget, const int16_t* pFiltAdapt, const
   G729PitchGain(0, pFiltAdapt, pTarget, g, &gp);
   if (gp == 0) g[3] = -15;
   int32_t nCodeEnergy;
-  G729Energy(pCode, 40, 0, &nCodeEnergy);
+  ChosenForm::G729Energy(pCode, 40, 0, &nCodeEnergy);
   t.c[0] = g[0];
   t.e[0] = -g[1];
   t.c[1] = Negate16(g[2]);
@@ -39,7 +39,7 @@ TGainTerms ComputeTerms(const int16_t* pTarget, const int16_t* pFiltAdapt, const
   int16_t s[40];
   for (int i = 0; i < 40; ++i) s[i] = static_cast<int16_t>(pFiltCode[i] >> 3);
   int32_t nSzz, nSxz, nSyz;
-  G729Energy(s, 40, 0, &nSzz);
+  ChosenForm::G729Energy(s, 40, 0, &nSzz);
   G729DotProduct(pTarget, s, 40, &nSxz);
   G729DotProduct(pFiltAdapt, s, 40, &nSyz);
   auto fnNormalise = [](int32_t nSum, int32_t* pMantissa) {

@@ -42,7 +42,7 @@ int ippsAutoCorr_NormE_16s32s(const int16_t* pSrc, int nLen, int32_t* pDst, int 
 int ippsAutoCorr_NormE_NR_16s(const int16_t* pSrc, int nLen, int16_t* pDst, int nLenDst, int* pNorm) {
   if (int nStatus = CheckAutoCorr(pSrc, nLen, pDst, nLenDst, pNorm)) return nStatus;
   int32_t nEnergy;
-  G729Energy(pSrc, nLen, 0, &nEnergy);
+  ChosenForm::G729Energy(pSrc, nLen, 0, &nEnergy);
   const int32_t r = nEnergy > 0x3FFFFFFF ? INT32_MAX : 2 * nEnergy;
   const int e = Norm32(r);
   pDst[0] = RoundHi(Shl32(r, e));

@@ -33,7 +33,7 @@ TLspChoice SearchLsp(const int16_t* pLsf, const int16_t* pMem) {
     G729LspPrevExtract(pLsf, pMem, kMaPredictor[m], kMaInverseComplement[m], anTarget);
     TLspChoice& c = aChoice[m];
     c.nMode = m;
-    c.l1 = G729LspPreselect(anTarget);
+    c.l1 = ChosenForm::G729LspPreselect(anTarget);
     G729LspSelectSecond(anTarget, c.l1, anWeight, &c.l2, &c.l3);
     G729LspReconstruct(kLspCb1[c.l1], kLspCb2[c.l2], kLspCb2[c.l3], kSpeechGaps, 2, anBuf);
     anDist[m] = G729LspDistortion(anBuf, anTarget, anWeight, kMaComplement[m]);

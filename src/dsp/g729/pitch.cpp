@@ -31,7 +31,7 @@ void ScaleHistory(const int16_t* pSrc, int16_t* pW, int nShift) {
 // Twice the energy of 80 samples, 2^31 - 1 once the energy reaches 2^30.
 int32_t DoubledEnergy(const int16_t* p) {
   int32_t e;
-  G729Energy(p, 80, 0, &e);
+  ChosenForm::G729Energy(p, 80, 0, &e);
   return e >= 0x40000000 ? INT32_MAX : 2 * e;
 }
 
@@ -116,7 +116,7 @@ int BestNormalisedLag(const int16_t* pExc, const int16_t* pTarget, const int16_t
 int ippsCrossCorr_NormM_16s(const int16_t* pImpulse, const int16_t* pTarget, int nLen, int16_t* pDst) {
   if (!pImpulse || !pTarget || !pDst) return eDspErrNullPtr;
   if (nLen <= 0) return eDspErrLength;
-  G729CrossCorrNormMKernel(pImpulse, pTarget, pDst, nLen);
+  ChosenForm::G729CrossCorrNormMKernel(pImpulse, pTarget, pDst, nLen);
   return eDspOk;
 }
 
@@ -131,7 +131,7 @@ int ippsOpenLoopPitchSearch_G729_16s(const int16_t* pSrc, int16_t* pDelay) {
   const int anLo[3] = {80, 40, 20}, anHi[3] = {143, 79, 39};
   int32_t anMax[3], anLag[3], anEnergy[3];
   for (int k = 0; k < 3; ++k) {
-    G729LagMax(w, 80, anLo[k], anHi[k], &anMax[k], &anLag[k]);
+    ChosenForm::G729LagMax(w, 80, anLo[k], anHi[k], &anMax[k], &anLag[k]);
     anEnergy[k] = DoubledEnergy(w - anLag[k]);
   }
   ippsInvSqrt_32s_I(anEnergy, 3);
@@ -162,17 +162,9 @@ int ippsOpenLoopPitchSearch_G729A_16s(const int16_t* pSrc, int16_t* pDelay) {
   const int anLo[3] = {20, 40, 80}, anHi[3] = {39, 79, 142}, anStep[3] = {1, 1, 2};
   int32_t anMax[3], anLag[3];
   for (int k = 0; k < 3; ++k) {
-    int32_t nBest = INT32_MIN, nLag = 0;
-    for (int t = anLo[k]; t <= anHi[k]; t += anStep[k]) {
-      uint32_t c = 0;
-      for (int j = 0; j < 80; j += 2) c += static_cast<uint32_t>(int32_t{w[j]} * w[j - t]);
-      if (static_cast<int32_t>(c) > nBest) {
-        nBest = static_cast<int32_t>(c);
-        nLag = t;
-      }
-    }
+    int32_t nBest;
+    ChosenForm::G729EvenLagMaxKernel(w, anLo[k], anHi[k], anStep[k], &nBest, &anLag[k]);
     anMax[k] = nBest >= 0x40000000 ? INT32_MAX : (nBest < -0x40000000 ? INT32_MIN : 2 * nBest);
-    anLag[k] = nLag;
   }
   int32_t anEnergy[3] = {EvenEnergy(w - anLag[0]), EvenEnergy(w - anLag[1]), 0};
   // The third section's lag refined to its odd neighbours.
@@ -218,7 +210,7 @@ int ippsDecodeAdaptiveVector_G729_16s_I(const int16_t* pDelay, int16_t* pExc) {
     nPhase += 3;
     nStart -= 1;
   }
-  G729AdaptiveVectorKernel(pExc, nStart, nPhase);
+  ChosenForm::G729AdaptiveVectorKernel(pExc, nStart, nPhase);
   return eDspOk;
 }
 
@@ -251,7 +243,7 @@ int ippsAdaptiveCodebookSearch_G729A_16s(int16_t nOpenLoopDelay, const int16_t* 
   int lo, hi;
   LagWindow(nOpenLoopDelay, nSubframe, &lo, &hi);
   int16_t d[40];
-  G729CrossCorrNormMKernel(pImpulse, pTarget, d, 40);
+  ChosenForm::G729CrossCorrNormMKernel(pImpulse, pTarget, d, 40);
   int32_t nBest, nLag = lo;
   G729IntegerLagSearchKernel(d, pExc + 154, 40, lo, hi, &nBest, &nLag);
   int16_t anPair[2] = {static_cast<int16_t>(nLag), 0};

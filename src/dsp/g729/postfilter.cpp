@@ -46,7 +46,7 @@ inline int HeadShift(int32_t v) {
 
 int32_t Energy(const int16_t* p, int n) {
   int32_t e;
-  G729Energy(p, n, 0, &e);
+  ChosenForm::G729Energy(p, n, 0, &e);
   return e;
 }
 // Twice the energy in 32 bits.
@@ -88,7 +88,7 @@ int ippsLongTermPostFilter_G729_16s(int16_t nGamma, int nDelay, const int16_t* p
     const int shEner = HeadShift(l);
     const int16_t ener = Low16(l >> shEner);
     int32_t c, nLag;
-    G729LagMax(s, 40, nDelay - 1, nDelay + 1, &c, &nLag);
+    ChosenForm::G729LagMax(s, 40, nDelay - 1, nDelay + 1, &c, &nLag);
     if (c <= 0) return;
     const int lambda = static_cast<int>(nLag);
     int32_t d0 = DoubledEnergy(s - lambda, 40);
@@ -241,7 +241,7 @@ int ippsLongTermPostFilter_G729A_16s(int16_t nDelay, const int16_t* pSpeech, con
   if (!pSpeech || !pLpc || !pResidual || !pDst) return eDspErrNullPtr;
   if (nDelay < 18 || nDelay > 145) return eDspErrRange;
   int16_t* r = pResidual + 154;
-  G729ResidualKernel(pLpc, 10, pSpeech, r, 40);
+  ChosenForm::G729ResidualKernel(pLpc, 10, pSpeech, r, 40);
   // The residual of the 143 past and 40 current samples, divided by 4.
   int16_t anS[183];
   for (int k = 0; k < 183; ++k) anS[k] = static_cast<int16_t>(pResidual[11 + k] >> 2);
@@ -252,7 +252,7 @@ int ippsLongTermPostFilter_G729A_16s(int16_t nDelay, const int16_t* pSpeech, con
     lo = 137;
   }
   int32_t cMax, nLag;
-  G729LagMax(s, 40, lo, hi, &cMax, &nLag);
+  ChosenForm::G729LagMax(s, 40, lo, hi, &cMax, &nLag);
   if (cMax < 0) cMax = 0;
   const int32_t en = Sat32(2 * int64_t{Energy(s - nLag, 40)} + 1);
   const int32_t en0 = Sat32(2 * int64_t{Energy(s, 40)} + 1);
@@ -401,7 +401,7 @@ int ippsGainControl_G729A_16s_I(const int16_t* pRef, int16_t* pSig, int16_t* pGa
   if (!pRef || !pSig || !pGain) return eDspErrNullPtr;
   auto fnEnergy = [](const int16_t* p) {
     int32_t e;
-    G729Energy(p, 40, 2, &e);
+    ChosenForm::G729Energy(p, 40, 2, &e);
     return e > 0x3FFFFFFF ? INT32_MAX : 2 * e;
   };
   const int32_t nOut = fnEnergy(pSig);

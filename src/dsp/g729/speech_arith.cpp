@@ -210,6 +210,7 @@ void G729ScaleNarrow(const int32_t* pSrc, int16_t* pDst, int nLen, int nScale) {
 }  // namespace Zel::Dsp::Form1
 
 namespace {
+DSP_TABLE(G729Energy);
 DSP_TABLE(ippsMul_NR_16s_Sfs);
 DSP_TABLE(ippsMulC_NR_16s_Sfs);
 DSP_TABLE(ippsMulC_NR_16s_ISfs);
@@ -257,3 +258,9 @@ int ippsDotProdAutoScale_16s32s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, 
                                     int* pSfs) {
   return DSP_DISPATCH(ippsDotProdAutoScale_16s32s_Sfs)(pSrc1, pSrc2, nLen, pDp, pSfs);
 }
+
+namespace Zel::Dsp::ChosenForm {
+int G729Energy(const int16_t* pSrc, int nLen, int nShift, int32_t* pEnergy) {
+  return DSP_DISPATCH(G729Energy)(pSrc, nLen, nShift, pEnergy);
+}
+}  // namespace Zel::Dsp::ChosenForm

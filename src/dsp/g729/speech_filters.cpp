@@ -48,7 +48,7 @@ int ippsHighPassFilter_G729_16s_ISfs(int16_t* pSrcDst, int nLen, int nScaleFacto
 
 int ippsResidualFilter_G729_16s(const int16_t* pSrc, const int16_t* pCoef, int16_t* pDst) {
   if (!pSrc || !pCoef || !pDst) return eDspErrNullPtr;
-  G729ResidualKernel(pCoef, 10, pSrc, pDst, 40);
+  ChosenForm::G729ResidualKernel(pCoef, 10, pSrc, pDst, 40);
   return eDspOk;
 }
 
@@ -56,14 +56,14 @@ int ippsResidualFilter_G729E_16s(const int16_t* pCoef, int nOrder, const int16_t
   if (!pCoef || !pSrc || !pDst) return eDspErrNullPtr;
   const int p = static_cast<int16_t>(nOrder);
   if (p <= 0 || nLen <= 0 || nLen < p) return eDspErrLength;
-  G729ResidualKernel(pCoef, p, pSrc, pDst, nLen);
+  ChosenForm::G729ResidualKernel(pCoef, p, pSrc, pDst, nLen);
   return eDspOk;
 }
 
 int ippsIIR16sLow_G729_16s(const int16_t* pCoef, const int16_t* pSrc, int16_t* pDst, int16_t* pMem) {
   if (!pCoef || !pSrc || !pDst || !pMem) return eDspErrNullPtr;
   int16_t anResidual[40];
-  G729ResidualKernel(pCoef, 10, pSrc + 10, anResidual, 40);
+  ChosenForm::G729ResidualKernel(pCoef, 10, pSrc + 10, anResidual, 40);
   G729SynthesisFilterLowKernel(pCoef + 11, anResidual, pDst, 40, 12, pMem);
   std::memcpy(pMem, pDst + 30, 10 * sizeof(int16_t));
   return eDspOk;

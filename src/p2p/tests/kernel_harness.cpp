@@ -24,13 +24,46 @@ CKernelHarness::CKernelHarness() {
 
 CKernelHarness::~CKernelHarness() { itf.Shutdown(); }
 
-bool CKernelHarness::Init(int32_t nMethod) {
-  return itf.Init(&lock, "phonaro.test", OnEvent, OnReceive, nullptr, nullptr, nullptr, this, nMethod, nullptr, false);
+bool CKernelHarness::Init(int32_t nMethod, const char* pszDomain) {
+  return itf.Init(&lock, pszDomain, OnEvent, OnReceive, OnChannelEvent, OnNatResult, OnHeartbeat, this, nMethod,
+                  nullptr, false);
 }
 
-bool CKernelHarness::Connect(const sockaddr_in& server) {
+bool CKernelHarness::Connect(const sockaddr_in& server, const char* pszUserName) {
   CP2PLockScope scope(&lock);
-  return itf.Connect(server, "tester", nullptr, nullptr);
+  m_strUserName = pszUserName;
+  // NAT detection asks the operator's Z-Stun server beside the server link.
+  sockaddr_in zstun = server;
+  zstun.sin_port = htons(zstunPort);
+  itf.Connection().SetZStunServer(zstun);
+  return itf.Connect(server, pszUserName, nullptr, nullptr);
+}
+
+void CKernelHarness::OnChannelEvent(void* pUser, int32_t nKind, int nChannel, const TP2PAddressInfo* pInfo) {
+  auto* pSelf = static_cast<CKernelHarness*>(pUser);
+  if (pSelf->fnChannelEvent) pSelf->fnChannelEvent(nKind, nChannel, pInfo);
+}
+
+void CKernelHarness::OnNatResult(void* pUser, int32_t nKind, const char* pszText, int nLength) {
+  auto* pSelf = static_cast<CKernelHarness*>(pUser);
+  std::lock_guard<std::mutex> guard(pSelf->m_mutex);
+  pSelf->m_natEvents.push_back({nKind, std::string(pszText, size_t(nLength))});
+}
+
+void CKernelHarness::OnHeartbeat(void* pUser, int32_t nKind, int32_t nIntervalMs) {
+  auto* pSelf = static_cast<CKernelHarness*>(pUser);
+  std::lock_guard<std::mutex> guard(pSelf->m_mutex);
+  pSelf->m_heartbeatEvents.emplace_back(nKind, nIntervalMs);
+}
+
+std::vector<CKernelHarness::TNatEvent> CKernelHarness::NatEvents() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_natEvents;
+}
+
+std::vector<std::pair<int32_t, int32_t>> CKernelHarness::HeartbeatEvents() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_heartbeatEvents;
 }
 
 void CKernelHarness::OnEvent(void* pUser, const TP2PDetEvent* pEvent) {
@@ -41,8 +74,11 @@ void CKernelHarness::OnEvent(void* pUser, const TP2PDetEvent* pEvent) {
   event.nChannel = pEvent->nChannel;
   event.nReason = pEvent->nReason;
   if (pEvent->pszText != nullptr) event.strText = pEvent->pszText;
-  std::lock_guard<std::mutex> guard(pSelf->m_mutex);
-  pSelf->m_events.push_back(event);
+  {
+    std::lock_guard<std::mutex> guard(pSelf->m_mutex);
+    pSelf->m_events.push_back(event);
+  }
+  if (pSelf->fnLinkEvent) pSelf->fnLinkEvent(*pEvent);
 }
 
 void CKernelHarness::OnReceive(void* pUser, uint8_t nKind, int nChannel, const uint8_t* pData, int nLength,
@@ -55,8 +91,11 @@ void CKernelHarness::OnReceive(void* pUser, uint8_t nKind, int nChannel, const u
   received.bFromPeer = bFromPeer;
   received.nCodecId = nCodecId;
   received.nSequence = nSequence;
-  std::lock_guard<std::mutex> guard(pSelf->m_mutex);
-  pSelf->m_received.push_back(received);
+  {
+    std::lock_guard<std::mutex> guard(pSelf->m_mutex);
+    pSelf->m_received.push_back(received);
+  }
+  if (pSelf->fnReceive) pSelf->fnReceive(nKind, nChannel, pData, nLength, bFromPeer);
 }
 
 std::vector<TReceived> CKernelHarness::Received() {
@@ -70,7 +109,7 @@ std::vector<TLinkEvent> CKernelHarness::Events() {
 }
 
 bool CKernelHarness::SendOnChannel(int nChannel, CVoipSignalingMessageV2& message, bool bEncrypt, int32_t nRoute) {
-  if (!message.Encode(eContextNone, "tester", kLeadBytesForTests, bEncrypt)) return false;
+  if (!message.Encode(eContextNone, m_strUserName.c_str(), kLeadBytesForTests, bEncrypt)) return false;
   std::vector<uint8_t> buffer(message.GetBuffer(), message.GetBuffer() + message.GetEncodedLength());
   CP2PLockScope scope(&lock);
   return itf.SendSignalingMessage(buffer.data(), int(buffer.size()), bEncrypt, nRoute, nChannel);
@@ -162,6 +201,28 @@ bool CKernelHarness::KeyExchange(std::string& strWhy) {
   }
   CP2PLockScope scope(&lock);
   itf.SetServerCrypto(&serverKey);
+  return true;
+}
+
+bool CKernelHarness::Logon(std::string& strWhy) {
+  CVoipSignalingMessageV2 logon;
+  logon.m_ieHeaderV2.nMessageType = MT_LOGON;
+  logon.SetPresent(CVoipSignalingMessageV2::ePasswordV1);
+  logon.m_iePasswordV1.strText = "test";
+  size_t nFrom = Received().size();
+  if (!SendToServer(logon, true)) {
+    strWhy = "MT_LOGON not sent";
+    return false;
+  }
+  CVoipSignalingMessageV2 answer;
+  if (!WaitForMessage(CP2PInterface::kServerChannel, MT_LOGON_REPLY, &answer, nFrom)) {
+    strWhy = "no answer to MT_LOGON";
+    return false;
+  }
+  if (answer.m_ieResultV1.nCode != 1) {
+    strWhy = "MT_LOGON refused: " + std::to_string(answer.m_ieResultV1.nCode);
+    return false;
+  }
   return true;
 }
 

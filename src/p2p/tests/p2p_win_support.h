@@ -11,6 +11,7 @@
 
 #include "afx/afxmt.h"
 #include "p2p/p2p_lock.h"
+#include "testkit/wait.h"
 
 namespace p2ptest {
 
@@ -27,15 +28,10 @@ class CTestLock : public IP2PLock {
   CCriticalSection m_lock;
 };
 
-// Polls the condition until it holds or the deadline (a minute by default)
-// passes; the condition runs without any lock of the caller.
-inline bool WaitUntil(const std::function<bool()>& fnDone, uint32_t nDeadlineMs = 60000) {
-  const DWORD dwStart = GetTickCount();
-  for (;;) {
-    if (fnDone()) return true;
-    if (GetTickCount() - dwStart > nDeadlineMs) return fnDone();
-    Sleep(5);
-  }
+// Polls the condition until it holds or the tests' deadline passes; the
+// condition runs without any lock of the caller.
+inline bool WaitUntil(const std::function<bool()>& fnDone, uint32_t nDeadlineMs = testkit::kDeadlineMs) {
+  return testkit::WaitUntil(fnDone, nDeadlineMs);
 }
 
 inline sockaddr_in Address(const std::string& strAddress, uint16_t nPort) {

@@ -123,6 +123,7 @@ bool COperatorProcess::Launch(const TOperatorOptions& options, const std::string
     const std::string strName = strWord.substr(0, nEquals), strValue = strWord.substr(nEquals + 1);
     if (strName == "udp") m_nUdpPort = uint16_t(std::stoul(strValue));
     if (strName == "door") m_nDoorPort = uint16_t(std::stoul(strValue));
+    if (strName == "zstun") m_nZStunPort = uint16_t(std::stoul(strValue));
     if (strName == "http") m_nHttpPort = uint16_t(std::stoul(strValue));
   }
   m_strServer = strServer;

@@ -47,6 +47,8 @@ class COperatorProcess {
   uint16_t DoorPort() const { return m_nDoorPort; }
   // The web site's port on the server address.
   uint16_t HttpPort() const { return m_nHttpPort; }
+  // The Z-Stun server's base port P on the server address.
+  uint16_t ZStunPort() const { return m_nZStunPort; }
 
  private:
   bool Launch(const TOperatorOptions& options, const std::string& strServer, const std::string& strMedia,
@@ -64,6 +66,7 @@ class COperatorProcess {
   uint16_t m_nUdpPort = 0;
   uint16_t m_nDoorPort = 0;
   uint16_t m_nHttpPort = 0;
+  uint16_t m_nZStunPort = 0;
 };
 
 }  // namespace loopoperator

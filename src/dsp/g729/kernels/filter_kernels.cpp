@@ -93,6 +93,12 @@ int Synthesis10(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, 
 
 }  // namespace
 
+int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst, int nLen,
+                          int nScaleFactor, bool bSaturate) {
+  return bSaturate ? Synthesis10<true>(pCoef, pSrc, pMem, pDst, nLen, nScaleFactor)
+                   : Synthesis10<false>(pCoef, pSrc, pMem, pDst, nLen, nScaleFactor);
+}
+
 void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen) {
   if (p == 10) {
     Residual10(pCoef, pSrc, pDst, nLen);
@@ -119,15 +125,15 @@ int G729SynthesisRecurrence(const int16_t* pCoef, int p, const int16_t* pSrc, in
     for (int k = 0; k < p; ++k) w[k] = pMem ? pMem[k] : 0;
     if (p == 10) {
       if (!bSaturate) {
-        Synthesis10<false>(pCoef, pSrc, w, pDst, nLen, nScaleFactor);
+        ChosenForm::G729Synthesis10Kernel(pCoef, pSrc, w, pDst, nLen, nScaleFactor, false);
         return 0;
       }
       // Outputs rarely leave 16 bits: run the shorter wrapping loop, and
       // only when it wrapped run the saturating one again from the start
       // (possible while the source is not the destination).
       const bool bApart = pSrc + nLen <= pDst || pDst + nLen <= pSrc;
-      if (bApart && !Synthesis10<false>(pCoef, pSrc, w, pDst, nLen, nScaleFactor)) return 0;
-      return Synthesis10<true>(pCoef, pSrc, w, pDst, nLen, nScaleFactor);
+      if (bApart && !ChosenForm::G729Synthesis10Kernel(pCoef, pSrc, w, pDst, nLen, nScaleFactor, false)) return 0;
+      return ChosenForm::G729Synthesis10Kernel(pCoef, pSrc, w, pDst, nLen, nScaleFactor, true);
     }
     for (int n = 0; n < nLen; ++n) {
       uint32_t nAcc = static_cast<uint32_t>(int32_t{pCoef[0]} * pSrc[n]);
@@ -178,3 +184,18 @@ void G729SynthesisFilterLowKernel(const int16_t* pCoef, const int16_t* pSrc, int
 }
 
 }  // namespace Zel::Dsp::Form1
+
+namespace {
+DSP_TABLE(G729ResidualKernel);
+DSP_TABLE(G729Synthesis10Kernel);
+}  // namespace
+
+namespace Zel::Dsp::ChosenForm {
+void G729ResidualKernel(const int16_t* pCoef, int p, const int16_t* pSrc, int16_t* pDst, int nLen) {
+  DSP_DISPATCH(G729ResidualKernel)(pCoef, p, pSrc, pDst, nLen);
+}
+int G729Synthesis10Kernel(const int16_t* pCoef, const int16_t* pSrc, const int16_t* pMem, int16_t* pDst, int nLen,
+                          int nScaleFactor, bool bSaturate) {
+  return DSP_DISPATCH(G729Synthesis10Kernel)(pCoef, pSrc, pMem, pDst, nLen, nScaleFactor, bSaturate);
+}
+}  // namespace Zel::Dsp::ChosenForm

@@ -77,7 +77,7 @@ void G729PitchGain(int32_t nInitial, const int16_t* pFiltered, const int16_t* pT
   ::ippsDotProd_16s32s_Sfs(pFiltered, pFiltered, 40, &nEnergy, 0);
   int nScaleY = 0;
   if (nEnergy >= 0x3FFFFFFF) {
-    G729Energy(pFiltered, 40, 2, &nEnergy);
+    ChosenForm::G729Energy(pFiltered, 40, 2, &nEnergy);
     nScaleY = -4;
   }
   int32_t v = nEnergy > 0x3FFFFFFE ? INT32_MAX : 2 * nEnergy + 1;

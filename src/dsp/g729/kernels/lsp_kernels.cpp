@@ -222,3 +222,11 @@ int32_t G729LspDistortion(const int16_t* pBuf, const int16_t* pTarget, const int
 }
 
 }  // namespace Zel::Dsp::Form1
+
+namespace {
+DSP_TABLE(G729LspPreselect);
+}  // namespace
+
+namespace Zel::Dsp::ChosenForm {
+int G729LspPreselect(const int16_t* pTarget) { return DSP_DISPATCH(G729LspPreselect)(pTarget); }
+}  // namespace Zel::Dsp::ChosenForm

@@ -11,34 +11,53 @@ namespace Zel::Dsp::Form1 {
 
 using namespace ::Zel::Dsp::G729;
 
-void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase) {
-  // The taps of this phase, backward (b1) and forward (b2). Their
-  // magnitudes add up to at most 53535, so a sum of twenty products of
-  // 16-bit samples stays within 32 bits.
-  int16_t b1[10], b2[10];
+int16_t G729AdaptiveVectorSample(const int16_t* pExc, int a, const int16_t* b1, const int16_t* b2) {
+  const int32_t s = int32_t{pExc[a]} + pExc[a + 1];
+  int64_t nAcc = 0;
+  if (s <= 9655 && s >= -9655) {
+    int32_t nSum = 0;
+    for (int i = 0; i < 10; ++i) nSum += pExc[a - i] * b1[i] + pExc[a + 1 + i] * b2[i];
+    nAcc = 2 * int64_t{nSum};
+  } else {
+    // Loud centre samples: the standard's accumulation, whose only clamp
+    // is the lower one after each backward tap.
+    for (int i = 0; i < 10; ++i) {
+      nAcc += 2 * int64_t{pExc[a - i]} * b1[i];
+      if (nAcc < INT32_MIN) nAcc = INT32_MIN;
+      nAcc += 2 * int64_t{pExc[a + 1 + i]} * b2[i];
+    }
+  }
+  return Low16((nAcc + 0x8000) >> 16);
+}
+
+void G729AdaptiveVectorTaps(int nPhase, int16_t* b1, int16_t* b2) {
   for (int i = 0; i < 10; ++i) {
     b1[i] = kInterpExc[nPhase + 3 * i];
     b2[i] = kInterpExc[3 - nPhase + 3 * i];
   }
-  for (int n = 0; n < 40; ++n) {
-    const int a = nStart + n;
-    const int32_t s = int32_t{pExc[a]} + pExc[a + 1];
-    int64_t nAcc = 0;
-    if (s <= 9655 && s >= -9655) {
-      int32_t nSum = 0;
-      for (int i = 0; i < 10; ++i) nSum += pExc[a - i] * b1[i] + pExc[a + 1 + i] * b2[i];
-      nAcc = 2 * int64_t{nSum};
-    } else {
-      // Loud centre samples: the standard's accumulation, whose only clamp
-      // is the lower one after each backward tap.
-      for (int i = 0; i < 10; ++i) {
-        nAcc += 2 * int64_t{pExc[a - i]} * b1[i];
-        if (nAcc < INT32_MIN) nAcc = INT32_MIN;
-        nAcc += 2 * int64_t{pExc[a + 1 + i]} * b2[i];
-      }
+}
+
+void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase) {
+  // The taps of this phase, backward (b1) and forward (b2). Their
+  // magnitudes add up to at most 59398, so a sum of twenty products of
+  // 16-bit samples stays within 32 bits.
+  int16_t b1[10], b2[10];
+  G729AdaptiveVectorTaps(nPhase, b1, b2);
+  for (int n = 0; n < 40; ++n) pExc[154 + n] = G729AdaptiveVectorSample(pExc, nStart + n, b1, b2);
+}
+
+void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_t* pBest, int32_t* pLag) {
+  int32_t nBest = INT32_MIN, nLag = 0;
+  for (int t = nLo; t <= nHi; t += nStep) {
+    uint32_t c = 0;
+    for (int j = 0; j < 80; j += 2) c += static_cast<uint32_t>(int32_t{pW[j]} * pW[j - t]);
+    if (static_cast<int32_t>(c) > nBest) {
+      nBest = static_cast<int32_t>(c);
+      nLag = t;
     }
-    pExc[154 + n] = Low16((nAcc + 0x8000) >> 16);
   }
+  *pBest = nBest;
+  *pLag = nLag;
 }
 
 void G729IntegerLagSearchKernel(const int16_t* pD, const int16_t* pE0, int nLen, int nLo, int nHi, int32_t* pBest,
@@ -88,7 +107,7 @@ void G729NormCorrKernel(const int16_t* pE0, const int16_t* pTarget, const int16_
   int16_t y[64];
   G729Convolve(pE0 - nMin, pImpulse, y, nLen, 12);
   int32_t nEnergy;
-  G729Energy(y, nLen, 0, &nEnergy);
+  ChosenForm::G729Energy(y, nLen, 0, &nEnergy);
   int nUpdateShift = 12, nFirstShift = 0;
   if (nEnergy > (1 << 25)) {
     for (int j = 0; j < nLen; ++j) y[j] = static_cast<int16_t>(y[j] >> 2);
@@ -96,7 +115,7 @@ void G729NormCorrKernel(const int16_t* pE0, const int16_t* pTarget, const int16_
     nFirstShift = 2;
   }
   for (int t = nMin; t <= nMax; ++t) {
-    G729Energy(y, nLen, 0, &nEnergy);
+    ChosenForm::G729Energy(y, nLen, 0, &nEnergy);
     int32_t r = nEnergy >= 0x40000000 ? INT32_MAX : 2 * nEnergy;
     r = G729InvSqrt(r);
     int32_t c;
@@ -137,3 +156,25 @@ void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, i
 }
 
 }  // namespace Zel::Dsp::Form1
+
+namespace {
+DSP_TABLE(G729AdaptiveVectorKernel);
+DSP_TABLE(G729EvenLagMaxKernel);
+DSP_TABLE(G729CrossCorrNormMKernel);
+DSP_TABLE(G729LagMax);
+}  // namespace
+
+namespace Zel::Dsp::ChosenForm {
+void G729AdaptiveVectorKernel(int16_t* pExc, int nStart, int nPhase) {
+  DSP_DISPATCH(G729AdaptiveVectorKernel)(pExc, nStart, nPhase);
+}
+void G729EvenLagMaxKernel(const int16_t* pW, int nLo, int nHi, int nStep, int32_t* pBest, int32_t* pLag) {
+  DSP_DISPATCH(G729EvenLagMaxKernel)(pW, nLo, nHi, nStep, pBest, pLag);
+}
+void G729CrossCorrNormMKernel(const int16_t* pImpulse, const int16_t* pTarget, int16_t* pDst, int nLen) {
+  DSP_DISPATCH(G729CrossCorrNormMKernel)(pImpulse, pTarget, pDst, nLen);
+}
+int G729LagMax(const int16_t* pSrc, int nLen, int nLagMin, int nLagMax, int32_t* pMax, int32_t* pLag) {
+  return DSP_DISPATCH(G729LagMax)(pSrc, nLen, nLagMin, nLagMax, pMax, pLag);
+}
+}  // namespace Zel::Dsp::ChosenForm

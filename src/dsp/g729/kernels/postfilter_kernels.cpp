@@ -9,11 +9,17 @@ using namespace ::Zel::Dsp::G729;
 
 void G729AGainControlKernel(int16_t* pSig, int16_t nIncrement, int16_t* pGain) {
   int32_t g = *pGain;
-  for (int n = 0; n < 40; ++n) {
-    g = Low16(nIncrement + ((g * 29491) >> 15));
+  int n = 0;
+  for (; n < 40; ++n) {
+    const int32_t nNext = Low16(nIncrement + ((g * 29491) >> 15));
+    // Once the gain maps onto itself it stays: the rest of the subframe
+    // takes one gain, in a loop without the recursion.
+    if (nNext == g) break;
+    g = nNext;
     // A gain above 1.0 on a loud sample clips rather than wraps.
     pSig[n] = Sat16((g * pSig[n]) >> 12);
   }
+  for (; n < 40; ++n) pSig[n] = Sat16((g * pSig[n]) >> 12);
   *pGain = static_cast<int16_t>(g);
 }
 
