@@ -357,6 +357,30 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   return Backtrack<kUp>(nLevel, nGroupParent);
 }
 
+// Notes the path of a record a walk returns, and asks the processor to
+// fetch what a scan's next step will read: the target of the next occupied
+// slot beyond the path, in the record's node and in the node above it
+// (records in key order lie scattered over the pool, so each step would
+// otherwise wait for memory once or twice).
+template <class TKeyClass, class TData>
+template <bool kUp>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::NotedInScan(TRecord* pRecord,
+                                                                                              int nLevel) {
+  for (int nAt = nLevel; nAt >= 0 && nAt > nLevel - 2; --nAt) {
+    const CMemDbsNode* pAt = m_ppPathNode[nAt];
+    for (int nSlot = int(m_pPathDigit[nAt]) + (kUp ? 1 : -1); kUp ? nSlot < kMemDbsNodeSlots : nSlot >= 0;
+         nSlot += kUp ? 1 : -1) {
+      if (pAt->m_apSlot[nSlot]) {
+        __builtin_prefetch(pAt->m_apSlot[nSlot]);
+        break;
+      }
+    }
+    // Above a duplicate group's node the path goes on at another level.
+    if (pAt->m_nCount & kDupLevelFlag) break;
+  }
+  return Noted(pRecord, nLevel);
+}
+
 // Goes back up the path from nLevel to the nearest occupied slot beyond the
 // path's own (above it for kUp, below it otherwise) and returns the extreme
 // record below that slot; null when the path has none.
@@ -372,7 +396,7 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
       void* pSlot = pAt->m_apSlot[nSlot];
       if (!pSlot) continue;
       m_pPathDigit[nLevel] = uint32_t(nSlot);
-      if (IsRecord(pSlot)) return Noted(static_cast<TRecord*>(pSlot), nLevel);
+      if (IsRecord(pSlot)) return NotedInScan<kUp>(static_cast<TRecord*>(pSlot), nLevel);
       CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
       return Descend<kUp>(pChild, (pChild->m_nCount & kDupLevelFlag) ? m_nBaseLevels : nLevel + 1);
     }
@@ -396,7 +420,7 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
     while (!pNode->m_apSlot[nSlot]) nSlot += kUp ? 1 : -1;
     m_pPathDigit[nLevel] = uint32_t(nSlot);
     void* pSlot = pNode->m_apSlot[nSlot];
-    if (IsRecord(pSlot)) return Noted(static_cast<TRecord*>(pSlot), nLevel);
+    if (IsRecord(pSlot)) return NotedInScan<kUp>(static_cast<TRecord*>(pSlot), nLevel);
     pNode = static_cast<CMemDbsNode*>(pSlot);
     nLevel = (pNode->m_nCount & kDupLevelFlag) ? m_nBaseLevels : nLevel + 1;
   }

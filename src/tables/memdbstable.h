@@ -187,6 +187,8 @@ class CMemDbsTable {
     m_nPathLevel = nLevel;
     return pRecord;
   }
+  template <bool kUp>
+  TRecord* NotedInScan(TRecord* pRecord, int nLevel);
   TRecord* LowestNode();
   TRecord* HighestNode();
   template <class TK>

@@ -1,7 +1,7 @@
 // The text key classes of the keyed tables (see memdbskey.h for the family).
 //
-// CMemDbsString<N,F>: a CString key. Its digits are those of its first N
-// characters, eight bits each, with A to Z folded to a to z when F is 0
+// CMemDbsString<N,F>: a CString key, whose text ends at its first zero
+// byte. Its digits are those of its first N characters, eight bits each, with A to Z folded to a to z when F is 0
 // (other codes stay as they are); a missing character gives digits 0, so a
 // text comes before every longer text that begins with it. Compare takes
 // the whole texts, folding A to Z when F is 0. Two keys that agree in their
@@ -28,25 +28,58 @@ class CMemDbsString : public CMemDbsKey<CString, const CString&, CString&, const
   static constexpr bool kComparesBeyondDigits = true;
 
   void SetDefaultLayout() override { SetUniformLayout(N, 8); }
+  void BeginSearch() override { m_nSearchEnd = 0; }
+  // The index asks a searched key's digits level by level from level 0
+  // within one descent, so the text's first zero is met before any
+  // character behind it.
   uint32_t GetSearchDigit(const CString& key, int nLevel) override {
+    if (m_nSearchEnd) return 0;
     const int nChar = m_pnPosition[nLevel];
     if (nChar >= key.GetLength()) return 0;
-    uint32_t nCode = static_cast<unsigned char>(key.GetString()[nChar]);
-    if (F == 0 && nCode >= 'A' && nCode <= 'Z') nCode += 'a' - 'A';
-    return WordDigit(nCode, nLevel);
+    const uint32_t nCode = static_cast<unsigned char>(key.GetString()[nChar]);
+    if (nCode == 0) {
+      m_nSearchEnd = 1;
+      return 0;
+    }
+    return CodeDigit(nCode, nLevel);
   }
+  // A stored key's digits may be asked from any level on.
   uint32_t GetStoredDigit(const CString& stored, int nLevel) override {
-    return CMemDbsString::GetSearchDigit(stored, nLevel);
+    const int nChar = m_pnPosition[nLevel];
+    if (nChar >= stored.GetLength()) return 0;
+    const char* pszText = stored.GetString();
+    if (std::memchr(pszText, 0, size_t(nChar) + 1)) return 0;
+    return CodeDigit(static_cast<unsigned char>(pszText[nChar]), nLevel);
   }
   int Compare(const CString& stored, const CString& key) override {
     return F == 0 ? stored.CompareNoCase(key) : stored.Compare(key);
   }
-  void CopyKeyOut(CString& out, const CString& stored) override { out = stored; }
-  void LoadKey(CString& value, const CString& stored) override { value = stored; }
+  void CopyKeyOut(CString& out, const CString& stored) override { AssignText(out, stored); }
+  void LoadKey(CString& value, const CString& stored) override { AssignText(value, stored); }
+  // True only where the two are certainly one key: the same characters, and
+  // so the same text.
   bool IsSameKey(const CString& stored, const CString& key) const {
     return stored.GetLength() == key.GetLength() &&
            std::memcmp(stored.GetString(), key.GetString(), size_t(stored.GetLength())) == 0;
   }
+
+ private:
+  uint32_t CodeDigit(uint32_t nCode, int nLevel) const {
+    if (F == 0 && nCode >= 'A' && nCode <= 'Z') nCode += 'a' - 'A';
+    return WordDigit(nCode, nLevel);
+  }
+  // A CString may hold a zero byte; the key's text, like the class
+  // library's comparisons, ends at the first one.
+  static void AssignText(CString& out, const CString& stored) {
+    const void* pZero = std::memchr(stored.GetString(), 0, size_t(stored.GetLength()));
+    if (pZero) {
+      out = CString(stored.GetString(), int(static_cast<const char*>(pZero) - stored.GetString()));
+    } else {
+      out = stored;
+    }
+  }
+
+  uint32_t m_nSearchEnd = 0;  // the searched text's first zero has been read
 };
 
 // The upper-to-lower-case map of code page 1252: A-Z, the accented capitals

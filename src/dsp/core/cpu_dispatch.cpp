@@ -12,6 +12,7 @@ namespace Zel::Dsp {
 // Constant-initialised, so every operation already runs form 1 before any
 // code of the process has run.
 int ProcessorVariant = 1;
+int WideVectors = 0;
 }  // namespace Zel::Dsp
 
 namespace {
@@ -20,6 +21,7 @@ const TCpuidReader* g_pCpuidReader = &g_HardwareCpuidReader;
 
 constexpr uint32_t kLeafBasic = 0;
 constexpr uint32_t kLeafFeatures = 1;
+constexpr uint32_t kLeafStructuredFeatures = 7;
 constexpr uint32_t kLeafExtendedMax = 0x80000000u;
 constexpr uint32_t kLeafExtendedFeatures = 0x80000001u;
 
@@ -46,6 +48,7 @@ int AutomaticFormForType(int nType) {
 // the chosen form.
 __attribute__((constructor(101))) void SelectFormAtStartUp() {
   (void)SelectVariantForType(DetectProcessorType());
+  Zel::Dsp::WideVectors = DetectWideVectors();
 }
 
 }  // namespace
@@ -123,6 +126,20 @@ int DetectProcessorType() {
     default:
       return 0;
   }
+}
+
+int DetectWideVectors() {
+  if (!IsCpuidAvailable()) return 0;
+  TCpuidRegs regs{};
+  g_pCpuidReader->pfnRead(kLeafBasic, regs);
+  if (regs.eax < kLeafStructuredFeatures) return 0;
+  g_pCpuidReader->pfnRead(kLeafFeatures, regs);
+  if (!Bit(regs.ecx, 27) || !Bit(regs.ecx, 28)) return 0;  // OSXSAVE, AVX
+  // The system must save the SSE (bit 1) and the upper AVX (bit 2) halves.
+  const uint64_t nXcr0 = g_pCpuidReader->pfnReadXcr0 ? g_pCpuidReader->pfnReadXcr0() : 0;
+  if ((nXcr0 & 6) != 6) return 0;
+  g_pCpuidReader->pfnRead(kLeafStructuredFeatures, regs);
+  return Bit(regs.ebx, 5);  // AVX2
 }
 
 int SelectVariantAutomatic() {

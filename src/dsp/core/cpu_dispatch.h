@@ -42,6 +42,10 @@ struct TCpuidReader {
   int (*pfnIsAvailable)();
   // Runs CPUID for one leaf (sub-leaf 0).
   void (*pfnRead)(uint32_t nLeaf, TCpuidRegs& regs);
+  // Reads XCR0, the register state the system saves on a switch (XGETBV);
+  // called only when CPUID reports that the system has enabled XSAVE. A
+  // reader without it reports no saved state.
+  uint64_t (*pfnReadXcr0)();
 };
 
 // Installs a reader (null restores the real processor) and returns the one
@@ -57,6 +61,11 @@ void ReadProcessorFeatures(ProcessorFeatures& features);
 // 4 (MMX) or 3, as the listed vendor's family-6 processor with the same
 // instruction sets.
 int DetectProcessorType();
+
+// 1 when the processor has AVX2 (CPUID leaf 7) and the system saves the
+// 256-bit registers (XCR0 bits 1 and 2), else 0. Forms 3 and 4 then run
+// 256-bit bodies in some of their kernels, with the same results.
+int DetectWideVectors();
 
 // Sets the form from the detected type; 20 when the processor has no CPUID
 // (form 1 is then chosen), else 0.

@@ -36,7 +36,14 @@ void HardwareRead(uint32_t nLeaf, TCpuidRegs& regs) {
   __cpuid_count(nLeaf, 0, regs.eax, regs.ebx, regs.ecx, regs.edx);
 }
 
+// XGETBV with ECX = 0, spelled as bytes so that no target option is needed.
+uint64_t HardwareReadXcr0() {
+  uint32_t nLow, nHigh;
+  __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(nLow), "=d"(nHigh) : "c"(0u));
+  return (uint64_t(nHigh) << 32) | nLow;
+}
+
 }  // namespace
 
 extern const TCpuidReader g_HardwareCpuidReader;
-const TCpuidReader g_HardwareCpuidReader = {&HardwareIsAvailable, &HardwareRead};
+const TCpuidReader g_HardwareCpuidReader = {&HardwareIsAvailable, &HardwareRead, &HardwareReadXcr0};

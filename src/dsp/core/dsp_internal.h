@@ -53,6 +53,11 @@ namespace Zel::Dsp {
 // initialisation chooses, then 1..4 for the rest of the process.
 extern int ProcessorVariant;
 
+// 1 when forms 3 and 4 may run their 256-bit bodies (the processor has AVX2
+// and the system saves its registers), chosen with the form; the results
+// are the same either way.
+extern int WideVectors;
+
 namespace Form1 {}
 namespace Form2 { using namespace Form1; }
 namespace Form3 { using namespace Form2; }

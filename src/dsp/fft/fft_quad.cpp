@@ -490,6 +490,10 @@ void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, 
   const int nDirectMax = nForm == 4 ? 15 : 14;
   const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
   if (m <= nDirectMax) {
+    if (WideVectors && m >= 5) {
+      PermRadixWide_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
+      return;
+    }
     PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
     return;
   }

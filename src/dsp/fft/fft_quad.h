@@ -30,6 +30,16 @@ template <bool kInv>
 void PermRadix_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
                     const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale);
 
+// The direct path in 256-bit bodies (fft_quad_wide.cpp; only where
+// WideVectors is set), n = 2^m with 5 <= m: the same arithmetic as
+// PermRadix_32fc, in the same order, so the results agree bit for bit.
+// Between stages the vector is held in planar octs: each group of eight
+// consecutive values as its eight real parts, then its eight imaginary
+// parts.
+template <bool kInv>
+void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
+                        const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale);
+
 // The passes on an already bit-reversed vector of 2^m points, scaled as
 // above. bInterleave leaves interleaved values, else the planar-quad
 // layout. Computes in pWork (8n bytes) when pVec is not 16-byte aligned.

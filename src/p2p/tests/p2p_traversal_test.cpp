@@ -30,9 +30,14 @@ class TraversalTest : public p2ptest::OperatorTest {
   static bool WaitForHeartbeatEnd(CKernelHarness& client, uint32_t nDeadlineMs) {
     return WaitUntil(
         [&] {
+          // The result is raised just before the determination stops, so
+          // the end is the event and the stop, read under the lock.
+          bool bEnded = false;
           for (const auto& event : client.HeartbeatEvents())
-            if (event.first == eP2PHeartbeatResult || event.first == eP2PError) return true;
-          return false;
+            if (event.first == eP2PHeartbeatResult || event.first == eP2PError) bEnded = true;
+          if (!bEnded) return false;
+          CP2PLockScope lock(&client.lock);
+          return !client.itf.IsHeartbeatDeterminationRunning();
         },
         nDeadlineMs);
   }

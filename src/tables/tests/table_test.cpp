@@ -389,6 +389,31 @@ TEST(MemDbsTable, TextKeysBeyondTheirDigitsNeverTakeAnotherKeysRecord) {
   EXPECT_EQ(2, nData);
 }
 
+TEST(MemDbsTable, ATextKeyEndsAtItsFirstZeroByte) {
+  // What follows a zero byte inside a CString is not part of the key: not
+  // of its digits, its comparison, or the key handed back.
+  const CString sAbTail("ab\0zz", 5), sAbOther("ab\0yy", 5), sCdTail("cd\0q", 4);
+  CMemDbsTable<CMemDbsString<8, 0>, int> table;
+  ASSERT_EQ(1, table.Insert("ab", 1));
+  int nData = 0;
+  ASSERT_EQ(1, table.Find(sAbTail, nData));
+  EXPECT_EQ(1, nData);
+  ASSERT_EQ(1, table.Insert(sAbOther, 2));  // the same key: replaces the data
+  EXPECT_EQ(1, table.GetCount());
+  ASSERT_EQ(1, table.Insert(sCdTail, 3));
+  CString key;
+  ASSERT_EQ(1, table.GetFirst(key, nData));
+  EXPECT_EQ(2, nData);
+  ASSERT_EQ(1, table.GetNext(key, nData));
+  EXPECT_EQ(3, nData);
+  EXPECT_EQ(CString("cd"), key);
+  EXPECT_EQ(2, key.GetLength());
+  key = sAbTail;  // the scan goes on after "ab", not after "ab\0zz"
+  ASSERT_EQ(1, table.FindNextKey(key, nData));
+  EXPECT_EQ(2, key.GetLength());
+  EXPECT_EQ(3, nData);
+}
+
 TEST(MemDbsTable, ZeroTerminatedKeysHoldAtMostNMinusOneCharacters) {
   CMemDbsTable<CMemDbsSZ<5>, int> table;
   EXPECT_EQ(0, table.Insert("abcde", 1));

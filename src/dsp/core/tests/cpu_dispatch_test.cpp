@@ -19,6 +19,8 @@ struct TFakeCpu {
   bool bHasCpuid = true;
   std::map<uint32_t, TCpuidRegs> leaves;
   std::vector<uint32_t> anRead;
+  uint64_t nXcr0 = 0;
+  int nXcr0Reads = 0;
 };
 TFakeCpu* g_pFake = nullptr;
 
@@ -28,7 +30,11 @@ void FakeRead(uint32_t nLeaf, TCpuidRegs& regs) {
   auto it = g_pFake->leaves.find(nLeaf);
   regs = it == g_pFake->leaves.end() ? TCpuidRegs{} : it->second;
 }
-const TCpuidReader kFakeReader = {&FakeIsAvailable, &FakeRead};
+uint64_t FakeReadXcr0() {
+  ++g_pFake->nXcr0Reads;
+  return g_pFake->nXcr0;
+}
+const TCpuidReader kFakeReader = {&FakeIsAvailable, &FakeRead, &FakeReadXcr0};
 
 enum : uint32_t {
   kMmx = 1u << 23, kFxsr = 1u << 24, kSse = 1u << 25, kSse2 = 1u << 26, kHtt = 1u << 28,
@@ -133,6 +139,41 @@ TEST_F(CpuDispatchTest, ReadsFeatureBits) {
   EXPECT_EQ(1, f.hyperThreading);
   EXPECT_EQ(1, f.sse3);
   EXPECT_EQ(1, f.em64t);
+}
+
+// The 256-bit bodies need AVX2 and a system that saves the upper halves;
+// XGETBV is not run unless the system reports XSAVE enabled (it would fault).
+TEST_F(CpuDispatchTest, WideVectorsNeedAvx2AndTheSystemsSupport) {
+  constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+  const struct {
+    const char* pszName;
+    uint32_t nMaxLeaf, nLeaf1Ecx, nXcr0, nLeaf7Ebx;
+    int nWide;
+    bool bReadsXcr0;
+  } aCases[] = {
+      {"everything", 7, kOsXsave | kAvx, 7, kAvx2, 1, true},
+      {"no leaf 7", 6, kOsXsave | kAvx, 7, kAvx2, 0, false},
+      {"system without xsave", 7, kAvx, 7, kAvx2, 0, false},
+      {"no avx", 7, kOsXsave, 7, kAvx2, 0, false},
+      {"system does not save the upper halves", 7, kOsXsave | kAvx, 3, kAvx2, 0, true},
+      {"no avx2", 7, kOsXsave | kAvx, 7, 0, 0, true},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    TFakeCpu cpu = MakeCpu({false, 6, kMmx | kFxsr | kSse | kSse2, true, 1, 0x80000008, true});
+    cpu.leaves[0].eax = c.nMaxLeaf;
+    cpu.leaves[1].ecx |= c.nLeaf1Ecx;
+    cpu.leaves[7] = {0, c.nLeaf7Ebx, 0, 0};
+    cpu.nXcr0 = c.nXcr0;
+    Use(cpu);
+    EXPECT_EQ(c.nWide, DetectWideVectors());
+    EXPECT_EQ(c.bReadsXcr0, cpu.nXcr0Reads > 0);
+  }
+  TFakeCpu none = MakeCpu({true, 6, kMmx | kSse | kSse2, true, 1, 0x80000008, true});
+  none.bHasCpuid = false;
+  Use(none);
+  EXPECT_EQ(0, DetectWideVectors());
+  EXPECT_TRUE(none.anRead.empty());
 }
 
 TEST_F(CpuDispatchTest, NoCpuidMeansGenericWithoutReadingLeaves) {

@@ -8,22 +8,44 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/core/cpu_dispatch.h"
 #include "dsp/core/dsp_internal.h"
 
 namespace Zel::Dsp::Test {
 
-// Selects one form for the lifetime of the object and restores the form
-// that ran before.
-class CFormScope {
+// Sets one of the library's process-wide choices for the lifetime of the
+// object and restores the value it had before.
+class CScopedChoice {
  public:
-  explicit CFormScope(int nForm) : m_nSaved(ProcessorVariant) { ProcessorVariant = nForm; }
-  ~CFormScope() { ProcessorVariant = m_nSaved; }
-  CFormScope(const CFormScope&) = delete;
-  CFormScope& operator=(const CFormScope&) = delete;
+  CScopedChoice(int& nChoice, int nValue) : m_nChoice(nChoice), m_nSaved(nChoice) { nChoice = nValue; }
+  ~CScopedChoice() { m_nChoice = m_nSaved; }
+  CScopedChoice(const CScopedChoice&) = delete;
+  CScopedChoice& operator=(const CScopedChoice&) = delete;
 
  private:
+  int& m_nChoice;
   int m_nSaved;
 };
+
+// Selects one form.
+class CFormScope : public CScopedChoice {
+ public:
+  explicit CFormScope(int nForm) : CScopedChoice(ProcessorVariant, nForm) {}
+};
+
+// Turns the 256-bit bodies of forms 3 and 4 on or off.
+class CWideScope : public CScopedChoice {
+ public:
+  explicit CWideScope(int nWide) : CScopedChoice(WideVectors, nWide) {}
+};
+
+// The settings of the 256-bit bodies this processor and system can run:
+// off, and on where they are supported.
+inline std::vector<int> RunnableWideSettings() {
+  std::vector<int> anWide = {0};
+  if (DetectWideVectors()) anWide.push_back(1);
+  return anWide;
+}
 
 // The forms this processor can run (form 4 needs SSE3).
 inline std::vector<int> RunnableForms() {

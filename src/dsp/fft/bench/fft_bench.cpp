@@ -3,6 +3,8 @@
 // form, beside FFTW in single precision planned with FFTW_MEASURE and with
 // FFTW_ESTIMATE, all in one run. The table at the end gives each form's
 // time as a ratio to FFTW_MEASURE and its speed in GFLOPS (5 N log2 N / t).
+// Forms 3 and 4 run with the 256-bit bodies where the processor has them,
+// and once more with the four-lane bodies alone ("form 3/128", "form 4/128").
 //
 // The transforms run out of place with a preallocated work buffer and the
 // voice engine's records: the real one unscaled, the complex one dividing
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "dsp/core/dsp_internal.h"
 #include "dsp/core/memory.h"
 #include "dsp/fft/fft_forms.h"
 
@@ -51,9 +54,12 @@ void SetFlops(benchmark::State& state, int nOrder) {
       benchmark::Counter(dFlops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// One form's real forward (kReal) or complex inverse transform.
+// One form's real forward (kReal) or complex inverse transform, with the
+// 256-bit bodies as detected or (bNarrow) turned off.
 template <bool kReal>
-void OurTransform(benchmark::State& state, int nForm, int nOrder) {
+void OurTransform(benchmark::State& state, int nForm, int nOrder, bool bNarrow) {
+  const int nDetectedWide = Zel::Dsp::WideVectors;
+  if (bNarrow) Zel::Dsp::WideVectors = 0;
   const TForm& form = kForms[nForm - 1];
   const size_t N = size_t(1) << nOrder;
   FFTSpec_R_32f* pReal = nullptr;
@@ -88,6 +94,7 @@ void OurTransform(benchmark::State& state, int nForm, int nOrder) {
   } else {
     ippsFFTFree_C_32fc(pCplx);
   }
+  Zel::Dsp::WideVectors = nDetectedWide;
 }
 
 // FFTW's real forward (kReal) or complex backward transform.
@@ -120,16 +127,16 @@ std::string Name(const char* pszKind, int nOrder, const std::string& who) {
 void PrintTable(const Zel::Bench::CRunCollector& results) {
   for (const char* pszKind : {"RealFwd", "CplxInv"}) {
     std::printf("\n%s: ns per transform, ratio to FFTW_MEASURE (GFLOPS)\n", pszKind);
-    std::printf("order %12s %12s %20s %20s %20s %20s\n", "measure", "estimate", "form 1", "form 2",
-                "form 3", "form 4");
+    std::printf("order %12s %12s %20s %20s %20s %20s %20s %20s\n", "measure", "estimate", "form 1", "form 2",
+                "form 3/128", "form 4/128", "form 3", "form 4");
     for (int nOrder : kOrders) {
       const double dMeasure = results.CpuTime(Name(pszKind, nOrder, "fftwf_measure"));
       if (dMeasure <= 0) continue;
       const double dFlops = 5.0 * double(size_t(1) << nOrder) * nOrder;
       std::printf("%5d %12.0f %12.0f", nOrder, dMeasure,
                   results.CpuTime(Name(pszKind, nOrder, "fftwf_estimate")));
-      for (int nForm = 1; nForm <= 4; ++nForm) {
-        const double dTime = results.CpuTime(Name(pszKind, nOrder, "form" + std::to_string(nForm)));
+      for (const char* pszWho : {"form1", "form2", "form3-128", "form4-128", "form3", "form4"}) {
+        const double dTime = results.CpuTime(Name(pszKind, nOrder, pszWho));
         if (dTime > 0) {
           std::printf(" %9.0f %4.2fx (%4.1f)", dTime, dTime / dMeasure, dFlops / dTime);
         } else {
@@ -146,11 +153,14 @@ void PrintTable(const Zel::Bench::CRunCollector& results) {
 int main(int argc, char** argv) {
   for (int nOrder : kOrders) {
     for (int nForm = 1; nForm <= 4; ++nForm) {
-      const std::string who = "form" + std::to_string(nForm);
-      benchmark::RegisterBenchmark(Name("RealFwd", nOrder, who).c_str(), OurTransform<true>, nForm,
-                                   nOrder);
-      benchmark::RegisterBenchmark(Name("CplxInv", nOrder, who).c_str(), OurTransform<false>, nForm,
-                                   nOrder);
+      for (bool bNarrow : {false, true}) {
+        if (bNarrow && nForm < 3) continue;
+        const std::string who = "form" + std::to_string(nForm) + (bNarrow ? "-128" : "");
+        benchmark::RegisterBenchmark(Name("RealFwd", nOrder, who).c_str(), OurTransform<true>, nForm,
+                                     nOrder, bNarrow);
+        benchmark::RegisterBenchmark(Name("CplxInv", nOrder, who).c_str(), OurTransform<false>, nForm,
+                                     nOrder, bNarrow);
+      }
     }
     for (auto [nFlags, pszWho] : {std::pair{FFTW_MEASURE, "fftwf_measure"}, {FFTW_ESTIMATE, "fftwf_estimate"}}) {
       benchmark::RegisterBenchmark(Name("RealFwd", nOrder, pszWho).c_str(), FftwTransform<true>, nFlags,

@@ -46,8 +46,15 @@ const std::vector<TSweptOperation> kOperations = {
 
 class DspFftOffsetSweep : public ::testing::TestWithParam<TSweptOperation> {};
 
-// Sizes from the smallest transforms to ones that take the four-lane paths.
-TEST_P(DspFftOffsetSweep, AtEveryOffset) { SweepOffsets({GetParam()}, {1, 2, 4, 16, 64, 1024}); }
+// Sizes from the smallest transforms to ones that take the four-lane paths,
+// with the 256-bit bodies off and (where they run) on.
+TEST_P(DspFftOffsetSweep, AtEveryOffset) {
+  for (int nWide : RunnableWideSettings()) {
+    SCOPED_TRACE(testing::Message() << "256-bit bodies " << nWide);
+    CWideScope wide(nWide);
+    SweepOffsets({GetParam()}, {1, 2, 4, 16, 64, 1024});
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Fft, DspFftOffsetSweep, ::testing::ValuesIn(kOperations),
                          [](const ::testing::TestParamInfo<TSweptOperation>& info) { return SweepTestName(info.param); });

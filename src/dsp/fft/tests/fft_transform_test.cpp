@@ -2,10 +2,12 @@
 // on every path, and the properties that tie the forms together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "dsp/core/tests/dsp_forms.h"
 #include "fft_test_util.h"
 
 using namespace fft_test;
@@ -268,6 +270,55 @@ TEST(FftTransform, VectorFormsAgreeBitForBit) {
     EXPECT_EQ(fwd3, fwd2) << nOrder;
     if (nOrder <= 10) {
       EXPECT_EQ(inv3, inv2) << nOrder;
+    }
+  }
+}
+
+// The 256-bit bodies of forms 3 and 4 give the four-lane bodies' results
+// bit for bit: every order, both directions, with and without scaling, in
+// place and out of place, at a destination and work buffer off their
+// 16-byte boundaries.
+TEST(FftTransform, WideBodiesAgreeBitForBit) {
+  if (!DetectWideVectors()) GTEST_SKIP() << "the processor or the system has no 256-bit vectors";
+  for (int nOrder = 0; nOrder <= 16; ++nOrder) {
+    const TCase c = MakeCase(nOrder);
+    const size_t N = size_t(1) << nOrder;
+    for (const TForm* pForm : {&g_aForms[2], &g_aForms[3]}) {
+      for (int nFlag : {eFftNoDivByAny, eFftDivInvByN, eFftDivFwdByN}) {
+        SCOPED_TRACE(testing::Message() << "order " << nOrder << " form " << pForm->nForm << " flag " << nFlag);
+        TSpecR real(*pForm, nOrder, nFlag);
+        TSpecC cplx(*pForm, nOrder, nFlag);
+        int nBufR = 0, nBufC = 0;
+        pForm->pfnBufSizeR(real.p, &nBufR);
+        pForm->pfnBufSizeC(cplx.p, &nBufC);
+        CBuffer work(size_t(std::max(nBufR, nBufC)) / 4 + 2, 4);
+        // Out of place at a 16-byte boundary, out of place 8 bytes off it,
+        // and in place.
+        auto Run = [&](int nWide, std::vector<float>& out) {
+          Zel::Dsp::Test::CWideScope wide(nWide);
+          out.clear();
+          for (int nPlace = 0; nPlace < 3; ++nPlace) {
+            CBuffer fwd(N + 2, nPlace == 1 ? 8 : 0), inv(2 * N, nPlace == 1 ? 8 : 0);
+            const float* pReal = c.x.data();
+            const TComplex32f* pCplx = reinterpret_cast<const TComplex32f*>(c.x.data());
+            if (nPlace == 2) {
+              std::memcpy(fwd.Get(), c.x.data(), 4 * N);
+              std::memcpy(inv.Get(), c.x.data(), 8 * N);
+              pReal = fwd.Get();
+              pCplx = inv.Complex();
+            }
+            ASSERT_EQ(eDspOk, pForm->pfnFwd(pReal, fwd.Get(), real.p, work.Bytes()));
+            out.insert(out.end(), fwd.Get(), fwd.Get() + N + 2);
+            ASSERT_EQ(eDspOk, pForm->pfnInv(pCplx, inv.Complex(), cplx.p, nPlace ? work.Bytes() : nullptr));
+            out.insert(out.end(), inv.Get(), inv.Get() + 2 * N);
+          }
+        };
+        std::vector<float> narrow, wide;
+        Run(0, narrow);
+        Run(1, wide);
+        ASSERT_EQ(narrow.size(), wide.size());
+        EXPECT_EQ(0, std::memcmp(narrow.data(), wide.data(), 4 * narrow.size()));
+      }
     }
   }
 }

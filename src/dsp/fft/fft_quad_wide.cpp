@@ -1,0 +1,252 @@
+// The direct path of forms 3 and 4 in 256-bit bodies: the first stage four
+// groups at a time, then eight radix-4 butterflies at once on planar octs
+// (eight real parts, then eight imaginary parts). Every lane runs the operations of
+// the four-lane kernels (fft_quad.cpp) in the same order, each rounded to
+// a float, without fused multiply-adds, so both bodies agree bit for bit.
+// Vectors and twiddle records are 16-byte aligned at most: every access is
+// an unaligned one.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/fft/fft_quad.h"
+
+namespace Zel::Dsp::Fft::Quad {
+
+namespace {
+
+// Eight complex values in planar form.
+struct TO {
+  __m256 re;
+  __m256 im;
+};
+
+// n = 2^m with m odd.
+inline bool IsOddOrder(size_t n) { return (n & 0xAAAAAAAAu) != 0; }
+
+inline TO LoadO(const Any32f* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}; }
+inline TO Add(TO a, TO b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
+inline TO Sub(TO a, TO b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
+
+inline __m256 Both(__m128 v) { return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1); }
+
+// u * w, or u * conj(w) for the inverse; every product and sum rounded.
+template <bool kInv>
+inline TO Mul(TO u, __m256 wr, __m256 wi) {
+  if (kInv) {
+    return {_mm256_add_ps(_mm256_mul_ps(u.re, wr), _mm256_mul_ps(u.im, wi)),
+            _mm256_sub_ps(_mm256_mul_ps(u.im, wr), _mm256_mul_ps(u.re, wi))};
+  }
+  return {_mm256_sub_ps(_mm256_mul_ps(u.re, wr), _mm256_mul_ps(u.im, wi)),
+          _mm256_add_ps(_mm256_mul_ps(u.im, wr), _mm256_mul_ps(u.re, wi))};
+}
+
+// The radix-4 combination of a and the factored b, c, d:
+// y0 = (a+b)+(c+d), y2 = (a+b)-(c+d), y1 = (a-b) -+ j(c-d), y3 = (a-b) +- j(c-d).
+template <bool kInv>
+inline void Radix4(TO a, TO b, TO c, TO d, TO& y0, TO& y1, TO& y2, TO& y3) {
+  const TO s = Add(a, b), t = Sub(a, b), u = Add(c, d), v = Sub(c, d);
+  y0 = Add(s, u);
+  y2 = Sub(s, u);
+  if (kInv) {
+    y1 = {_mm256_sub_ps(t.re, v.im), _mm256_add_ps(t.im, v.re)};
+    y3 = {_mm256_add_ps(t.re, v.im), _mm256_sub_ps(t.im, v.re)};
+  } else {
+    y1 = {_mm256_add_ps(t.re, v.im), _mm256_sub_ps(t.im, v.re)};
+    y3 = {_mm256_sub_ps(t.re, v.im), _mm256_add_ps(t.im, v.re)};
+  }
+}
+
+// The four-point transforms of four groups at once: each load at p + j s
+// brings one value of each group, interleaved. y[k] returns output k of the
+// four groups, interleaved.
+template <bool kInv>
+inline void Dft4Quad(const Any32f* p, size_t s, __m256 y[4]) {
+  const __m256 p0 = _mm256_loadu_ps(p), p1 = _mm256_loadu_ps(p + s);
+  const __m256 p2 = _mm256_loadu_ps(p + 2 * s), p3 = _mm256_loadu_ps(p + 3 * s);
+  const __m256 s0 = _mm256_add_ps(p0, p2), s1 = _mm256_add_ps(p1, p3);
+  const __m256 d0 = _mm256_sub_ps(p0, p2), d1 = _mm256_sub_ps(p1, p3);
+  // -j d1 = (d1.im, -d1.re) forward, +j d1 = (-d1.im, d1.re) inverse.
+  __m256 rot = _mm256_shuffle_ps(d1, d1, _MM_SHUFFLE(2, 3, 0, 1));
+  rot = _mm256_xor_ps(rot, kInv ? _mm256_set_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f)
+                                : _mm256_set_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
+  y[0] = _mm256_add_ps(s0, s1);
+  y[1] = _mm256_add_ps(d0, rot);
+  y[2] = _mm256_sub_ps(s0, s1);
+  y[3] = _mm256_sub_ps(d0, rot);
+}
+
+// Splits the outputs of four groups (values of groups 0, 1 | 2, 3 in each
+// register) into planar quads: a holds group 0 in its lower half and group
+// 2 in its upper half, b groups 1 and 3.
+inline void ToPlanarQuads(const __m256 y[4], TO& a, TO& b) {
+  const __m256 t0 = _mm256_unpacklo_ps(y[0], y[1]), t1 = _mm256_unpacklo_ps(y[2], y[3]);
+  const __m256 t2 = _mm256_unpackhi_ps(y[0], y[1]), t3 = _mm256_unpackhi_ps(y[2], y[3]);
+  a = {_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2))};
+  b = {_mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+}
+
+// Stores the octs of two groups from halves lo (values 0-3) and hi (4-7),
+// each holding the first group in its lower half and the second in its
+// upper half.
+inline void StoreOctPair(Any32f* pFirst, Any32f* pSecond, TO lo, TO hi) {
+  _mm256_storeu_ps(pFirst, _mm256_permute2f128_ps(lo.re, hi.re, 0x20));
+  _mm256_storeu_ps(pFirst + 8, _mm256_permute2f128_ps(lo.im, hi.im, 0x20));
+  _mm256_storeu_ps(pSecond, _mm256_permute2f128_ps(lo.re, hi.re, 0x31));
+  _mm256_storeu_ps(pSecond + 8, _mm256_permute2f128_ps(lo.im, hi.im, 0x31));
+}
+
+// W_8^k, k = 0..3, of the radix-8 first stage, as the four-lane kernels
+// have it.
+constexpr float kC8 = 0x1.6a09e8p-1f;
+
+// Radix 8 on two groups at once (y, z: their two four-point transforms):
+// the octs of the groups go to pFirst and pSecond.
+template <bool kInv>
+inline void Radix8Pair(TO y, TO z, Any32f* pFirst, Any32f* pSecond) {
+  const TO w = Mul<kInv>(z, Both(_mm_set_ps(-kC8, 0.0f, kC8, 1.0f)), Both(_mm_set_ps(-kC8, -1.0f, -kC8, 0.0f)));
+  StoreOctPair(pFirst, pSecond, Add(y, w), Sub(y, w));
+}
+
+// Radix 16 on two groups at once (g: their four four-point transforms) with
+// the first record of the section of q = 4: the sixteen values of each
+// group are two octs from pFirst and pSecond.
+template <bool kInv>
+inline void Radix16Pair(const TO g[4], const Any32f* pRecord, Any32f* pFirst, Any32f* pSecond) {
+  // The record's four factors of each power, in both halves.
+  auto Factor = [&](int nOffset) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(pRecord + nOffset)); };
+  TO y0, y1, y2, y3;
+  Radix4<kInv>(g[0], Mul<kInv>(g[1], Factor(8), Factor(12)), Mul<kInv>(g[2], Factor(0), Factor(4)),
+               Mul<kInv>(g[3], Factor(16), Factor(20)), y0, y1, y2, y3);
+  StoreOctPair(pFirst, pSecond, y0, y1);
+  StoreOctPair(pFirst + 16, pSecond + 16, y2, y3);
+}
+
+// The first stage: groups of 8 (odd m) or 16 (even m) read through the
+// index list, four groups at a time. The four values a load brings belong
+// to groups i, i + n/16, i + n/32, i + 3n/32 (odd m; even m: i + n/32,
+// i + n/64, i + 3n/64), since neighbouring sources lie half, a quarter and
+// three quarters of the vector apart after the permutation.
+template <bool kInv>
+void FirstStage(const Any32f* pSrc, size_t n, const Any32f* pTw, const Any32s* pIndexList, Any32f* T) {
+  const size_t s = n / 2;  // a quarter of the vector, in floats
+  __m256 y[4];
+  if (IsOddOrder(n)) {
+    const size_t nQuarter = n / 32;  // groups of 8: n/8 in all
+    for (size_t i = 0; i < nQuarter; ++i) {
+      TO ya, yb, za, zb;
+      Dft4Quad<kInv>(pSrc + pIndexList[2 * i], s, y);
+      ToPlanarQuads(y, ya, yb);
+      Dft4Quad<kInv>(pSrc + pIndexList[2 * i + 1], s, y);
+      ToPlanarQuads(y, za, zb);
+      Radix8Pair<kInv>(ya, za, T + 16 * i, T + 16 * (i + nQuarter));
+      Radix8Pair<kInv>(yb, zb, T + 16 * (i + 2 * nQuarter), T + 16 * (i + 3 * nQuarter));
+    }
+    return;
+  }
+  const size_t nQuarter = n / 64;  // groups of 16: n/16 in all
+  for (size_t i = 0; i < nQuarter; ++i) {
+    TO ga[4], gb[4];
+    for (int r = 0; r < 4; ++r) {
+      Dft4Quad<kInv>(pSrc + pIndexList[4 * i + r], s, y);
+      ToPlanarQuads(y, ga[r], gb[r]);
+    }
+    Radix16Pair<kInv>(ga, pTw, T + 32 * i, T + 32 * (i + nQuarter));
+    Radix16Pair<kInv>(gb, pTw, T + 32 * (i + 2 * nQuarter), T + 32 * (i + 3 * nQuarter));
+  }
+}
+
+// Four floats of the record at p for the lower four butterflies, and the
+// same four of the next record (24 floats on) for the upper four.
+inline __m256 LoadTwoRecords(const Any32f* p) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 24), 1);
+}
+
+// u * w, or u * conj(w) for the inverse, with the factor at pRecord
+// (real parts, then imaginary parts).
+template <bool kInv>
+inline TO MulRecord(TO u, const Any32f* pRecord) {
+  return Mul<kInv>(u, LoadTwoRecords(pRecord), LoadTwoRecords(pRecord + 4));
+}
+
+struct TOctScratch {
+  Any32f* p;
+  void Put(size_t nOffset, TO v) const {
+    _mm256_storeu_ps(p + nOffset, v.re);
+    _mm256_storeu_ps(p + nOffset + 8, v.im);
+  }
+};
+
+// The interleaved result, multiplied by the scale or not.
+template <bool kScale>
+struct TInterleavedOutput {
+  Any32f* p;
+  __m256 scale;
+  void Put(size_t nOffset, TO v) const {
+    if (kScale) v = {_mm256_mul_ps(v.re, scale), _mm256_mul_ps(v.im, scale)};
+    const __m256 lo = _mm256_unpacklo_ps(v.re, v.im);  // values 0, 1 | 4, 5
+    const __m256 hi = _mm256_unpackhi_ps(v.re, v.im);  // values 2, 3 | 6, 7
+    _mm256_storeu_ps(p + nOffset, _mm256_permute2f128_ps(lo, hi, 0x20));
+    _mm256_storeu_ps(p + nOffset + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+  }
+};
+
+// Eight radix-4 butterflies on the octs at p, p + nQuarter, .., as the
+// four-lane Butterfly does four: W^2k on the second quarter, W^k on the
+// third, W^3k on the fourth, then the radix-4 combination.
+template <bool kInv, class TSink>
+inline void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, const TSink& sink,
+                      size_t nOffset) {
+  const TO a = LoadO(p);
+  const TO b = MulRecord<kInv>(LoadO(p + nQuarter), pRecord + 8);
+  const TO c = MulRecord<kInv>(LoadO(p + 2 * nQuarter), pRecord);
+  const TO d = MulRecord<kInv>(LoadO(p + 3 * nQuarter), pRecord + 16);
+  TO y0, y1, y2, y3;
+  Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
+  sink.Put(nOffset, y0);
+  sink.Put(nOffset + nQuarter, y1);
+  sink.Put(nOffset + 2 * nQuarter, y2);
+  sink.Put(nOffset + 3 * nQuarter, y3);
+}
+
+// The radix-4 passes after the first stage, in place on T (planar octs),
+// with the four-lane path's twiddle sections; the last pass hands its
+// results to the output.
+template <bool kInv, class TSink>
+void PassesTo(Any32f* T, size_t n, const Any32f* pTw, const TSink& out) {
+  size_t q = IsOddOrder(n) ? 8 : 16;
+  if (q == 16) pTw += 24;  // the first stage took the section of q = 4
+  for (; 16 * q <= n; pTw += 6 * q, q *= 4) {
+    for (size_t nGroup = 0; nGroup < n; nGroup += 4 * q) {
+      Any32f* pGroup = T + 2 * nGroup;
+      const TOctScratch group{pGroup};
+      for (size_t e = 0; e < q; e += 8) Butterfly<kInv>(pGroup + 2 * e, 2 * q, pTw + 6 * e, group, 2 * e);
+    }
+  }
+  for (size_t e = 0; e < q; e += 8) Butterfly<kInv>(T + 2 * e, 2 * q, pTw + 6 * e, out, 2 * e);
+}
+
+inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+}  // namespace
+
+template <bool kInv>
+void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
+                        const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale) {
+  const size_t n = size_t(1) << m;
+  Any32f* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
+  FirstStage<kInv>(pSrc, n, pTw, pIndexList, T);
+  if (pScale) {
+    PassesTo<kInv>(T, n, pTw, TInterleavedOutput<true>{pDst, _mm256_set1_ps(*pScale)});
+  } else {
+    PassesTo<kInv>(T, n, pTw, TInterleavedOutput<false>{pDst, _mm256_set1_ps(1.0f)});
+  }
+}
+
+template void PermRadixWide_32fc<false>(const Any32f*, Any32f*, int, const Any32f*, const Any32s*, Any32f*,
+                                        const Any32f*);
+template void PermRadixWide_32fc<true>(const Any32f*, Any32f*, int, const Any32f*, const Any32s*, Any32f*,
+                                       const Any32f*);
+
+}  // namespace Zel::Dsp::Fft::Quad
