@@ -8,6 +8,7 @@
 #include "afx/afxmt.h"
 #include "base/errornames.h"
 #include "base/zelbase.h"
+#include "voice/frame_lock.h"
 #include "voice/jitter_buffer.h"
 #include "voice/packet_queue.h"
 
@@ -61,18 +62,6 @@ class CJitterBufferThread final : public IJitterBufferRunner {
     return 0;
   }
 
-  // True with the frame lock held; false when the stop event came first.
-  bool AcquireFrameLock(CSyncObject* pLock) {
-    if (!pLock) return WaitForSingleObject(m_hStop, 0) != WAIT_OBJECT_0;
-    if (!pLock->m_hObject) {  // a lock without a kernel handle cannot share the wait
-      if (WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) return false;
-      pLock->Lock();
-      return true;
-    }
-    const HANDLE ah[2] = {pLock->m_hObject, m_hStop};
-    return WaitForMultipleObjects(2, ah, FALSE, INFINITE) == WAIT_OBJECT_0;
-  }
-
   void Run() {
     CSyncObject* pLock = m_pBuffer->GetFrameLock();
     auto* pItem = new TPacketItem;
@@ -80,12 +69,12 @@ class CJitterBufferThread final : public IJitterBufferRunner {
       const uint32_t nWait = m_pBuffer->BeginTurn();
       const int nResult = m_queue.Get(*pItem, nWait);
       if (nResult != CPacketQueue::eDone && nResult != CPacketQueue::eTimeout) break;
-      if (!AcquireFrameLock(pLock)) break;
+      if (!WaitForFrameLockOrStop(pLock, m_hStop)) break;
       if (nResult == CPacketQueue::eTimeout)
         m_pBuffer->OnTimeout();
       else
         m_pBuffer->OnItem(*pItem);
-      if (pLock) pLock->Unlock();
+      ReleaseFrameLock(pLock);
     }
     delete pItem;
   }

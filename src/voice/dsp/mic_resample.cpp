@@ -57,7 +57,10 @@ bool CMicResample::Init(CZelBase* pLog, const TWaveFormat* pDeviceFormat, int nE
   const int nContainer = layout.nBlockAlign / layout.nChannels;
   const int nNeeded = layout.nBits == -32 ? 4 : layout.nBits / 8;
   if (nContainer < nNeeded || (layout.nBits == -32 && nContainer != 4)) return false;
-  if (nEngineRate != 8000 && nEngineRate != 16000) return false;
+  // Linear PCM runs the engine at 22050 Hz: reached from that rate or from
+  // above it (a filter, then the Lagrange step), never from below.
+  const bool bLinear22k = nEngineRate == 22050 && layout.nRate >= 22050;
+  if (nEngineRate != 8000 && nEngineRate != 16000 && !bLinear22k) return false;
   m_nChannels = layout.nChannels;
   m_nDeviceRate = layout.nRate;
   m_nBlockAlign = layout.nBlockAlign;
@@ -219,6 +222,18 @@ void CMicResample::Resample(uint8_t* pData, int nBytes, const int16_t** ppResult
   const int E = m_nEngineRate;
   int nOut = 0;
   int nPhase = 0;
+  if (m_nDeviceRate == E) {
+    memcpy(m_pResult, pMono, size_t(n) * 2);
+    *pSampleCount = n;
+    return;
+  }
+  if (E == 22050) {  // from a higher rate: no whole factor
+    m_filter.Filter(pMono, n);
+    if (!CreateResultBuffer(n)) return;
+    *ppResult = m_pResult;
+    *pSampleCount = LagrangeStep(pMono, n, double(m_nDeviceRate) / E, m_pResult);
+    return;
+  }
   switch (m_nDeviceRate) {
     case 8000:
     case 16000:

@@ -11,6 +11,13 @@
 namespace {
 
 int IntermediateRate(int nDeviceRate, int nEngineRate) {
+  // 22050 Hz (linear PCM) goes up by two, whatever the device's rate: no
+  // other intermediate rate of the filter table is a whole multiple of it.
+  if (nEngineRate == 22050)
+    return nDeviceRate == 8000 || nDeviceRate == 16000 || nDeviceRate == 22050 || nDeviceRate == 32000 ||
+                   nDeviceRate == 44100 || nDeviceRate == 48000
+               ? 44100
+               : 0;
   switch (nDeviceRate) {
     case 8000: return nEngineRate == 8000 ? 16000 : 32000;
     case 16000: return 32000;
@@ -38,7 +45,7 @@ bool CSpeakerResample::Init(CZelBase* pLog, const TWaveFormat* pDeviceFormat, in
   }
   const int nContainer = layout.nBlockAlign / layout.nChannels;
   if (layout.nBits != 16 && layout.nBits != 24 && layout.nBits != 32 && layout.nBits != -32) return false;
-  if (nContainer < (layout.nBits == -32 ? 4 : layout.nBits / 8) || (nEngineRate != 8000 && nEngineRate != 16000))
+  if (nContainer < (layout.nBits == -32 ? 4 : layout.nBits / 8) || (nEngineRate != 8000 && nEngineRate != 16000 && nEngineRate != 22050))
     return false;
   if (!m_filter.Init(pLog, nIntermediate, nEngineRate)) {
     if (m_pLog) m_pLog->Log(SEVERITY_CRITICAL, "CSpeakerResample - Lowpass filter init failed, not enough memory");
@@ -154,8 +161,11 @@ void CSpeakerResample::Resample(double fRate, const int16_t* pSamples, int nCoun
   if (!CreateSourceSamplesBuffer(m_nSourceFill + nUp)) return;
   memcpy(m_pSource + m_nSourceFill, m_pUpsample, size_t(nUp) * 2);
   m_nSourceFill += nUp;
-  if (!CreateOutputBuffer((m_nSourceFill + 10) * m_nBlockAlign)) return;
   const double fStep = double(m_nIntermediate) / fRate;
+  // One output frame a step: more frames than source samples where the
+  // device runs faster than the intermediate rate (22050 Hz to 48000 Hz).
+  const int nMostFrames = int(double(m_nSourceFill) / (fStep < 1.0 ? fStep : 1.0)) + 10;
+  if (!CreateOutputBuffer(nMostFrames * m_nBlockAlign)) return;
   // x[j] is m_pSource[j + 2]: the two history samples are x[-2] and x[-1].
   const int16_t* x = m_pSource + 2;
   int nFrames = 0;

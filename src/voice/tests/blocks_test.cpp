@@ -277,6 +277,48 @@ TEST(VoiceResamplers, MicResampleConvertsEveryCaptureFormat) {
   }
 }
 
+// Linear PCM runs the engine at 22050 Hz: the capture comes down to it from
+// the devices' rates and the playout goes up from it, a tone keeping its
+// pitch and level and a second keeping its number of samples.
+TEST(VoiceResamplers, TheLinearPcmRateOf22050HzComesFromAndGoesToTheDeviceRates) {
+  for (int nRate : {22050, 32000, 44100, 48000, 96000}) {
+    SCOPED_TRACE(nRate);
+    TWaveFormat format = MakePcmFormat(false, uint32_t(nRate), 16);
+    CMicResample mic;
+    ASSERT_TRUE(mic.Init(nullptr, &format, 22050));
+    const std::vector<int16_t> in = ToPcm(Tone(nRate, 1000, 0.5, nRate));
+    std::vector<int16_t> out;
+    for (size_t i = 0; i + nRate / 50 <= in.size(); i += nRate / 50) {
+      std::vector<int16_t> block(in.begin() + i, in.begin() + i + nRate / 50);
+      const int16_t* pResult = nullptr;
+      int n = 0;
+      mic.Resample(reinterpret_cast<uint8_t*>(block.data()), int(block.size() * 2), &pResult, &n);
+      out.insert(out.end(), pResult, pResult + n);
+    }
+    EXPECT_NEAR(22050.0, double(out.size()), 2.0);
+    EXPECT_NEAR(0.5, ToneLevel(out, 22050, 1000, 2205), 0.05);
+
+    if (nRate > 48000) continue;  // no render rate
+    CSpeakerResample speaker;
+    ASSERT_TRUE(speaker.Init(nullptr, &format, 22050));
+    const std::vector<int16_t> engine = ToPcm(Tone(22050, 1000, 0.5, 22050));
+    std::vector<int16_t> played;
+    for (size_t i = 0; i < engine.size(); i += 441) {
+      const uint8_t* pBytes = nullptr;
+      int nBytes = 0;
+      speaker.Resample(double(nRate), engine.data() + i, 441, &pBytes, &nBytes);
+      const int16_t* p = reinterpret_cast<const int16_t*>(pBytes);
+      played.insert(played.end(), p, p + nBytes / 2);
+    }
+    EXPECT_NEAR(double(nRate), double(played.size()), 4.0);
+    EXPECT_NEAR(0.5, ToneLevel(played, nRate, 1000, nRate / 10), 0.05);
+  }
+  // Nothing comes up to 22050 Hz from below.
+  TWaveFormat low = MakePcmFormat(false, 16000, 16);
+  CMicResample mic;
+  EXPECT_FALSE(mic.Init(nullptr, &low, 22050));
+}
+
 TEST(VoiceResamplers, SpeakerResampleFillsEveryChannel) {
   TWaveFormat format = MakePcmFormat(true, 48000, 32);
   format.wFormatTag = eWaveFormatIeeeFloat;

@@ -10,8 +10,12 @@
 
 #include "audio_env.h"
 #include "testkit/wait.h"
+#include "voice/tests/audio_bench.h"
 
 namespace {
+
+using VoiceTest::Rms;
+using VoiceTest::ToneShare;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSampleRateHz = 8000;
@@ -29,28 +33,6 @@ WAVEFORMATEX MonoPcm16() {
   wf.nBlockAlign = 2;
   wf.nAvgBytesPerSec = kSampleRateHz * 2;
   return wf;
-}
-
-// Share of the block's energy that lies at the frequency: 1 for a pure tone
-// on an exact bin, near 0 for silence or other frequencies.
-double ToneShare(const short* pSamples, int nSamples, int nFrequencyHz) {
-  const double dCoeff = 2.0 * std::cos(2.0 * kPi * nFrequencyHz / kSampleRateHz);
-  double s1 = 0, s2 = 0, dEnergy = 0;
-  for (int i = 0; i < nSamples; ++i) {
-    const double s0 = pSamples[i] + dCoeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    dEnergy += double(pSamples[i]) * pSamples[i];
-  }
-  if (dEnergy <= 0) return 0;
-  const double dPower = s1 * s1 + s2 * s2 - dCoeff * s1 * s2;
-  return 2.0 * dPower / (nSamples * dEnergy);
-}
-
-double Rms(const short* pSamples, int nSamples) {
-  double dEnergy = 0;
-  for (int i = 0; i < nSamples; ++i) dEnergy += double(pSamples[i]) * pSamples[i];
-  return std::sqrt(dEnergy / nSamples);
 }
 
 TEST(WaveDevices, RecordingOfThePlayedToneCarriesTheTone) {
@@ -116,8 +98,8 @@ TEST(WaveDevices, RecordingOfThePlayedToneCarriesTheTone) {
   int nToneBlocks = 0;
   for (size_t nStart = 0; nStart + kBlockSamples <= aRecording.size(); nStart += kBlockSamples) {
     const short* pBlock = &aRecording[nStart];
-    if (Rms(pBlock, kBlockSamples) > 1000 && ToneShare(pBlock, kBlockSamples, kToneHz) > 0.9 &&
-        ToneShare(pBlock, kBlockSamples, kToneHz * 3 / 2) < 0.01)
+    if (Rms(pBlock, kBlockSamples) > 1000 && ToneShare(pBlock, kBlockSamples, kToneHz, kSampleRateHz) > 0.9 &&
+        ToneShare(pBlock, kBlockSamples, kToneHz * 3 / 2, kSampleRateHz) < 0.01)
       ++nToneBlocks;
   }
   EXPECT_GE(nToneBlocks, 10) << "recorded " << aRecording.size() << " samples";

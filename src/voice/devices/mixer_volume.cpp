@@ -1,0 +1,189 @@
+#include "voice/devices/mixer_volume.h"
+
+#include <commctrl.h>
+
+#include "voice/devices/audio_api.h"
+#include "voice/devices/audio_device_list.h"
+#include "voice/devices/mixer_controls.h"
+
+using namespace MixerControls;
+
+const GUID CMixerVolume::kSliderSession = {
+    0x8D23FD5D, 0x7B2A, 0x4E78, {0xA6, 0xC9, 0xDE, 0x4A, 0xF7, 0xA6, 0xF8, 0x81}};
+
+CMixerVolume::CMixerVolume() { m_bVista = AudioApi().GetWindowsMajorVersion() >= 6; }
+
+CMixerVolume::~CMixerVolume() {
+  if (IsVistaOrLater())
+    m_session.Close();
+  else
+    Close();
+}
+
+void CMixerVolume::Attach(HWND hNotify, HWND hSlider) {
+  m_hNotify = hNotify;
+  m_hSlider = hSlider;
+}
+
+void CMixerVolume::DisableSlider() {
+  if (!m_hSlider) return;
+  SendMessageA(m_hSlider, TBM_SETPOS, TRUE, 0);
+  EnableWindow(m_hSlider, FALSE);
+}
+
+void CMixerVolume::SelectDevice(const char* pszDeviceName) {
+  CString name(pszDeviceName ? pszDeviceName : "");
+  if (IsVistaOrLater()) {
+    if (ResolveAudioDevice(eAudioWaveOut, name) == -1 && !GetPreferredWaveOutDevice(nullptr, &name)) {
+      DisableSlider();
+      return;
+    }
+    if (!m_session.Open(kSliderSession, name, this, &CMixerVolume::OnVolumeChanged)) return;
+    bool bMuted = false;
+    float fVolume = 0.0f;
+    m_session.GetMute(bMuted);
+    m_session.GetVolume(fVolume);
+    if (m_hSlider) {
+      EnableWindow(m_hSlider, TRUE);
+      SendMessageA(m_hSlider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+      SendMessageA(m_hSlider, TBM_SETPOS, TRUE, LPARAM(int(fVolume * 100)));
+    }
+    return;
+  }
+  int32_t nId = ResolveAudioDevice(eAudioMixer, name);
+  if (nId == -1 && !GetPreferredWaveOutDevice(&nId, nullptr)) {
+    DisableSlider();
+    return;
+  }
+  if (!Open(UINT(nId))) return;
+  CString product(m_caps.szPname);
+  product.Trim();
+  if (product != name) {
+    Close();
+    return;
+  }
+  if (!m_hSlider) return;
+  if (!FindSpeakerVolumeControl()) {
+    EnableWindow(m_hSlider, FALSE);
+    return;
+  }
+  EnableWindow(m_hSlider, TRUE);
+  SendMessageA(m_hSlider, TBM_SETRANGE, TRUE, MAKELPARAM(m_dwMinimum / 655, m_dwMaximum / 655));
+  DWORD dwValue = 0;
+  if (GetVolume(dwValue)) SendMessageA(m_hSlider, TBM_SETPOS, TRUE, LPARAM(dwValue / 655));
+}
+
+bool CMixerVolume::Open(UINT nMixer) {
+  if (IsVistaOrLater()) return true;
+  Close();
+  m_nMixers = AudioApi().mixerGetNumDevs();
+  m_lineName.Empty();
+  m_controlName.Empty();
+  m_dwControl = 0;
+  if (m_nMixers == 0) return true;
+  HMIXER hMixer = nullptr;
+  const DWORD dwFlags = m_hNotify ? CALLBACK_WINDOW | MIXER_OBJECTF_MIXER : MIXER_OBJECTF_MIXER;
+  if (AudioApi().mixerOpen(&hMixer, nMixer, reinterpret_cast<DWORD_PTR>(m_hNotify), 0, dwFlags) != MMSYSERR_NOERROR)
+    return false;
+  m_hMixer = hMixer;
+  if (AudioApi().mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(m_hMixer), &m_caps, sizeof(m_caps)) !=
+      MMSYSERR_NOERROR) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool CMixerVolume::Close() {
+  if (IsVistaOrLater() || !m_hMixer) return true;
+  const bool bOk = AudioApi().mixerClose(m_hMixer) == MMSYSERR_NOERROR;
+  m_hMixer = nullptr;
+  return bOk;
+}
+
+bool CMixerVolume::FindSpeakerVolumeControl() {
+  MIXERLINEA line;
+  if (!m_hMixer || LineByType(m_hMixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, line) != MMSYSERR_NOERROR) return false;
+  MIXERCONTROLA control;
+  const MMRESULT nResult = ControlByType(m_hMixer, line.dwLineID, MIXERCONTROL_CONTROLTYPE_VOLUME, control);
+  m_lineName = line.szName;
+  if (nResult == MMSYSERR_NOERROR) {
+    m_controlName = control.szName;
+    m_dwMinimum = control.Bounds.dwMinimum;
+    m_dwMaximum = control.Bounds.dwMaximum;
+    m_dwControl = control.dwControlID;
+    return true;
+  }
+  switch (nResult) {
+    case MMSYSERR_BADDEVICEID:
+    case MMSYSERR_INVALHANDLE:
+    case MMSYSERR_NODRIVER:
+    case MMSYSERR_INVALFLAG:
+    case MMSYSERR_INVALPARAM:
+    case MIXERR_INVALLINE:
+      return false;
+    default:
+      // A line without the control: a range the slider can still show.
+      m_controlName.Empty();
+      m_dwMinimum = 0;
+      m_dwMaximum = 65000;
+      m_dwControl = 0;
+      return true;
+  }
+}
+
+bool CMixerVolume::GetVolume(DWORD& dwValue) {
+  if (IsVistaOrLater()) return true;
+  return m_hMixer && MixerControls::GetValue(m_hMixer, m_dwControl, dwValue) == MMSYSERR_NOERROR;
+}
+
+bool CMixerVolume::SetVolume(DWORD dwValue) {
+  if (IsVistaOrLater()) return true;
+  return m_hMixer && MixerControls::SetValue(m_hMixer, m_dwControl, dwValue) == MMSYSERR_NOERROR;
+}
+
+void CMixerVolume::ApplySliderPosition(HWND hSlider) {
+  const LRESULT nPosition = SendMessageA(hSlider, TBM_GETPOS, 0, 0);
+  if (IsVistaOrLater())
+    m_session.SetVolume(float(nPosition) / 100.0f);
+  else
+    SetVolume(DWORD(nPosition) * 655);
+}
+
+void CMixerVolume::OnVolumeChanged(void* pUser, float fVolume, bool) {
+  auto* pThis = static_cast<CMixerVolume*>(pUser);
+  if (pThis->IsVistaOrLater() && pThis->m_hSlider)
+    SendMessageA(pThis->m_hSlider, TBM_SETPOS, TRUE, LPARAM(int(fVolume * 100)));
+}
+
+bool CMasterMute::Open(UINT nMixer) {
+  Close();
+  HMIXER hMixer = nullptr;
+  if (AudioApi().mixerOpen(&hMixer, nMixer, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR) return false;
+  m_hMixer = hMixer;
+  MIXERLINEA line;
+  MIXERCONTROLA control;
+  if (LineByType(m_hMixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, line) != MMSYSERR_NOERROR ||
+      ControlByType(m_hMixer, line.dwLineID, MIXERCONTROL_CONTROLTYPE_MUTE, control) != MMSYSERR_NOERROR) {
+    Close();
+    return false;
+  }
+  m_dwControl = control.dwControlID;
+  return true;
+}
+
+bool CMasterMute::IsMuted(bool& bMuted) {
+  DWORD dwValue = 0;
+  if (!m_hMixer || MixerControls::GetValue(m_hMixer, m_dwControl, dwValue) != MMSYSERR_NOERROR) return false;
+  bMuted = dwValue == 1;
+  return true;
+}
+
+bool CMasterMute::SetMute(bool bMute) {
+  return m_hMixer && MixerControls::SetValue(m_hMixer, m_dwControl, bMute ? 1 : 0) == MMSYSERR_NOERROR;
+}
+
+void CMasterMute::Close() {
+  if (m_hMixer) AudioApi().mixerClose(m_hMixer);
+  m_hMixer = nullptr;
+}

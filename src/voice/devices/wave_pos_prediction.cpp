@@ -1,0 +1,62 @@
+#include "voice/devices/wave_pos_prediction.h"
+
+#include "base/zelbase.h"
+
+bool TByteCounter::Feed(uint32_t nRaw, uint64_t& nPosition) {
+  const bool bWrapped = nRaw < nLastRaw && (nRaw & 0x80000000u) == 0 && nLastRaw > 0x80000000u;
+  if (bWrapped) nWrapOffset += uint64_t(1) << 32;
+  nLastRaw = nRaw;
+  nPosition = nRaw + nWrapOffset;
+  return bWrapped;
+}
+
+CWavePosPrediction::CWavePosPrediction(ITickSource* pTicks) : m_clock(pTicks) {
+  Reset(48000, nullptr);
+}
+
+void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
+  m_pLog = pLog;
+  m_nLastSampleTime = 0;
+  m_counter.Reset();
+  m_nLastDistinct = 0;
+  m_referenceLock.Lock();
+  m_reference = TReference{0, 0};
+  m_referenceLock.Unlock();
+  m_fBytesPer100ns.store(double(nSampleRate) / 5000000.0);
+  m_estimator.ReleaseFilters();
+  m_estimator.Init(nSampleRate);
+}
+
+void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
+  const uint32_t nLastRaw = m_counter.nLastRaw;
+  uint64_t P = 0;
+  if (m_counter.Feed(nRaw, P) && m_pLog)
+    m_pLog->Log("CWavePosPrediction::TakeAPosition - Play pos has wrapped Sample=%u LastPos=%u", nRaw, nLastRaw);
+  m_estimator.Update(nNow, P);
+  // The position changed at some moment between the previous sample and
+  // this one: the midpoint stands for both.
+  if (P != m_nLastDistinct && m_nLastSampleTime != 0 && P != 0) {
+    TReference reference;
+    reference.nPosition = m_nLastDistinct + (P - m_nLastDistinct) / 2;
+    reference.nTime = m_nLastSampleTime + (nNow - m_nLastSampleTime) / 2;
+    m_referenceLock.Lock();
+    m_reference = reference;
+    m_referenceLock.Unlock();
+    m_nLastDistinct = P;
+  }
+  m_nLastSampleTime = nNow;
+}
+
+uint64_t CWavePosPrediction::PredictPosition(uint64_t nLimitBytes, uint64_t nTime) {
+  if (nTime == 0) nTime = m_clock.GetTime100ns();
+  m_referenceLock.Lock();
+  const TReference reference = m_reference;
+  m_referenceLock.Unlock();
+  if (reference.nPosition == 0) return 0;
+  const int64_t nAdvance = int64_t(double(int64_t(nTime - reference.nTime)) * m_fBytesPer100ns.load());
+  const int64_t nPredicted = int64_t(reference.nPosition) + nAdvance;
+  if (nPredicted < 0) return 0;
+  const uint64_t nSamples = uint64_t(nPredicted) / 2;
+  const uint64_t nLimit = nLimitBytes / 2;
+  return nSamples < nLimit ? nSamples : nLimit;
+}

@@ -1,0 +1,66 @@
+// CWavePosPrediction: where a wave-out device is playing at any moment on
+// the engine's 100 ns clock. The device's byte position advances in coarse
+// steps; sampled every 20 ms, each step's moment is taken as the midpoint
+// between the sample that saw it and the one before, and from that
+// reference the position is extrapolated at the nominal byte rate. The
+// samples also feed a rate estimator that measures the device clock.
+//
+// TByteCounter turns the system's 32-bit byte counter into a 64-bit one by
+// counting its wraps.
+//
+// The sampling thread writes and the engine's threads read; the reference
+// is published under a short lock of its own, so a reader never mixes the
+// time of one sample with the position of another.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/msclock.h"
+#include "base/os/os.h"
+#include "voice/devices/rate_estimator.h"
+
+class CZelBase;
+
+struct TByteCounter {
+  uint32_t nLastRaw = 0;
+  uint64_t nWrapOffset = 0;  // its high half counts the wraps
+  // The 64-bit position of a raw reading; true when it wrapped: it fell
+  // below the last one from above 2^31 to a value with its top bit clear.
+  bool Feed(uint32_t nRaw, uint64_t& nPosition);
+  void Reset() { nLastRaw = 0, nWrapOffset = 0; }
+};
+
+class CWavePosPrediction {
+ public:
+  explicit CWavePosPrediction(ITickSource* pTicks = nullptr);
+  CWavePosPrediction(const CWavePosPrediction&) = delete;
+  CWavePosPrediction& operator=(const CWavePosPrediction&) = delete;
+  ~CWavePosPrediction() { m_estimator.ReleaseFilters(); }
+
+  // Forgets every sample; positions are bytes of 16-bit mono at the rate.
+  void Reset(int nSampleRate, CZelBase* pLog);
+  // One sample of the device's raw byte position, taken at nNow (100 ns).
+  void TakeSample(uint64_t nNow, uint32_t nRaw);
+  // The position in samples at nTime (0: now), never beyond nLimitBytes / 2;
+  // 0 before two distinct positions were sampled.
+  uint64_t PredictPosition(uint64_t nLimitBytes, uint64_t nTime);
+  bool GetClockRatio(double& fRatio) const { return m_estimator.GetRatio(fRatio); }
+  uint64_t Now() { return m_clock.GetTime100ns(); }
+
+ private:
+  struct TReference {
+    uint64_t nTime;
+    uint64_t nPosition;  // 0: none
+  };
+
+  CZelBase* m_pLog = nullptr;
+  uint64_t m_nLastSampleTime = 0;
+  TByteCounter m_counter;
+  uint64_t m_nLastDistinct = 0;
+  CMsClock m_clock;
+  CRateEstimator m_estimator;
+  Zel::Os::CLock m_referenceLock;
+  TReference m_reference{0, 0};
+  std::atomic<double> m_fBytesPer100ns{48000.0 / 5000000.0};
+};

@@ -1,0 +1,101 @@
+// The portable timing of the wave devices: the microphone's smoothed
+// capture times, the byte counter's wraps and the speaker's predicted play
+// position, driven with chosen times instead of devices.
+#include <gtest/gtest.h>
+
+#include "base/ticksource.h"
+#include "voice/devices/mic_frame_timing.h"
+#include "voice/devices/wave_pos_prediction.h"
+#include "voice/tests/voice_test_support.h"
+
+namespace {
+
+TEST(MicFrameTiming, HandsTheSmoothedPeriodAndResetsOnDrift) {
+  VoiceTest::CLogCapture log;
+  CMicFrameTiming timing;
+  ASSERT_TRUE(timing.Init(0.0f, 0.0f, 0.0f));  // no calibration: 20 ms and the seeds
+  EXPECT_EQ(200000.0f, timing.GetPeriod());
+  uint64_t nHanded = 0;
+  const uint64_t T0 = 50000000;
+  timing.Advance(T0, nHanded, &log.Log());
+  EXPECT_EQ(T0, nHanded);  // the first frame with its own time
+  // Captures jitter by +-1 ms around 20 ms: the handed times step evenly.
+  uint64_t nPrevious = nHanded;
+  for (int i = 1; i <= 40; ++i) {
+    timing.Advance(T0 + uint64_t(i) * 200000 + (i % 2 ? 10000 : 0), nHanded, &log.Log());
+    EXPECT_NEAR(200000.0, double(nHanded - nPrevious), 100.0);
+    nPrevious = nHanded;
+  }
+  // More than six periods after the previous capture: an outlier, the
+  // filters get the period instead.
+  EXPECT_TRUE(timing.Advance(T0 + 41 * 200000 + 1300000, nHanded, &log.Log()));
+  EXPECT_TRUE(log.Contains("Outlier detected, Previous time = "));
+  EXPECT_NEAR(200000.0, timing.GetPeriod(), 100.0);
+  // The gap is more than 50 ms of drift: the handed time snaps to the capture.
+  EXPECT_EQ(T0 + 41 * 200000 + 1300000, nHanded);
+}
+
+TEST(MicFrameTiming, AStoredStateOfNoPlausiblePeriodTakesTheSeeds) {
+  const struct {
+    float fPeriod, fDelay1, fDelay2;
+    float fStartPeriod;
+  } aCases[] = {
+      {90000.0f, 0.0f, 0.0f, 200000.0f},            // a period outside 10 .. 30 ms
+      {210000.0f, 1.0f, 2.0f, 210000.0f},           // a filter state of no period
+      {210000.0f, 209991.8f, -206300.0f, 210000.0f},  // a state of its own period
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.fDelay1);
+    CMicFrameTiming timing;
+    ASSERT_TRUE(timing.Init(c.fPeriod, c.fDelay1, c.fDelay2));
+    EXPECT_EQ(c.fStartPeriod, timing.GetPeriod());
+    uint64_t nHanded = 0;
+    for (int i = 0; i < 100; ++i) timing.Advance(1000000 + uint64_t(i) * 210000, nHanded, nullptr);
+    EXPECT_GT(timing.GetPeriod(), 190000.0f);  // it follows the real period
+    EXPECT_LT(timing.GetPeriod(), 215000.0f);
+    float fPeriod = 0, fDelay1 = 0, fDelay2 = 0;
+    timing.GetCalibration(fPeriod, fDelay1, fDelay2);
+    EXPECT_GT(fDelay1, 100000.0f);
+  }
+}
+
+TEST(ByteCounter, CountsAWrapOnlyFromAboveHalfToATopBitClearValue) {
+  const struct {
+    uint32_t nLast, nRaw;
+    bool bWrap;
+  } aCases[] = {
+      {0xFFFFF000u, 0x00000800u, true},   // from above 2^31 to small: a wrap
+      {0x80000001u, 0x7FFFFFFFu, true},
+      {0x80000000u, 0x00000010u, false},  // the last one not above 2^31
+      {0x40000000u, 0x00000010u, false},  // backwards from below half
+      {0xFFFFF000u, 0xFFFFF000u, false},  // the same reading
+      {0xFFFFF000u, 0x90000000u, false},  // top bit still set
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.nRaw);
+    TByteCounter counter;
+    uint64_t nPosition = 0;
+    EXPECT_FALSE(counter.Feed(c.nLast, nPosition));
+    EXPECT_EQ(c.bWrap, counter.Feed(c.nRaw, nPosition));
+    EXPECT_EQ(uint64_t(c.nRaw) + (c.bWrap ? uint64_t(1) << 32 : 0), nPosition);
+  }
+}
+
+TEST(WavePosPrediction, PredictsFromTheMidpointOfAStepAndNeverBeyondTheWritten) {
+  VoiceTest::CFakeTicks ticks;
+  CWavePosPrediction prediction(&ticks);
+  prediction.Reset(48000, nullptr);  // 0.0096 bytes per 100 ns
+  EXPECT_EQ(0u, prediction.PredictPosition(1u << 30, 0));
+  prediction.TakeSample(1000000, 0);
+  prediction.TakeSample(1200000, 0);
+  EXPECT_EQ(0u, prediction.PredictPosition(1u << 30, 0));  // no distinct position yet
+  prediction.TakeSample(1400000, 3840);
+  // The step from 0 to 3840 bytes happened between 1200000 and 1400000.
+  prediction.TakeSample(1600000, 7680);
+  // Reference: position 5760 at 1500000; at 1700000, 1920 bytes later.
+  EXPECT_NEAR((5760 + 1920) / 2, double(prediction.PredictPosition(1u << 30, 1700000)), 1.0);
+  EXPECT_EQ(1000u, prediction.PredictPosition(2000, 1700000));  // never beyond what was written
+  EXPECT_EQ(0u, prediction.PredictPosition(1u << 30, 100));       // before the reference: 0
+}
+
+}  // namespace
