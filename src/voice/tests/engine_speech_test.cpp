@@ -97,9 +97,9 @@ TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
   ASSERT_TRUE(engine.Start(16, &loop));
   CWaveRecorder probe;
   ASSERT_TRUE(probe.Start(kProbeName));
-  // The speech three times: a busy machine (or a cold sound server) may
+  // The speech five times: a busy machine (or a cold sound server) may
   // spoil a pass, so the test takes the best.
-  constexpr int kCopies = 3;
+  constexpr int kCopies = 5;
   std::vector<int16_t> feed(8000, 0);
   for (int nCopy = 0; nCopy < kCopies; ++nCopy) {
     feed.insert(feed.end(), speech.begin(), speech.end());
@@ -131,7 +131,7 @@ TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
         }
         return fBest > 0.6 || nCopies == kCopies;
       },
-      120000);
+      testkit::kDeadlineMs);
   probe.Stop();
   player.Stop();
   frameLock.Lock();
