@@ -1,15 +1,34 @@
 #include "app/client_session.h"
 
+#include "calls/call_kernel_host.h"
+#include "calls/system_call_channels.h"
+#include "calls/system_call_platform.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "kernel/system_services.h"
 
-CClientSession::CClientSession() : m_pServices(std::make_unique<CSystemKernelServices>()) {}
+CClientSession::CClientSession()
+    : m_pServices(std::make_unique<CSystemKernelServices>()),
+      m_pCallPlatform(std::make_unique<CSystemCallPlatform>(m_pServices->Host())),
+      m_pCallTexts(std::make_unique<CSystemCallTexts>()) {}
 
 CClientSession::~CClientSession() { Stop(); }
 
 bool CClientSession::Start(HWND hWnd) {
-  m_pKernel = std::make_unique<CKernel>(&m_lock, m_pServices->Services());
+  TKernelServices services = m_pServices->Services();
+  m_callServices.pPlatform = m_pCallPlatform.get();
+  m_callServices.pTexts = m_pCallTexts.get();
+  m_callServices.files = services.files;
+  // The calls' channels live on the P2P interface of the kernel's transport.
+  m_pCallFactory = std::make_unique<CCallKernelFactory>(
+      *services.pFactory, m_callServices,
+      [this](CKernel& kernel) -> ICallChannels& {
+        m_pCallChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
+        return *m_pCallChannels;
+      },
+      nullptr);
+  services.pFactory = m_pCallFactory.get();
+  m_pKernel = std::make_unique<CKernel>(&m_lock, services);
   int32_t nKind = 0, nCode = 0;
   if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
     m_strStatus.Format("Critical error %d,%d", int(nKind), int(nCode));

@@ -1,9 +1,12 @@
 // The program's session with the operator while the main window is still
-// bare: the kernel with the program's services, initialised with the
+// bare: the kernel with the program's services and the calls' parts (call
+// groups, the conference, the history's call objects), initialised with the
 // window, logging on with the "Username" and "Password" switches, and the
 // line of text the window shows about the connection.
 #pragma once
 
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>
@@ -11,8 +14,14 @@
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
 
+#include "calls/call_services.h"
+
 class CKernel;
 class CSystemKernelServices;
+class CCallKernelFactory;
+class CSystemCallChannels;
+class CSystemCallPlatform;
+class CSystemCallTexts;
 
 class CClientSession {
  public:
@@ -36,6 +45,11 @@ class CClientSession {
  private:
   CMutex m_lock;
   std::unique_ptr<CSystemKernelServices> m_pServices;
+  std::unique_ptr<CSystemCallPlatform> m_pCallPlatform;
+  std::unique_ptr<CSystemCallTexts> m_pCallTexts;
+  TCallServices m_callServices;
+  std::unique_ptr<CSystemCallChannels> m_pCallChannels;
+  std::unique_ptr<CCallKernelFactory> m_pCallFactory;
   std::unique_ptr<CKernel> m_pKernel;
   CString m_strStatus = "Not connected";
 };

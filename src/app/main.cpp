@@ -2,6 +2,8 @@
 // name, connects to the operator through the kernel (logging on with the
 // "Username" and "Password" switches), and runs the message loop until the
 // window is closed.
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
 #include <windows.h>
 
 #include "app/client_session.h"

@@ -279,6 +279,8 @@ class CKernel {
   IKernelConference* GetConference() { return m_pConference.get(); }
   IKernelCallGroupTable* GetCallGroupTable() { return m_pCallGroups.get(); }
   IKernelSound* GetSound(size_t nIndex) { return nIndex < m_apSounds.size() ? m_apSounds[nIndex].get() : nullptr; }
+  // Who takes the SMS request timers (none: they are logged and dropped).
+  void SetSmsTimers(IKernelSmsTimers* pSmsTimers) { m_pSmsTimers = pSmsTimers; }
   // The server's session key blob, for the key objects of calls.
   uint32_t GetServerKey(uint8_t* pBuffer, uint32_t nCapacity);
 
@@ -375,6 +377,7 @@ class CKernel {
   std::unique_ptr<IKernelResolver> m_pResolver;
   std::unique_ptr<IKernelConference> m_pConference;
   std::array<std::unique_ptr<IKernelSound>, 13> m_apSounds;
+  IKernelSmsTimers* m_pSmsTimers = nullptr;
 
   CTimerQueue m_timers;
   Zel::Tables::CPendingRequestTable m_requests;

@@ -10,8 +10,8 @@ namespace {
 
 using TValues = Zel::Ng::Signalling::TSignalingValues;
 
-bool IsP2P(int32_t nType) { return nType == eCallP2PIn || nType == eCallP2POut; }
-bool IsPstn(int32_t nType) { return nType == eCallPstnIn || nType == eCallPstnOut; }
+bool IsP2P(int32_t nType) { return nType == eInboundP2P || nType == eOutboundP2P; }
+bool IsPstn(int32_t nType) { return nType == eInboundPstn || nType == eOutboundPstn; }
 
 void SetCallId(CVoipSignalingMessageV2& message, const TKernelCallFields& fields) {
   message.m_ieCallIdV1.bOriginator = fields.bCallIdOwner;
@@ -63,10 +63,10 @@ bool CKernel::SendCallStart(IKernelCall& call, const TP2PAddressInfo& offer) {
   SetCallId(message, fields);
   message.m_ieSessionTypeV1.nValue = 1;
   message.SetPresent(CVoipSignalingMessageV2::eSessionTypeV1);
-  if (fields.nType == eCallPstnOut) {
+  if (fields.nType == eOutboundPstn) {
     message.m_ieDestinationV1 = {2, fields.strNumber};
     message.SetPresent(CVoipSignalingMessageV2::eDestinationV1);
-  } else if (fields.nType == eCallP2POut) {
+  } else if (fields.nType == eOutboundP2P) {
     message.m_ieDestinationV1 = {fields.nDestinationKind, fields.strOtherPartyName};
     message.SetPresent(CVoipSignalingMessageV2::eDestinationV1);
   }
@@ -91,7 +91,7 @@ bool CKernel::SendCallStart(IKernelCall& call, const TP2PAddressInfo& offer) {
     message.SetPresent(CVoipSignalingMessageV2::eCallerIdV2);
   }
   message.SetPresent(CVoipSignalingMessageV2::eDestinationIsContactV1, fields.bDestinationIsContact);
-  if (fields.nType == eCallPstnOut) {
+  if (fields.nType == eOutboundPstn) {
     message.m_iePSTNCallStartStatsV1 = {fields.strStartText1, fields.strStartText2,
                                         m_pTransport->GetAddressRecord().nNatType, 0};
     message.SetPresent(CVoipSignalingMessageV2::ePSTNCallStartStatsV1);
@@ -111,7 +111,7 @@ bool CKernel::SendCallStart(IKernelCall& call, const TP2PAddressInfo& offer) {
       message.m_ieWanSpecifierV2 = {false, uint32_t(fields.nWan)};
       message.SetPresent(CVoipSignalingMessageV2::eWanSpecifierV2);
     }
-  } else if (fields.nType == eCallP2POut) {
+  } else if (fields.nType == eOutboundP2P) {
     if (fields.bUseProxy) {
       message.m_ieUseP2PProxyV1 = {true, fields.nProxyValue};
       message.SetPresent(CVoipSignalingMessageV2::eUseP2PProxyV1);
@@ -148,7 +148,7 @@ bool CKernel::SendInboundCallReply(IKernelCall& call, const TP2PAddressInfo* pAn
     message.m_ieMediaInfoV2 = *pAnswer;
     message.SetPresent(CVoipSignalingMessageV2::eMediaInfoV2);
   }
-  if (fields.nType == eCallPstnIn) {
+  if (fields.nType == eInboundPstn) {
     // The two numbers in the opposite order from the call start.
     message.m_iePSTNCallStartStatsV1 = {fields.strStartText1, fields.strStartText2, 0,
                                         m_pTransport->GetAddressRecord().nNatType};
@@ -158,7 +158,7 @@ bool CKernel::SendInboundCallReply(IKernelCall& call, const TP2PAddressInfo* pAn
       message.m_ieGatewaySpecifierV1.nValue = uint32_t(std::strtoul(strValue, nullptr, 10));
       message.SetPresent(CVoipSignalingMessageV2::eGatewaySpecifierV1);
     }
-  } else if (fields.nType == eCallP2PIn) {
+  } else if (fields.nType == eInboundP2P) {
     AddPeerIdentity(call, message);
     if (fields.bUseProxy) {
       message.m_ieUseP2PProxyV1 = {true, fields.nProxyValue};
@@ -186,11 +186,11 @@ bool CKernel::SendCallMessage304(IKernelCall& call) { return SendIncomingCallPro
 bool CKernel::SendIncomingCallProgress(IKernelCall& call, int32_t nMessageType) {
   CSingleLock lock(m_pLock, TRUE);
   const int32_t nType = call.Fields().nType;
-  if (nType != eCallPstnIn && nType != eCallP2PIn) return false;
+  if (nType != eInboundPstn && nType != eInboundP2P) return false;
   CVoipSignalingMessageV2 message;
   message.m_ieHeaderV2.nMessageType = nMessageType;
   SetCallId(message, call.Fields());
-  if (nType == eCallP2PIn) AddPeerIdentity(call, message);
+  if (nType == eInboundP2P) AddPeerIdentity(call, message);
   return SendForCall(call, message);
 }
 

@@ -131,7 +131,7 @@ void CKernel::StartCallUiTimer(int32_t nId, uint32_t nMs) {
   uint32_t nOwner;
   uint32_t nTimer;
   if (IKernelCall* pCall = FindCall(nId)) {
-    if (pCall->Fields().nType != eCallPstnIn && pCall->Fields().nType != eCallPstnOut) return;
+    if (pCall->Fields().nType != eInboundPstn && pCall->Fields().nType != eOutboundPstn) return;
     nOwner = tmrCall;
     nTimer = 7;
   } else if (FindClick2Call(nId)) {

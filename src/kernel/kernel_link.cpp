@@ -28,7 +28,7 @@ bool CKernel::SendSignalingMessage(CVoipSignalingMessageV2& message, int32_t& nR
   header.strUserName = m_strUserName;
   TKernelCallFields* pFields = pCall ? &pCall->Fields() : nullptr;
   if (pFields && pFields->nOtherPartyType == 3) nRoute = IKernelTransport::eRouteServer;
-  const bool bPeer = pFields && (pFields->nType == eCallP2PIn || pFields->nType == eCallP2POut);
+  const bool bPeer = pFields && (pFields->nType == eInboundP2P || pFields->nType == eOutboundP2P);
   header.bPeerToPeer = bPeer;
   if (bPeer) {
     if (nChannel == -1) nChannel = pFields->nId;
@@ -122,7 +122,7 @@ void CKernel::RouteMessage(CVoipSignalingMessageV2& message, int32_t nChannel, b
 
   if (nChannel >= 0 && bPeer) {
     if (IKernelCall* pCall = FindCall(nChannel))
-      pCall->OnSignalingMessage(message);
+      pCall->OnSignalingMessage(message, bFromServerLink);
     else if (IKernelSession* pSession = FindSession(nChannel))
       pSession->OnMessage(message);
     else
@@ -148,7 +148,7 @@ void CKernel::RouteMessage(CVoipSignalingMessageV2& message, int32_t nChannel, b
     if (IKernelClick2Call* pClick2Call = FindClick2Call(nChannel))
       pClick2Call->OnMessage(message);
     else if (IKernelCall* pCall = FindCall(nChannel))
-      pCall->OnSignalingMessage(message);
+      pCall->OnSignalingMessage(message, true);
     else
       Log("Previous message discarded for non-existent callid %d", int(nChannel));
     return;

@@ -173,8 +173,10 @@ void CKernel::HandleTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32
         weird("call");
       break;
     case tmrSmsSession:
-      // No SMS session lives on a channel of this kernel.
-      weird("smssession");
+      if (m_pSmsTimers)
+        m_pSmsTimers->OnSmsTimer(nKey2, nKey3);
+      else
+        weird("smssession");
       break;
     case tmrClick2Call:
       if (IKernelClick2Call* pClick2Call = FindClick2Call(int32_t(nKey2)))

@@ -12,6 +12,7 @@
 
 #include "afx/afxstr.h"
 #include "base/versionnumber.h"
+#include "calls/call_types.h"
 #include "signalling/message.h"
 
 class IHistoryCall;
@@ -28,24 +29,6 @@ class CSignalingObject {
   CSignalingObject& operator=(const CSignalingObject&) = delete;
 
   int32_t m_nKind;
-};
-
-// Call types and states as the calls subsystem numbers them.
-enum ECallType : int32_t { eCallPstnIn = 1, eCallPstnOut = 2, eCallP2PIn = 3, eCallP2POut = 4 };
-enum ECallState : int32_t {
-  eCallNull = 0,
-  eCallFinal = 1,
-  eCallLocalStarting = 2,
-  eCallRemoteStarting = 3,
-  eCallLocalEnding = 4,
-  eCallLocalHeld = 5,
-  eCallLocalAccepted = 6,
-  eCallRemoteAccepted = 7,
-  eCallLocalRinging = 8,
-  eCallRemoteRinging = 9,
-  eCallConnected = 10,
-  eCallRemoteHeld = 11,
-  eCallLocalAndRemoteHeld = 12,
 };
 
 // A call's media statistics: the engine's record as 32-bit words.
@@ -113,7 +96,8 @@ class IKernelCall : public CSignalingObject {
   virtual void Hangup(int32_t nCause, const CString& strText, int32_t nCleanupDelayMs) = 0;
   virtual void PostEvent(int32_t nEvent) = 0;
   virtual void OnTimer(uint32_t nTimer) = 0;
-  virtual void OnSignalingMessage(const CVoipSignalingMessageV2& message) = 0;
+  // bFromServer: the message came on the server link, not from the peer.
+  virtual void OnSignalingMessage(const CVoipSignalingMessageV2& message, bool bFromServer) = 0;
   virtual void OnRemoteData(const uint8_t* pData, uint32_t nLength, uint16_t nSequence) = 0;
   virtual void OnMediaControl(const uint8_t* pData, uint32_t nLength) = 0;
   virtual void OnPeerConnectResult(int32_t nCode, const Zel::Ng::Signalling::TP2PAddressInfo* pRecord) = 0;
@@ -229,6 +213,17 @@ class IKernelConference {
   virtual bool AddCall(IKernelCall& call) = 0;
   virtual bool RemoveCall(IKernelCall& call) = 0;
   virtual bool GetEchoData(float* pBuffer, uint32_t nLength, uint32_t& nCount) = 0;
+};
+
+// The response timers of SMS requests, keyed (14, the SMS's number, the
+// timer, 0) on the kernel's queue: SMS objects live in the history store,
+// not on a channel, so the calls subsystem finds them by their number.
+class IKernelSmsTimers {
+ public:
+  virtual void OnSmsTimer(uint32_t nSms, uint32_t nTimer) = 0;
+
+ protected:
+  ~IKernelSmsTimers() = default;
 };
 
 // One of the sounds that the kernel holds for calls and the main window.

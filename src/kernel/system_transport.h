@@ -79,6 +79,8 @@ class CSystemTransport final : public IKernelTransport {
   uint8_t GetStatusByte() override { return 0; }
   TTransportAddressRecord GetAddressRecord() override;
   bool GetConnectionFlag() override;
+  // The P2P interface, for the calls' channels (the kernel lock held).
+  CP2PInterface& P2P() { return m_p2p; }
 
  private:
   static void OnEvent(void* pUser, const TP2PDetEvent* pEvent);

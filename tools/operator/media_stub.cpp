@@ -99,25 +99,59 @@ bool CMediaStub::AddStream(const std::string& strForm, const std::string& strTra
     strReply = strWhy;
     return false;
   }
-  stream.pCipher = std::make_unique<CSessionCipher>(key);
   uint16_t nPort = 0;
-  if (!stream.bTcp) {
-    stream.pUdp = std::make_unique<CUdpEndpoint>(m_loop, m_nSeed + uint64_t(stream.nId));
-    sockaddr_in address = m_address;
-    address.sin_port = 0;
-    TStream* pRaw = &stream;
-    if (!stream.pUdp->Open(address,
-                           [this, pRaw](const sockaddr_in& from, std::vector<uint8_t>& datagram) {
-                             OnMedia(*pRaw, datagram, &from);
-                           },
-                           strReply))
-      return false;
-    nPort = stream.pUdp->Port();
-  }
+  if (!OpenStream(stream, key, nPort, strReply)) return false;
   // The gateway form's channel word is the stream's number.
   strReply = std::to_string(nPort) + " " + std::to_string(stream.nId) + " " + blobkeys::ToHex(wrapped);
   m_log.Add("media stream " + std::to_string(stream.nId) + " " + strForm + " " + strTransport);
   m_streams[stream.nId] = std::move(pStream);
+  return true;
+}
+
+bool CMediaStub::OpenStream(TStream& stream, const blobkeys::Bytes& key, uint16_t& nPort, std::string& strError) {
+  stream.pCipher = std::make_unique<CSessionCipher>(key);
+  nPort = 0;
+  if (stream.bTcp) return true;
+  stream.pUdp = std::make_unique<CUdpEndpoint>(m_loop, m_nSeed + uint64_t(stream.nId));
+  sockaddr_in address = m_address;
+  address.sin_port = 0;
+  TStream* pRaw = &stream;
+  if (!stream.pUdp->Open(address,
+                         [this, pRaw](const sockaddr_in& from, std::vector<uint8_t>& datagram) {
+                           OnMedia(*pRaw, datagram, &from);
+                         },
+                         strError))
+    return false;
+  nPort = stream.pUdp->Port();
+  return true;
+}
+
+bool CMediaStub::AddPstnStream(const blobkeys::Bytes& key, int nClientChannel, int nCodec, TPstnStream& opened,
+                               std::string& strError) {
+  auto pStream = std::make_unique<TStream>();
+  TStream& stream = *pStream;
+  stream.nId = m_nNextStream++;
+  stream.eSent = EMediaForm::eGateway;
+  stream.reply.nChannelByte = uint32_t(nClientChannel) & 0x3F;
+  stream.reply.nCodecCount = 1;
+  stream.reply.anCodecs[0] = uint32_t(nCodec);
+  stream.reply.bShortForm = 1;
+  if (!OpenStream(stream, key, opened.nPort, strError)) return false;
+  opened.nStream = stream.nId;
+  opened.nAddress = m_address.sin_addr.s_addr;
+  m_log.Add("media stream " + std::to_string(stream.nId) + " pstn udp");
+  m_streams[stream.nId] = std::move(pStream);
+  return true;
+}
+
+bool CMediaStub::CloseStream(int nStream) {
+  auto it = m_streams.find(nStream);
+  if (it == m_streams.end()) return false;
+  // The endpoint may be inside its own callback: it goes once the loop is free.
+  std::shared_ptr<TStream> pStream(std::move(it->second));
+  m_streams.erase(it);
+  m_loop.After(0, [pStream] {});
+  m_log.Add("media stream " + std::to_string(nStream) + " closed");
   return true;
 }
 

@@ -41,6 +41,17 @@ class CMediaStub {
   // channel word of the gateway form and the wrapped session key in hex.
   bool AddStream(const std::string& strForm, const std::string& strTransport, int nClientChannel, int nCodec,
                  const std::string& strPublicKeyHex, std::string& strReply);
+  // A PSTN call's gateway stream over UDP: the client sends the gateway
+  // form enciphered with the session key of its server link, and hears
+  // the echo in the short form on its channel.
+  struct TPstnStream {
+    int nStream = 0;       // the gateway form's channel word
+    uint32_t nAddress = 0; // network byte order
+    uint16_t nPort = 0;
+  };
+  bool AddPstnStream(const blobkeys::Bytes& key, int nClientChannel, int nCodec, TPstnStream& opened,
+                     std::string& strError);
+  bool CloseStream(int nStream);
   uint64_t Pump(uint64_t nNowMs);
 
  private:
@@ -56,6 +67,8 @@ class CMediaStub {
     CExtendedSequence sequence;
   };
 
+  // The stream's cipher and, over UDP, its endpoint (nPort 0 for TCP).
+  bool OpenStream(TStream& stream, const blobkeys::Bytes& key, uint16_t& nPort, std::string& strError);
   void OnMedia(TStream& stream, std::vector<uint8_t>& datagram, const sockaddr_in* pFrom);
   void OnTcpFrame(CTcpConnection& connection, const uint8_t* pData, uint32_t nLength);
   void OnRelayFrame(CTcpConnection& connection, const uint8_t* pData, uint32_t nLength);

@@ -37,10 +37,12 @@
 #include "operator/contacts_handler.h"
 #include "operator/control_channel.h"
 #include "operator/media_stub.h"
+#include "operator/pstn_handler.h"
 #include "operator/relay_handler.h"
 #include "operator/upstream_proxy.h"
 #include "operator/server_link.h"
 #include "operator/session_handler.h"
+#include "operator/sms_handler.h"
 #include "operator/web_server.h"
 #include "operator/zstun_server.h"
 
@@ -125,7 +127,13 @@ class COperator {
     m_server.AddHandler(std::make_unique<loopop::CSessionHandler>(
         m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
     m_server.AddHandler(std::move(pContacts));
-    m_server.AddHandler(std::make_unique<loopop::CRelayHandler>(m_log));
+    // Call messages of peers go through the relay; the PSTN handler takes
+    // the call types and hands it those that are not its own.
+    auto pRelay = std::make_unique<loopop::CRelayHandler>(m_log);
+    loopop::IMessageHandler* pPeerCalls = pRelay.get();
+    m_server.AddHandler(std::move(pRelay));
+    m_server.AddHandler(std::make_unique<loopop::CPstnHandler>(m_log, m_media, pPeerCalls));
+    m_server.AddHandler(std::make_unique<loopop::CSmsHandler>(m_log));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
         !m_media.Open(m_options.nMediaTcpPort, strError) ||

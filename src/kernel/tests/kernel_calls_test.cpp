@@ -27,7 +27,7 @@ class CStubCall final : public IKernelCall {
   }
   void PostEvent(int32_t nEvent) override { m_events.push_back(nEvent); }
   void OnTimer(uint32_t nTimer) override { m_timers.push_back(nTimer); }
-  void OnSignalingMessage(const CVoipSignalingMessageV2& message) override {
+  void OnSignalingMessage(const CVoipSignalingMessageV2& message, bool) override {
     m_messages.push_back(message.m_ieHeaderV2.nMessageType);
   }
   void OnRemoteData(const uint8_t*, uint32_t nLength, uint16_t) override { m_nMediaBytes += nLength; }
@@ -142,9 +142,9 @@ class KernelCalls : public testing::Test {
 };
 
 TEST_F(KernelCalls, LookupsAndCounts) {
-  Place(3, eCallPstnOut, eCallConnected, 2)->m_bHeld = false;
-  Place(9, eCallP2PIn, eCallLocalEnding, 1);
-  Place(12, eCallPstnIn, eCallLocalHeld, 1)->m_bHeld = true;
+  Place(3, eOutboundPstn, eCallConnected, 2)->m_bHeld = false;
+  Place(9, eInboundP2P, eCallLocalEnding, 1);
+  Place(12, eInboundPstn, eCallLocalHeld, 1)->m_bHeld = true;
   EXPECT_EQ(nullptr, h.m_pKernel->FindCall(64));
   EXPECT_EQ(nullptr, h.m_pKernel->FindCall(-1));
   EXPECT_NE(nullptr, h.m_pKernel->FindCall(3));
@@ -180,12 +180,12 @@ TEST_F(KernelCalls, RefusingARingingCall) {
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszName);
     for (auto& pObject : h.Transport().m_apObjects) pObject = nullptr;
-    CStubCall* pRinging = Place(1, eCallP2PIn, eCallLocalRinging, c.nDirection);
+    CStubCall* pRinging = Place(1, eInboundP2P, eCallLocalRinging, c.nDirection);
     if (c.nBuild) {
       pRinging->m_fields.bVersionKnown = true;
       pRinging->m_fields.otherVersion = CVersionNumber(2, 7, c.nBuild, -1);
     }
-    if (c.bOtherConnected) Place(2, eCallPstnOut, eCallConnected, 2);
+    if (c.bOtherConnected) Place(2, eOutboundPstn, eCallConnected, 2);
     h.m_pKernel->HangupCall(1, "", eEndCauseUserEnded, 500);
     EXPECT_EQ(c.nExpected, pRinging->m_nHangupCause);
     EXPECT_EQ(500, pRinging->m_nHangupDelay);
@@ -202,8 +202,8 @@ TEST(KernelCallGroups, ReleasingTheLastCallOfAGroupDeletesTheGroup) {
   ASSERT_TRUE(h.Init());
   pTable->m_groups[65] = std::make_unique<CStubGroup>(65, std::vector<int32_t>{4, 5});
   // The kernel deletes released calls.
-  auto* pFirst = new CStubCall(4, eCallPstnOut, eCallFinal, 2);
-  auto* pSecond = new CStubCall(5, eCallPstnOut, eCallFinal, 2);
+  auto* pFirst = new CStubCall(4, eOutboundPstn, eCallFinal, 2);
+  auto* pSecond = new CStubCall(5, eOutboundPstn, eCallFinal, 2);
   pFirst->m_fields.pGroup = pSecond->m_fields.pGroup = pTable->m_groups[65].get();
   h.Transport().m_apObjects[4] = pFirst;
   h.Transport().m_apObjects[5] = pSecond;
@@ -218,7 +218,7 @@ TEST(KernelCallGroups, ReleasingTheLastCallOfAGroupDeletesTheGroup) {
 }
 
 TEST_F(KernelCalls, MessagesAndTimersReachTheirCall) {
-  CStubCall* pCall = Place(7, eCallPstnOut, eCallRemoteRinging, 2);
+  CStubCall* pCall = Place(7, eOutboundPstn, eCallRemoteRinging, 2);
   // A server message for the call: its own id with the owner flag clear.
   CVoipSignalingMessageV2 ringing = h.m_server.Message(MT_CALL_RINGING);
   ringing.m_ieCallIdV1 = {false, 7};
@@ -250,7 +250,7 @@ TEST_F(KernelCalls, MessagesAndTimersReachTheirCall) {
 }
 
 TEST_F(KernelCalls, CallSignallingCarriesWhatTheCallsNeed) {
-  CStubCall* pPstn = Place(2, eCallPstnOut, eCallLocalStarting, 2);
+  CStubCall* pPstn = Place(2, eOutboundPstn, eCallLocalStarting, 2);
   pPstn->m_fields.strNumber = "+31201234567";
   pPstn->m_fields.strStartText1 = "Mic";
   pPstn->m_fields.strStartText2 = "Speaker";
@@ -285,7 +285,7 @@ TEST_F(KernelCalls, CallSignallingCarriesWhatTheCallsNeed) {
 
   // A P2P call's messages carry the peer's identity and the call's own
   // sequence numbers; one to a SIP party goes by way of the server.
-  CStubCall* pPeer = Place(6, eCallP2PIn, eCallLocalRinging, 1);
+  CStubCall* pPeer = Place(6, eInboundP2P, eCallLocalRinging, 1);
   pPeer->m_fields.strOtherPartyName = "heidi";
   pPeer->m_fields.nClientIdentifier = 0x1122334455667788ull;
   pPeer->m_fields.nSequence = 40;

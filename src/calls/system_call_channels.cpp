@@ -1,0 +1,146 @@
+#include "calls/system_call_channels.h"
+
+#include "kernel/kernel.h"
+#include "kernel/system_transport.h"
+
+// ---- The key object -------------------------------------------------------------------
+
+bool CSystemCallSessionKey::AcquireContext(const char* pszContainer, uint32_t nProviderType) {
+  return m_crypto.AcquireContext(pszContainer, nProviderType);
+}
+
+bool CSystemCallSessionKey::GetPublicKeyBlob(uint8_t* pBuffer, uint32_t nCapacity, uint32_t& nLength) {
+  DWORD dwLength = 0;
+  if (!m_crypto.GetPublicKeyBlob(pBuffer, nCapacity, &dwLength)) return false;
+  nLength = dwLength;
+  return true;
+}
+
+bool CSystemCallSessionKey::ImportSessionKey(const uint8_t* pBlob, uint32_t nLength) {
+  const DWORD dwLength = nLength;
+  return m_crypto.ImportSessionKey(pBlob, &dwLength);
+}
+
+bool CSystemCallSessionKey::CreateSessionKey(const uint8_t* pPeerBlob, uint32_t nPeerLength, uint8_t* pOut,
+                                             uint32_t nCapacity, uint32_t& nLength) {
+  DWORD dwLength = 0;
+  if (!m_crypto.CreateSessionKey(pPeerBlob, nPeerLength, pOut, nCapacity, &dwLength)) return false;
+  nLength = dwLength;
+  return true;
+}
+
+// ---- The channels ---------------------------------------------------------------------
+
+namespace {
+
+CSessionCrypto* CryptoOf(ICallSessionKey* pKey) {
+  auto* pSystemKey = dynamic_cast<CSystemCallSessionKey*>(pKey);
+  return pSystemKey ? &pSystemKey->Crypto() : nullptr;
+}
+
+}  // namespace
+
+CP2PInterface* CSystemCallChannels::InterfaceOf(CKernel& kernel) {
+  auto* pTransport = dynamic_cast<CSystemTransport*>(&kernel.GetTransport());
+  return pTransport ? &pTransport->P2P() : nullptr;
+}
+
+TP2PChannel* CSystemCallChannels::InUse(int32_t nId) {
+  if (nId < 0 || nId >= kP2PChannels) return nullptr;
+  TP2PChannel& channel = m_p2p.Channel(nId);
+  return channel.bInUse ? &channel : nullptr;
+}
+
+bool CSystemCallChannels::Take(void* pOwner, int32_t& nId) {
+  int nChannel = -1;
+  if (!m_p2p.AllocateChannel(nChannel)) return false;
+  m_p2p.Channel(nChannel).pObject = pOwner;
+  nId = nChannel;
+  return true;
+}
+
+bool CSystemCallChannels::AllocateOutboundPstnChannel(void* pOwner, int32_t& nId, TMediaInfo& offer) {
+  if (!Take(pOwner, nId)) return false;
+  offer.nChannelByte = uint32_t(nId) | 0x40;
+  return true;
+}
+
+// The server names the channel of an inbound call; the channel table hands
+// out its ids in its own order, so only a free id it hands out next can be
+// taken. Anything else is refused and the call ends as the start failure.
+bool CSystemCallChannels::AllocateInboundPstnChannel(void* pOwner, uint32_t nRequested, int32_t& nId,
+                                                     TMediaInfo& media) {
+  if (nRequested >= uint32_t(kP2PChannels) || m_p2p.Channel(int(nRequested)).bInUse) return false;
+  int32_t nTaken = -1;
+  if (!Take(pOwner, nTaken)) return false;
+  if (nTaken != int32_t(nRequested)) {
+    m_p2p.FreeChannel(nTaken, false);
+    return false;
+  }
+  nId = nTaken;
+  media.nChannelByte = nRequested | 0x40;
+  return true;
+}
+
+bool CSystemCallChannels::BindChannelMedia(int32_t nId, const TMediaInfo& peer, ICallSessionKey* pKey) {
+  TP2PChannel* pChannel = InUse(nId);
+  if (pChannel == nullptr || peer.nPublicPort == 0) return false;
+  if (pKey) pKey->ResetStreams();
+  pChannel->bPeerToPeer = false;
+  pChannel->addressInfo = peer;
+  pChannel->peerAddress = {};
+  pChannel->peerAddress.sin_family = AF_INET;
+  pChannel->peerAddress.sin_addr.s_addr = peer.dwPublicAddress;
+  pChannel->peerAddress.sin_port = htons(uint16_t(peer.nPublicPort));
+  pChannel->bPeerKnown = true;
+  pChannel->bMediaReceived = false;
+  pChannel->nFramesSent = 0;
+  pChannel->pKey = CryptoOf(pKey);
+  return true;
+}
+
+bool CSystemCallChannels::UpdateChannelMedia(int32_t nId, const TMediaInfo& peer, ICallSessionKey* pKey) {
+  return BindChannelMedia(nId, peer, pKey);
+}
+
+bool CSystemCallChannels::GetChannelAddress(int32_t nId, uint32_t& nAddress, uint16_t& nPort) {
+  TP2PChannel* pChannel = InUse(nId);
+  if (pChannel == nullptr || !pChannel->bPeerKnown) return false;
+  nAddress = pChannel->peerAddress.sin_addr.s_addr;
+  nPort = ntohs(pChannel->peerAddress.sin_port);
+  return true;
+}
+
+int32_t CSystemCallChannels::StartOutboundP2PChannel(void*, int32_t&, TMediaInfo&, uint32_t, int32_t) {
+  return eStartNoFreeCallId;
+}
+
+bool CSystemCallChannels::ConnectP2PChannel(int32_t, const TMediaInfo&, ICallSessionKey*, int32_t, const uint32_t*) {
+  return false;
+}
+
+int32_t CSystemCallChannels::StartInboundP2PChannel(void*, const TMediaInfo&, uint64_t, uint32_t, int32_t&,
+                                                    TMediaInfo&, int32_t, const uint32_t*, uint32_t, int32_t) {
+  return eStartNoFreeCallId;
+}
+
+bool CSystemCallChannels::SetChannelCrypto(int32_t nId, ICallSessionKey* pKey) {
+  TP2PChannel* pChannel = InUse(nId);
+  if (pChannel == nullptr) return false;
+  pChannel->pKey = CryptoOf(pKey);
+  return true;
+}
+
+bool CSystemCallChannels::SendMedia(int32_t nId, uint16_t nSequence, uint8_t* pFrame, int32_t nSize,
+                                    CString& strError) {
+  return m_p2p.SendMedia(nId, nSequence, pFrame, nSize, &strError);
+}
+
+bool CSystemCallChannels::SetChannelCodec(int32_t nId, uint32_t nCodec) {
+  TP2PChannel* pChannel = InUse(nId);
+  if (pChannel == nullptr) return false;
+  pChannel->addressInfo.anCodecs[0] = nCodec;
+  return true;
+}
+
+bool CSystemCallChannels::AllocateChannel(void* pOwner, int32_t& nId) { return Take(pOwner, nId); }

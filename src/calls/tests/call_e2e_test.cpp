@@ -1,0 +1,425 @@
+// Calls of the real kernel over the real transport against the loopback
+// operator, under Wine: a call to a telephone number is started, answered,
+// rings and connects through the operator's call signalling; its media goes
+// to the operator's gateway stream enciphered with the server link's
+// session key and comes back; it ends from either side. The voice engine is
+// the calls' stand-in: the test hands it the frames a microphone would
+// give and reads what it is given to play.
+#include <gtest/gtest.h>
+
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/zelbase.h"
+#include "calls/call.h"
+#include "calls/call_conference.h"
+#include "calls/call_kernel_host.h"
+#include "calls/click2call.h"
+#include "calls/sms_message.h"
+#include "calls/system_call_channels.h"
+#include "calls/testing/fake_call_services.h"
+#include "kernel/kernel.h"
+#include "kernel/system_services.h"
+#include "kernel/testing/fake_services.h"
+#include "operator/client/operator_process.h"
+
+namespace Zel::Calls::Testing {
+namespace {
+
+constexpr UINT kKernelMessage = WM_APP + 5;
+constexpr uint32_t kCallMessage = WM_APP + 6;
+constexpr uint32_t kClick2CallMessage = WM_APP + 18;
+constexpr DWORD kDeadlineMs = 60000;
+const TCallWindow kCallWindow = reinterpret_cast<TCallWindow>(0x1234);
+
+class CallsEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogConsoleOutput(false);
+    std::string strError;
+    loopoperator::TOperatorOptions options;
+    ASSERT_TRUE(m_operator.Start(options, strError)) << strError;
+    neighbours.m_platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
+  }
+
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& strLine : m_operator.Log()) std::printf("operator: %s\n", strLine.c_str());
+    if (m_pKernel) {
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        for (int32_t nId = 0; nId < 64; ++nId) {
+          int32_t nGroup = -1;
+          if (m_pKernel->FindCall(nId)) m_pKernel->ReleaseCall(nId, nGroup);
+        }
+      }
+      TCodeText reason;
+      reason.strText = "test over";
+      m_pKernel->Shutdown(reason);
+    }
+    m_pKernel.reset();
+    if (m_hWnd) DestroyWindow(m_hWnd);
+  }
+
+  // The kernel made with the calls' factory over the system's services,
+  // logged on to the operator over UDP.
+  void LogOn() {
+    const std::string strLine = "calls_e2e_test -server:" + m_operator.ServerAddress() +
+                                " -port:" + std::to_string(m_operator.UdpPort()) + " -udp";
+    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
+    m_pServices->Host().SetClientUrl(
+        ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
+    m_pServices->Host().SetAccountPassword("secret");
+    TKernelServices services = m_pServices->Services();
+    m_pFactory = std::make_unique<CCallKernelFactory>(
+        *services.pFactory, neighbours.Services(),
+        [this](CKernel& kernel) -> ICallChannels& {
+          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
+          return *m_pChannels;
+        },
+        nullptr);
+    services.pFactory = m_pFactory.get();
+    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+    int32_t nKind = 0, nCode = 0;
+    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode))
+        << nKind << "," << nCode;
+    CString strPassword = "secret";
+    m_pKernel->Logon("demo", strPassword);
+    ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsLoggedOn(); }));
+  }
+
+  // The hidden window that stands for the main window: it keeps the call
+  // offers the kernel hands it and frees every other payload. The calls'
+  // own codes go to the fake platform.
+  HWND Window() {
+    if (m_hWnd != nullptr) return m_hWnd;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "CallsMainWindow";
+    RegisterClassA(&wc);
+    m_hWnd = CreateWindowA("CallsMainWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return m_hWnd;
+  }
+  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    auto* pSelf = reinterpret_cast<CallsEndToEnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (pSelf == nullptr || nMsg != kKernelMessage) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    if (wParam == eNotifyIncomingRequest && lParam != 0) {
+      pSelf->m_offers.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+      return 0;
+    }
+    if (wParam == eNotifySmsReply && lParam != 0) {
+      pSelf->m_smsReplies.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+      return 0;
+    }
+    Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
+    Zel::Kernel::Testing::TakeKernelPayload(message);
+    return 0;
+  }
+
+  // Polls the condition under the kernel lock, pumping this thread's
+  // messages, until it holds or a minute has passed.
+  bool WaitFor(const std::function<bool()>& fnCondition) {
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        if (fnCondition()) return true;
+      }
+      if (GetTickCount() - dwStart > kDeadlineMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+
+  void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
+
+  CCall* StartCall(const char* pszNumber, int32_t& nId) {
+    CSingleLock lock(&m_lock, TRUE);
+    auto* pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true,
+                            0, 0);
+    if (!pCall->StartOutboundPstn(pszNumber, 0, false, "", nId, nullptr, -1, false)) {
+      delete pCall;
+      return nullptr;
+    }
+    return pCall;
+  }
+
+  // One 20-byte frame of the "microphone", under the lock as the engine's
+  // capture thread gives it.
+  void SpeakFrame(uint8_t nFill) {
+    CSingleLock lock(&m_lock, TRUE);
+    uint8_t abFrame[12 + 20];
+    for (uint8_t& b : abFrame) b = nFill;
+    if (neighbours.m_platform.m_engines.pLast) neighbours.m_platform.m_engines.pLast->EmitFrame(abFrame, int(sizeof abFrame));
+  }
+  // The microphone gives frames of one value every poll until the engine
+  // is given the gateway's echo of them to play.
+  bool HearsEcho(uint8_t nFill) {
+    return WaitFor([&] {
+      const auto& frame = neighbours.m_platform.m_engines.lastFrame;
+      if (frame.size() == 20 && frame[0] == nFill && frame[19] == nFill) return true;
+      SpeakFrame(nFill);
+      return false;
+    });
+  }
+
+  // The calls' codes to the window, without the state changes (8).
+  std::vector<int32_t> Codes() {
+    CSingleLock lock(&m_lock, TRUE);
+    std::vector<int32_t> codes;
+    for (int32_t nCode : neighbours.m_platform.Codes(kCallMessage))
+      if (nCode != 8) codes.push_back(nCode);
+    return codes;
+  }
+
+  loopoperator::COperatorProcess m_operator;
+  CFakeKernel neighbours;  // the calls' platform, engine, texts and files
+  CMutex m_lock;
+  HWND m_hWnd = nullptr;
+  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_offers;
+  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_smsReplies;
+  std::unique_ptr<CSystemKernelServices> m_pServices;
+  std::unique_ptr<CSystemCallChannels> m_pChannels;
+  std::unique_ptr<CCallKernelFactory> m_pFactory;
+  std::unique_ptr<CKernel> m_pKernel;
+};
+
+TEST_F(CallsEndToEnd, OutboundPstnCallWithMediaBothWaysEndedHere) {
+  LogOn();
+  int32_t nId = -1;
+  CCall* pCall = StartCall("31201234567", nId);
+  ASSERT_NE(nullptr, pCall);
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn call demo to 31201234567 id " + std::to_string(nId)}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+
+  // What the microphone gives goes to the gateway enciphered with the
+  // session key; the gateway's echo is what the engine is given to play.
+  for (uint8_t nFill = 1; nFill <= 3; ++nFill) ASSERT_TRUE(HearsEcho(nFill)) << int(nFill);
+  EXPECT_TRUE(m_operator.WaitForLog({"len=20"}));
+
+  // Held and resumed here (the gateway is not told): the media flows again.
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->HoldCall(nId, true, 0);
+    EXPECT_EQ(eCallLocalHeld, pCall->GetState());
+    EXPECT_TRUE(m_pKernel->IsCallOnHold(nId));
+    m_pKernel->HoldCall(nId, false, 0);
+    EXPECT_EQ(eCallConnected, pCall->GetState());
+  }
+  ASSERT_TRUE(HearsEcho(4));
+
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->HangupCall(nId, "", 1, 500);
+  }
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1 response"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+  // Announced, start sent, accepted by the server, ringing, connected,
+  // held, connected again, to the history, final, cleaned up.
+  EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 15, 7, 2, 9, 6}), Codes());
+  EXPECT_EQ(1, pCall->GetEndCause());
+}
+
+TEST_F(CallsEndToEnd, OutboundPstnCallEndedByTheServerOrRefused) {
+  Command("pstn ring");
+  LogOn();
+  int32_t nId = -1;
+  CCall* pCall = StartCall("31201234567", nId);
+  ASSERT_NE(nullptr, pCall);
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallRemoteRinging; }));
+  Command("pstn-connect");
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  // The server ends the call and asks for a confirmation.
+  Command("pstn-end 16");
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id " + std::to_string(nId)}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+  EXPECT_EQ(16, pCall->GetEndCause());
+
+  // A refused call ends at once with the server's cause.
+  Command("pstn busy 17");
+  int32_t nSecond = -1;
+  CCall* pSecond = StartCall("31201234568", nSecond);
+  ASSERT_NE(nullptr, pSecond);
+  ASSERT_TRUE(WaitFor([&] { return pSecond->GetState() == eCallNull; }));
+  EXPECT_EQ(17, pSecond->GetEndCause());
+}
+
+TEST_F(CallsEndToEnd, InboundPstnCallRingsOnTheGatewaysMediaAndIsAnswered) {
+  LogOn();
+  // The server's call id becomes the call's channel: the first one the
+  // channel table hands out.
+  Command("pstn-offer demo 0 31209876543");
+  ASSERT_TRUE(WaitFor([&] { return !m_offers.empty(); }));
+  int32_t nId = -1;
+  CCall* pCall = nullptr;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true, 0, 0);
+    if (!pCall->StartInboundPstn(*m_offers.front(), nId, 0)) {
+      delete pCall;
+      pCall = nullptr;
+    }
+  }
+  ASSERT_NE(nullptr, pCall);
+  EXPECT_EQ(0, nId);
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 302 id 0 result 1"}));
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    EXPECT_EQ("+31209876543", pCall->GetNumber().Std());
+  }
+  // The engine runs with the microphone muted; the bare header it sends
+  // draws the gateway's first frame, and the call rings.
+  ASSERT_TRUE(WaitFor([&] {
+    if (pCall->GetState() == eCallLocalRinging) return true;
+    SpeakFrame(9);
+    return false;
+  }));
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 303 id 0"}));
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->AnswerCall(nId);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 304 id 0"}));
+  for (uint8_t nFill = 21; nFill <= 22; ++nFill) ASSERT_TRUE(HearsEcho(nFill)) << int(nFill);
+  Command("pstn-end 1");
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id 0"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+}
+
+TEST_F(CallsEndToEnd, SmsAcceptedAndRefusedByTheServer) {
+  LogOn();
+  const struct {
+    const char* pszMode;
+    const char* pszModeLogged;
+    int32_t nState;
+    int32_t nEndCause;
+  } aCases[] = {{"ok", "ok", CSmsMessage::eDelivered, 0}, {"fail 41", "fail", CSmsMessage::eFailed, 41}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszMode);
+    Command(std::string("sms ") + c.pszMode);
+    m_smsReplies.clear();
+    CSmsMessage sms(m_pFactory->Host());
+    sms.SetOtherPartyNumber("31611111111");
+    sms.SetMessage("Hello");
+    sms.SetCountry(528);
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      ASSERT_TRUE(sms.Send());
+    }
+    ASSERT_TRUE(m_operator.WaitForLog({std::string("to 31611111111 text Hello mode ") + c.pszModeLogged}));
+    // The main window hands the reply to the SMS it names.
+    ASSERT_TRUE(WaitFor([&] { return !m_smsReplies.empty(); }));
+    CSingleLock lock(&m_lock, TRUE);
+    EXPECT_EQ(sms.GetGuid(), m_smsReplies.front()->m_ieGuidV1.strText);
+    sms.OnReply(*m_smsReplies.front());
+    EXPECT_EQ(c.nState, sms.GetState());
+    EXPECT_EQ(c.nEndCause, sms.GetEndCause());
+  }
+}
+
+TEST_F(CallsEndToEnd, ClickToCallProgressEndingsAndTimeOut) {
+  LogOn();
+  const struct {
+    const char* pszMode;
+    int32_t nReached;   // the state the progress leads to
+    int32_t nEndCause;  // -1: the test ends it (cause 1)
+  } aCases[] = {
+      {"connect", CClick2Call::eConnected, -1},
+      {"a-side", CClick2Call::eASideRinging, -1},
+      {"busy 17", CClick2Call::eFinal, 17},
+      {"silent", CClick2Call::eFinal, eCauseNetwork},  // no answer within 5 s
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszMode);
+    Command(std::string("c2c ") + c.pszMode);
+    auto* pClick2Call = new CClick2Call("demo", kCallWindow, kClick2CallMessage, m_pFactory->Host());
+    int32_t nId = -1;
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      ASSERT_TRUE(pClick2Call->Start("31201111111", "31202222222", 528, false, &nId, false));
+    }
+    ASSERT_TRUE(m_operator.WaitForLog({"c2c demo from 31201111111 to 31202222222 id " + std::to_string(nId)}));
+    ASSERT_TRUE(WaitFor([&] { return pClick2Call->GetState() == c.nReached; }));
+    if (c.nEndCause < 0) {
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        m_pKernel->HangupCall(nId, "", eCauseUserEnded, 0);
+      }
+      ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1"}));
+      ASSERT_TRUE(WaitFor([&] { return pClick2Call->GetState() == CClick2Call::eFinal; }));
+      EXPECT_EQ(eCauseUserEnded, pClick2Call->GetEndCause());
+    } else {
+      EXPECT_EQ(c.nEndCause, pClick2Call->GetEndCause());
+    }
+    // Released before its cleanup delay: its timers find nothing.
+    CSingleLock lock(&m_lock, TRUE);
+    int32_t nGroup = -1;
+    m_pKernel->ReleaseCall(nId, nGroup);
+  }
+}
+
+TEST_F(CallsEndToEnd, ConferenceOfThreeGatewayLegs) {
+  LogOn();
+  CCallConference* pConference = m_pFactory->Host()->GetConference();
+  ASSERT_NE(nullptr, pConference);
+  // Three calls to numbers, each joining the conference once connected.
+  std::vector<CCall*> legs;
+  std::vector<int32_t> ids;
+  for (const char* pszNumber : {"31201000001", "31201000002", "31201000003"}) {
+    CSingleLock lock(&m_lock, TRUE);
+    auto* pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true,
+                            0, 0);
+    int32_t nId = -1;
+    ASSERT_TRUE(pCall->StartOutboundPstn(pszNumber, 0, false, "", nId, pConference, -1, false)) << pszNumber;
+    legs.push_back(pCall);
+    ids.push_back(nId);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pConference->GetCallCount() == 3; }));
+  EXPECT_EQ(CCallConference::eConferenceRunning, pConference->GetState());
+  CFakeEngine* pEngine = nullptr;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    pEngine = dynamic_cast<CFakeEngine*>(pConference->GetEngine());
+    for (CCall* pLeg : legs) EXPECT_TRUE(pLeg->IsInConference());
+  }
+  ASSERT_NE(nullptr, pEngine);
+  // The engine's stream of each leg leaves on that leg's channel to its own
+  // gateway stream, and the gateway's answer comes back into the same
+  // stream of the mix.
+  for (int nStream = 1; nStream <= 3; ++nStream) {
+    const uint8_t nFill = uint8_t(40 + nStream);
+    const std::string strEntry = "conference frame " + std::to_string(nStream);
+    ASSERT_TRUE(WaitFor([&] {
+      const auto& journal = neighbours.m_platform.m_engines.journal;
+      const auto& frame = neighbours.m_platform.m_engines.lastFrame;
+      if (!journal.empty() && journal.back() == strEntry && frame.size() == 20 && frame[0] == nFill) return true;
+      uint8_t abFrame[12 + 20];
+      for (uint8_t& b : abFrame) b = nFill;
+      pEngine->EmitConferenceFrame(nStream, abFrame, int(sizeof abFrame));
+      return false;
+    })) << nStream;
+  }
+  // A leg that ends leaves the mix; the last one stops the conference.
+  for (size_t i = 0; i < ids.size(); ++i) {
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      m_pKernel->HangupCall(ids[i], "", eCauseUserEnded, 500);
+    }
+    ASSERT_TRUE(WaitFor([&] { return pConference->GetCallCount() == int32_t(ids.size() - i - 1); }));
+  }
+  EXPECT_EQ(CCallConference::eConferenceNull, pConference->GetState());
+}
+
+}  // namespace
+}  // namespace Zel::Calls::Testing

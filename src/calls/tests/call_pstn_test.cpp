@@ -1,0 +1,104 @@
+// The PSTN machine: each path of its tables, driven by the messages the
+// server sends and the clock, checked by the state changes the call logs,
+// the messages it sends and how it ended.
+#include "calls/tests/call_fixture.h"
+
+namespace Zel::Calls::Testing {
+namespace {
+
+using S = TStep;
+
+struct TPathCase {
+  const char* pszName;
+  std::vector<TStep> steps;
+  const char* pszStates;
+  const char* pszSent;
+  int32_t nEndCause;
+  int32_t nEndLocation;
+};
+
+TEST(PstnCallTest, EveryPathOfTheMachine) {
+  const S kOut{S::eStartOutboundPstn};
+  const S kAccept{S::eMessage, MT_CALL_REPLY, 1};
+  const S kRinging{S::eMessage, MT_CALL_RINGING};
+  const S kConnect{S::eMessage, MT_CALL_CONNECT};
+  const S kEndOk{S::eMessage, MT_CALL_RELEASE_COMPLETE};
+  const std::vector<TPathCase> cases = {
+      {"outbound, connected, hung up here",
+       {kOut, kAccept, kRinging, kConnect, {S::eHangup, 1}, kEndOk},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>RemoteRinging RemoteRinging>Connected "
+       "Connected>LocalEnding LocalEnding>Final",
+       "301 305 r1 c1 20", 1, 4},
+      {"outbound, the person does not exist", {kOut, {S::eMessage, MT_CALL_REPLY, 3}},
+       "Null>LocalStarting LocalStarting>Final", "301 20", 29, 2},
+      {"outbound, the person is not logged on", {kOut, {S::eMessage, MT_CALL_REPLY, 7}},
+       "Null>LocalStarting LocalStarting>Final", "301 20", 28, 2},
+      {"outbound, refused without an end cause", {kOut, {S::eMessage, MT_CALL_REPLY, 2}},
+       "Null>LocalStarting LocalStarting>Final", "301 20", 0, 2},
+      {"outbound, hung up before the answer", {kOut, {S::eHangup, 1}, kEndOk},
+       "Null>LocalStarting LocalStarting>LocalEnding LocalEnding>Final", "301 305 r1 c1 20", 1, 4},
+      {"outbound, no answer from the server", {kOut, {S::eAdvance, 30000}},
+       "Null>LocalStarting LocalStarting>Final", "301 20", 4, 4},
+      {"outbound, the gateway never rings", {kOut, kAccept, {S::eAdvance, 40000}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Final", "301 20", 4, 2},
+      {"outbound, ringing ended by the server asking for a confirmation",
+       {kOut, kAccept, kRinging, {S::eMessage, MT_CALL_RELEASE, -1, true}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>RemoteRinging RemoteRinging>Final",
+       "301 306 20", 24, 2},
+      {"outbound, no answer for 120 s, no confirmation for 30 s",
+       {kOut, kAccept, kRinging, {S::eAdvance, 120000}, {S::eAdvance, 30000}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>RemoteRinging RemoteRinging>LocalEnding "
+       "LocalEnding>Final",
+       "301 305 r1 c3 20", 3, 4},
+      {"outbound, hung up while ringing: recorded as not answered",
+       {kOut, kAccept, kRinging, {S::eHangup, 1}, kEndOk},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>RemoteRinging RemoteRinging>LocalEnding "
+       "LocalEnding>Final",
+       "301 305 r1 c1 20", 3, 4},
+      {"outbound, connected, ended by the server",
+       {kOut, kAccept, kRinging, kConnect, {S::eMessage, MT_CALL_RELEASE, 1, true}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>RemoteRinging RemoteRinging>Connected "
+       "Connected>Final",
+       "301 306 20", 1, 2},
+      {"outbound, connected, the kernel logged off",
+       {kOut, kAccept, kConnect, {S::eLogOff}, {S::eAdvance, 500}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Connected Connected>Final", "301 20", 22, 4},
+      {"outbound, held, resumed, hung up",
+       {kOut, kAccept, kConnect, {S::eHold}, {S::eResume}, {S::eHangup, 1}, kEndOk},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Connected Connected>LocalHeld "
+       "LocalHeld>Connected Connected>LocalEnding LocalEnding>Final",
+       "301 305 r1 c1 20", 1, 4},
+      {"outbound, held, ended by the server",
+       {kOut, kAccept, kConnect, {S::eHold}, {S::eMessage, MT_CALL_RELEASE, 1, false}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Connected Connected>LocalHeld "
+       "LocalHeld>Final",
+       "301 20", 1, 2},
+      {"inbound, rings at the first frame, answered, ended by the server",
+       {{S::eStartInboundPstn, 5000}, {S::eRemoteFrame}, {S::eAnswer}, {S::eMessage, MT_CALL_RELEASE, 1, true}},
+       "Null>LocalAccepted LocalAccepted>LocalRinging LocalRinging>Connected Connected>Final", "302 303 304 306 20", 1,
+       2},
+      {"inbound without a media port waits for the session info",
+       {{S::eStartInboundPstn, 0}, {S::eMessage, MT_CALL_SESSION_INFO}, {S::eMessage, MT_CALL_RELEASE, -1, false}},
+       "Null>RemoteStarting RemoteStarting>LocalAccepted LocalAccepted>Final", "302 20", 1, 2},
+      {"inbound, refused by the user while ringing",
+       {{S::eStartInboundPstn, 5000}, {S::eRemoteFrame}, {S::eHangup, 1}, kEndOk},
+       "Null>LocalAccepted LocalAccepted>LocalRinging LocalRinging>LocalEnding LocalEnding>Final",
+       "302 303 305 r1 c24 20", 24, 4},
+      {"inbound, the caller gives up while it rings",
+       {{S::eStartInboundPstn, 5000}, {S::eRemoteFrame}, {S::eMessage, MT_CALL_RELEASE, 1, false}},
+       "Null>LocalAccepted LocalAccepted>LocalRinging LocalRinging>Final", "302 303 20", 3, 2},
+  };
+  for (const TPathCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CCallHarness fixture;
+    fixture.Run(c.steps);
+    EXPECT_EQ(c.pszStates, fixture.StateChanges());
+    EXPECT_EQ(c.pszSent, fixture.Sent());
+    ASSERT_NE(nullptr, fixture.m_pCall);
+    EXPECT_EQ(c.nEndCause, fixture.m_pCall->GetEndCause());
+    EXPECT_EQ(c.nEndLocation, fixture.m_pCall->GetEndLocation());
+  }
+}
+
+}  // namespace
+}  // namespace Zel::Calls::Testing
