@@ -84,9 +84,14 @@ struct TFarEnd {
 };
 
 // Disabled: on the bench the sent level stays at about 60 dB with the
-// canceller on or off, under Core Audio and the wave devices alike, so the
-// canceller does not yet cancel this echo path (the reference alignment
-// against PulseAudio's loopback delay is the first suspect). Run it with
+// canceller on or off, under Core Audio and the wave devices alike. The
+// echo path the bench gives is not a fixed one: Wine's output to the
+// PulseAudio sink stalls for tens of milliseconds at a time, so between
+// two checks of the device position (every 250 frames) the echo slides
+// against the speaker reference by some 10 to 25 ms a second, and each
+// check then moves the reference by more than half the filter, which
+// resets it. Even right after a check the wave path's echo comes 140 to
+// 175 ms behind the reference, beyond the filter's 128 ms. Run it with
 // --gtest_also_run_disabled_tests --gtest_filter=EngineEcho.*
 TEST(EngineEcho, DISABLED_TheEchoCancellerTakesTheFarEndOutOfWhatIsSent) {
   if (!AudioBenchPresent()) {
