@@ -29,7 +29,7 @@ void BuildFixedVector(int16_t nPositions, int16_t nSigns, int16_t* pCode) {
   std::memset(pCode, 0, kG729SubframeSamples * sizeof(int16_t));
   const int anPos[4] = {5 * (nPositions & 7), 5 * ((nPositions >> 3) & 7) + 1, 5 * ((nPositions >> 6) & 7) + 2,
                         5 * ((nPositions >> 10) & 7) + 3 + ((nPositions >> 9) & 1)};
-  for (int j = 0; j < 4; ++j) pCode[anPos[j]] = ((nSigns >> j) & 1) ? 8192 : -8192;
+  for (int j = 0; j < 4; ++j) pCode[anPos[j]] = ((nSigns >> j) & 1) ? 8191 : -8192;
 }
 
 // 1/A(z) of one sub-frame into the synthesis buffer; on overflow the whole

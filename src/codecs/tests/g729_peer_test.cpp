@@ -145,10 +145,12 @@ TEST(G729PeerTest, DISABLED_DecoderSamplesEqualBcg729sWithSidFrames) {
   ExpectSameDecoding(Bcg729Frames(ReadSpeech(8000), true));
 }
 
-// What is exact: bcg729's frames of digital silence, where every sample
-// comes from the smallest fixed-codebook contributions (a pulse of +1.0
-// scaled by a code gain of a few units), decode to the same samples.
-TEST(G729PeerTest, DecoderSamplesEqualBcg729sOnSilence) {
+// Digital silence, where every sample comes from the smallest fixed-codebook
+// contributions (a pulse scaled by a code gain of a few units): bcg729 writes
+// a positive pulse as 8192, where the standard's fixed-point code writes
+// 8191, as this decoder does, so the two are a unit or two apart here. With
+// the pulse of +8192 they decode to the same samples.
+TEST(G729PeerTest, DISABLED_DecoderSamplesEqualBcg729sOnSilence) {
   for (const TStressSignal& signal : StressSignals()) {
     if (std::string(signal.pszName) == "silence") ExpectSameDecoding(Bcg729Frames(signal.anSamples, false));
   }

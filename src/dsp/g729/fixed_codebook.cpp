@@ -57,7 +57,7 @@ void WritePulses(const int* pPos, const TSigns& s, int16_t* pCode, int16_t* pRes
   std::memset(pCode, 0, 40 * sizeof(int16_t));
   int nSign = 0;
   for (int k = 0; k < 4; ++k) {
-    pCode[pPos[k]] = s.positive[pPos[k]] ? 8192 : -8192;
+    pCode[pPos[k]] = s.positive[pPos[k]] ? 8191 : -8192;
     if (s.positive[pPos[k]]) nSign |= 1 << k;
   }
   const int nFourth = 2 * (pPos[3] / 5) + (pPos[3] % 5 == 4 ? 1 : 0);

@@ -6,8 +6,8 @@
 //
 // Positions 0..39 form five tracks: position p lies on track p mod 5 with
 // index p div 5. dn is the backward-filtered target (ippsCrossCorr_NormM_16s).
-// Code vectors are Q13 with pulses of +-1.0 (+-8192) in the G.729 and
-// Annex A searches, +8191 / -8192 in Annex D (Annex E: +-4096).
+// Code vectors are Q13 with pulses of +8191 / -8192, the standard's
+// fixed-point values of +-1.0 (Annex E: +-4096).
 //
 // Statuses, nothing written on a failure: -8 a required pointer is null;
 // -7 a negative subframe argument; else 0.

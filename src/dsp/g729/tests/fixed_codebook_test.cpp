@@ -96,7 +96,7 @@ TEST(G729FixedCodebook, BothSearchesFindDominantPulses) {
     V expect(40, 0);
     int nSign = 0;
     for (int k = 0; k < 4; ++k) {
-      expect[anPos[k]] = abPositive[k] ? 8192 : -8192;
+      expect[anPos[k]] = abPositive[k] ? 8191 : -8192;
       nSign |= abPositive[k] ? 1 << k : 0;
     }
     const int nIndex = anPos[0] / 5 + 8 * (anPos[1] / 5) + 64 * (anPos[2] / 5) +
@@ -140,7 +140,7 @@ TEST(G729FixedCodebook, FocusedSearchSpendsItsBudget) {
     EXPECT_EQ(105, nBudget);
     EXPECT_EQ(15, result[0]);
     EXPECT_EQ(0, result[1]);
-    EXPECT_EQ((V{8192, 8192, 8192, 8192}), V(code.begin(), code.begin() + 4));
+    EXPECT_EQ((V{8191, 8191, 8191, 8191}), V(code.begin(), code.begin() + 4));
   }
   // Equal magnitudes but one zero on each of tracks 0 to 2: 343 triples
   // pass the threshold, the budget runs out, and the next subframe starts
