@@ -279,6 +279,43 @@ TEST_F(CallsEndToEnd, OutboundPstnCallOnTheRealVoiceEngine) {
   EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 2, 9, 6}), Codes());
 }
 
+// The peer channels of a call between users, both ends on this client's
+// channel layer: the caller's offer starts the answering side, which the
+// transport then finds by the caller's client id and call id; both are
+// keyed and start probing, and once closed the answering side is no longer
+// found.
+TEST_F(CallsEndToEnd, PeerChannelsOfACallBetweenUsersFindEachOther) {
+  LogOn();
+  constexpr uint64_t kCallerClient = 0x0000000100000002ull;
+  CSystemCallSessionKey callerKey, answerKey;
+  int32_t nOut = -1, nIn = -1;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    TMediaInfo offer = {};
+    const int32_t nOutStatus = m_pChannels->StartOutboundP2PChannel(nullptr, nOut, offer, 5000, -1);
+    ASSERT_TRUE(nOutStatus == ICallChannels::eStartOk || nOutStatus == ICallChannels::eStartWaitForResult);
+    ASSERT_GE(nOut, 0);
+    EXPECT_EQ(uint32_t(nOut), offer.nChannelByte & 0x3F);
+    TMediaInfo reply = {};
+    const int32_t nInStatus =
+        m_pChannels->StartInboundP2PChannel(nullptr, offer, kCallerClient, uint32_t(nOut), nIn, reply, 1, nullptr, 5000, -1);
+    ASSERT_EQ(ICallChannels::eStartOk, nInStatus);
+    ASSERT_GE(nIn, 0);
+    EXPECT_NE(nOut, nIn);
+    EXPECT_EQ(nIn, m_pKernel->GetTransport().FindChannelByClientId(kCallerClient, uint32_t(nOut)));
+    EXPECT_EQ(-1, m_pKernel->GetTransport().FindChannelByClientId(kCallerClient + 1, uint32_t(nOut)));
+    EXPECT_EQ(-1, m_pKernel->GetTransport().FindChannelByPeerCallId(uint32_t(nOut)));
+    EXPECT_TRUE(m_pChannels->SetChannelCrypto(nIn, &answerKey));
+    EXPECT_TRUE(m_pChannels->ConnectP2PChannel(nOut, reply, &callerKey, 1, nullptr));
+  }
+  CP2PInterface& p2p = *CSystemCallChannels::InterfaceOf(*m_pKernel);
+  EXPECT_TRUE(p2p.Channel(nOut).bInUse && p2p.Channel(nIn).bInUse);
+  CSingleLock lock(&m_lock, TRUE);
+  p2p.CloseChannel(nOut, false, false);
+  p2p.CloseChannel(nIn, false, false);
+  EXPECT_EQ(-1, m_pKernel->GetTransport().FindChannelByClientId(kCallerClient, uint32_t(nOut)));
+}
+
 TEST_F(CallsEndToEnd, OutboundPstnCallEndedByTheServerOrRefused) {
   Command("pstn ring");
   LogOn();
