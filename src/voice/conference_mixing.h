@@ -13,9 +13,10 @@ class IConferenceMixing {
   virtual void MixSpeaker(int16_t* pFrame, int nBytes, uint64_t nStreamPosition) = 0;
   // Adds the streams' playout at a speaker position into the echo reference.
   virtual void MixPlayout(uint32_t nPosition, int16_t* pFrame) = 0;
-  // Hands the processed microphone frame and the mixed reference to the
-  // streams; may add the streams' audio to the frame.
-  virtual void MixSend(int16_t* pFrame, const int16_t* pMixedReference) = 0;
+  // Hands the processed microphone frame and the main stream's playout at
+  // the capture position (without the streams' mix) to the streams; may add
+  // the streams' audio to the frame.
+  virtual void MixSend(int16_t* pFrame, const int16_t* pMainPlayout) = 0;
 
  protected:
   ~IConferenceMixing() = default;

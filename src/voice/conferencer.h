@@ -4,9 +4,10 @@
 // hooks of IConferenceMixing. The conferencer runs every operation under
 // the engine's frame lock and has no lock of its own.
 //
-// CreateConferencer gives the conference subsystem's implementation; where
-// none is linked in it gives null, and the engine then runs without
-// conference mode (InitConference fails) and without mixing.
+// CreateConferencer gives the conference subsystem's implementation
+// (conference/conference_mixer.h); null when it cannot be made, and the
+// engine then runs without conference mode (InitConference fails) and
+// without mixing.
 #pragma once
 
 #include <cstdint>

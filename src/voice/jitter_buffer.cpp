@@ -166,6 +166,24 @@ void CJitterBuffer::GetStatistics(TJitterStatistics& stats) {
   stats.nLinkQuality = m_linkQuality.GetLevel();
 }
 
+void CJitterBuffer::GetStreamStatistics(int nSpeakerBufferedBytes, TConferenceStreamStatistics& statistics) {
+  TJitterStatistics jitter{};
+  GetStatistics(jitter);
+  statistics.nSpeakerBufferMs = uint32_t(BytesToMs(nSpeakerBufferedBytes));
+  statistics.nDelayEstimateMs = jitter.nDelayEstimateMs;
+  statistics.nFilteredDelayMs = jitter.nFilteredDelayMs;
+  statistics.nLatePackets = jitter.nLate;
+  statistics.nStretch = jitter.nStretch;
+  statistics.nShrink = jitter.nShrink;
+  statistics.nPlayoutDecisions = jitter.nPlayoutDecisions;
+  statistics.nPacketsReceived = jitter.nReceived;
+  statistics.nBytesReceived = jitter.nBytesReceived;
+  statistics.nPacketsLost = jitter.nLost;
+  statistics.nReceiveRate = jitter.nReceiveRate;
+  statistics.nSilenceGaps = jitter.nSilenceGaps;
+  statistics.nLinkQuality = jitter.nLinkQuality;
+}
+
 // The duration of a frame: one of the engine's own frame lengths by its
 // sample count (so 441 samples at 22,050 Hz read as 20 ms), any other
 // length through the byte shift.

@@ -23,6 +23,7 @@
 #include "voice/concealment.h"
 #include "voice/dsp/dc_filter.h"
 #include "voice/jitter_packet.h"
+#include "voice/voice_statistics.h"
 
 class CJitterBuffer;
 class CSyncObject;
@@ -83,6 +84,9 @@ class CJitterBuffer {
   int GetMinimumBuffer() const { return m_nMinimumBufferMs; }
   void Put(const int16_t* pSamples, int nBytes, uint16_t nSequence, int nPayloadLength);
   void GetStatistics(TJitterStatistics& stats);
+  // One conference stream's record: these statistics and the bytes its
+  // speaker holds, in milliseconds.
+  void GetStreamStatistics(int nSpeakerBufferedBytes, TConferenceStreamStatistics& statistics);
   void DumpPlayout(bool bOn, const char* pszFileName) { m_concealment.SetDump(bOn, pszFileName); }
   int BytesToMs(int nBytes) const { return m_nShift ? nBytes >> m_nShift : 0; }
   int MsToBytes(int nMs) const { return m_nShift ? nMs << m_nShift : 0; }

@@ -5,39 +5,8 @@
 #include <cstring>
 
 #include "dsp/core/memory.h"
+#include "voice/frame_lengths.h"
 #include "voice/voip_transport.h"
-
-namespace {
-
-// G.729 in 20 ms: whole speech frames of 10 bytes, then at most one
-// comfort-noise frame of 2 bytes, 20 bytes at most.
-bool IsG729Payload(int nLength) { return nLength > 0 && nLength <= 20 && (nLength % 10 == 0 || nLength % 10 == 2); }
-
-}  // namespace
-
-int CVoipTransport::ExpectedFrameLength(int nCodec) {
-  switch (nCodec) {
-    case eCodecAlaw:
-    case eCodecUlaw: return 160;
-    case eCodecG726At32:
-    case eCodecIma: return 80;
-    case eCodecG726At16: return 40;
-    case eCodecIlbc:
-    case eCodecSpeexNb: return 38;
-    case eCodecSpeexWb: return 70;
-    case eCodecLinear8k: return 320;
-    case eCodecLinear16k: return 640;
-    case eCodecLinear22k: return 882;
-    case eCodecG729: return 0;
-    default: return -1;
-  }
-}
-
-bool CVoipTransport::IsAcceptedFrameLength(int nCodec, int nLength) {
-  const int nExpected = ExpectedFrameLength(nCodec);
-  if (nExpected > 0) return nLength == nExpected;
-  return nCodec == eCodecG729 && IsG729Payload(nLength);
-}
 
 // Send path ---------------------------------------------------------------
 
@@ -88,19 +57,7 @@ void CVoipTransport::OnSoundInsertionEnd(int nKind, uint32_t nCookie) {
 
 void CVoipTransport::WriteFrame(const uint8_t* pData, int nLength, uint16_t nSequence) {
   if (!m_bInitialized || m_bPaused || !IsCaptureRunning()) return;
-  if (!IsAcceptedFrameLength(m_nCodec, nLength)) {
-    const int nExpected = ExpectedFrameLength(m_nCodec);
-    if (nExpected > 0)
-      Log("CVoipTransport::WriteFrame - Invalid datasize [%d] received ignored, %d bytes expected", nLength,
-          nExpected);
-    else if (m_nCodec == eCodecG729)
-      Log("CVoipTransport::WriteFrame - Invalid datasize [%d] received ignored, up to 20 bytes of G.729 frames "
-          "expected",
-          nLength);
-    else
-      Log("CVoipTransport::WriteFrame - Frame of unknown codec %d received ignored", m_nCodec);
-    return;
-  }
+  if (!CheckReceivedFrameLength(this, "CVoipTransport::WriteFrame", m_nCodec, nLength)) return;
   int nDecoded = 0;
   if (m_bConferenceMode && m_bNarrowband) {
     int16_t* pNarrow = m_aConferenceWork;
@@ -213,21 +170,7 @@ void CVoipTransport::GetConferenceStreamStatistics(int nStream, TConferenceStrea
   statistics = TConferenceStreamStatistics{};
   if (!m_bConferenceMode || !m_pConferencer) return;
   if (nStream == m_nMainStream) {
-    TJitterStatistics jitter{};
-    m_jitterBuffer.GetStatistics(jitter);
-    statistics.nSpeakerBufferMs = uint32_t(m_jitterBuffer.BytesToMs(int(Playout()->GetBufferedBytes())));
-    statistics.nDelayEstimateMs = jitter.nDelayEstimateMs;
-    statistics.nFilteredDelayMs = jitter.nFilteredDelayMs;
-    statistics.nLatePackets = jitter.nLate;
-    statistics.nStretch = jitter.nStretch;
-    statistics.nShrink = jitter.nShrink;
-    statistics.nPlayoutDecisions = jitter.nPlayoutDecisions;
-    statistics.nPacketsReceived = jitter.nReceived;
-    statistics.nBytesReceived = jitter.nBytesReceived;
-    statistics.nPacketsLost = jitter.nLost;
-    statistics.nReceiveRate = jitter.nReceiveRate;
-    statistics.nSilenceGaps = jitter.nSilenceGaps;
-    statistics.nLinkQuality = jitter.nLinkQuality;
+    m_jitterBuffer.GetStreamStatistics(int(Playout()->GetBufferedBytes()), statistics);
     return;
   }
   bool bMain = false;

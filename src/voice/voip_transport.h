@@ -85,10 +85,6 @@ class CVoipTransport : public CZelBase, public IAudioTransport, public ICaptureO
   void SendEncodedFrame(int16_t* pSamples, int nBytes) override;
   void DeliverFrame(bool bFromConferencer, uint8_t* pData, int nLength, void* pUser, int nStream);
   void OnSoundInsertionEnd(int nKind, uint32_t nCookie) override;
-  // The accepted length of a received frame of a codec: 0 any length
-  // (checked by the codec itself), -1 none.
-  static int ExpectedFrameLength(int nCodec);
-  static bool IsAcceptedFrameLength(int nCodec, int nLength);
 
   void MuteMicrophone(bool bMute);
   bool IsMicrophoneMuted() const;

@@ -433,8 +433,10 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     ++m_nSilenceSequence;
     return;
   }
+  // The conference streams get the main stream's own playout: the mixed
+  // reference holds every stream, and each would hear itself in it.
   if (IConferenceMixing* pConference = m_pTransport->GetConferenceMixing())
-    pConference->MixSend(pSamples, pMixed);
+    pConference->MixSend(pSamples, pPlain);
   m_pTransport->SendEncodedFrame(pSamples, m_nFrameBytes);
   if (m_conversation.IsOn() && m_pConversationA && m_pConversationB) {
     ippsConvert_16s32f(pMixed, m_pConversationA, N);

@@ -1,6 +1,7 @@
 // The engine's signal building blocks and resamplers: the FFT pair, the
 // correlator, the statistics window, the DTMF tone and detector, the
-// elliptic filter table and the four resamplers.
+// elliptic filter table, the four resamplers, and the lengths of received
+// codec frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "voice/dsp/speaker_resample.h"
 #include "voice/dsp/statistics_window.h"
 #include "voice/dtmf_detector.h"
+#include "voice/frame_lengths.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -346,6 +348,24 @@ TEST(VoiceResamplers, SpeakerResampleFillsEveryChannel) {
   CLogCapture log;
   EXPECT_FALSE(speaker.Init(&log.Log(), &odd, 8000));
   EXPECT_TRUE(log.Contains("The samplefrequency of 11025 configured for this speaker device is not supported"));
+}
+
+TEST(ReceivedFrameLengths, EachCodecTakesItsOwnLength) {
+  const struct {
+    int nCodec;
+    int nLength;
+    bool bAccepted;
+  } aCases[] = {
+      {1, 160, true},  {1, 161, false}, {4, 160, true},  {2, 80, true},   {10, 80, true},  {3, 40, true},
+      {5, 38, true},   {5, 50, false},  {6, 38, true},   {7, 70, true},   {9, 320, true},  {9, 640, false},
+      {11, 640, true}, {11, 320, false}, {12, 882, true}, {12, 880, false}, {16, 20, true},  {16, 10, true},
+      {16, 12, true},  {16, 2, true},   {16, 22, false}, {16, 11, false}, {16, 0, false},  {8, 160, false},
+      {13, 10, false}, {0, 160, false}, {17, 160, false}, {-1, 160, false},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << "codec " << c.nCodec << " length " << c.nLength);
+    EXPECT_EQ(c.bAccepted, IsAcceptedFrameLength(c.nCodec, c.nLength));
+  }
 }
 
 }  // namespace

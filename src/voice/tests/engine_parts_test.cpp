@@ -271,16 +271,6 @@ TEST(ConferencePaths, ANarrowbandMainStreamRunsThroughAWidebandEngine) {
   EXPECT_FALSE(engine.AddConferenceStream(&owner, 1, nStream));
 }
 
-TEST(ConferencePaths, WithoutAConferencerThereIsNoConferenceMode) {
-  if (!AudioBenchPresent()) GTEST_SKIP() << "not in the test environment's audio bench";
-  CLogCapture log;
-  CVoiceEngine engine;
-  TConferenceOwner owner;
-  EXPECT_FALSE(engine.InitConference(&log.Log(), nullptr, nullptr, 12, 0, FindWaveIn(kMicName),
-                                     FindWaveOut(kSpeakerName), nullptr, nullptr, &TConferenceOwner::OnFrame, false));
-  EXPECT_TRUE(log.Contains("CVoipTransport::Init - Conferencer init failed"));
-}
-
 HRESULT NoEnumerator(IMMDeviceEnumerator** pp) {
   *pp = nullptr;
   return REGDB_E_CLASSNOTREG;

@@ -346,24 +346,6 @@ TEST_F(EngineOnTheBench, FacadeRules) {
   DeleteFileA(logPath.c_str());
 }
 
-TEST(ReceivedFrameLengths, EachCodecTakesItsOwnLength) {
-  const struct {
-    int nCodec;
-    int nLength;
-    bool bAccepted;
-  } aCases[] = {
-      {1, 160, true},  {1, 161, false}, {4, 160, true},  {2, 80, true},   {10, 80, true},  {3, 40, true},
-      {5, 38, true},   {5, 50, false},  {6, 38, true},   {7, 70, true},   {9, 320, true},  {9, 640, false},
-      {11, 640, true}, {11, 320, false}, {12, 882, true}, {12, 880, false}, {16, 20, true},  {16, 10, true},
-      {16, 12, true},  {16, 2, true},   {16, 22, false}, {16, 11, false}, {16, 0, false},  {8, 160, false},
-      {13, 10, false}, {0, 160, false},
-  };
-  for (const auto& c : aCases) {
-    SCOPED_TRACE(testing::Message() << "codec " << c.nCodec << " length " << c.nLength);
-    EXPECT_EQ(c.bAccepted, CVoipTransport::IsAcceptedFrameLength(c.nCodec, c.nLength));
-  }
-}
-
 TEST(VoiceEngineFacade, BeforeInitNothingRuns) {
   int nHigh = 0, nLow = 0;
   CVoiceEngine::GetProfileVersion(nHigh, nLow);

@@ -17,20 +17,7 @@ namespace {
 
 using namespace VoiceTest;
 
-// Runs the sequencer by hand: what the thread would do, turn by turn.
-class CManualRunner : public IJitterBufferRunner {
- public:
-  bool Start(CJitterBuffer&) override { return m_bRunning = true; }
-  void StopThread() override { m_bRunning = false; }
-  bool IsRunning() const override { return m_bRunning; }
-  int Put(const TPacketItem& item) override {
-    m_queue.push_back(item);
-    return 0;
-  }
-  uint32_t GetQueuedCount() override { return uint32_t(m_queue.size()); }
-  std::deque<TPacketItem> m_queue;
-  bool m_bRunning = false;
-};
+using CManualRunner = CManualJitterRunner;
 
 // A speaker that plays in real time on the fake clock (or holds a fixed
 // amount when told to) and keeps everything it was given.

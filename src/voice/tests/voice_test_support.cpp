@@ -129,4 +129,26 @@ double Energy(const int16_t* p, int n) {
   return s;
 }
 
+void CManualJitterRunner::Turn(ITickSource& ticks) {
+  if (!m_bRunning || !m_pBuffer) return;
+  if (!m_bWaiting) {
+    m_nWait = m_pBuffer->BeginTurn();
+    m_nWaitStart = ticks.GetTickMs();
+    m_bWaiting = true;
+  }
+  for (int nGuard = 0; nGuard < 16; ++nGuard) {
+    if (!m_queue.empty()) {
+      TPacketItem item = m_queue.front();
+      m_queue.pop_front();
+      m_pBuffer->OnItem(item);
+    } else if (m_nWait != CJitterBuffer::kNoTimeout && ticks.GetTickMs() - m_nWaitStart >= m_nWait) {
+      m_pBuffer->OnTimeout();
+    } else {
+      return;
+    }
+    m_nWait = m_pBuffer->BeginTurn();
+    m_nWaitStart = ticks.GetTickMs();
+  }
+}
+
 }  // namespace VoiceTest

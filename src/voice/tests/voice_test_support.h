@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <deque>
+
 #include "base/ticksource.h"
 #include "base/zelbase.h"
+#include "voice/jitter_buffer.h"
 
 namespace VoiceTest {
 
@@ -33,6 +36,34 @@ class CFakeTicks : public ITickSource {
   uint32_t GetTickMs() override { return m_nNow; }
   void Advance(uint32_t nMs) { m_nNow += nMs; }
   uint32_t m_nNow = 1000;
+};
+
+// The jitter buffer's thread, run by the test: the queue the buffer puts
+// its frames into, and a turn that hands the waiting frames (or the wait
+// that ran out on the clock) to the sequencer, as the thread would.
+class CManualJitterRunner : public IJitterBufferRunner {
+ public:
+  bool Start(CJitterBuffer& buffer) override {
+    m_pBuffer = &buffer;
+    return m_bRunning = true;
+  }
+  void StopThread() override { m_bRunning = false; }
+  bool IsRunning() const override { return m_bRunning; }
+  int Put(const TPacketItem& item) override {
+    m_queue.push_back(item);
+    return 0;
+  }
+  uint32_t GetQueuedCount() override { return uint32_t(m_queue.size()); }
+  void Turn(ITickSource& ticks);
+
+  std::deque<TPacketItem> m_queue;
+  bool m_bRunning = false;
+
+ private:
+  CJitterBuffer* m_pBuffer = nullptr;
+  bool m_bWaiting = false;
+  uint32_t m_nWait = 0;
+  uint32_t m_nWaitStart = 0;
 };
 
 // A deterministic generator of uniform values in [-1, 1).
