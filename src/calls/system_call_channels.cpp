@@ -111,24 +111,58 @@ bool CSystemCallChannels::GetChannelAddress(int32_t nId, uint32_t& nAddress, uin
   return true;
 }
 
-int32_t CSystemCallChannels::StartOutboundP2PChannel(void*, int32_t&, TMediaInfo&, uint32_t, int32_t) {
+// Calls between users: the channel layer's peer set-up. Its status codes
+// are the calls' own (OK, wait for the probe result, no free id); an offer
+// that allows no framing is refused like a channel that cannot be had.
+int32_t CSystemCallChannels::StartOutboundP2PChannel(void* pOwner, int32_t& nId, TMediaInfo& offer,
+                                                     uint32_t nZStunTimeoutMs, int32_t nProbeTimeoutMs) {
+  int nChannel = -1;
+  const int32_t nStatus = m_p2p.StartOutboundP2PSession(pOwner, nChannel, offer, nZStunTimeoutMs, nProbeTimeoutMs);
+  if (nStatus != eP2POk && nStatus != eP2PWaitForResult) return eStartNoFreeCallId;
+  nId = nChannel;
+  return nStatus;
+}
+
+bool CSystemCallChannels::ConnectP2PChannel(int32_t nId, const TMediaInfo& answer, ICallSessionKey* pKey,
+                                            int32_t nPathMode, const uint32_t* pProxyValue) {
+  return m_p2p.ConnectChannelToPeer(nId, answer, CryptoOf(pKey), nPathMode, pProxyValue);
+}
+
+int32_t CSystemCallChannels::StartInboundP2PChannel(void* pOwner, const TMediaInfo& offer, uint64_t nClientId,
+                                                    uint32_t nPeerCallId, int32_t& nId, TMediaInfo& reply,
+                                                    int32_t nOtherPartyType, const uint32_t* pProxyValue,
+                                                    uint32_t nZStunTimeoutMs, int32_t nProbeTimeoutMs) {
+  const uint32_t anClientId[2] = {uint32_t(nClientId >> 32), uint32_t(nClientId)};
+  int nChannel = -1;
+  const int32_t nStatus =
+      m_p2p.StartInboundP2PSession(pOwner, offer, anClientId, int32_t(nPeerCallId), nChannel, reply, nOtherPartyType,
+                                   pProxyValue, nZStunTimeoutMs, nProbeTimeoutMs);
+  if (nStatus == eP2POk || nStatus == eP2PWaitForResult) {
+    nId = nChannel;
+    return nStatus;
+  }
+  // An offer with no usable framing leaves the index taken; nothing else
+  // will close it.
+  if (nStatus == eP2PError && nChannel >= 0) m_p2p.CloseChannel(nChannel, false, false);
   return eStartNoFreeCallId;
 }
 
-bool CSystemCallChannels::ConnectP2PChannel(int32_t, const TMediaInfo&, ICallSessionKey*, int32_t, const uint32_t*) {
-  return false;
-}
-
-int32_t CSystemCallChannels::StartInboundP2PChannel(void*, const TMediaInfo&, uint64_t, uint32_t, int32_t&,
-                                                    TMediaInfo&, int32_t, const uint32_t*, uint32_t, int32_t) {
-  return eStartNoFreeCallId;
-}
-
+// The incoming side's key is its own answer's: set, the channel starts probing.
 bool CSystemCallChannels::SetChannelCrypto(int32_t nId, ICallSessionKey* pKey) {
-  TP2PChannel* pChannel = InUse(nId);
-  if (pChannel == nullptr) return false;
-  pChannel->pKey = CryptoOf(pKey);
-  return true;
+  if (InUse(nId) == nullptr) return false;
+  return m_p2p.ConnectChannel(nId, CryptoOf(pKey));
+}
+
+void CSystemCallChannels::StartChannelKeepAlive(int32_t nId) {
+  if (InUse(nId)) m_p2p.StartKeepAlive(nId);
+}
+
+void CSystemCallChannels::StopChannelKeepAlive(int32_t nId) {
+  if (InUse(nId)) m_p2p.StopKeepAlive(nId);
+}
+
+bool CSystemCallChannels::ReuseChannelForPstn(int32_t nId, TMediaInfo& offer) {
+  return InUse(nId) && m_p2p.SwitchToGateway(nId, offer);
 }
 
 bool CSystemCallChannels::SendMedia(int32_t nId, uint16_t nSequence, uint8_t* pFrame, int32_t nSize,

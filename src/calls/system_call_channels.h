@@ -2,9 +2,9 @@
 // CryptoAPI key object (the Windows build's adapters of call_services.h).
 //
 // A call through a gateway takes a channel, sends its media to the address
-// of the gateway's record and hears the gateway on that address. The P2P
-// set-up of calls between users (probing, the proxy and forwarding) is the
-// channel layer's and is not offered here: those starts answer "no free id".
+// of the gateway's record and hears the gateway on that address. A call
+// between users takes a peer channel of the channel layer, which probes
+// the peer's record (or goes through the relay) until the peer is heard.
 #pragma once
 
 #include <winsock2.h>
@@ -53,11 +53,11 @@ class CSystemCallChannels final : public ICallChannels {
                                  const uint32_t* pProxyValue, uint32_t nZStunTimeoutMs,
                                  int32_t nProbeTimeoutMs) override;
   bool SetChannelCrypto(int32_t nId, ICallSessionKey* pKey) override;
-  void StartChannelKeepAlive(int32_t) override {}
-  void StopChannelKeepAlive(int32_t) override {}
+  void StartChannelKeepAlive(int32_t nId) override;
+  void StopChannelKeepAlive(int32_t nId) override;
   bool SendMedia(int32_t nId, uint16_t nSequence, uint8_t* pFrame, int32_t nSize, CString& strError) override;
   bool SetChannelCodec(int32_t nId, uint32_t nCodec) override;
-  bool ReuseChannelForPstn(int32_t, TMediaInfo&) override { return false; }
+  bool ReuseChannelForPstn(int32_t nId, TMediaInfo& offer) override;
   bool AllocateChannel(void* pOwner, int32_t& nId) override;
 
  private:

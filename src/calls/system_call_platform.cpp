@@ -5,6 +5,7 @@
 
 #include "base/fileversion.h"
 #include "calls/system_call_channels.h"
+#include "calls/system_call_engine.h"
 
 // ---- The platform ----------------------------------------------------------------------
 
@@ -69,8 +70,7 @@ CString CSystemCallPlatform::GetAudioDeviceName(int32_t nKind, int32_t nDevice) 
 }
 
 std::unique_ptr<ICallEngine> CSystemCallPlatform::CreateVoiceEngine() {
-  m_host.LogLine("No voice engine in this build");
-  return nullptr;
+  return std::make_unique<CSystemCallEngine>();
 }
 
 std::unique_ptr<ICallSoundPlayer> CSystemCallPlatform::CreateSoundPlayer() { return nullptr; }

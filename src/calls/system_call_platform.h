@@ -4,9 +4,10 @@
 // version of the version resource, the audio devices of the multimedia
 // API, CryptoAPI key objects, and the string table and locale formats.
 //
-// No voice engine, sound player or delivery-notification parser is made
-// here yet: a call's engine start then fails (end cause 21) and an SMS
-// delivery notification is dropped, each with a log line.
+// A call's voice engine is the voice engine on the real devices
+// (CSystemCallEngine). No sound player or delivery-notification parser is
+// made here yet: a call's sound slot stays silent and an SMS delivery
+// notification is dropped with a log line.
 #pragma once
 
 // winsock2.h goes before anything that brings windows.h.

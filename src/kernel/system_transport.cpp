@@ -137,6 +137,11 @@ void CSystemTransport::OnReceive(void* pUser, uint8_t nKind, int nChannel, const
   pSelf->m_pKernel->OnMessageReceived(nKind, nChannel, pData, uint32_t(nLength), bFromPeer, nSequence);
 }
 
+int32_t CSystemTransport::FindChannelByClientId(uint64_t nClientId, uint32_t nCallId) {
+  const uint32_t anClientId[2] = {uint32_t(nClientId >> 32), uint32_t(nClientId)};
+  return m_p2p.FindChannelByPeer(anClientId, int32_t(nCallId));
+}
+
 void CSystemTransport::OnChannelEvent(void* pUser, int32_t nKind, int nChannel,
                                       const Zel::Ng::Signalling::TP2PAddressInfo* pInfo) {
   static_cast<CSystemTransport*>(pUser)->m_pKernel->OnPeerConnectResult(nKind, nChannel, pInfo);

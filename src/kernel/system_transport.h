@@ -71,10 +71,9 @@ class CSystemTransport final : public IKernelTransport {
   bool Send(uint8_t* pBuffer, uint32_t nLength, bool bEncrypt, int32_t& nRoute, int32_t nChannel) override;
   void ReleaseChannel(int32_t nChannel) override;
   CSignalingObject* GetChannelObject(int32_t nChannel) override;
-  // The channel set-up that maps the far side's call ids is the P2P
-  // channels' own; until it exists no channel is found this way.
-  int32_t FindChannelByPeerCallId(uint32_t) override { return -1; }
-  int32_t FindChannelByClientId(uint64_t, uint32_t) override { return -1; }
+  // The channel of a server call id, and of a peer's client id and call id.
+  int32_t FindChannelByPeerCallId(uint32_t nPeerCallId) override { return m_p2p.FindChannelByCallId(nPeerCallId); }
+  int32_t FindChannelByClientId(uint64_t nClientId, uint32_t nCallId) override;
   bool AreChannelsInUse() override { return m_p2p.GetChannelCount() > 0; }
   uint8_t GetStatusByte() override { return 0; }
   TTransportAddressRecord GetAddressRecord() override;

@@ -237,7 +237,10 @@ CString CFakePlatform::GetAudioDeviceName(int32_t nKind, int32_t nDevice) {
   return nDevice >= 0 && size_t(nDevice) < names.size() ? CString(names[size_t(nDevice)]) : CString();
 }
 
-std::unique_ptr<ICallEngine> CFakePlatform::CreateVoiceEngine() { return std::make_unique<CFakeEngine>(m_engines); }
+std::unique_ptr<ICallEngine> CFakePlatform::CreateVoiceEngine() {
+  if (m_fnVoiceEngines) return m_fnVoiceEngines();
+  return std::make_unique<CFakeEngine>(m_engines);
+}
 
 std::unique_ptr<ICallSoundPlayer> CFakePlatform::CreateSoundPlayer() {
   return std::make_unique<CFakeSoundPlayer>(m_sounds);

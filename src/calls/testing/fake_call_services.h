@@ -176,6 +176,9 @@ class CFakePlatform final : public ICallPlatform {
   // Makes the calls' key objects when set (the real ones in the program's
   // end-to-end tests); the fake's otherwise.
   std::function<std::unique_ptr<ICallSessionKey>()> m_fnSessionKeys;
+  // Makes the calls' voice engines when set (the real one on the audio
+  // bench); the fake's otherwise.
+  std::function<std::unique_ptr<ICallEngine>()> m_fnVoiceEngines;
   bool m_bAutoPhonebook = true;
   int32_t m_nMHz = 1000;
   bool m_bGuids = true;

@@ -11,6 +11,9 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <mmsystem.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "calls/click2call.h"
 #include "calls/sms_message.h"
 #include "calls/system_call_channels.h"
+#include "calls/system_call_engine.h"
 #include "calls/testing/fake_call_services.h"
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
@@ -143,10 +147,10 @@ class CallsEndToEnd : public testing::Test {
 
   void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
 
-  CCall* StartCall(const char* pszNumber, int32_t& nId) {
+  CCall* StartCall(const char* pszNumber, int32_t& nId, const char* pszSpeaker = "", const char* pszMic = "") {
     CSingleLock lock(&m_lock, TRUE);
-    auto* pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, "", "", true,
-                            0, 0);
+    auto* pCall = new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false, pszSpeaker,
+                            pszMic, false, 0, 0);
     if (!pCall->StartOutboundPstn(pszNumber, 0, false, "", nId, nullptr, -1, false)) {
       delete pCall;
       return nullptr;
@@ -228,6 +232,88 @@ TEST_F(CallsEndToEnd, OutboundPstnCallWithMediaBothWaysEndedHere) {
   // held, connected again, to the history, final, cleaned up.
   EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 15, 7, 2, 9, 6}), Codes());
   EXPECT_EQ(1, pCall->GetEndCause());
+}
+
+// The call's engine is the voice engine on the bench's devices: what its
+// microphone captures leaves encoded for the gateway, whose echo comes back
+// into the engine's receive path, and the call ends as usual.
+TEST_F(CallsEndToEnd, OutboundPstnCallOnTheRealVoiceEngine) {
+  constexpr const char* kSpeaker = "PhonaroSpeaker";
+  constexpr const char* kMic = "Monitor of PhonaroMicFeed";
+  // The fake platform names the devices as the system numbers them.
+  std::vector<std::string> inputs, outputs;
+  for (UINT i = 0; i < waveInGetNumDevs(); ++i) {
+    WAVEINCAPSA caps = {};
+    waveInGetDevCapsA(i, &caps, sizeof caps);
+    inputs.emplace_back(caps.szPname);
+  }
+  for (UINT i = 0; i < waveOutGetNumDevs(); ++i) {
+    WAVEOUTCAPSA caps = {};
+    waveOutGetDevCapsA(i, &caps, sizeof caps);
+    outputs.emplace_back(caps.szPname);
+  }
+  if (std::find(inputs.begin(), inputs.end(), kMic) == inputs.end() ||
+      std::find(outputs.begin(), outputs.end(), kSpeaker) == outputs.end())
+    GTEST_SKIP() << "no audio bench";
+  neighbours.m_platform.m_inputs = inputs;
+  neighbours.m_platform.m_outputs = outputs;
+  neighbours.m_platform.m_fnVoiceEngines = [] { return std::make_unique<CSystemCallEngine>(); };
+
+  LogOn();
+  int32_t nId = -1;
+  CCall* pCall = StartCall("31201234567", nId, kSpeaker, kMic);
+  ASSERT_NE(nullptr, pCall);
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  // A second of the engine's own frames, echoed by the gateway.
+  ASSERT_TRUE(WaitFor([&] {
+    TCallMediaStatistics statistics = {};
+    return pCall->GetMediaStatistics(statistics) && statistics.nPacketsReceived >= 50;
+  }));
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->HangupCall(nId, "", 1, 500);
+  }
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1 response"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+  EXPECT_EQ(1, pCall->GetEndCause());
+  EXPECT_EQ((std::vector<int32_t>{0, 4, 24, 12, 7, 2, 9, 6}), Codes());
+}
+
+// The peer channels of a call between users, both ends on this client's
+// channel layer: the caller's offer starts the answering side, which the
+// transport then finds by the caller's client id and call id; both are
+// keyed and start probing, and once closed the answering side is no longer
+// found.
+TEST_F(CallsEndToEnd, PeerChannelsOfACallBetweenUsersFindEachOther) {
+  LogOn();
+  constexpr uint64_t kCallerClient = 0x0000000100000002ull;
+  CSystemCallSessionKey callerKey, answerKey;
+  int32_t nOut = -1, nIn = -1;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    TMediaInfo offer = {};
+    const int32_t nOutStatus = m_pChannels->StartOutboundP2PChannel(nullptr, nOut, offer, 5000, -1);
+    ASSERT_TRUE(nOutStatus == ICallChannels::eStartOk || nOutStatus == ICallChannels::eStartWaitForResult);
+    ASSERT_GE(nOut, 0);
+    EXPECT_EQ(uint32_t(nOut), offer.nChannelByte & 0x3F);
+    TMediaInfo reply = {};
+    const int32_t nInStatus =
+        m_pChannels->StartInboundP2PChannel(nullptr, offer, kCallerClient, uint32_t(nOut), nIn, reply, 1, nullptr, 5000, -1);
+    ASSERT_EQ(ICallChannels::eStartOk, nInStatus);
+    ASSERT_GE(nIn, 0);
+    EXPECT_NE(nOut, nIn);
+    EXPECT_EQ(nIn, m_pKernel->GetTransport().FindChannelByClientId(kCallerClient, uint32_t(nOut)));
+    EXPECT_EQ(-1, m_pKernel->GetTransport().FindChannelByClientId(kCallerClient + 1, uint32_t(nOut)));
+    EXPECT_EQ(-1, m_pKernel->GetTransport().FindChannelByPeerCallId(uint32_t(nOut)));
+    EXPECT_TRUE(m_pChannels->SetChannelCrypto(nIn, &answerKey));
+    EXPECT_TRUE(m_pChannels->ConnectP2PChannel(nOut, reply, &callerKey, 1, nullptr));
+  }
+  CP2PInterface& p2p = *CSystemCallChannels::InterfaceOf(*m_pKernel);
+  EXPECT_TRUE(p2p.Channel(nOut).bInUse && p2p.Channel(nIn).bInUse);
+  CSingleLock lock(&m_lock, TRUE);
+  p2p.CloseChannel(nOut, false, false);
+  p2p.CloseChannel(nIn, false, false);
+  EXPECT_EQ(-1, m_pKernel->GetTransport().FindChannelByClientId(kCallerClient, uint32_t(nOut)));
 }
 
 TEST_F(CallsEndToEnd, OutboundPstnCallEndedByTheServerOrRefused) {
