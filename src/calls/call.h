@@ -262,6 +262,8 @@ class CCall : public IKernelCall, public IHistoryCall {
   // call_pstn.cpp and call_p2p.cpp
   void HandlePstnEvent(int32_t nEvent, const TEventArgs& args);
   void HandleP2PEvent(int32_t nEvent, const TEventArgs& args);
+  void LogMachineEvent(const char* pszMachine, int32_t nEvent);
+  bool HandleFinalEvent(int32_t nEvent);
   void SendEnd(bool bResponseRequired, int32_t nCause, const char* pszText);
   void LocalEnd();
   void TakeRemoteEnd(const CVoipSignalingMessageV2* pMessage, int32_t nDefaultCause, int32_t nLocation);

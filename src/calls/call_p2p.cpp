@@ -22,10 +22,6 @@ constexpr uint32_t kProviderType = 1;
 constexpr const char* kOldPeerText =
     "The other peer is probably using an old version that does not support encrypted P2P messaging.";
 
-bool IsFrameEvent(int32_t nEvent) {
-  return nEvent == CCall::evtLocalData || nEvent == CCall::evtRemoteData || nEvent == CCall::evtDuration;
-}
-
 bool AsksForResponse(const CVoipSignalingMessageV2* pMessage) {
   return pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eResponseRequiredV1);
 }
@@ -330,8 +326,7 @@ void CCall::RegisterForwardingGroup() {
 
 void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
   if (!m_pKernel) return;
-  if (!IsFrameEvent(nEvent))
-    Log("CALL[%d] P2P: event=%s state=%s", m_nId, CallEventName(nEvent), CallStateName(m_nState));
+  LogMachineEvent("P2P", nEvent);
   const CVoipSignalingMessageV2* pMessage = args.pMessage;
   auto sendFrame = [&] { P2PSendMessage(args.pData, args.nSize); };
   auto playFrame = [&] { WriteRemoteFrame(args.pData, args.nSize, args.nSequence); };
@@ -398,16 +393,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
       break;
 
     case eCallFinal:
-      if (nEvent == evtCleanup) {
-        SetState(eCallNull);
-        NotifyWindow(eCallCodeCleanedUp);
-      } else if (nEvent == evtStartSilenceTicker) {
-        KillTimer(eCallTimerStartSilence);
-      } else if (nEvent == evtVoiceEngineStopped) {
-        SetTimer(eCallTimerCleanup, uint32_t(m_nCleanupDelayMs));
-      } else if (nEvent != evtTestMessage) {
-        bHandled = false;
-      }
+      bHandled = HandleFinalEvent(nEvent) || nEvent == evtTestMessage;
       break;
 
     case eCallLocalStarting:

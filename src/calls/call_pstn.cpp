@@ -13,13 +13,31 @@ namespace {
 // hold sound.
 constexpr uint32_t kHoldToneMs = 500;
 
-bool IsFrameEvent(int32_t nEvent) {
-  return nEvent == CCall::evtLocalData || nEvent == CCall::evtRemoteData || nEvent == CCall::evtDuration;
-}
-
 }  // namespace
 
 // ---- Actions shared by both machines ---------------------------------------------
+
+// Every event but the frames and the duration ticks goes to the log.
+void CCall::LogMachineEvent(const char* pszMachine, int32_t nEvent) {
+  if (nEvent == evtLocalData || nEvent == evtRemoteData || nEvent == evtDuration) return;
+  Log("CALL[%d] %s: event=%s state=%s", m_nId, pszMachine, CallEventName(nEvent), CallStateName(m_nState));
+}
+
+// The final state is the same in both machines: the engine's stop arms the
+// clean-up, whose timer returns the call to the null state.
+bool CCall::HandleFinalEvent(int32_t nEvent) {
+  if (nEvent == evtCleanup) {
+    SetState(eCallNull);
+    NotifyWindow(eCallCodeCleanedUp);
+  } else if (nEvent == evtStartSilenceTicker) {
+    KillTimer(eCallTimerStartSilence);
+  } else if (nEvent == evtVoiceEngineStopped) {
+    SetTimer(eCallTimerCleanup, uint32_t(m_nCleanupDelayMs));
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void CCall::SendEnd(bool bResponseRequired, int32_t nCause, const char* pszText) {
   if (!m_pKernel) return;
@@ -204,8 +222,7 @@ void CCall::PstnUpdateMedia(const TEventArgs& args) {
 
 void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
   if (!m_pKernel) return;
-  if (!IsFrameEvent(nEvent))
-    Log("CALL[%d] PSTN: event=%s state=%s", m_nId, CallEventName(nEvent), CallStateName(m_nState));
+  LogMachineEvent("PSTN", nEvent);
   const CVoipSignalingMessageV2* pMessage = args.pMessage;
   auto sendFrame = [&] { P2PSendMessage(args.pData, args.nSize); };
   auto playFrame = [&] { WriteRemoteFrame(args.pData, args.nSize, args.nSequence); };
@@ -222,16 +239,7 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
       break;
 
     case eCallFinal:
-      if (nEvent == evtCleanup) {
-        SetState(eCallNull);
-        NotifyWindow(eCallCodeCleanedUp);
-      } else if (nEvent == evtStartSilenceTicker) {
-        KillTimer(eCallTimerStartSilence);
-      } else if (nEvent == evtVoiceEngineStopped) {
-        SetTimer(eCallTimerCleanup, uint32_t(m_nCleanupDelayMs));
-      } else {
-        bHandled = false;
-      }
+      bHandled = HandleFinalEvent(nEvent);
       break;
 
     case eCallLocalStarting:
