@@ -1,8 +1,12 @@
 #include "app/client_session.h"
 
+#include "calls/call.h"
 #include "calls/call_kernel_host.h"
+#include "calls/click2call.h"
+#include "calls/history_handover.h"
 #include "calls/system_call_channels.h"
 #include "calls/system_call_platform.h"
+#include "calls/system_call_sounds.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "kernel/system_services.h"
@@ -26,9 +30,10 @@ bool CClientSession::Start(HWND hWnd) {
         m_pCallChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
         return *m_pCallChannels;
       },
-      nullptr);
+      CallSoundResourceLoader(*m_pCallPlatform));
   services.pFactory = m_pCallFactory.get();
   m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+  m_pHistory = std::make_unique<CHistoryHandover>(*m_pKernel, m_pCallFactory->HistoryObjects());
   int32_t nKind = 0, nCode = 0;
   if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
     m_strStatus.Format("Critical error %d,%d", int(nKind), int(nCode));
@@ -49,6 +54,7 @@ void CClientSession::Stop() {
   reason.nCode = 1;
   reason.strText = "The program ends";
   m_pKernel->Shutdown(reason);
+  m_pHistory.reset();
   m_pKernel.reset();
 }
 
@@ -61,6 +67,7 @@ bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
       return true;
     case eNotifyLoggedOn:
       m_strStatus.Format("Logged on as %s", m_pKernel ? m_pKernel->GetUserName().GetString() : "");
+      if (m_pHistory) m_pHistory->OnLoggedOn(m_pKernel->GetUserName());
       return true;
     case eNotifyDisconnected:
       m_strStatus = "Not connected";
@@ -76,5 +83,50 @@ bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
       return true;
     default:
       return false;
+  }
+}
+
+void CClientSession::OnCallMessage(WPARAM wParam, LPARAM lParam) {
+  const int32_t nCode = int32_t(wParam);
+  if (m_pHistory && m_pHistory->OnCallNotification(nCode, intptr_t(lParam))) return;
+  switch (nCode) {
+    case eCallCodeToHistoryCopy:
+      delete reinterpret_cast<CCall*>(lParam);
+      break;
+    case eCallCodeOldPeerText:
+    case eCallCodeTimeLimit19:
+    case eCallCodeTimeLimit20:
+    case eCallCodePersonUnknown:
+      delete reinterpret_cast<CString*>(lParam);
+      break;
+    case eCallCodeCleanedUp:
+      if (m_pKernel) {
+        int32_t nGroup = -1;
+        m_pKernel->ReleaseCall(int32_t(lParam), nGroup);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CClientSession::OnClick2CallMessage(WPARAM wParam, LPARAM lParam) {
+  const int32_t nCode = int32_t(wParam);
+  if (m_pHistory && m_pHistory->OnClick2CallNotification(nCode, intptr_t(lParam))) return;
+  switch (nCode) {
+    case CClick2Call::eCodeASideAnswered:
+    case CClick2Call::eCodeTimeLimit19:
+    case CClick2Call::eCodeTimeLimit20:
+    case CClick2Call::eCodePersonUnknown:
+      delete reinterpret_cast<CString*>(lParam);
+      break;
+    case CClick2Call::eCodeCleanedUp:
+      if (m_pKernel) {
+        int32_t nGroup = -1;
+        m_pKernel->ReleaseCall(int32_t(lParam), nGroup);
+      }
+      break;
+    default:
+      break;
   }
 }
