@@ -207,6 +207,9 @@ class CallHistoryAndSounds : public testing::Test {
 
 TEST_F(CallHistoryAndSounds, FinishedCallsAndClickToCallsAreInTheHistoryFile) {
   LogOn();
+  // The user's file (in the data folder of the test's prefix) starts empty.
+  m_pKernel->GetHistoryStore().Clear(false);
+  ASSERT_TRUE(m_pKernel->GetHistoryStore().Save());
   // A call that is connected for 65 seconds of the calls' clock and ended here.
   const int32_t nConnected = StartCall("31201234567");
   ASSERT_GE(nConnected, 0);
@@ -234,7 +237,7 @@ TEST_F(CallHistoryAndSounds, FinishedCallsAndClickToCallsAreInTheHistoryFile) {
   ASSERT_TRUE(WaitFor([&] { return ObjectsLeft() == 0; }));
 
   // The user's history file, read by a store of its own.
-  CHistoryStore store(&m_lock, m_pFactory->HistoryObjects(), neighbours.Services().files);
+  CHistoryStore store(&m_lock, m_pFactory->HistoryObjects(), m_pServices->Services().files);
   store.SetUserName("demo");
   store.LoadUserHistory();
   ASSERT_EQ(2u, store.CountEntries(eHistoryCall));
@@ -255,7 +258,9 @@ TEST_F(CallHistoryAndSounds, FinishedCallsAndClickToCallsAreInTheHistoryFile) {
     EXPECT_EQ(expected.nEndCause, pCall->GetEndCause());
     CString strDuration;
     EXPECT_EQ(expected.pszDuration != nullptr, pCall->GetDurationText(strDuration));
-    if (expected.pszDuration) EXPECT_EQ(expected.pszDuration, strDuration.Std());
+    if (expected.pszDuration) {
+      EXPECT_EQ(expected.pszDuration, strDuration.Std());
+    }
     ASSERT_TRUE(store.GetNextEntry(nEntry));
   }
   auto* pClick2Call = dynamic_cast<CClick2Call*>(store.GetClick2Call(nEntry));
@@ -393,7 +398,9 @@ TEST_F(CallHistoryAndSounds, EndSoundsPlayOnTheSpeakerAndStopWithTheCall) {
     // shortly after it on (the device's latency aside).
     const int nQuietFrom = std::min(nCount, int((dwReleased - dwStart + 700) * uint64_t(kRate) / 1000));
     EXPECT_GE(Blocks(pSamples, 0, nQuietFrom, kRate, c.fHeardHz), 3);
-    if (c.fOtherHz > 0.0) EXPECT_EQ(0, Blocks(pSamples, 0, nQuietFrom, kRate, c.fOtherHz));
+    if (c.fOtherHz > 0.0) {
+      EXPECT_EQ(0, Blocks(pSamples, 0, nQuietFrom, kRate, c.fOtherHz));
+    }
     EXPECT_GT(nCount - nQuietFrom, kRate);
     EXPECT_EQ(0, Blocks(pSamples, nQuietFrom, nCount, kRate));
   }
