@@ -89,44 +89,24 @@ bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
 void CClientSession::OnCallMessage(WPARAM wParam, LPARAM lParam) {
   const int32_t nCode = int32_t(wParam);
   if (m_pHistory && m_pHistory->OnCallNotification(nCode, intptr_t(lParam))) return;
-  switch (nCode) {
-    case eCallCodeToHistoryCopy:
-      delete reinterpret_cast<CCall*>(lParam);
-      break;
-    case eCallCodeOldPeerText:
-    case eCallCodeTimeLimit19:
-    case eCallCodeTimeLimit20:
-    case eCallCodePersonUnknown:
-      delete reinterpret_cast<CString*>(lParam);
-      break;
-    case eCallCodeCleanedUp:
-      if (m_pKernel) {
-        int32_t nGroup = -1;
-        m_pKernel->ReleaseCall(int32_t(lParam), nGroup);
-      }
-      break;
-    default:
-      break;
-  }
+  if (nCode == eCallCodeToHistoryCopy) delete reinterpret_cast<CCall*>(lParam);
+  const bool bText = nCode == eCallCodeOldPeerText || nCode == eCallCodeTimeLimit19 ||
+                     nCode == eCallCodeTimeLimit20 || nCode == eCallCodePersonUnknown;
+  FinishNotification(bText, nCode == eCallCodeCleanedUp, lParam);
 }
 
 void CClientSession::OnClick2CallMessage(WPARAM wParam, LPARAM lParam) {
   const int32_t nCode = int32_t(wParam);
   if (m_pHistory && m_pHistory->OnClick2CallNotification(nCode, intptr_t(lParam))) return;
-  switch (nCode) {
-    case CClick2Call::eCodeASideAnswered:
-    case CClick2Call::eCodeTimeLimit19:
-    case CClick2Call::eCodeTimeLimit20:
-    case CClick2Call::eCodePersonUnknown:
-      delete reinterpret_cast<CString*>(lParam);
-      break;
-    case CClick2Call::eCodeCleanedUp:
-      if (m_pKernel) {
-        int32_t nGroup = -1;
-        m_pKernel->ReleaseCall(int32_t(lParam), nGroup);
-      }
-      break;
-    default:
-      break;
+  const bool bText = nCode == CClick2Call::eCodeASideAnswered || nCode == CClick2Call::eCodeTimeLimit19 ||
+                     nCode == CClick2Call::eCodeTimeLimit20 || nCode == CClick2Call::eCodePersonUnknown;
+  FinishNotification(bText, nCode == CClick2Call::eCodeCleanedUp, lParam);
+}
+
+void CClientSession::FinishNotification(bool bTextPayload, bool bCleanedUp, LPARAM lParam) {
+  if (bTextPayload) delete reinterpret_cast<CString*>(lParam);
+  if (bCleanedUp && m_pKernel) {
+    int32_t nGroup = -1;
+    m_pKernel->ReleaseCall(int32_t(lParam), nGroup);
   }
 }

@@ -51,6 +51,10 @@ class CClientSession {
   void OnClick2CallMessage(WPARAM wParam, LPARAM lParam);
 
  private:
+  // The end of a notification: its text payload is deleted, and the
+  // object is released once it is cleaned up (lparam its id).
+  void FinishNotification(bool bTextPayload, bool bCleanedUp, LPARAM lParam);
+
   CMutex m_lock;
   std::unique_ptr<CSystemKernelServices> m_pServices;
   std::unique_ptr<CSystemCallPlatform> m_pCallPlatform;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "kernel/system_services.h"
 #include "kernel/testing/fake_services.h"
 #include "operator/client/operator_process.h"
+#include "testkit/wait.h"
 #include "voice/devices/sound_recorder.h"
 
 namespace Zel::Calls::Testing {
@@ -40,7 +42,6 @@ namespace {
 constexpr UINT kKernelMessage = WM_APP + 5;
 constexpr UINT kCallMessage = WM_APP + 6;
 constexpr UINT kClick2CallMessage = WM_APP + 18;
-constexpr DWORD kDeadlineMs = 60000;
 // The test's own WAVE resources (call_sounds_test.rc).
 constexpr uint32_t kTextResource = 7001;
 constexpr uint32_t kEightBitResource = 7002;
@@ -152,20 +153,15 @@ class CallHistoryAndSounds : public testing::Test {
     if (m_pKernel->FindCall(nId) || m_pKernel->FindClick2Call(nId)) m_pKernel->ReleaseCall(nId, nGroup);
   }
 
-  // Polls the condition, pumping this thread's messages, until it holds
-  // or a minute has passed.
+  // Polls the condition under the kernel lock, this thread's messages
+  // delivered first.
   bool WaitFor(const std::function<bool()>& fnCondition) {
-    const DWORD dwStart = GetTickCount();
-    for (;;) {
+    return testkit::WaitUntil([&] {
       MSG msg;
       while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      {
-        CSingleLock lock(&m_lock, TRUE);
-        if (fnCondition()) return true;
-      }
-      if (GetTickCount() - dwStart > kDeadlineMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+      CSingleLock lock(&m_lock, TRUE);
+      return fnCondition();
+    });
   }
 
   void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
