@@ -4,6 +4,7 @@
 #include "calls/call_kernel_host.h"
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
+#include "calls/server_message_router.h"
 #include "calls/system_call_channels.h"
 #include "calls/system_call_platform.h"
 #include "calls/system_call_sounds.h"
@@ -34,6 +35,7 @@ bool CClientSession::Start(HWND hWnd) {
   services.pFactory = m_pCallFactory.get();
   m_pKernel = std::make_unique<CKernel>(&m_lock, services);
   m_pHistory = std::make_unique<CHistoryHandover>(*m_pKernel, m_pCallFactory->HistoryObjects());
+  m_pMessages = std::make_unique<CServerMessageRouter>(*m_pKernel, *m_callServices.files.pClock);
   int32_t nKind = 0, nCode = 0;
   if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
     m_strStatus.Format("Critical error %d,%d", int(nKind), int(nCode));
@@ -55,11 +57,13 @@ void CClientSession::Stop() {
   reason.strText = "The program ends";
   m_pKernel->Shutdown(reason);
   m_pHistory.reset();
+  m_pMessages.reset();
   m_pKernel.reset();
 }
 
 bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
   const int32_t nCode = int32_t(wParam);
+  if (m_pMessages) m_pMessages->OnKernelNotification(nCode, reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));
   DeleteKernelPayload(nCode, intptr_t(lParam));
   switch (nCode) {
     case eNotifyConnecting:

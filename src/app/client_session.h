@@ -25,6 +25,7 @@ class CSystemCallChannels;
 class CSystemCallPlatform;
 class CSystemCallTexts;
 class CHistoryHandover;
+class CServerMessageRouter;
 
 class CClientSession {
  public:
@@ -42,7 +43,8 @@ class CClientSession {
   bool Start(HWND hWnd);
   // Logs off and shuts the kernel down (the window's end).
   void Stop();
-  // The kernel message: the status changes and the payload is released.
+  // The kernel message: the status changes, SMS reports and queued
+  // messages reach the history, and the payload is released.
   // True when the window should show the new status.
   bool OnKernelMessage(WPARAM wParam, LPARAM lParam);
   const CString& StatusText() const { return m_strStatus; }
@@ -64,5 +66,6 @@ class CClientSession {
   std::unique_ptr<CCallKernelFactory> m_pCallFactory;
   std::unique_ptr<CKernel> m_pKernel;
   std::unique_ptr<CHistoryHandover> m_pHistory;
+  std::unique_ptr<CServerMessageRouter> m_pMessages;  // SMS reports and queued messages
   CString m_strStatus = "Not connected";
 };
