@@ -6,8 +6,8 @@
 //
 // A call's voice engine is the voice engine on the real devices
 // (CSystemCallEngine), its sound slots wave-out players
-// (CSystemCallSoundPlayer). No delivery-notification parser is made here
-// yet: an SMS delivery notification is dropped with a log line.
+// (CSystemCallSoundPlayer), and an SMS delivery notification is read with
+// MSXML (sms_delivery_xml.h).
 #pragma once
 
 // winsock2.h goes before anything that brings windows.h.
