@@ -18,6 +18,15 @@ constexpr uint32_t kEchoChannel = 1;
 
 }  // namespace
 
+CEchoUser::CEchoUser(CEventLoop& loop, CMessageLog& log, const sockaddr_in& address, uint64_t nSeed)
+    : m_loop(loop), m_log(log), m_address(address), m_nSeed(nSeed) {
+  // The parameters of a client's channel layer: the first byte of every
+  // packet is the channel byte.
+  m_sar.Init(nullptr, this, OnSarSend, OnSarClose, OnSarDeliver, 534, 5000, 5, 200, 1);
+}
+
+CEchoUser::~CEchoUser() { m_sar.RemoveAll(); }
+
 bool CEchoUser::IsEchoUser(const std::string& strUser) { return strcasecmp(strUser.c_str(), "ECHO123") == 0; }
 
 void CEchoUser::OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
@@ -79,6 +88,8 @@ void CEchoUser::OnCallStart(CServerLink& link, TClientSession& session, const CV
   const uint64_t nKey = KeyOf(session, nCallId);
   Close(nKey);  // a repeated start replaces the call
   auto pCall = std::make_shared<TCall>();
+  pCall->nKey = nKey;
+  pCall->nCallId = nCallId;
   pCall->pCipher = std::make_unique<CSessionCipher>(key);
   pCall->reply.nChannelByte = offer.nChannelByte & Zel::P2P::kChannelMask;
   pCall->reply.nCodecCount = 1;
@@ -142,6 +153,11 @@ void CEchoUser::OnDatagram(TCall& call, const sockaddr_in& from, std::vector<uin
     call.pUdp->SendTo(from, abReply, nLength);
     return;
   }
+  call.caller = from;
+  if (nKind == kKindSignalling) {
+    m_sar.OnPacket(call.nKey, 0, datagram.data(), uint32_t(datagram.size()));
+    return;
+  }
   if (nKind != kKindMedia) return;
   TMediaFrame frame;
   if (!ReadMediaDatagram(datagram.data(), uint32_t(datagram.size()), EMediaForm::eShort, call.pCipher.get(), frame)) {
@@ -160,9 +176,76 @@ void CEchoUser::OnDatagram(TCall& call, const sockaddr_in& from, std::vector<uin
   if (call.nFrames++ == 0) m_log.Add("echo first frame len=" + std::to_string(frame.nPayload));
 }
 
+void CEchoUser::OnChannelMessage(TCall& call, const uint8_t* pData, uint32_t nLength) {
+  // The channel byte, then the message: its flags byte and its body.
+  if (nLength < 2) return;
+  std::vector<uint8_t> bytes(pData + 1, pData + nLength);
+  if (CVoipSignalingMessageV2::IsEncrypted(bytes[0])) {
+    CSessionCipher cipher(call.pCipher->Key());
+    cipher.Decipher(bytes.data() + 1, uint32_t(bytes.size() - 1), true, 0);
+  }
+  CVoipSignalingMessageV2 message;
+  if (!message.Decode(eContextNone, bytes.data(), uint32_t(bytes.size()), false)) {
+    m_log.Add("echo undecodable message on the channel, error=" + std::to_string(message.GetErrorCode()));
+    return;
+  }
+  const int32_t nType = message.m_ieHeaderV2.nMessageType;
+  if (nType != MT_CALL_RELEASE) {
+    m_log.Add("echo channel message " + std::to_string(nType) + " id " + std::to_string(call.nCallId));
+    return;
+  }
+  m_log.Add("echo end id " + std::to_string(call.nCallId) + " cause " + std::to_string(message.m_ieEndCauseV1.nCause) +
+            " on the channel");
+  if (message.IsPresent(E::eResponseRequiredV1)) {
+    CVoipSignalingMessageV2 done;
+    InitServerMessage(done, MT_CALL_RELEASE_COMPLETE);
+    done.m_ieHeaderV2.bPeerToPeer = true;
+    done.m_ieCallIdV1 = {false, call.nCallId};
+    done.SetPresent(E::eCallIdV1);
+    SendOnChannel(call, done);
+  }
+  // The confirmation may need a repeat: the endpoint stays a while.
+  const uint64_t nKey = call.nKey;
+  m_loop.After(2000, [this, nKey] { Close(nKey); });
+}
+
+void CEchoUser::SendOnChannel(TCall& call, CVoipSignalingMessageV2& message) {
+  if (!message.EncodeAt(eContextNone, 0, true)) {
+    m_log.Add("echo unencodable message, error=" + std::to_string(message.GetErrorCode()));
+    return;
+  }
+  std::vector<uint8_t> bytes(1, uint8_t(call.reply.nChannelByte & Zel::P2P::kChannelMask));
+  bytes.insert(bytes.end(), message.GetBuffer(), message.GetBuffer() + message.GetEncodedLength());
+  CSessionCipher cipher(call.pCipher->Key());
+  cipher.Encipher(bytes.data() + 2, uint32_t(bytes.size() - 2), true, 0);
+  m_sar.Send(call.nKey, bytes.data(), uint32_t(bytes.size()), false);
+}
+
+void CEchoUser::OnSarSend(void* pUser, uint64_t nConnection, uint8_t* pPacket, uint32_t nLength) {
+  auto* pSelf = static_cast<CEchoUser*>(pUser);
+  auto it = pSelf->m_calls.find(nConnection);
+  if (it == pSelf->m_calls.end() || nLength < 1) return;
+  TCall& call = *it->second;
+  pPacket[0] = uint8_t(call.reply.nChannelByte & Zel::P2P::kChannelMask);
+  call.pUdp->SendTo(call.caller, pPacket, nLength);
+}
+
+void CEchoUser::OnSarClose(void* pUser, uint64_t nConnection, CSarLayer::ECloseReasons eReason) {
+  static_cast<CEchoUser*>(pUser)->m_log.Add("echo channel " + std::to_string(nConnection) + " closed: " +
+                                            CSarLayer::GetCloseReasonText(eReason));
+}
+
+void CEchoUser::OnSarDeliver(void* pUser, uint64_t nConnection, uint32_t, const uint8_t* pMessage, uint32_t nLength,
+                             bool) {
+  auto* pSelf = static_cast<CEchoUser*>(pUser);
+  auto it = pSelf->m_calls.find(nConnection);
+  if (it != pSelf->m_calls.end()) pSelf->OnChannelMessage(*it->second, pMessage, nLength);
+}
+
 void CEchoUser::Close(uint64_t nKey) {
   auto it = m_calls.find(nKey);
   if (it == m_calls.end()) return;
+  m_sar.Close(nKey, 1);
   // The endpoint may be inside its own callback: it goes once the loop is free.
   std::shared_ptr<TCall> pCall = std::move(it->second);
   m_calls.erase(it);
@@ -171,7 +254,9 @@ void CEchoUser::Close(uint64_t nKey) {
 }
 
 uint64_t CEchoUser::Pump(uint64_t nNowMs) {
-  uint64_t nWait = 1000;
+  if (m_calls.empty()) return 1000;
+  m_sar.OnTimer();
+  uint64_t nWait = 100;
   for (auto& item : m_calls) nWait = std::min(nWait, item.second->pUdp->Pump(nNowMs));
   return nWait;
 }
