@@ -299,8 +299,8 @@ TEST_F(CallsBetweenUsers, ADirectCallWithKeyExchangeMediaHoldAndHangUp) {
   }
   EXPECT_EQ(0u, CountLog("proxy"));
 
-  // Bob holds: Alice is told, and neither side plays frames until Bob
-  // resumes.
+  // Bob holds: Alice is told over the channel; once Bob resumes, the media
+  // flows both ways again.
   bob.Locked([&](CKernel& kernel) { kernel.HoldCall(nBob, true, 0); });
   ASSERT_TRUE(WaitFor([&] { return alice.State(pAlice) == eCallRemoteHeld; }));
   EXPECT_EQ(eCallLocalHeld, bob.State(pBob));
