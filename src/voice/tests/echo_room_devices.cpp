@@ -235,19 +235,59 @@ MMRESULT CEchoRoomDevices::Close(TDevice& device, HANDLE hDevice, UINT uCloseMsg
   return MMSYSERR_NOERROR;
 }
 
-// Wave-out ----------------------------------------------------------------
+// The entry points ----------------------------------------------------------
+
+namespace {
+
+template <class TCaps>
+MMRESULT FillCaps(UINT_PTR nDevice, TCaps* pCaps, UINT nSize, const char* pszName) {
+  if (nDevice != 0) return MMSYSERR_BADDEVICEID;
+  if (!pCaps || nSize < sizeof(TCaps)) return MMSYSERR_INVALPARAM;
+  *pCaps = TCaps{};
+  strcpy(pCaps->szPname, pszName);
+  pCaps->wChannels = 1;
+  pCaps->dwFormats = WAVE_FORMAT_48M16;
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+MMRESULT CEchoRoomDevices::Prepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader) {
+  if (hDevice != hExpected) return MMSYSERR_INVALHANDLE;
+  CLock state(m_state);
+  pHeader->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT CEchoRoomDevices::Unprepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader) {
+  if (hDevice != hExpected) return MMSYSERR_INVALHANDLE;
+  CLock state(m_state);
+  if (pHeader->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pHeader->dwFlags &= ~DWORD(WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT CEchoRoomDevices::Queue(TDevice& device, LPWAVEHDR pHeader) {
+  CLock state(m_state);
+  if (!(pHeader->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (pHeader->dwBufferLength < 2) return MMSYSERR_INVALPARAM;
+  AdvanceToNow();
+  pHeader->dwFlags = (pHeader->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
+  pHeader->dwBytesRecorded = 0;
+  device.queue.push_back(pHeader);
+  return MMSYSERR_NOERROR;
+}
+
+void CEchoRoomDevices::SetRecording(bool bRecording) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_bRecording = bRecording;
+}
 
 UINT WINAPI CEchoRoomDevices::OutCount() { return 1; }
 
 MMRESULT WINAPI CEchoRoomDevices::OutCaps(UINT_PTR nDevice, LPWAVEOUTCAPSA pCaps, UINT nSize) {
-  if (nDevice != 0) return MMSYSERR_BADDEVICEID;
-  if (!pCaps || nSize < sizeof(WAVEOUTCAPSA)) return MMSYSERR_INVALPARAM;
-  *pCaps = WAVEOUTCAPSA{};
-  strcpy(pCaps->szPname, "Echo Room Speaker");
-  pCaps->wChannels = 1;
-  pCaps->dwFormats = WAVE_FORMAT_48M16;
-  pCaps->dwSupport = WAVECAPS_SAMPLEACCURATE;
-  return MMSYSERR_NOERROR;
+  return FillCaps(nDevice, pCaps, nSize, "Echo Room Speaker");
 }
 
 MMRESULT WINAPI CEchoRoomDevices::OutOpen(LPHWAVEOUT phOut, UINT nDevice, LPCWAVEFORMATEX pFormat,
@@ -264,29 +304,16 @@ MMRESULT WINAPI CEchoRoomDevices::OutClose(HWAVEOUT hOut) {
 }
 
 MMRESULT WINAPI CEchoRoomDevices::OutPrepare(HWAVEOUT hOut, LPWAVEHDR pHeader, UINT) {
-  if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  pHeader->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return s_pCurrent->Prepare(hOut, kOutHandle, pHeader);
 }
 
 MMRESULT WINAPI CEchoRoomDevices::OutUnprepare(HWAVEOUT hOut, LPWAVEHDR pHeader, UINT) {
-  if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  if (pHeader->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  pHeader->dwFlags &= ~DWORD(WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return s_pCurrent->Unprepare(hOut, kOutHandle, pHeader);
 }
 
 MMRESULT WINAPI CEchoRoomDevices::OutWrite(HWAVEOUT hOut, LPWAVEHDR pHeader, UINT) {
   if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  if (!(pHeader->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (pHeader->dwBufferLength < 2) return MMSYSERR_INVALPARAM;
-  s_pCurrent->AdvanceToNow();
-  pHeader->dwFlags = (pHeader->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
-  s_pCurrent->m_out.queue.push_back(pHeader);
-  return MMSYSERR_NOERROR;
+  return s_pCurrent->Queue(s_pCurrent->m_out, pHeader);
 }
 
 MMRESULT WINAPI CEchoRoomDevices::OutReset(HWAVEOUT hOut) {
@@ -313,18 +340,10 @@ MMRESULT WINAPI CEchoRoomDevices::OutPosition(HWAVEOUT hOut, LPMMTIME pTime, UIN
   return MMSYSERR_NOERROR;
 }
 
-// Wave-in -----------------------------------------------------------------
-
 UINT WINAPI CEchoRoomDevices::InCount() { return 1; }
 
 MMRESULT WINAPI CEchoRoomDevices::InCaps(UINT_PTR nDevice, LPWAVEINCAPSA pCaps, UINT nSize) {
-  if (nDevice != 0) return MMSYSERR_BADDEVICEID;
-  if (!pCaps || nSize < sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
-  *pCaps = WAVEINCAPSA{};
-  strcpy(pCaps->szPname, "Echo Room Microphone");
-  pCaps->wChannels = 1;
-  pCaps->dwFormats = WAVE_FORMAT_48M16;
-  return MMSYSERR_NOERROR;
+  return FillCaps(nDevice, pCaps, nSize, "Echo Room Microphone");
 }
 
 MMRESULT WINAPI CEchoRoomDevices::InOpen(LPHWAVEIN phIn, UINT nDevice, LPCWAVEFORMATEX pFormat,
@@ -341,45 +360,27 @@ MMRESULT WINAPI CEchoRoomDevices::InClose(HWAVEIN hIn) {
 }
 
 MMRESULT WINAPI CEchoRoomDevices::InPrepare(HWAVEIN hIn, LPWAVEHDR pHeader, UINT) {
-  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  pHeader->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return s_pCurrent->Prepare(hIn, kInHandle, pHeader);
 }
 
 MMRESULT WINAPI CEchoRoomDevices::InUnprepare(HWAVEIN hIn, LPWAVEHDR pHeader, UINT) {
-  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  if (pHeader->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  pHeader->dwFlags &= ~DWORD(WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return s_pCurrent->Unprepare(hIn, kInHandle, pHeader);
 }
 
 MMRESULT WINAPI CEchoRoomDevices::InAddBuffer(HWAVEIN hIn, LPWAVEHDR pHeader, UINT) {
   if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  if (!(pHeader->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (pHeader->dwBufferLength < 2) return MMSYSERR_INVALPARAM;
-  s_pCurrent->AdvanceToNow();
-  pHeader->dwFlags = (pHeader->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
-  pHeader->dwBytesRecorded = 0;
-  s_pCurrent->m_in.queue.push_back(pHeader);
-  return MMSYSERR_NOERROR;
+  return s_pCurrent->Queue(s_pCurrent->m_in, pHeader);
 }
 
 MMRESULT WINAPI CEchoRoomDevices::InStart(HWAVEIN hIn) {
   if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  s_pCurrent->AdvanceToNow();
-  s_pCurrent->m_bRecording = true;
+  s_pCurrent->SetRecording(true);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI CEchoRoomDevices::InStop(HWAVEIN hIn) {
   if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
-  CLock state(s_pCurrent->m_state);
-  s_pCurrent->AdvanceToNow();
-  s_pCurrent->m_bRecording = false;
+  s_pCurrent->SetRecording(false);
   return MMSYSERR_NOERROR;
 }
 

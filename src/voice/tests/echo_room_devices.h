@@ -80,6 +80,11 @@ class CEchoRoomDevices {
   MMRESULT Open(TDevice& device, LPCWAVEFORMATEX pFormat, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
                 DWORD fdwOpen);
   MMRESULT Close(TDevice& device, HANDLE hDevice, UINT uCloseMsg);
+  MMRESULT Prepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader);
+  MMRESULT Unprepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader);
+  // A buffer to play, or to record into.
+  MMRESULT Queue(TDevice& device, LPWAVEHDR pHeader);
+  void SetRecording(bool bRecording);
 
   static CEchoRoomDevices* s_pCurrent;
   static UINT WINAPI OutCount();

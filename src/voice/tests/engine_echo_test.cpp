@@ -25,7 +25,11 @@ using namespace VoiceTest;
 // against the speaker reference by some 10 to 25 ms a second, and each
 // check then moves the reference by more than half the filter, which
 // resets it. Even right after a check the wave path's echo comes 140 to
-// 175 ms behind the reference, beyond the filter's 128 ms. Run it with
+// 175 ms behind the reference, beyond the filter's 128 ms. The canceller
+// on the engine's frame paths is shown on a steady echo path instead
+// (EngineEchoRoom, voice_signal_test), and the engine playing and capturing
+// on the bench at once by EngineSpeech; an "echo heard" check here would add
+// nothing to those. Run it with
 // --gtest_also_run_disabled_tests --gtest_filter=EngineEcho.*
 TEST(EngineEcho, DISABLED_TheEchoCancellerTakesTheFarEndOutOfWhatIsSent) {
   if (!AudioBenchPresent()) {
