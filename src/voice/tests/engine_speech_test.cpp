@@ -5,13 +5,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "afx/afxmt.h"
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/audio_env.h"
+#include "voice/tests/echo_call.h"
 #include "voice/voice_engine.h"
 
 namespace {
@@ -21,14 +20,6 @@ using namespace VoiceTest;
 constexpr int kHeaderRoom = 12;
 
 // The speech fixture of the codecs' tests (espeak-ng, 8000 Hz, 8.5 s).
-std::vector<int16_t> LoadSpeech() {
-  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
 // Energy in dB of 100 ms blocks, floored 40 dB below the loudest, so that
 // the noise floors of the two sides do not count.
 std::vector<double> Envelope(const std::vector<int16_t>& samples, int nRate, int nFrom = 0) {
@@ -85,7 +76,7 @@ bool BenchOrSkip() {
 
 TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
   if (!BenchOrSkip()) GTEST_SKIP() << "not in the test environment's audio bench";
-  const std::vector<int16_t> speech = LoadSpeech();
+  const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8);
   CMutex frameLock;
   CVoiceEngine engine;
