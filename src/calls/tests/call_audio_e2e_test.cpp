@@ -1,0 +1,364 @@
+// Calls to and from telephone numbers on the real voice engine, with audio
+// checked at both ends, under Wine on the audio bench: the loopback
+// operator's media gateway plays a tone of its own into the call and
+// records what reaches it, while the bench feeds another tone into the
+// engine's microphone and records what its speaker plays. The gateway's
+// tone must come out of the speaker and the microphone's tone must reach
+// the gateway, in the gateway's own header form and in RTP, through
+// scripted loss, jitter and reordering, and across a sequence-number wrap.
+#include <gtest/gtest.h>
+
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/zelbase.h"
+#include "calls/call.h"
+#include "calls/call_conference.h"
+#include "calls/call_kernel_host.h"
+#include "calls/system_call_channels.h"
+#include "calls/system_call_engine.h"
+#include "calls/testing/fake_call_services.h"
+#include "kernel/kernel.h"
+#include "kernel/system_services.h"
+#include "kernel/testing/fake_services.h"
+#include "operator/client/operator_process.h"
+#include "voice/tests/audio_bench.h"
+#include "voice/tests/audio_env.h"
+
+namespace Zel::Calls::Testing {
+namespace {
+
+constexpr UINT kKernelMessage = WM_APP + 5;
+constexpr uint32_t kCallMessage = WM_APP + 6;
+constexpr DWORD kDeadlineMs = 60000;
+const TCallWindow kCallWindow = reinterpret_cast<TCallWindow>(0x1234);
+
+// The microphone's tone and the level the bench feeds it at; the
+// gateway's tones are chosen by each test. All lie on the gateway's 10 Hz
+// measuring grid.
+constexpr double kMicHz = 600.0;
+constexpr double kFeedAmplitude = 8000.0;
+constexpr int kFeedRate = 8000;
+
+// What a gateway stream reports of the last second it heard.
+struct THeard {
+  int nFrames = 0;
+  double fHz = 0;
+  double fRms = 0;
+  double fShare = 0;
+  unsigned long long nSent = 0;
+  unsigned long long nWraps = 0;
+};
+
+class PstnAudioEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogConsoleOutput(false);
+    if (!VoiceTest::AudioBenchPresent()) {
+      if (voice_test::AudioDevicesPromised()) FAIL() << "the audio bench is missing";
+      GTEST_SKIP() << "no audio bench";
+    }
+    std::string strError;
+    loopoperator::TOperatorOptions options;
+    ASSERT_TRUE(m_operator.Start(options, strError)) << strError;
+    // The fake platform names the devices as the system numbers them; the
+    // engine is the real one.
+    for (UINT i = 0; i < waveInGetNumDevs(); ++i) {
+      WAVEINCAPSA caps = {};
+      waveInGetDevCapsA(i, &caps, sizeof caps);
+      neighbours.m_platform.m_inputs.emplace_back(caps.szPname);
+    }
+    for (UINT i = 0; i < waveOutGetNumDevs(); ++i) {
+      WAVEOUTCAPSA caps = {};
+      waveOutGetDevCapsA(i, &caps, sizeof caps);
+      neighbours.m_platform.m_outputs.emplace_back(caps.szPname);
+    }
+    neighbours.m_platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
+    neighbours.m_platform.m_fnVoiceEngines = [] { return std::make_unique<CSystemCallEngine>(); };
+    // A minute of the microphone's tone, and the speaker recorded from the
+    // start (the probe's right channel is what the speaker plays).
+    ASSERT_TRUE(m_feed.Play(VoiceTest::kMicFeedName, kFeedRate,
+                            VoiceTest::MakeTone(kFeedRate, kMicHz, kFeedAmplitude, 60 * kFeedRate)));
+    ASSERT_TRUE(m_probe.Start(VoiceTest::kProbeName));
+  }
+
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& strLine : m_operator.Log())
+        if (strLine.compare(0, 6, "media ") != 0 || strLine.find(" in ") == std::string::npos)
+          std::printf("operator: %s\n", strLine.c_str());
+    if (m_pKernel) {
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        for (int32_t nId = 0; nId < 64; ++nId) {
+          int32_t nGroup = -1;
+          if (m_pKernel->FindCall(nId)) m_pKernel->ReleaseCall(nId, nGroup);
+        }
+      }
+      TCodeText reason;
+      reason.strText = "test over";
+      m_pKernel->Shutdown(reason);
+    }
+    m_pKernel.reset();
+    m_probe.Stop();
+    m_feed.Stop();
+    if (m_hWnd) DestroyWindow(m_hWnd);
+  }
+
+  // The kernel made with the calls' factory over the system's services,
+  // logged on to the operator over UDP.
+  void LogOn() {
+    const std::string strLine = "calls_e2e_test -server:" + m_operator.ServerAddress() +
+                                " -port:" + std::to_string(m_operator.UdpPort()) + " -udp";
+    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
+    m_pServices->Host().SetClientUrl(
+        ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
+    m_pServices->Host().SetAccountPassword("secret");
+    TKernelServices services = m_pServices->Services();
+    m_pFactory = std::make_unique<CCallKernelFactory>(
+        *services.pFactory, neighbours.Services(),
+        [this](CKernel& kernel) -> ICallChannels& {
+          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
+          return *m_pChannels;
+        },
+        nullptr);
+    services.pFactory = m_pFactory.get();
+    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+    int32_t nKind = 0, nCode = 0;
+    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode))
+        << nKind << "," << nCode;
+    CString strPassword = "secret";
+    m_pKernel->Logon("demo", strPassword);
+    ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsLoggedOn(); }));
+  }
+
+  // The hidden window that stands for the main window: it keeps the call
+  // offers and frees every other payload.
+  HWND Window() {
+    if (m_hWnd != nullptr) return m_hWnd;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PstnAudioMainWindow";
+    RegisterClassA(&wc);
+    m_hWnd = CreateWindowA("PstnAudioMainWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return m_hWnd;
+  }
+  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    auto* pSelf = reinterpret_cast<PstnAudioEndToEnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (pSelf == nullptr || nMsg != kKernelMessage) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    if (wParam == eNotifyIncomingRequest && lParam != 0) {
+      pSelf->m_offers.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+      return 0;
+    }
+    Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
+    Zel::Kernel::Testing::TakeKernelPayload(message);
+    return 0;
+  }
+
+  // Polls the condition under the kernel lock, pumping this thread's
+  // messages, until it holds or a minute has passed.
+  bool WaitFor(const std::function<bool()>& fnCondition) {
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      {
+        CSingleLock lock(&m_lock, TRUE);
+        if (fnCondition()) return true;
+      }
+      if (GetTickCount() - dwStart > kDeadlineMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+  }
+
+  void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
+
+  // The ids of the gateway streams open now, oldest first.
+  std::vector<int> Streams() {
+    std::string strRest;
+    std::vector<int> ids;
+    if (!m_operator.Ok("stream list", &strRest)) return ids;
+    std::istringstream words(strRest);
+    for (int nId = 0; words >> nId;) ids.push_back(nId);
+    return ids;
+  }
+
+  THeard Heard(int nStream, double fHz) {
+    THeard heard;
+    std::string strRest;
+    if (m_operator.Ok("stream heard " + std::to_string(nStream) + " " + std::to_string(int(fHz)), &strRest))
+      std::sscanf(strRest.c_str(), " frames=%d hz=%lf rms=%lf share=%lf sent=%llu wraps=%llu", &heard.nFrames,
+                  &heard.fHz, &heard.fRms, &heard.fShare, &heard.nSent, &heard.nWraps);
+    return heard;
+  }
+
+  int StatisticsRecords() {
+    int nRecords = 0;
+    for (const std::string& strLine : m_operator.Log()) nRecords += strLine.compare(0, 16, "statistics demo ") == 0;
+    return nRecords;
+  }
+
+  // The gateway heard the microphone's tone over its last second.
+  bool GatewayHearsTheMicrophone(int nStream) {
+    m_lastHeard = Heard(nStream, kMicHz);
+    return std::fabs(m_lastHeard.fHz - kMicHz) <= 10.0 && m_lastHeard.fShare > 0.5 && m_lastHeard.fRms > 1000.0;
+  }
+
+  // The speaker played the tone in most of the last second's 20 ms blocks,
+  // counted from the probe sample nFrom on.
+  bool SpeakerPlays(double fHz, size_t nFrom) {
+    // The recording is long: it is looked at four times a second.
+    if (GetTickCount() - m_dwLastLook < 250) return false;
+    m_dwLastLook = GetTickCount();
+    const std::vector<int16_t> speaker = m_probe.Samples(1);
+    const int nRate = m_probe.Rate();
+    if (speaker.size() < nFrom + size_t(nRate)) return false;
+    const int nTo = int(speaker.size());
+    m_lastSpeaker = VoiceTest::CountToneBlocks(speaker, nTo - nRate, nTo, nRate, fHz, 300.0);
+    return m_lastSpeaker.nTone * 2 >= m_lastSpeaker.nBlocks;
+  }
+
+  // Both ends at once: the gateway's tone out of the speaker and the
+  // microphone's tone at the gateway, with the speaker counted from nFrom.
+  void ExpectAudioBothWays(int nStream, double fGatewayHz, size_t nFrom, const char* pszWhen) {
+    SCOPED_TRACE(pszWhen);
+    EXPECT_TRUE(WaitFor([&] { return SpeakerPlays(fGatewayHz, nFrom) && GatewayHearsTheMicrophone(nStream); }))
+        << "speaker: " << m_lastSpeaker.nTone << " of " << m_lastSpeaker.nBlocks << " blocks at " << fGatewayHz
+        << " Hz (" << m_lastSpeaker.nAudible << " audible); gateway: " << m_lastHeard.nFrames << " frames, "
+        << m_lastHeard.fHz << " Hz, share " << m_lastHeard.fShare << ", rms " << m_lastHeard.fRms;
+  }
+
+  CCall* NewCall() {
+    return new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false,
+                     VoiceTest::kSpeakerName, VoiceTest::kMicName, false, 0, 0);
+  }
+
+  // The calls' codes to the window, without the state changes (8).
+  std::vector<int32_t> Codes() {
+    CSingleLock lock(&m_lock, TRUE);
+    std::vector<int32_t> codes;
+    for (int32_t nCode : neighbours.m_platform.Codes(kCallMessage))
+      if (nCode != 8) codes.push_back(nCode);
+    return codes;
+  }
+
+  loopoperator::COperatorProcess m_operator;
+  CFakeKernel neighbours;  // the calls' platform, texts and files
+  CMutex m_lock;
+  HWND m_hWnd = nullptr;
+  VoiceTest::CWavePlayer m_feed;
+  VoiceTest::CWaveRecorder m_probe;
+  THeard m_lastHeard;
+  DWORD m_dwLastLook = 0;
+  VoiceTest::TToneCount m_lastSpeaker;
+  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_offers;
+  std::unique_ptr<CSystemKernelServices> m_pServices;
+  std::unique_ptr<CSystemCallChannels> m_pChannels;
+  std::unique_ptr<CCallKernelFactory> m_pFactory;
+  std::unique_ptr<CKernel> m_pKernel;
+};
+
+// One call a case: in the gateway's own header form, and in RTP with the
+// gateway's sequence numbers wrapping a few seconds into the call. Both
+// carry the tones through clean and impaired links, and the client's
+// statistics of the call reach the operator after its end.
+TEST_F(PstnAudioEndToEnd, OutboundCallCarriesTonesBothWaysThroughAnImpairedLink) {
+  LogOn();
+  const struct {
+    const char* pszForm;
+    int nFirstSequence;  // the gateway's first played number
+    double fGatewayHz;
+  } aCases[] = {{"own", 1000, 1000.0}, {"rtp", 65536 - 150, 1400.0}};
+  int nCall = 0;
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszForm);
+    Command(std::string("stream form ") + c.pszForm);
+    Command("stream sequence next " + std::to_string(c.nFirstSequence));
+    Command("stream tone next " + std::to_string(int(c.fGatewayHz)));
+    const std::string strNumber = "3120123456" + std::to_string(nCall++);
+    int32_t nId = -1;
+    CCall* pCall = NewCall();
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      ASSERT_TRUE(pCall->StartOutboundPstn(strNumber.c_str(), 0, false, "", nId, nullptr, -1, false));
+    }
+    ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+    const std::vector<int> streams = Streams();
+    ASSERT_EQ(1u, streams.size());
+    const int nStream = streams.back();
+    ExpectAudioBothWays(nStream, c.fGatewayHz, m_probe.Samples(1).size(), "clean link");
+
+    // Loss, jitter and reordering both ways on the gateway's side.
+    for (const char* pszDirection : {"in", "out"})
+      Command("stream faults " + std::to_string(nStream) + " " + pszDirection +
+              " loss=0.05 reorder=0.05 delay=10 jitter=30");
+    Sleep(1000);
+    ExpectAudioBothWays(nStream, c.fGatewayHz, m_probe.Samples(1).size(), "impaired link");
+    if (c.nFirstSequence > 65536 - 1000) {
+      ASSERT_TRUE(WaitFor([&] { return Heard(nStream, kMicHz).nWraps >= 1; }));
+      ExpectAudioBothWays(nStream, c.fGatewayHz, m_probe.Samples(1).size(), "after the sequence wrap");
+    }
+
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      m_pKernel->HangupCall(nId, "", 1, 500);
+    }
+    ASSERT_TRUE(m_operator.WaitForLog({"pstn end id " + std::to_string(nId) + " cause 1 response"}));
+    ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+    EXPECT_EQ(1, pCall->GetEndCause());
+    // The call's statistics follow its end: one more record at the operator.
+    EXPECT_TRUE(WaitFor([&] { return StatisticsRecords() == nCall; }));
+    EXPECT_TRUE(m_operator.WaitForLog({"statistics demo type", "codec 1 cause 1"}));
+    ASSERT_TRUE(WaitFor([&] { return Streams().empty(); }));
+  }
+}
+
+// A call from a number: the server's call id is not the channel the client
+// takes, yet its messages find the call; the call rings on the gateway's
+// first frame, is answered, and carries both tones (G.726 here) until the
+// server ends it.
+TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
+  constexpr double kGatewayHz = 900.0;
+  Command("stream tone next " + std::to_string(int(kGatewayHz)));
+  LogOn();
+  Command("pstn-offer demo 9 31209876543");
+  ASSERT_TRUE(WaitFor([&] { return !m_offers.empty(); }));
+  int32_t nId = -1;
+  CCall* pCall = NewCall();
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    ASSERT_TRUE(pCall->StartInboundPstn(*m_offers.front(), nId, 0));
+    EXPECT_EQ(nId, m_pKernel->GetTransport().FindChannelByPeerCallId(9));
+  }
+  EXPECT_NE(9, nId);
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 302 id 9 result 1"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallLocalRinging; }));
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 303 id 9"}));
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    m_pKernel->AnswerCall(nId);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 304 id 9"}));
+  const std::vector<int> streams = Streams();
+  ASSERT_EQ(1u, streams.size());
+  ExpectAudioBothWays(streams.back(), kGatewayHz, m_probe.Samples(1).size(), "answered");
+  Command("pstn-end 16");
+  ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id 9"}));
+  ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
+  EXPECT_EQ(16, pCall->GetEndCause());
+}
+
+}  // namespace
+}  // namespace Zel::Calls::Testing
