@@ -84,10 +84,17 @@ class PstnAudioEndToEnd : public testing::Test {
     }
     neighbours.m_platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
     neighbours.m_platform.m_fnVoiceEngines = [] { return std::make_unique<CSystemCallEngine>(); };
-    // A minute of the microphone's tone, and the speaker recorded from the
-    // start (the probe's right channel is what the speaker plays).
-    ASSERT_TRUE(m_feed.Play(VoiceTest::kMicFeedName, kFeedRate,
-                            VoiceTest::MakeTone(kFeedRate, kMicHz, kFeedAmplitude, 60 * kFeedRate)));
+    // A minute of the microphone's tone in bursts, as speech comes: the
+    // engine's noise suppressor learns the pauses, not the tone. The
+    // speaker is recorded from the start (the probe's right channel is
+    // what the speaker plays).
+    const std::vector<int16_t> burst = VoiceTest::MakeTone(kFeedRate, kMicHz, kFeedAmplitude, kFeedRate * 3 / 2);
+    std::vector<int16_t> feed;
+    while (feed.size() < size_t(60 * kFeedRate)) {
+      feed.insert(feed.end(), burst.begin(), burst.end());
+      feed.insert(feed.end(), size_t(kFeedRate / 2), int16_t(0));
+    }
+    ASSERT_TRUE(m_feed.Play(VoiceTest::kMicFeedName, kFeedRate, feed));
     ASSERT_TRUE(m_probe.Start(VoiceTest::kProbeName));
   }
 
