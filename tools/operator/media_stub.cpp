@@ -145,7 +145,8 @@ bool CMediaStub::AddPstnStream(const blobkeys::Bytes& key, int nClientChannel, i
   }
   stream.pVoice = std::make_unique<CGatewayVoice>(nCodec);
   if (!m_nextTones.empty()) {
-    constexpr double kToneAmplitude = 8000;
+    // Three of them and a voice stay below full scale in a conference's mix.
+    constexpr double kToneAmplitude = 6000;
     stream.pVoice->SetTone(m_nextTones.front(), kToneAmplitude);
     if (m_nextTones.size() > 1) m_nextTones.erase(m_nextTones.begin());
   }

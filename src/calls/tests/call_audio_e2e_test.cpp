@@ -216,6 +216,9 @@ class PstnAudioEndToEnd : public testing::Test {
     return nRecords;
   }
 
+  // The gateway stream's share of energy at a frequency over its last second.
+  double HeardShare(int nStream, double fHz) { return Heard(nStream, fHz).fShare; }
+
   // The gateway heard the microphone's tone over its last second.
   bool GatewayHearsTheMicrophone(int nStream) {
     m_lastHeard = Heard(nStream, kMicHz);
@@ -244,6 +247,14 @@ class PstnAudioEndToEnd : public testing::Test {
         << "speaker: " << m_lastSpeaker.nTone << " of " << m_lastSpeaker.nBlocks << " blocks at " << fGatewayHz
         << " Hz (" << m_lastSpeaker.nAudible << " audible); gateway: " << m_lastHeard.nFrames << " frames, "
         << m_lastHeard.fHz << " Hz, share " << m_lastHeard.fShare << ", rms " << m_lastHeard.fRms;
+  }
+
+  // The speaker's share of energy at a frequency over its last second.
+  double SpeakerShare(double fHz) {
+    const std::vector<int16_t> speaker = m_probe.Samples(1);
+    const int nRate = m_probe.Rate();
+    if (speaker.size() < size_t(nRate)) return 0;
+    return VoiceTest::ToneShare(speaker.data() + speaker.size() - size_t(nRate), nRate, fHz, nRate);
   }
 
   CCall* NewCall() {
@@ -365,6 +376,74 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
   ASSERT_TRUE(m_operator.WaitForLog({"pstn end-ok id 9"}));
   ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
   EXPECT_EQ(16, pCall->GetEndCause());
+}
+
+// Three calls to numbers in the conference on the real conferencer, each
+// gateway leg playing a tone of its own: every leg hears the microphone
+// and the two other legs but never itself, and the speaker plays the three
+// legs. The tones keep their low-order intermodulation products 50 Hz or
+// more away from one another.
+//
+// Disabled: the conferencer does not pass it on the bench yet. With echo
+// cancellation on, as calls run, each leg hears the microphone and not
+// itself, but the other legs at a hundredth of its second's energy or
+// less, and the speaker plays the third leg faintly; with it off, legs
+// hear themselves. Run it with --gtest_also_run_disabled_tests.
+TEST_F(PstnAudioEndToEnd, DISABLED_ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
+  const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
+  Command("stream tone next 1000 1300 1750");
+  LogOn();
+  CCallConference* pConference = m_pFactory->Host()->GetConference();
+  ASSERT_NE(nullptr, pConference);
+  // One after another, so that the gateway streams open in the tones' order.
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    const std::string strNumber = "3120100000" + std::to_string(i + 1);
+    CCall* pCall = NewCall();
+    int32_t nId = -1;
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      ASSERT_TRUE(pCall->StartOutboundPstn(strNumber.c_str(), 0, false, "", nId, pConference, -1, false));
+    }
+    ids.push_back(nId);
+    ASSERT_TRUE(WaitFor([&] { return pConference->GetCallCount() == i + 1; })) << strNumber;
+  }
+  const std::vector<int> streams = Streams();
+  ASSERT_EQ(3u, streams.size());
+
+  // Shares of each second's energy: a tone that is there holds a tenth at
+  // least, one that is left out less than a fiftieth.
+  std::string strMissing;
+  const bool bMixed = WaitFor([&] {
+    if (GetTickCount() - m_dwLastLook < 500) return false;
+    m_dwLastLook = GetTickCount();
+    strMissing.clear();
+    char szCheck[120];
+    auto check = [&](const char* pszWho, double fHz, double fShare, bool bThere) {
+      if (bThere ? fShare >= 0.1 : fShare < 0.02) return;
+      std::snprintf(szCheck, sizeof szCheck, "%s: %.0f Hz at share %.3f; ", pszWho, fHz, fShare);
+      strMissing += szCheck;
+    };
+    for (int nLeg = 0; nLeg < 3; ++nLeg) {
+      const std::string strWho = "leg " + std::to_string(nLeg + 1);
+      check(strWho.c_str(), kMicHz, HeardShare(streams[size_t(nLeg)], kMicHz), true);
+      for (int nOther = 0; nOther < 3; ++nOther)
+        check(strWho.c_str(), afLegHz[nOther], HeardShare(streams[size_t(nLeg)], afLegHz[nOther]), nOther != nLeg);
+    }
+    for (double fHz : afLegHz) check("speaker", fHz, SpeakerShare(fHz), true);
+    return strMissing.empty();
+  });
+  EXPECT_TRUE(bMixed) << strMissing;
+
+  // A leg that ends leaves the mix; the last one stops the conference.
+  for (size_t i = 0; i < ids.size(); ++i) {
+    {
+      CSingleLock lock(&m_lock, TRUE);
+      m_pKernel->HangupCall(ids[i], "", 1, 500);
+    }
+    ASSERT_TRUE(WaitFor([&] { return pConference->GetCallCount() == int32_t(ids.size() - i - 1); }));
+  }
+  EXPECT_EQ(CCallConference::eConferenceNull, pConference->GetState());
 }
 
 }  // namespace
