@@ -178,14 +178,8 @@ TEST(ConferenceOnTheBench, EveryoneHearsEveryoneElseAndTheSpeakerPlaysEveryParti
       const std::vector<int16_t> received = leg.Received();
       const char* pszWho = &leg == &legs[0] ? "leg 1 (main)" : &leg == &legs[1] ? "leg 2 (8 kHz)" : "leg 3";
       checks.push_back({pszWho, kMicHz, true, MedianAmplitude(received, leg.nRate, kMicHz, 2000)});
-      for (const TLeg& other : legs) {
-        // On the wave devices the main stream's playout at the capture
-        // position is not found while echo cancellation is off (the engine's
-        // speaker position stays behind), so the others miss the main
-        // participant there.
-        if (&other == &legs[0] && &leg != &legs[0] && !RunsOnCoreAudio()) continue;
+      for (const TLeg& other : legs)
         checks.push_back({pszWho, other.fHz, &other != &leg, MedianAmplitude(received, leg.nRate, other.fHz, 2000)});
-      }
     }
     const std::vector<int16_t> speaker = probe.Samples(1);
     for (const TLeg& leg : legs)
