@@ -65,20 +65,16 @@ bool CSystemCallChannels::AllocateOutboundPstnChannel(void* pOwner, int32_t& nId
   return true;
 }
 
-// The server names the channel of an inbound call; the channel table hands
-// out its ids in its own order, so only a free id it hands out next can be
-// taken. Anything else is refused and the call ends as the start failure.
+// The server's call id of an inbound call goes into the channel layer's
+// call-id map, so that the server's later messages find the channel. An id
+// out of range, or one that a live inbound call already holds, is refused
+// and the call ends as the start failure.
 bool CSystemCallChannels::AllocateInboundPstnChannel(void* pOwner, uint32_t nRequested, int32_t& nId,
                                                      TMediaInfo& media) {
-  if (nRequested >= uint32_t(kP2PChannels) || m_p2p.Channel(int(nRequested)).bInUse) return false;
-  int32_t nTaken = -1;
-  if (!Take(pOwner, nTaken)) return false;
-  if (nTaken != int32_t(nRequested)) {
-    m_p2p.FreeChannel(nTaken, false);
-    return false;
-  }
-  nId = nTaken;
-  media.nChannelByte = nRequested | 0x40;
+  if (nRequested >= uint32_t(kP2PChannels) || m_p2p.FindChannelByCallId(nRequested) >= 0) return false;
+  int nChannel = -1;
+  if (!m_p2p.OpenGatewayChannelForCallId(pOwner, nRequested, nChannel, media)) return false;
+  nId = nChannel;
   return true;
 }
 

@@ -8,7 +8,7 @@ using E = CVoipSignalingMessageV2;
 
 std::vector<int32_t> CContactsHandler::Types() const {
   return {MT_ADD_CONTACT,      MT_REMOVE_CONTACT,    MT_APPROVE_CONTACT, MT_SEARCH_USERS, MT_SET_PROFILE,
-          MT_MODIFY_CONTACT,   MT_CHANGE_PASSWORD,   MT_SET_STATUS,      MT_STATISTICS,   MT_SUBMIT_EMAIL,
+          MT_MODIFY_CONTACT,   MT_CHANGE_PASSWORD,   MT_SET_STATUS,      MT_SUBMIT_EMAIL,
           MT_MAIL_REQUEST,     MT_ADD_GROUP,         MT_MODIFY_GROUP,    MT_REMOVE_GROUP, MT_RENAME_CONTACT,
           MT_MOVE_CONTACT,     MT_CHARGE_INFO,       MT_DISPLAY_PICTURE, MT_USER_LOOKUP,  MT_KEEPALIVE};
 }
@@ -98,7 +98,7 @@ void CContactsHandler::OnMessage(CServerLink& link, TClientSession& session, con
     case MT_USER_LOOKUP:
       CheckElements(m_log, message, {E::eUsernameV1, E::eWindowMsgV1});
       break;
-    default:  // statistics and keep-alives are only taken note of
+    default:  // keep-alives are only taken note of
       return;
   }
   Answer(link, session, message);

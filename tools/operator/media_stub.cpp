@@ -1,6 +1,7 @@
 #include "operator/media_stub.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "blob_keys.h"
 
@@ -131,15 +132,31 @@ bool CMediaStub::AddPstnStream(const blobkeys::Bytes& key, int nClientChannel, i
   auto pStream = std::make_unique<TStream>();
   TStream& stream = *pStream;
   stream.nId = m_nNextStream++;
-  stream.eSent = EMediaForm::eGateway;
   stream.reply.nChannelByte = uint32_t(nClientChannel) & 0x3F;
   stream.reply.nCodecCount = 1;
   stream.reply.anCodecs[0] = uint32_t(nCodec);
-  stream.reply.bShortForm = 1;
+  // The client sends what the call's answer announces, and reads the same.
+  if (m_bNextRtp) {
+    stream.eSent = EMediaForm::eRtp;
+    stream.reply.bRtp = 1;
+  } else {
+    stream.eSent = EMediaForm::eGateway;
+    stream.reply.bShortForm = 1;
+  }
+  stream.pVoice = std::make_unique<CGatewayVoice>(nCodec);
+  if (!m_nextTones.empty()) {
+    // Three of them and a voice stay below full scale in a conference's mix.
+    constexpr double kToneAmplitude = 6000;
+    stream.pVoice->SetTone(m_nextTones.front(), kToneAmplitude);
+    if (m_nextTones.size() > 1) m_nextTones.erase(m_nextTones.begin());
+  }
+  stream.nPlaySequence = m_nNextPlaySequence;
   if (!OpenStream(stream, key, opened.nPort, strError)) return false;
   opened.nStream = stream.nId;
   opened.nAddress = m_address.sin_addr.s_addr;
-  m_log.Add("media stream " + std::to_string(stream.nId) + " pstn udp");
+  opened.bRtp = m_bNextRtp;
+  m_log.Add("media stream " + std::to_string(stream.nId) + " pstn udp " + (m_bNextRtp ? "rtp" : "own") + " codec " +
+            std::to_string(nCodec) + " tone " + std::to_string(int(stream.pVoice->ToneHz())));
   m_streams[stream.nId] = std::move(pStream);
   return true;
 }
@@ -148,6 +165,7 @@ bool CMediaStub::CloseStream(int nStream) {
   auto it = m_streams.find(nStream);
   if (it == m_streams.end()) return false;
   // The endpoint may be inside its own callback: it goes once the loop is free.
+  if (it->second->nPlayTimer != 0) m_loop.Cancel(it->second->nPlayTimer);
   std::shared_ptr<TStream> pStream(std::move(it->second));
   m_streams.erase(it);
   m_loop.After(0, [pStream] {});
@@ -173,24 +191,80 @@ void CMediaStub::OnMedia(TStream& stream, std::vector<uint8_t>& datagram, const 
   m_log.Add("media " + std::to_string(stream.nId) + " in " + FormName(stream.eSent) +
             " seq=" + std::to_string(frame.nSequence) + " len=" + std::to_string(frame.nPayload) + " head=" +
             blobkeys::ToHex(blobkeys::Bytes(datagram.begin(), datagram.begin() + long(nHeader))));
+  if (stream.pVoice) {
+    if (pFrom != nullptr) {
+      stream.client = *pFrom;
+      stream.bClientKnown = true;
+    }
+    stream.pVoice->Hear(stream.heard.Extend(frame.nSequence), frame.pPayload, frame.nPayload);
+    if (stream.pVoice->ToneHz() > 0) {
+      // The far end speaks for itself: its media starts with the client's first.
+      if (stream.nPlayDueMs == 0) StartPlaying(stream);
+      return;
+    }
+  }
   // A bare header says the client waits for the gateway's media: a frame of
   // silence answers it.
   constexpr uint32_t kSilenceBytes = 20;
-  const uint32_t nPayload = frame.nPayload > 0 ? frame.nPayload : kSilenceBytes;
+  static const uint8_t kSilence[kSilenceBytes] = {};
+  if (frame.nPayload > 0)
+    SendFrame(stream, frame.pPayload, frame.nPayload, frame.nSequence, stream.sequence.Extend(frame.nSequence), pFrom);
+  else
+    SendFrame(stream, kSilence, kSilenceBytes, frame.nSequence, stream.sequence.Extend(frame.nSequence), pFrom);
+}
+
+void CMediaStub::SendFrame(TStream& stream, const uint8_t* pPayload, uint32_t nPayload, uint16_t nSequence,
+                           uint64_t nExtended, const sockaddr_in* pTo) {
   std::vector<uint8_t> buffer(Zel::P2P::kLeadBytes + nPayload, 0);
-  std::copy(frame.pPayload, frame.pPayload + frame.nPayload, buffer.begin() + Zel::P2P::kLeadBytes);
+  std::copy(pPayload, pPayload + nPayload, buffer.begin() + Zel::P2P::kLeadBytes);
   Zel::P2P::TMediaSender sender;
   sender.pRecord = &stream.reply;
-  sender.bPeerToPeer = true;
-  const int32_t nStart = Zel::P2P::BuildMediaDatagram(buffer.data(), uint32_t(buffer.size()), frame.nSequence,
-                                                      stream.sequence.Extend(frame.nSequence), sender,
-                                                      stream.pCipher.get());
+  // A gateway's RTP is plain RTP; the other forms are read as a peer's.
+  sender.bPeerToPeer = !(stream.pVoice && stream.reply.bRtp);
+  const int32_t nStart =
+      Zel::P2P::BuildMediaDatagram(buffer.data(), uint32_t(buffer.size()), nSequence, nExtended, sender,
+                                   stream.pCipher.get());
   if (nStart < 0) return;
-  if (stream.pUdp && pFrom != nullptr) {
-    stream.pUdp->SendTo(*pFrom, buffer.data() + nStart, buffer.size() - size_t(nStart));
+  if (stream.pUdp && pTo != nullptr) {
+    stream.pUdp->SendTo(*pTo, buffer.data() + nStart, buffer.size() - size_t(nStart));
   } else if (stream.pTcp != nullptr) {
     stream.pTcp->Send(buffer.data() + nStart, buffer.size() - size_t(nStart));
   }
+}
+
+void CMediaStub::StartPlaying(TStream& stream) {
+  stream.nPlayDueMs = NowMs();
+  m_log.Add("media stream " + std::to_string(stream.nId) + " plays " + std::to_string(int(stream.pVoice->ToneHz())) +
+            " Hz from seq=" + std::to_string(stream.nPlaySequence));
+  PlayFrame(stream.nId);
+}
+
+void CMediaStub::PlayFrame(int nStream) {
+  auto it = m_streams.find(nStream);
+  if (it == m_streams.end()) return;
+  TStream& stream = *it->second;
+  stream.nPlayTimer = 0;
+  std::vector<uint8_t> encoded;
+  if (!stream.bClientKnown || !stream.pVoice->NextFrame(encoded)) {
+    stream.nPlayDueMs = 0;  // back to the echo
+    return;
+  }
+  // The RTP stream position counts from the first played frame, whatever
+  // number the sequence starts at, as the client's keystream starts at 0.
+  const uint16_t nSequence = stream.nPlaySequence++;
+  const uint64_t nExtended = stream.played.Extend(nSequence);
+  if (stream.nPlayed == 0) stream.nPlayFirst = nExtended;
+  ++stream.nPlayed;
+  if (nSequence == 0xFFFF) m_log.Add("media stream " + std::to_string(nStream) + " sequence wraps");
+  SendFrame(stream, encoded.data(), uint32_t(encoded.size()), nSequence, nExtended - stream.nPlayFirst, &stream.client);
+  // On the clock, not on the timer's lateness; a loop that fell far
+  // behind starts the rhythm again.
+  constexpr uint64_t kFrameMs = 20;
+  const uint64_t nNow = NowMs();
+  stream.nPlayDueMs += kFrameMs;
+  if (stream.nPlayDueMs + 5 * kFrameMs < nNow) stream.nPlayDueMs = nNow;
+  stream.nPlayTimer =
+      m_loop.After(stream.nPlayDueMs > nNow ? stream.nPlayDueMs - nNow : 0, [this, nStream] { PlayFrame(nStream); });
 }
 
 void CMediaStub::OnTcpFrame(CTcpConnection& connection, const uint8_t* pData, uint32_t nLength) {
@@ -238,6 +312,113 @@ void CMediaStub::OnRelayFrame(CTcpConnection& connection, const uint8_t* pData, 
   }
   m_log.Add("relay " + std::to_string(nLength - 2) + " bytes kind=" + std::to_string(nLength > 2 ? pData[2] & 0xC0 : 0));
   pTarget->Send(pData + 2, nLength - 2);
+}
+
+CMediaStub::TStream* CMediaStub::FindGatewayStream(std::istream& args, std::string& strError) {
+  int nStream = -1;
+  args >> nStream;
+  auto it = m_streams.find(nStream);
+  if (it == m_streams.end() || !it->second->pVoice) {
+    strError = "error no gateway stream " + std::to_string(nStream);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+bool CMediaStub::Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply) {
+  if (strVerb != "stream") return false;
+  std::string strWhat;
+  args >> strWhat;
+  std::string strError;
+  if (strWhat == "form") {
+    std::string strForm;
+    args >> strForm;
+    if (strForm != "own" && strForm != "rtp") {
+      reply.push_back("error unknown form " + strForm);
+      return true;
+    }
+    m_bNextRtp = strForm == "rtp";
+    reply.push_back("ok");
+    return true;
+  }
+  if (strWhat == "tone" || strWhat == "sequence") {
+    std::streampos at = args.tellg();
+    std::string strWhich;
+    args >> strWhich;
+    if (strWhich == "next") {
+      if (strWhat == "sequence") {
+        unsigned nFirst = 0;
+        if (!(args >> nFirst) || nFirst > 0xFFFF) {
+          reply.push_back("error bad sequence number");
+          return true;
+        }
+        m_nNextPlaySequence = uint16_t(nFirst);
+      } else {
+        m_nextTones.clear();
+        double fHz = 0;
+        while (args >> fHz) m_nextTones.push_back(fHz);
+      }
+      reply.push_back("ok");
+      return true;
+    }
+    args.clear();
+    args.seekg(at);
+    TStream* pStream = FindGatewayStream(args, strError);
+    double fHz = 0, fAmplitude = 8000;
+    if (pStream == nullptr || strWhat != "tone" || !(args >> fHz)) {
+      reply.push_back(pStream == nullptr ? strError : "error stream tone <id> <hz> [amplitude]");
+      return true;
+    }
+    args >> fAmplitude;
+    pStream->pVoice->SetTone(fHz, fAmplitude);
+    m_log.Add("media stream " + std::to_string(pStream->nId) + " tone " + std::to_string(int(fHz)));
+    if (fHz > 0 && pStream->nPlayDueMs == 0 && pStream->bClientKnown) StartPlaying(*pStream);
+    reply.push_back("ok");
+    return true;
+  }
+  if (strWhat == "faults") {
+    TStream* pStream = FindGatewayStream(args, strError);
+    std::string strDirection, strSpec;
+    args >> strDirection;
+    std::getline(args, strSpec);
+    Zel::LinkSim::TLinkFaults faults;
+    if (pStream == nullptr || !pStream->pUdp || (strDirection != "in" && strDirection != "out") ||
+        !Zel::LinkSim::ParseFaults(strSpec, faults)) {
+      reply.push_back(pStream == nullptr ? strError : "error bad faults");
+      return true;
+    }
+    pStream->pUdp->SetFaults(strDirection == "in", faults);
+    m_log.Add("media stream " + std::to_string(pStream->nId) + " faults " + strDirection + " " +
+              Zel::LinkSim::FaultsText(faults));
+    reply.push_back("ok");
+    return true;
+  }
+  if (strWhat == "heard") {
+    TStream* pStream = FindGatewayStream(args, strError);
+    double fHz = 0;
+    int nMs = 1000;
+    if (pStream == nullptr || !(args >> fHz)) {
+      reply.push_back(pStream == nullptr ? strError : "error stream heard <id> <hz> [ms]");
+      return true;
+    }
+    args >> nMs;
+    const CGatewayVoice::THeard heard = pStream->pVoice->Measure(nMs, fHz);
+    char szLine[160];
+    std::snprintf(szLine, sizeof szLine, "ok frames=%d hz=%.0f rms=%.0f share=%.3f sent=%llu wraps=%llu",
+                  heard.nFrames, heard.fDominantHz, heard.fRms, heard.fShare, (unsigned long long)pStream->nPlayed,
+                  (unsigned long long)(pStream->nPlayed == 0 ? 0 : (pStream->nPlayFirst + pStream->nPlayed - 1) >> 16));
+    reply.push_back(szLine);
+    return true;
+  }
+  if (strWhat == "list") {
+    std::string strLine = "ok";
+    for (const auto& item : m_streams)
+      if (item.second->pVoice) strLine += " " + std::to_string(item.first);
+    reply.push_back(strLine);
+    return true;
+  }
+  reply.push_back("error unknown stream command " + strWhat);
+  return true;
 }
 
 uint64_t CMediaStub::Pump(uint64_t nNowMs) {

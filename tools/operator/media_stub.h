@@ -9,16 +9,37 @@
 // key, which goes back to the test wrapped for that public key. Every frame
 // received is logged with its deciphered header, then echoed in the form
 // the client reads.
+//
+// The gateway streams of calls to and from numbers can be the far end of a
+// call instead: each decodes what it hears with the call's codec, and once
+// given a tone it plays that tone (one 20 ms frame at a time, on its own
+// sequence numbers) in place of the echo. Commands (control_channel.h):
+//
+//   stream form own|rtp               the form later gateway streams announce: the
+//                                     own header (the default) or RTP
+//   stream tone next <hz>...          tones for the next gateway streams, one each in
+//                                     the order they open (0: echo; the last one stays)
+//   stream tone <id> <hz> [amplitude] what stream <id> plays from now on (0: echo)
+//   stream sequence next <n>          the first sequence number the next streams play
+//   stream faults <id> in|out <spec>  loss, duplicates, reordering, corruption, delay
+//                                     and jitter on what the stream receives or sends
+//                                     (the lossy link's "loss=.. jitter=.." text)
+//   stream heard <id> <hz> [ms]       over the last ms (1000) of what stream <id>
+//                                     heard: "ok frames=.. hz=.. rms=.. share=..
+//                                     sent=.. wraps=.."
+//   stream list                       "ok" and the ids of the open gateway streams
 #pragma once
 
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "operator/gateway_voice.h"
 #include "operator/message_log.h"
 #include "operator/session_cipher.h"
 #include "operator/tcp_link.h"
@@ -48,11 +69,14 @@ class CMediaStub {
     int nStream = 0;       // the gateway form's channel word
     uint32_t nAddress = 0; // network byte order
     uint16_t nPort = 0;
+    bool bRtp = false;     // the stream speaks RTP: the call's offer or answer says so
   };
   bool AddPstnStream(const blobkeys::Bytes& key, int nClientChannel, int nCodec, TPstnStream& opened,
                      std::string& strError);
   bool CloseStream(int nStream);
   uint64_t Pump(uint64_t nNowMs);
+  // The "stream" commands above; false for another verb.
+  bool Command(const std::string& strVerb, std::istream& args, std::vector<std::string>& reply);
 
  private:
   struct TStream {
@@ -65,11 +89,30 @@ class CMediaStub {
     bool bTcp = false;
     Zel::Ng::Signalling::TP2PAddressInfo reply;  // how the echo is framed
     CExtendedSequence sequence;
+    // A gateway stream's far end: its voice, where the client was last
+    // heard from, and the media it plays on its own sequence numbers.
+    std::unique_ptr<CGatewayVoice> pVoice;
+    CExtendedSequence heard;
+    sockaddr_in client = {};
+    bool bClientKnown = false;
+    uint16_t nPlaySequence = 0;
+    uint64_t nPlayFirst = 0;       // the first played number, extended
+    CExtendedSequence played;
+    uint64_t nPlayed = 0;
+    uint64_t nPlayDueMs = 0;       // when the next played frame is due; 0: not playing
+    uint64_t nPlayTimer = 0;
   };
 
   // The stream's cipher and, over UDP, its endpoint (nPort 0 for TCP).
   bool OpenStream(TStream& stream, const blobkeys::Bytes& key, uint16_t& nPort, std::string& strError);
   void OnMedia(TStream& stream, std::vector<uint8_t>& datagram, const sockaddr_in* pFrom);
+  // Sends one frame of payload in the form the client reads.
+  void SendFrame(TStream& stream, const uint8_t* pPayload, uint32_t nPayload, uint16_t nSequence,
+                 uint64_t nExtended, const sockaddr_in* pTo);
+  // The played media: starts once the client is heard, one frame every 20 ms.
+  void StartPlaying(TStream& stream);
+  void PlayFrame(int nStream);
+  TStream* FindGatewayStream(std::istream& args, std::string& strError);
   void OnTcpFrame(CTcpConnection& connection, const uint8_t* pData, uint32_t nLength);
   void OnRelayFrame(CTcpConnection& connection, const uint8_t* pData, uint32_t nLength);
 
@@ -83,6 +126,10 @@ class CMediaStub {
   std::map<uint64_t, std::unique_ptr<CTcpConnection>> m_connections;
   std::map<uint64_t, TStream*> m_boundStreams;           // connection id -> stream
   std::map<uint64_t, uint16_t> m_relayTokens;            // connection id -> relay token
+  // What the next gateway streams are made with.
+  bool m_bNextRtp = false;
+  std::vector<double> m_nextTones;  // consumed in order; the last one stays
+  uint16_t m_nNextPlaySequence = 1000;
 };
 
 }  // namespace loopop

@@ -250,7 +250,7 @@ class COperator {
     // The message families and the web site answer their own commands.
     std::vector<std::string> reply;
     if (m_server.Command(strVerb, args, reply) || m_web.Command(strVerb, args, reply) ||
-        m_zstun.Command(strVerb, args, reply))
+        m_zstun.Command(strVerb, args, reply) || m_media.Command(strVerb, args, reply))
       return reply;
     return {"error unknown command " + strVerb};
   }

@@ -14,6 +14,10 @@ bool CPstnHandler::IsOwn(const TClientSession& session, const CVoipSignalingMess
 }
 
 void CPstnHandler::OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
+  if (message.m_ieHeaderV2.nMessageType == MT_STATISTICS) {
+    OnStatistics(session, message);
+    return;
+  }
   if (m_pPeerCalls && !IsOwn(session, message)) {
     m_pPeerCalls->OnMessage(link, session, message);
     return;
@@ -46,7 +50,9 @@ void CPstnHandler::OnMessage(CServerLink& link, TClientSession& session, const C
 }
 
 bool CPstnHandler::SendForCall(CServerLink& link, TCall& call, CVoipSignalingMessageV2& message) {
-  message.m_ieCallIdV1 = {false, call.nCallId};
+  // The server started an inbound call: its messages carry the id as the
+  // originator's, which the client finds its channel by.
+  message.m_ieCallIdV1 = {call.bInbound, call.nCallId};
   message.SetPresent(E::eCallIdV1);
   return link.Send(*call.pSession, message, true);
 }
@@ -94,6 +100,7 @@ void CPstnHandler::OnCallStart(CServerLink& link, TClientSession& session, const
   media.nCodecCount = 1;
   media.anCodecs[0] = uint32_t(nCodec);
   media.bEncrypted = 1;
+  media.bRtp = stream.bRtp ? 1 : 0;
   answer.SetPresent(E::eMediaInfoV2);
   SendForCall(link, call, answer);
   CVoipSignalingMessageV2 ringing = ServerMessage(MT_CALL_RINGING);
@@ -131,6 +138,7 @@ std::string CPstnHandler::Offer(CServerLink& link, const std::string& strUser, u
   media.nCodecCount = 1;
   media.anCodecs[0] = kCodec;
   media.bEncrypted = 1;
+  media.bRtp = stream.bRtp ? 1 : 0;
   offer.SetPresent(E::eMediaInfoV2);
   offer.m_ieDestinationV1.nType = 1;
   offer.m_ieDestinationV1.strDestination = strUser.c_str();
@@ -199,6 +207,20 @@ void CPstnHandler::OnCallEnd(CServerLink& link, TClientSession& session, const C
     SendForCall(link, it != m_calls.end() ? it->second : call, endOk);
   }
   Forget(nKey);
+}
+
+// A finished call's statistics, as the client reports them after its end.
+void CPstnHandler::OnStatistics(const TClientSession& session, const CVoipSignalingMessageV2& message) {
+  if (!message.IsPresent(E::eCallStatsV3)) {
+    m_log.Add("statistics from " + session.strUser + " without call statistics");
+    return;
+  }
+  const auto& stats = message.m_ieCallStatsV3;
+  m_log.Add("statistics " + session.strUser + " type " + std::to_string(stats.nCallType) + " from " +
+            stats.strCallingParty.GetString() + " to " + stats.strCalledParty.GetString() + " codec " +
+            std::to_string(stats.nCodec) + " cause " + std::to_string(stats.nEndCause) + " location " +
+            std::to_string(stats.nEndLocation) + " talk " + std::to_string(stats.nTalkMs) + " ms received " +
+            std::to_string(stats.nFramesReceived) + " lost " + std::to_string(stats.nFramesLost));
 }
 
 void CPstnHandler::Forget(uint32_t nKey) {

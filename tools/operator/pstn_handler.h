@@ -14,6 +14,10 @@
 //   pstn-end <cause>                             the server ends every call (305,
 //                                                response required)
 //
+// The gateway streams are the media stub's, which plays or echoes on them
+// (its "stream" commands). A call's statistics (20), which the client sends
+// after the call, are logged: "statistics <user> type .. codec .. cause ..".
+//
 // A click-to-call request (301 of session type 4) is answered as scripted:
 //
 //   c2c connect | a-side | busy <cause> | silent  all progress messages 312 to 317;
@@ -37,7 +41,8 @@ class CPstnHandler : public IMessageHandler {
       : m_log(log), m_media(media), m_pPeerCalls(pPeerCalls) {}
 
   std::vector<int32_t> Types() const override {
-    return {MT_CALL_SETUP, MT_CALL_REPLY, MT_CALL_RINGING, MT_CALL_CONNECT, MT_CALL_RELEASE, MT_CALL_RELEASE_COMPLETE};
+    return {MT_CALL_SETUP,   MT_CALL_REPLY,   MT_CALL_RINGING,         MT_CALL_CONNECT,
+            MT_CALL_RELEASE, MT_STATISTICS,   MT_CALL_RELEASE_COMPLETE};
   }
   void OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) override;
   bool OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
@@ -57,6 +62,7 @@ class CPstnHandler : public IMessageHandler {
   std::string Offer(CServerLink& link, const std::string& strUser, uint32_t nCallId, const std::string& strNumber);
   void OnClick2Call(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
   void OnCallEnd(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message);
+  void OnStatistics(const TClientSession& session, const CVoipSignalingMessageV2& message);
   // A message of the call to its client; the call id with the owner flag clear.
   bool SendForCall(CServerLink& link, TCall& call, CVoipSignalingMessageV2& message);
   void Forget(uint32_t nKey);

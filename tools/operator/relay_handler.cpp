@@ -167,6 +167,7 @@ bool CRelayHandler::OnForwarded(CServerLink& link, TClientSession& session, cons
       media.nCodecCount = 1;
       media.anCodecs[0] = uint32_t(nCodec);
       media.bEncrypted = 1;
+      media.bRtp = stream.bRtp ? 1 : 0;
       answer.SetPresent(M::eMediaInfoV2);
       Send(std::move(answer));
       Send(ServerMessage(MT_CALL_RINGING));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/tone_measures.h"
 #include "testkit/wait.h"
 #include "voice/devices/audio_api.h"
 
@@ -89,20 +90,12 @@ class CWavePlayer {
   int m_nOutRate = 0;
 };
 
-std::vector<int16_t> MakeTone(int nRate, double fHz, double fAmplitude, int nSamples);
-// Share of a block's energy at the frequency (Goertzel): near 1 for a pure tone.
-double ToneShare(const int16_t* pSamples, int nSamples, double fHz, int nRate);
-// Over the 20 ms blocks of a span: how many are audible (RMS above the
-// level), and how many of those carry the tone (share above 0.8). A busy
-// machine makes Wine's audio drop out now and then; these count what came.
-struct TToneCount {
-  int nBlocks = 0;
-  int nAudible = 0;
-  int nTone = 0;
-};
-TToneCount CountToneBlocks(const std::vector<int16_t>& samples, int nFrom, int nTo, int nRate, double fHz,
-                           double fLevel);
-double Rms(const int16_t* pSamples, int nSamples);
+// The shared measures of a recorded signal (tone, Goertzel share, levels).
+using testkit::CountToneBlocks;
+using testkit::MakeTone;
+using testkit::Rms;
+using testkit::ToneShare;
+using testkit::TToneCount;
 // The first sample of the first 5 ms block from nFrom on whose RMS exceeds
 // the threshold; -1 when none does.
 int Onset(const std::vector<int16_t>& samples, int nRate, double fThreshold, int nFrom = 0);
