@@ -67,7 +67,11 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
       waveOutGetDevCapsA(i, &caps, sizeof caps);
       neighbours.m_platform.m_outputs.emplace_back(caps.szPname);
     }
-    neighbours.m_platform.m_fnVoiceEngines = [] { return std::make_unique<CSystemCallEngine>(); };
+    neighbours.m_platform.m_fnVoiceEngines = [this] {
+      auto pEngine = std::make_unique<CSystemCallEngine>();
+      m_pLastEngine = pEngine.get();
+      return pEngine;
+    };
     // A minute of the microphone's tone in bursts, as speech comes: the
     // engine's noise suppressor learns the pauses, not the tone. The
     // speaker is recorded from the start (the probe's right channel is
@@ -154,6 +158,15 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     return VoiceTest::ToneShare(speaker.data() + speaker.size() - size_t(nRate), nRate, fHz, nRate);
   }
 
+  // The bench has no echo path, and its audio stalls keep an echo
+  // canceller misaligned, which then takes the microphone for echo: the
+  // engine of the call just connected runs without one.
+  void WithoutEchoCanceller() {
+    CSingleLock lock(&m_lock, TRUE);
+    ASSERT_NE(nullptr, m_pLastEngine);
+    m_pLastEngine->Engine().EnableEchoCancellation(false);
+  }
+
   CCall* NewCall() {
     return new CCall(nullptr, "creation", kCallWindow, kCallMessage, m_pFactory->Host(), false,
                      VoiceTest::kSpeakerName, VoiceTest::kMicName, false, 0, 0);
@@ -164,6 +177,7 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
   THeard m_lastHeard;
   DWORD m_dwLastLook = 0;
   VoiceTest::TToneCount m_lastSpeaker;
+  CSystemCallEngine* m_pLastEngine = nullptr;  // the engine of the newest call
 };
 
 // One call a case: in the gateway's own header form, and in RTP with the
@@ -191,6 +205,7 @@ TEST_F(PstnAudioEndToEnd, OutboundCallCarriesTonesBothWaysThroughAnImpairedLink)
       ASSERT_TRUE(pCall->StartOutboundPstn(strNumber.c_str(), 0, false, "", nId, nullptr, -1, false));
     }
     ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+    WithoutEchoCanceller();
     const std::vector<int> streams = Streams();
     ASSERT_EQ(1u, streams.size());
     const int nStream = streams.back();
@@ -247,6 +262,7 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
     m_pKernel->AnswerCall(nId);
   }
   ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
+  WithoutEchoCanceller();
   ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 304 id 9"}));
   const std::vector<int> streams = Streams();
   ASSERT_EQ(1u, streams.size());
