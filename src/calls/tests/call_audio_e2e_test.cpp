@@ -384,11 +384,14 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
 // legs. The tones keep their low-order intermodulation products 50 Hz or
 // more away from one another.
 //
-// Disabled: the conferencer does not pass it on the bench yet. With echo
-// cancellation on, as calls run, each leg hears the microphone and not
-// itself, but the other legs at a hundredth of its second's energy or
-// less, and the speaker plays the third leg faintly; with it off, legs
-// hear themselves. Run it with --gtest_also_run_disabled_tests.
+// Disabled: the conference does not pass it on the bench yet. The
+// engine's main stream overfills the device speaker, which drops whole
+// frames, while the speaker mix reads the other participants for every
+// frame offered, taken or not; the capture side then looks up what each
+// participant and the main stream played at positions seconds behind
+// what the speaker buffers still index, finds silence, and the legs hear
+// one another at a thousandth of their second's energy or less. Run it
+// with --gtest_also_run_disabled_tests.
 TEST_F(PstnAudioEndToEnd, DISABLED_ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
   Command("stream tone next 1000 1300 1750");
