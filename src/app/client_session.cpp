@@ -1,6 +1,7 @@
 #include "app/client_session.h"
 
 #include "calls/call_kernel_host.h"
+#include "calls/server_message_router.h"
 #include "calls/system_call_channels.h"
 #include "calls/system_call_platform.h"
 #include "kernel/kernel.h"
@@ -29,6 +30,7 @@ bool CClientSession::Start(HWND hWnd) {
       nullptr);
   services.pFactory = m_pCallFactory.get();
   m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+  m_pMessages = std::make_unique<CServerMessageRouter>(*m_pKernel, *m_callServices.files.pClock);
   int32_t nKind = 0, nCode = 0;
   if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
     m_strStatus.Format("Critical error %d,%d", int(nKind), int(nCode));
@@ -49,11 +51,13 @@ void CClientSession::Stop() {
   reason.nCode = 1;
   reason.strText = "The program ends";
   m_pKernel->Shutdown(reason);
+  m_pMessages.reset();
   m_pKernel.reset();
 }
 
 bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
   const int32_t nCode = int32_t(wParam);
+  if (m_pMessages) m_pMessages->OnKernelNotification(nCode, reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));
   DeleteKernelPayload(nCode, intptr_t(lParam));
   switch (nCode) {
     case eNotifyConnecting:

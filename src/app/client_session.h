@@ -22,6 +22,7 @@ class CCallKernelFactory;
 class CSystemCallChannels;
 class CSystemCallPlatform;
 class CSystemCallTexts;
+class CServerMessageRouter;
 
 class CClientSession {
  public:
@@ -37,7 +38,8 @@ class CClientSession {
   bool Start(HWND hWnd);
   // Logs off and shuts the kernel down (the window's end).
   void Stop();
-  // The kernel message: the status changes and the payload is released.
+  // The kernel message: the status changes, SMS reports and queued
+  // messages reach the history, and the payload is released.
   // True when the window should show the new status.
   bool OnKernelMessage(WPARAM wParam, LPARAM lParam);
   const CString& StatusText() const { return m_strStatus; }
@@ -51,5 +53,6 @@ class CClientSession {
   std::unique_ptr<CSystemCallChannels> m_pCallChannels;
   std::unique_ptr<CCallKernelFactory> m_pCallFactory;
   std::unique_ptr<CKernel> m_pKernel;
+  std::unique_ptr<CServerMessageRouter> m_pMessages;  // SMS reports and queued messages
   CString m_strStatus = "Not connected";
 };

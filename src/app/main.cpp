@@ -68,6 +68,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
                               CW_USEDEFAULT, CW_USEDEFAULT, 360, 560, nullptr, nullptr,
                               hInstance, nullptr);
   if (!hWnd) return 2;
+  // COM for this thread: MSXML reads the SMS delivery notifications here.
+  const bool bCom = SUCCEEDED(CoInitialize(nullptr));
   CClientSession session;
   g_pSession = &session;
   session.Start(hWnd);
@@ -81,5 +83,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
     DispatchMessageA(&msg);
   }
   g_pSession = nullptr;
+  session.Stop();
+  if (bCom) CoUninitialize();
   return bResult < 0 ? 3 : static_cast<int>(msg.wParam);
 }

@@ -5,6 +5,7 @@
 
 #include "base/fileversion.h"
 #include "calls/system_call_channels.h"
+#include "calls/sms_delivery_xml.h"
 #include "calls/system_call_engine.h"
 
 // ---- The platform ----------------------------------------------------------------------
@@ -39,9 +40,8 @@ bool CSystemCallPlatform::GetProductVersion(int32_t& nMajor, int32_t& nMinor, in
   return true;
 }
 
-bool CSystemCallPlatform::ParseSmsDeliveryNotification(const CString&, int32_t&) {
-  m_host.LogLine("SMS delivery notification dropped: no parser in this build");
-  return false;
+bool CSystemCallPlatform::ParseSmsDeliveryNotification(const CString& strXml, int32_t& nStatus) {
+  return ::ParseSmsDeliveryNotification(strXml, nStatus);
 }
 
 namespace {

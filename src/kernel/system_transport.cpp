@@ -64,8 +64,11 @@ bool CSystemTransport::SetConnectionServerAddress(const TServerAddress& server, 
                                                   const CString& strProxyUser, const CString& strProxyPassword) {
   if (!m_p2p.Connect(ToSockaddr(server), strUserName, strProxyUser, strProxyPassword)) return false;
   // Under UDP the link's progress is the NAT detection's result. The
-  // detector of this build finds nothing; it says so once the kernel has
-  // finished handling the address.
+  // detector's own result can take many seconds, or not come while its
+  // Z-Stun server cannot be found, so the connect goes on at once as with
+  // nothing detected. The detector's result follows: the P2P interface
+  // keeps it for the channels' offers, and the kernel hears of it once
+  // logged on (OnNatResult).
   if (m_p2p.GetCommunicationMethod() == eUdp) {
     CKernel* pKernel = m_pKernel;
     m_deferred.Post([pKernel] { pKernel->OnNatResult(kNatNotDetected); });
@@ -148,7 +151,11 @@ void CSystemTransport::OnChannelEvent(void* pUser, int32_t nKind, int nChannel,
 }
 
 void CSystemTransport::OnNatResult(void* pUser, int32_t nKind, const char*, int) {
-  static_cast<CSystemTransport*>(pUser)->m_pKernel->OnNatResult(nKind);
+  // Before the logon the connect has already gone on with "not detected":
+  // a result then would make the kernel connect a second time, and the
+  // second key exchange would overtake the logon that the first began.
+  CKernel* pKernel = static_cast<CSystemTransport*>(pUser)->m_pKernel;
+  if (pKernel->IsLoggedOn()) pKernel->OnNatResult(nKind);
 }
 
 void CSystemTransport::OnHeartbeat(void* pUser, int32_t nKind, int32_t nIntervalMs) {

@@ -3,7 +3,7 @@
 
 #include <msxml.h>
 
-#include "skin/com_text.h"
+#include "base/com_text.h"
 
 CXmlDocument::~CXmlDocument() {
   if (m_pDocument) m_pDocument->Release();

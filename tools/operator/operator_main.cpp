@@ -36,7 +36,9 @@
 #include "operator/connection_handler.h"
 #include "operator/contacts_handler.h"
 #include "operator/control_channel.h"
+#include "operator/echo_user.h"
 #include "operator/media_stub.h"
+#include "operator/p2p_proxy.h"
 #include "operator/pstn_handler.h"
 #include "operator/relay_handler.h"
 #include "operator/upstream_proxy.h"
@@ -100,6 +102,8 @@ class COperator {
         m_media(m_loop, m_log, Address(options.strMediaAddress, 0), options.nSeed * 7919),
         m_web(m_loop, m_log),
         m_zstun(m_loop, m_log, options.nZStunPort),
+        m_p2pProxy(m_loop, m_log, Address(options.strMediaAddress, 0), options.nSeed * 104729),
+        m_echo(m_loop, m_log, Address(options.strMediaAddress, 0), options.nSeed * 15485863),
         m_control(m_loop) {}
 
   static sockaddr_in Address(const std::string& strAddress, uint16_t nPort) {
@@ -129,7 +133,7 @@ class COperator {
     m_server.AddHandler(std::move(pContacts));
     // Call messages of peers go through the relay; the PSTN handler takes
     // the call types and hands it those that are not its own.
-    auto pRelay = std::make_unique<loopop::CRelayHandler>(m_log);
+    auto pRelay = std::make_unique<loopop::CRelayHandler>(m_log, &m_p2pProxy, &m_echo, &m_media);
     loopop::IMessageHandler* pPeerCalls = pRelay.get();
     m_server.AddHandler(std::move(pRelay));
     m_server.AddHandler(std::make_unique<loopop::CPstnHandler>(m_log, m_media, pPeerCalls));
@@ -154,7 +158,8 @@ class COperator {
       const uint64_t nServer = m_server.Pump(nNow);
       const uint64_t nMedia = m_media.Pump(nNow);
       const uint64_t nZStun = m_zstun.Pump(nNow);
-      return std::min(nZStun, nServer < nMedia ? nServer : nMedia);
+      const uint64_t nPeers = std::min(m_p2pProxy.Pump(nNow), m_echo.Pump(nNow));
+      return std::min({nPeers, nZStun, nServer, nMedia});
     });
   }
 
@@ -257,6 +262,8 @@ class COperator {
   loopop::CMediaStub m_media;
   loopop::CWebServer m_web;
   loopop::CZStunServer m_zstun;
+  loopop::CP2PProxy m_p2pProxy;
+  loopop::CEchoUser m_echo;
   loopop::CControlChannel m_control;
   loopop::CUpstreamProxy m_proxy;
 };

@@ -6,41 +6,25 @@
 // tone must come out of the speaker and the microphone's tone must reach
 // the gateway, in the gateway's own header form and in RTP, through
 // scripted loss, jitter and reordering, and across a sequence-number wrap.
-#include <gtest/gtest.h>
 
-// winsock2.h goes before anything that brings windows.h.
+// winsock2.h goes before anything that brings windows.h (the fixture's).
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/zelbase.h"
-#include "calls/call.h"
 #include "calls/call_conference.h"
-#include "calls/call_kernel_host.h"
-#include "calls/system_call_channels.h"
 #include "calls/system_call_engine.h"
-#include "calls/testing/fake_call_services.h"
-#include "kernel/kernel.h"
-#include "kernel/system_services.h"
-#include "kernel/testing/fake_services.h"
-#include "operator/client/operator_process.h"
+#include "calls/tests/call_e2e_fixture.h"
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/audio_env.h"
 
 namespace Zel::Calls::Testing {
 namespace {
-
-constexpr UINT kKernelMessage = WM_APP + 5;
-constexpr uint32_t kCallMessage = WM_APP + 6;
-constexpr DWORD kDeadlineMs = 60000;
-const TCallWindow kCallWindow = reinterpret_cast<TCallWindow>(0x1234);
 
 // The microphone's tone and the level the bench feeds it at; the
 // gateway's tones are chosen by each test. All lie on the gateway's 10 Hz
@@ -59,17 +43,16 @@ struct THeard {
   unsigned long long nWraps = 0;
 };
 
-class PstnAudioEndToEnd : public testing::Test {
+// The calls' fixture with the real voice engine on the bench's devices.
+class PstnAudioEndToEnd : public CallsEndToEnd {
  protected:
   void SetUp() override {
-    SetLogConsoleOutput(false);
     if (!VoiceTest::AudioBenchPresent()) {
       if (voice_test::AudioDevicesPromised()) FAIL() << "the audio bench is missing";
       GTEST_SKIP() << "no audio bench";
     }
-    std::string strError;
-    loopoperator::TOperatorOptions options;
-    ASSERT_TRUE(m_operator.Start(options, strError)) << strError;
+    CallsEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
     // The fake platform names the devices as the system numbers them; the
     // engine is the real one.
     for (UINT i = 0; i < waveInGetNumDevs(); ++i) {
@@ -82,7 +65,6 @@ class PstnAudioEndToEnd : public testing::Test {
       waveOutGetDevCapsA(i, &caps, sizeof caps);
       neighbours.m_platform.m_outputs.emplace_back(caps.szPname);
     }
-    neighbours.m_platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
     neighbours.m_platform.m_fnVoiceEngines = [] { return std::make_unique<CSystemCallEngine>(); };
     // A minute of the microphone's tone in bursts, as speech comes: the
     // engine's noise suppressor learns the pauses, not the tone. The
@@ -99,97 +81,10 @@ class PstnAudioEndToEnd : public testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure())
-      for (const std::string& strLine : m_operator.Log())
-        if (strLine.compare(0, 6, "media ") != 0 || strLine.find(" in ") == std::string::npos)
-          std::printf("operator: %s\n", strLine.c_str());
-    if (m_pKernel) {
-      {
-        CSingleLock lock(&m_lock, TRUE);
-        for (int32_t nId = 0; nId < 64; ++nId) {
-          int32_t nGroup = -1;
-          if (m_pKernel->FindCall(nId)) m_pKernel->ReleaseCall(nId, nGroup);
-        }
-      }
-      TCodeText reason;
-      reason.strText = "test over";
-      m_pKernel->Shutdown(reason);
-    }
-    m_pKernel.reset();
+    CallsEndToEnd::TearDown();
     m_probe.Stop();
     m_feed.Stop();
-    if (m_hWnd) DestroyWindow(m_hWnd);
   }
-
-  // The kernel made with the calls' factory over the system's services,
-  // logged on to the operator over UDP.
-  void LogOn() {
-    const std::string strLine = "calls_e2e_test -server:" + m_operator.ServerAddress() +
-                                " -port:" + std::to_string(m_operator.UdpPort()) + " -udp";
-    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
-    m_pServices->Host().SetClientUrl(
-        ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
-    m_pServices->Host().SetAccountPassword("secret");
-    TKernelServices services = m_pServices->Services();
-    m_pFactory = std::make_unique<CCallKernelFactory>(
-        *services.pFactory, neighbours.Services(),
-        [this](CKernel& kernel) -> ICallChannels& {
-          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
-          return *m_pChannels;
-        },
-        nullptr);
-    services.pFactory = m_pFactory.get();
-    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
-    int32_t nKind = 0, nCode = 0;
-    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode))
-        << nKind << "," << nCode;
-    CString strPassword = "secret";
-    m_pKernel->Logon("demo", strPassword);
-    ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsLoggedOn(); }));
-  }
-
-  // The hidden window that stands for the main window: it keeps the call
-  // offers and frees every other payload.
-  HWND Window() {
-    if (m_hWnd != nullptr) return m_hWnd;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PstnAudioMainWindow";
-    RegisterClassA(&wc);
-    m_hWnd = CreateWindowA("PstnAudioMainWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return m_hWnd;
-  }
-  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pSelf = reinterpret_cast<PstnAudioEndToEnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (pSelf == nullptr || nMsg != kKernelMessage) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
-    if (wParam == eNotifyIncomingRequest && lParam != 0) {
-      pSelf->m_offers.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
-      return 0;
-    }
-    Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
-    Zel::Kernel::Testing::TakeKernelPayload(message);
-    return 0;
-  }
-
-  // Polls the condition under the kernel lock, pumping this thread's
-  // messages, until it holds or a minute has passed.
-  bool WaitFor(const std::function<bool()>& fnCondition) {
-    const DWORD dwStart = GetTickCount();
-    for (;;) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      {
-        CSingleLock lock(&m_lock, TRUE);
-        if (fnCondition()) return true;
-      }
-      if (GetTickCount() - dwStart > kDeadlineMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-  }
-
-  void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
 
   // The ids of the gateway streams open now, oldest first.
   std::vector<int> Streams() {
@@ -262,29 +157,11 @@ class PstnAudioEndToEnd : public testing::Test {
                      VoiceTest::kSpeakerName, VoiceTest::kMicName, false, 0, 0);
   }
 
-  // The calls' codes to the window, without the state changes (8).
-  std::vector<int32_t> Codes() {
-    CSingleLock lock(&m_lock, TRUE);
-    std::vector<int32_t> codes;
-    for (int32_t nCode : neighbours.m_platform.Codes(kCallMessage))
-      if (nCode != 8) codes.push_back(nCode);
-    return codes;
-  }
-
-  loopoperator::COperatorProcess m_operator;
-  CFakeKernel neighbours;  // the calls' platform, texts and files
-  CMutex m_lock;
-  HWND m_hWnd = nullptr;
   VoiceTest::CWavePlayer m_feed;
   VoiceTest::CWaveRecorder m_probe;
   THeard m_lastHeard;
   DWORD m_dwLastLook = 0;
   VoiceTest::TToneCount m_lastSpeaker;
-  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_offers;
-  std::unique_ptr<CSystemKernelServices> m_pServices;
-  std::unique_ptr<CSystemCallChannels> m_pChannels;
-  std::unique_ptr<CCallKernelFactory> m_pFactory;
-  std::unique_ptr<CKernel> m_pKernel;
 };
 
 // One call a case: in the gateway's own header form, and in RTP with the

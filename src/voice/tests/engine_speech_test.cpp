@@ -5,13 +5,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "afx/afxmt.h"
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/audio_env.h"
+#include "voice/tests/echo_call.h"
 #include "voice/voice_engine.h"
 
 namespace {
@@ -21,14 +20,6 @@ using namespace VoiceTest;
 constexpr int kHeaderRoom = 12;
 
 // The speech fixture of the codecs' tests (espeak-ng, 8000 Hz, 8.5 s).
-std::vector<int16_t> LoadSpeech() {
-  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
 // Energy in dB of 100 ms blocks, floored 40 dB below the loudest, so that
 // the noise floors of the two sides do not count.
 std::vector<double> Envelope(const std::vector<int16_t>& samples, int nRate, int nFrom = 0) {
@@ -85,7 +76,7 @@ bool BenchOrSkip() {
 
 TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
   if (!BenchOrSkip()) GTEST_SKIP() << "not in the test environment's audio bench";
-  const std::vector<int16_t> speech = LoadSpeech();
+  const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8);
   CMutex frameLock;
   CVoiceEngine engine;
@@ -100,6 +91,7 @@ TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
   // The speech five times: a busy machine (or a cold sound server) may
   // spoil a pass, so the test takes the best.
   constexpr int kCopies = 5;
+  constexpr int kMaxLagMs = 4000;
   std::vector<int16_t> feed(8000, 0);
   for (int nCopy = 0; nCopy < kCopies; ++nCopy) {
     feed.insert(feed.end(), speech.begin(), speech.end());
@@ -118,14 +110,16 @@ TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
         const std::vector<int16_t> heard = probe.Samples(1);
         const int nStart = Onset(fed, R, 300.0);
         if (nStart < 0) return false;
-        // Each copy once it has been heard whole (a second after its end).
-        for (; nCopies < kCopies && nStart + (nCopies + 1) * nCopySamples + 2 * R <= int(heard.size());
+        // Each copy once it has been heard whole. On a loaded machine Wine's
+        // output can hold a few seconds of sound, so the copy is looked for
+        // up to kMaxLagMs after it was fed.
+        for (; nCopies < kCopies && nStart + (nCopies + 1) * nCopySamples + kMaxLagMs * R / 1000 <= int(heard.size());
              ++nCopies) {
           const int nFrom = nStart + nCopies * nCopySamples;
           const std::vector<int16_t> fedCopy(fed.begin() + nFrom, fed.begin() + nFrom + nCopySamples);
-          const std::vector<int16_t> heardCopy(heard.begin() + nFrom, heard.begin() + nFrom + nCopySamples + 2 * R);
+          const std::vector<int16_t> heardCopy(heard.begin() + nFrom, heard.begin() + nFrom + nCopySamples + kMaxLagMs * R / 1000);
           int nLag = 0;
-          const double r = BestCorrelation(Envelope(fedCopy, R), Envelope(heardCopy, R), 20, nLag);
+          const double r = BestCorrelation(Envelope(fedCopy, R), Envelope(heardCopy, R), kMaxLagMs / 100, nLag);
           std::printf("[ SPEECH   ] G.729 loop: envelope correlation %.2f at %d ms\n", r, nLag * 100);
           if (r > fBest) fBest = r, nBestLag = nLag;
         }

@@ -1,4 +1,4 @@
-#include "skin/com_text.h"
+#include "base/com_text.h"
 
 #include <vector>
 

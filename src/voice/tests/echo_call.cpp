@@ -1,0 +1,108 @@
+#include "voice/tests/echo_call.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "testkit/wait.h"
+#include "voice/voice_engine.h"
+
+namespace VoiceTest {
+
+std::vector<int16_t> LoadSpeech8k() {
+  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+void TEchoOwner::OnFrame(void* pUser, uint8_t* pData, int nLength) {
+  auto* p = static_cast<TEchoOwner*>(pUser);
+  int16_t aPcm[320];
+  int nBytes = 0;
+  p->decoder.Decode(pData + kEchoHeaderRoom, nLength - kEchoHeaderRoom, aPcm, int(sizeof(aPcm)), nBytes);
+  double fSum = 0;
+  for (int i = 0; i < nBytes / 2; ++i) fSum += double(aPcm[i]) * aPcm[i];
+  std::lock_guard<std::mutex> guard(p->lock);
+  p->levels.emplace_back(p->nPhase.load(), nBytes > 0 ? fSum / (nBytes / 2) : 0.0);
+}
+
+double TEchoOwner::LevelDb(int nPhase, int nFrames) {
+  std::lock_guard<std::mutex> guard(lock);
+  double fSum = 0;
+  int n = 0;
+  for (auto it = levels.rbegin(); it != levels.rend() && n < nFrames; ++it)
+    if (it->first == nPhase) fSum += it->second, ++n;
+  return n ? 10.0 * std::log10(fSum / n + 1.0) : 0.0;
+}
+
+std::string TEchoOwner::Timeline() {
+  std::lock_guard<std::mutex> guard(lock);
+  std::string text;
+  char szLevel[32];
+  for (size_t i = 0; i < levels.size(); i += 50) {
+    if (i == 0 || levels[i].first != levels[i - 50].first) {
+      snprintf(szLevel, sizeof(szLevel), "%sphase %d:", i ? "\n" : "", levels[i].first);
+      text += szLevel;
+    }
+    double fSum = 0;
+    const size_t nEnd = std::min(levels.size(), i + 50);
+    for (size_t j = i; j < nEnd; ++j) fSum += levels[j].second;
+    snprintf(szLevel, sizeof(szLevel), " %.0f", 10.0 * std::log10(fSum / double(nEnd - i) + 1.0));
+    text += szLevel;
+  }
+  return text;
+}
+
+bool CFarEnd::Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech) {
+  CVocoderPtr encoder;
+  if (!encoder.Init(kEchoCodec, 320, false)) return false;
+  m_frames.clear();
+  for (size_t i = 0; i + 160 <= speech.size(); i += 160) {
+    std::vector<uint8_t> frame(320);
+    int n = 0;
+    encoder.Encode(&speech[i], 320, frame.data(), n);
+    frame.resize(size_t(n));
+    m_frames.push_back(frame);
+  }
+  if (m_frames.empty()) return false;
+  m_pEngine = &engine;
+  m_pLock = &frameLock;
+  m_bStop = false;
+  m_hThread = CreateThread(nullptr, 0, &CFarEnd::Run, this, 0, nullptr);
+  return m_hThread != nullptr;
+}
+
+void CFarEnd::Stop() {
+  if (!m_hThread) return;
+  m_bStop = true;
+  WaitForSingleObject(m_hThread, testkit::kDeadlineMs);
+  CloseHandle(m_hThread);
+  m_hThread = nullptr;
+}
+
+DWORD WINAPI CFarEnd::Run(void* pArg) {
+  auto* p = static_cast<CFarEnd*>(pArg);
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  uint16_t nSequence = 0;
+  for (size_t i = 0; !p->m_bStop; ++i) {
+    for (;;) {
+      QueryPerformanceCounter(&now);
+      if (p->m_bStop || double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart) >= 0.02 * double(i)) break;
+      Sleep(2);
+    }
+    const std::vector<uint8_t>& frame = p->m_frames[i % p->m_frames.size()];
+    p->m_pLock->Lock();
+    p->m_pEngine->WriteFrame(frame.data(), int(frame.size()), nSequence++);
+    p->m_pLock->Unlock();
+  }
+  return 0;
+}
+
+}  // namespace VoiceTest

@@ -1,0 +1,61 @@
+// The two ends of a call around the engine, for the echo tests: the far
+// end, which sends G.711 speech into the engine's receive path in real
+// time, and the owner, which decodes every frame the engine sends and keeps
+// its level.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "afx/afxmt.h"
+#include "codecs/vocoder.h"
+
+class CVoiceEngine;
+
+namespace VoiceTest {
+
+constexpr int kEchoHeaderRoom = 12;
+constexpr int kEchoCodec = 1;  // G.711 A-law
+
+// The speech fixture (8000 Hz, 16-bit), empty when missing.
+std::vector<int16_t> LoadSpeech8k();
+
+// It decodes every frame the engine sends and keeps its level, with the
+// phase of the test it was sent in.
+struct TEchoOwner {
+  CVocoderPtr decoder;
+  std::mutex lock;
+  std::vector<std::pair<int, double>> levels;  // phase, mean square
+  std::atomic<int> nPhase{0};
+  static void OnFrame(void* pUser, uint8_t* pData, int nLength);
+  // The mean level in dB of the last nFrames frames sent in a phase.
+  double LevelDb(int nPhase, int nFrames);
+  // The level in dB of each second (50 frames) sent, phase by phase.
+  std::string Timeline();
+};
+
+// Far-end speech into the engine's receive path in real time, one G.711
+// frame every 20 ms under the owner's lock, as a call's channel delivers
+// it; the speech loops.
+class CFarEnd {
+ public:
+  ~CFarEnd() { Stop(); }
+  bool Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech);
+  void Stop();
+
+ private:
+  static DWORD WINAPI Run(void* pArg);
+  CVoiceEngine* m_pEngine = nullptr;
+  CSyncObject* m_pLock = nullptr;
+  std::vector<std::vector<uint8_t>> m_frames;
+  std::atomic<bool> m_bStop{false};
+  HANDLE m_hThread = nullptr;
+};
+
+}  // namespace VoiceTest

@@ -1,0 +1,394 @@
+#include "voice/tests/echo_room_devices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace VoiceTest {
+
+namespace {
+
+const HWAVEOUT kOutHandle = reinterpret_cast<HWAVEOUT>(0x0EC0);
+const HWAVEIN kInHandle = reinterpret_cast<HWAVEIN>(0x0EC1);
+constexpr size_t kPlayedRing = size_t(1) << 17;  // 2.7 s at 48000 Hz
+
+class CLock {
+ public:
+  explicit CLock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
+  ~CLock() { LeaveCriticalSection(&m_section); }
+  CLock(const CLock&) = delete;
+  CLock& operator=(const CLock&) = delete;
+
+ private:
+  CRITICAL_SECTION& m_section;
+};
+
+}  // namespace
+
+CEchoRoomDevices* CEchoRoomDevices::s_pCurrent = nullptr;
+
+CEchoRoomDevices::CEchoRoomDevices(int nDelaySamples, std::vector<float> response, int nRate)
+    : m_nRate(nRate), m_nDelay(std::max(1, nDelaySamples)), m_response(std::move(response)) {
+  InitializeCriticalSection(&m_callbacks);
+  InitializeCriticalSection(&m_state);
+  m_played.assign(kPlayedRing, 0.0f);
+}
+
+CEchoRoomDevices::~CEchoRoomDevices() {
+  if (m_hThread) {
+    SetEvent(m_hStop);
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+  }
+  if (m_hStop) CloseHandle(m_hStop);
+  if (s_pCurrent == this) s_pCurrent = nullptr;
+  DeleteCriticalSection(&m_state);
+  DeleteCriticalSection(&m_callbacks);
+}
+
+void CEchoRoomDevices::Install(TAudioApi& api) {
+  s_pCurrent = this;
+  api.waveOutGetNumDevs = &OutCount;
+  api.waveOutGetDevCapsA = &OutCaps;
+  api.waveOutOpen = &OutOpen;
+  api.waveOutClose = &OutClose;
+  api.waveOutPrepareHeader = &OutPrepare;
+  api.waveOutUnprepareHeader = &OutUnprepare;
+  api.waveOutWrite = &OutWrite;
+  api.waveOutReset = &OutReset;
+  api.waveOutRestart = &OutRestart;
+  api.waveOutGetPosition = &OutPosition;
+  api.waveInGetNumDevs = &InCount;
+  api.waveInGetDevCapsA = &InCaps;
+  api.waveInOpen = &InOpen;
+  api.waveInClose = &InClose;
+  api.waveInPrepareHeader = &InPrepare;
+  api.waveInUnprepareHeader = &InUnprepare;
+  api.waveInAddBuffer = &InAddBuffer;
+  api.waveInStart = &InStart;
+  api.waveInStop = &InStop;
+  api.waveInReset = &InReset;
+  QueryPerformanceFrequency(&m_frequency);
+  QueryPerformanceCounter(&m_start);
+  m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  m_hThread = CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr);
+  SetThreadPriority(m_hThread, THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+void CEchoRoomDevices::SetNearEnd(std::vector<int16_t> samples) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_nearEnd = std::move(samples);
+  m_nNearEndStart = m_nNow;
+}
+
+uint64_t CEchoRoomDevices::SpeakerUnderrunSamples() {
+  CLock state(m_state);
+  return m_nUnderrun;
+}
+
+uint64_t CEchoRoomDevices::MicrophoneLostSamples() {
+  CLock state(m_state);
+  return m_nLost;
+}
+
+std::string CEchoRoomDevices::UnderrunStretches() {
+  CLock state(m_state);
+  std::string text;
+  char szStretch[64];
+  for (const auto& stretch : m_underruns) {
+    snprintf(szStretch, sizeof(szStretch), "%sat %.2f s for %.1f ms", text.empty() ? "" : ", ",
+             double(stretch.first) / m_nRate, 1000.0 * double(stretch.second) / m_nRate);
+    text += szStretch;
+  }
+  return text;
+}
+
+DWORD WINAPI CEchoRoomDevices::ThreadProc(void* pArg) {
+  static_cast<CEchoRoomDevices*>(pArg)->Run();
+  return 0;
+}
+
+void CEchoRoomDevices::Run() {
+  while (WaitForSingleObject(m_hStop, 1) == WAIT_TIMEOUT) {
+    CLock callbacks(m_callbacks);
+    {
+      CLock state(m_state);
+      AdvanceToNow();
+    }
+    Deliver();
+  }
+}
+
+void CEchoRoomDevices::AdvanceToNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const uint64_t nTo = uint64_t(double(now.QuadPart - m_start.QuadPart) * m_nRate / double(m_frequency.QuadPart));
+  for (; m_nNow < nTo; ++m_nNow) {
+    float fPlayed = 0.0f;
+    if (m_out.bOpen && !m_out.queue.empty()) {
+      WAVEHDR& header = *m_out.queue.front();
+      int16_t nSample = 0;
+      memcpy(&nSample, header.lpData + m_out.nOffset, 2);
+      fPlayed = float(nSample);
+      m_out.nOffset += 2;
+      m_out.nBytes += 2;
+      if (m_out.nOffset + 2 > header.dwBufferLength) Finish(m_out, kOutHandle, WOM_DONE);
+      if (m_nUnderrunStart) m_underruns.emplace_back(m_nUnderrunStart, m_nNow - m_nUnderrunStart);
+      m_nUnderrunStart = 0;
+    } else if (m_out.bOpen && m_out.nBytes > 0) {
+      ++m_nUnderrun;
+      if (!m_nUnderrunStart) m_nUnderrunStart = m_nNow;
+    }
+    m_played[m_nNow % kPlayedRing] = fPlayed;
+
+    if (!m_in.bOpen || !m_bRecording) continue;
+    // What plays at sample n is heard at n + delay + k with weight h[k].
+    double fHeard = 0.0;
+    const uint64_t nEcho = m_nNow - uint64_t(m_nDelay);
+    const size_t nTaps = std::min(m_response.size(), size_t(m_nNow >= uint64_t(m_nDelay) ? nEcho + 1 : 0));
+    for (size_t k = 0; k < nTaps; ++k) fHeard += double(m_response[k]) * m_played[(nEcho - k) % kPlayedRing];
+    if (m_nNow >= m_nNearEndStart && m_nNow - m_nNearEndStart < m_nearEnd.size())
+      fHeard += m_nearEnd[size_t(m_nNow - m_nNearEndStart)];
+    if (m_in.queue.empty()) {
+      ++m_nLost;
+      continue;
+    }
+    WAVEHDR& header = *m_in.queue.front();
+    const int16_t nSample = int16_t(std::lround(std::max(-32768.0, std::min(32767.0, fHeard))));
+    memcpy(header.lpData + m_in.nOffset, &nSample, 2);
+    m_in.nOffset += 2;
+    m_in.nBytes += 2;
+    header.dwBytesRecorded = m_in.nOffset;
+    if (m_in.nOffset + 2 > header.dwBufferLength) Finish(m_in, kInHandle, WIM_DATA);
+  }
+}
+
+void CEchoRoomDevices::Finish(TDevice& device, HANDLE hDevice, UINT uMsg) {
+  WAVEHDR* pHeader = device.queue.front();
+  device.queue.pop_front();
+  device.nOffset = 0;
+  pHeader->dwFlags = (pHeader->dwFlags & ~DWORD(WHDR_INQUEUE)) | WHDR_DONE;
+  m_events.push_back(TEvent{&device, hDevice, uMsg, pHeader});
+}
+
+void CEchoRoomDevices::Deliver() {
+  std::vector<TEvent> events;
+  {
+    CLock state(m_state);
+    events.swap(m_events);
+  }
+  for (const TEvent& event : events)
+    if (event.pDevice->pCallback)
+      event.pDevice->pCallback(event.hDevice, event.uMsg, event.pDevice->dwInstance,
+                               reinterpret_cast<DWORD_PTR>(event.pHeader), 0);
+}
+
+void CEchoRoomDevices::ReturnAll(TDevice& device, HANDLE hDevice, UINT uMsg) {
+  {
+    CLock state(m_state);
+    AdvanceToNow();
+    if (&device == &m_in) m_bRecording = false;
+    while (!device.queue.empty()) Finish(device, hDevice, uMsg);
+  }
+  Deliver();
+}
+
+MMRESULT CEchoRoomDevices::Open(TDevice& device, LPCWAVEFORMATEX pFormat, DWORD_PTR dwCallback,
+                                DWORD_PTR dwInstance, DWORD fdwOpen) {
+  if (!pFormat || pFormat->wFormatTag != WAVE_FORMAT_PCM || pFormat->nChannels != 1 ||
+      pFormat->wBitsPerSample != 16 || pFormat->nSamplesPerSec != DWORD(m_nRate))
+    return WAVERR_BADFORMAT;
+  if ((fdwOpen & CALLBACK_TYPEMASK) != CALLBACK_FUNCTION) return MMSYSERR_NOTSUPPORTED;
+  CLock state(m_state);
+  if (device.bOpen) return MMSYSERR_ALLOCATED;
+  AdvanceToNow();
+  device = TDevice{};
+  device.bOpen = true;
+  device.pCallback = reinterpret_cast<TCallback>(dwCallback);
+  device.dwInstance = dwInstance;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT CEchoRoomDevices::Close(TDevice& device, HANDLE hDevice, UINT uCloseMsg) {
+  CLock callbacks(m_callbacks);
+  {
+    CLock state(m_state);
+    if (!device.bOpen) return MMSYSERR_INVALHANDLE;
+    AdvanceToNow();
+    if (!device.queue.empty()) return WAVERR_STILLPLAYING;
+  }
+  // What finished before the close is delivered before it.
+  Deliver();
+  TCallback pCallback = nullptr;
+  DWORD_PTR dwInstance = 0;
+  {
+    CLock state(m_state);
+    pCallback = device.pCallback;
+    dwInstance = device.dwInstance;
+    device = TDevice{};
+    if (&device == &m_in) m_bRecording = false;
+  }
+  if (pCallback) pCallback(hDevice, uCloseMsg, dwInstance, 0, 0);
+  return MMSYSERR_NOERROR;
+}
+
+// The entry points ----------------------------------------------------------
+
+namespace {
+
+template <class TCaps>
+MMRESULT FillCaps(UINT_PTR nDevice, TCaps* pCaps, UINT nSize, const char* pszName) {
+  if (nDevice != 0) return MMSYSERR_BADDEVICEID;
+  if (!pCaps || nSize < sizeof(TCaps)) return MMSYSERR_INVALPARAM;
+  *pCaps = TCaps{};
+  strcpy(pCaps->szPname, pszName);
+  pCaps->wChannels = 1;
+  pCaps->dwFormats = WAVE_FORMAT_48M16;
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+MMRESULT CEchoRoomDevices::Prepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader) {
+  if (hDevice != hExpected) return MMSYSERR_INVALHANDLE;
+  CLock state(m_state);
+  pHeader->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT CEchoRoomDevices::Unprepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader) {
+  if (hDevice != hExpected) return MMSYSERR_INVALHANDLE;
+  CLock state(m_state);
+  if (pHeader->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pHeader->dwFlags &= ~DWORD(WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT CEchoRoomDevices::Queue(TDevice& device, LPWAVEHDR pHeader) {
+  CLock state(m_state);
+  if (!(pHeader->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (pHeader->dwBufferLength < 2) return MMSYSERR_INVALPARAM;
+  AdvanceToNow();
+  pHeader->dwFlags = (pHeader->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
+  pHeader->dwBytesRecorded = 0;
+  device.queue.push_back(pHeader);
+  return MMSYSERR_NOERROR;
+}
+
+void CEchoRoomDevices::SetRecording(bool bRecording) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_bRecording = bRecording;
+}
+
+UINT WINAPI CEchoRoomDevices::OutCount() { return 1; }
+
+MMRESULT WINAPI CEchoRoomDevices::OutCaps(UINT_PTR nDevice, LPWAVEOUTCAPSA pCaps, UINT nSize) {
+  return FillCaps(nDevice, pCaps, nSize, "Echo Room Speaker");
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutOpen(LPHWAVEOUT phOut, UINT nDevice, LPCWAVEFORMATEX pFormat,
+                                          DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen) {
+  if (nDevice != 0 && nDevice != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+  const MMRESULT nResult = s_pCurrent->Open(s_pCurrent->m_out, pFormat, dwCallback, dwInstance, fdwOpen);
+  if (nResult == MMSYSERR_NOERROR && phOut) *phOut = kOutHandle;
+  return nResult;
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutClose(HWAVEOUT hOut) {
+  if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
+  return s_pCurrent->Close(s_pCurrent->m_out, hOut, WOM_CLOSE);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutPrepare(HWAVEOUT hOut, LPWAVEHDR pHeader, UINT) {
+  return s_pCurrent->Prepare(hOut, kOutHandle, pHeader);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutUnprepare(HWAVEOUT hOut, LPWAVEHDR pHeader, UINT) {
+  return s_pCurrent->Unprepare(hOut, kOutHandle, pHeader);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutWrite(HWAVEOUT hOut, LPWAVEHDR pHeader, UINT) {
+  if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
+  return s_pCurrent->Queue(s_pCurrent->m_out, pHeader);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutReset(HWAVEOUT hOut) {
+  if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
+  CLock callbacks(s_pCurrent->m_callbacks);
+  s_pCurrent->ReturnAll(s_pCurrent->m_out, hOut, WOM_DONE);
+  CLock state(s_pCurrent->m_state);
+  s_pCurrent->m_out.nBytes = 0;  // a reset sets the position back to 0
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutRestart(HWAVEOUT hOut) {
+  return hOut == kOutHandle ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;  // it never pauses
+}
+
+MMRESULT WINAPI CEchoRoomDevices::OutPosition(HWAVEOUT hOut, LPMMTIME pTime, UINT nSize) {
+  if (hOut != kOutHandle) return MMSYSERR_INVALHANDLE;
+  if (!pTime || nSize < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+  CLock state(s_pCurrent->m_state);
+  s_pCurrent->AdvanceToNow();
+  // Bytes only, as a driver that knows no other format answers.
+  pTime->wType = TIME_BYTES;
+  pTime->u.cb = DWORD(s_pCurrent->m_out.nBytes);
+  return MMSYSERR_NOERROR;
+}
+
+UINT WINAPI CEchoRoomDevices::InCount() { return 1; }
+
+MMRESULT WINAPI CEchoRoomDevices::InCaps(UINT_PTR nDevice, LPWAVEINCAPSA pCaps, UINT nSize) {
+  return FillCaps(nDevice, pCaps, nSize, "Echo Room Microphone");
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InOpen(LPHWAVEIN phIn, UINT nDevice, LPCWAVEFORMATEX pFormat,
+                                         DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen) {
+  if (nDevice != 0 && nDevice != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+  const MMRESULT nResult = s_pCurrent->Open(s_pCurrent->m_in, pFormat, dwCallback, dwInstance, fdwOpen);
+  if (nResult == MMSYSERR_NOERROR && phIn) *phIn = kInHandle;
+  return nResult;
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InClose(HWAVEIN hIn) {
+  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
+  return s_pCurrent->Close(s_pCurrent->m_in, hIn, WIM_CLOSE);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InPrepare(HWAVEIN hIn, LPWAVEHDR pHeader, UINT) {
+  return s_pCurrent->Prepare(hIn, kInHandle, pHeader);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InUnprepare(HWAVEIN hIn, LPWAVEHDR pHeader, UINT) {
+  return s_pCurrent->Unprepare(hIn, kInHandle, pHeader);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InAddBuffer(HWAVEIN hIn, LPWAVEHDR pHeader, UINT) {
+  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
+  return s_pCurrent->Queue(s_pCurrent->m_in, pHeader);
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InStart(HWAVEIN hIn) {
+  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
+  s_pCurrent->SetRecording(true);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InStop(HWAVEIN hIn) {
+  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
+  s_pCurrent->SetRecording(false);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI CEchoRoomDevices::InReset(HWAVEIN hIn) {
+  if (hIn != kInHandle) return MMSYSERR_INVALHANDLE;
+  CLock callbacks(s_pCurrent->m_callbacks);
+  s_pCurrent->ReturnAll(s_pCurrent->m_in, hIn, WIM_DATA);
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace VoiceTest

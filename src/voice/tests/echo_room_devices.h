@@ -1,0 +1,139 @@
+// A sound card in a quiet room, behind the wave entry points: one wave-out
+// and one wave-in device (both number 0) on one sample clock, the
+// performance counter. The speaker consumes its queued buffers sample by
+// sample on that clock; the microphone hears what the speaker played a
+// fixed time ago through a short room response, plus the near-end speech
+// the test gives it. So the play position is exact at every query, the two
+// devices never drift apart and the echo path never moves: a steady device
+// as the engine expects one, which the test machine's sound server is not.
+//
+// A thread of its own completes the buffers on the clock and calls the
+// devices' callbacks, as a driver does. The room keeps one rate (48000 Hz by
+// default, the rate the engine opens both devices at); an open at another
+// rate fails with WAVERR_BADFORMAT.
+#pragma once
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "voice/devices/audio_api.h"
+
+namespace VoiceTest {
+
+class CEchoRoomDevices {
+ public:
+  // The echo: the response (at the room's rate) applied to what played
+  // nDelaySamples before.
+  CEchoRoomDevices(int nDelaySamples, std::vector<float> response, int nRate = 48000);
+  ~CEchoRoomDevices();
+  CEchoRoomDevices(const CEchoRoomDevices&) = delete;
+  CEchoRoomDevices& operator=(const CEchoRoomDevices&) = delete;
+
+  // Puts the room's devices into the table and starts its clock and
+  // thread. One room at a time; it must outlive the devices' use.
+  void Install(TAudioApi& api);
+  // Near-end speech at the room's rate, heard once from the next sample
+  // the clock reaches on.
+  void SetNearEnd(std::vector<int16_t> samples);
+  // Samples the speaker had nothing to play for since its first buffer,
+  // and samples the microphone lost for want of a buffer.
+  uint64_t SpeakerUnderrunSamples();
+  uint64_t MicrophoneLostSamples();
+  // Each stretch the speaker ran dry: "at <seconds on the room's clock>
+  // for <ms>", for a failure's message.
+  std::string UnderrunStretches();
+
+ private:
+  using TCallback = void(CALLBACK*)(HANDLE, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+  struct TDevice {
+    bool bOpen = false;
+    TCallback pCallback = nullptr;
+    DWORD_PTR dwInstance = 0;
+    std::deque<WAVEHDR*> queue;  // the buffers the driver holds, in order
+    uint32_t nOffset = 0;        // bytes of the front buffer done
+    uint64_t nBytes = 0;         // bytes played or recorded since open
+  };
+  struct TEvent {
+    TDevice* pDevice;
+    HANDLE hDevice;
+    UINT uMsg;
+    WAVEHDR* pHeader;
+  };
+
+  static DWORD WINAPI ThreadProc(void* pArg);
+  void Run();
+  // Runs the room's clock to now: plays, echoes and records every sample
+  // up to it; finished buffers become events for the thread to deliver.
+  void AdvanceToNow();
+  void Finish(TDevice& device, HANDLE hDevice, UINT uMsg);
+  // Delivers the events collected so far, outside m_state (the caller
+  // holds m_callbacks).
+  void Deliver();
+  // Stops a device and hands back every buffer it holds.
+  void ReturnAll(TDevice& device, HANDLE hDevice, UINT uMsg);
+  MMRESULT Open(TDevice& device, LPCWAVEFORMATEX pFormat, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                DWORD fdwOpen);
+  MMRESULT Close(TDevice& device, HANDLE hDevice, UINT uCloseMsg);
+  MMRESULT Prepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader);
+  MMRESULT Unprepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader);
+  // A buffer to play, or to record into.
+  MMRESULT Queue(TDevice& device, LPWAVEHDR pHeader);
+  void SetRecording(bool bRecording);
+
+  static CEchoRoomDevices* s_pCurrent;
+  static UINT WINAPI OutCount();
+  static MMRESULT WINAPI OutCaps(UINT_PTR, LPWAVEOUTCAPSA, UINT);
+  static MMRESULT WINAPI OutOpen(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD);
+  static MMRESULT WINAPI OutClose(HWAVEOUT);
+  static MMRESULT WINAPI OutPrepare(HWAVEOUT, LPWAVEHDR, UINT);
+  static MMRESULT WINAPI OutUnprepare(HWAVEOUT, LPWAVEHDR, UINT);
+  static MMRESULT WINAPI OutWrite(HWAVEOUT, LPWAVEHDR, UINT);
+  static MMRESULT WINAPI OutReset(HWAVEOUT);
+  static MMRESULT WINAPI OutRestart(HWAVEOUT);
+  static MMRESULT WINAPI OutPosition(HWAVEOUT, LPMMTIME, UINT);
+  static UINT WINAPI InCount();
+  static MMRESULT WINAPI InCaps(UINT_PTR, LPWAVEINCAPSA, UINT);
+  static MMRESULT WINAPI InOpen(LPHWAVEIN, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD);
+  static MMRESULT WINAPI InClose(HWAVEIN);
+  static MMRESULT WINAPI InPrepare(HWAVEIN, LPWAVEHDR, UINT);
+  static MMRESULT WINAPI InUnprepare(HWAVEIN, LPWAVEHDR, UINT);
+  static MMRESULT WINAPI InAddBuffer(HWAVEIN, LPWAVEHDR, UINT);
+  static MMRESULT WINAPI InStart(HWAVEIN);
+  static MMRESULT WINAPI InStop(HWAVEIN);
+  static MMRESULT WINAPI InReset(HWAVEIN);
+
+  const int m_nRate;
+  const int m_nDelay;
+  const std::vector<float> m_response;
+  // Held while events are delivered, and by whatever closes or resets a
+  // device, so no callback reaches a device after it was closed. Always
+  // taken before m_state.
+  CRITICAL_SECTION m_callbacks;
+  CRITICAL_SECTION m_state;
+  HANDLE m_hStop = nullptr;
+  HANDLE m_hThread = nullptr;
+
+  // The clock: sample m_nNow is the next to happen.
+  LARGE_INTEGER m_start{};
+  LARGE_INTEGER m_frequency{};
+  uint64_t m_nNow = 0;
+  std::vector<float> m_played;  // a ring of what the speaker played, by sample
+  TDevice m_out;
+  TDevice m_in;
+  bool m_bRecording = false;
+  std::vector<int16_t> m_nearEnd;
+  uint64_t m_nNearEndStart = 0;
+  uint64_t m_nUnderrun = 0;
+  uint64_t m_nUnderrunStart = 0;  // of the current stretch; 0 when playing
+  std::vector<std::pair<uint64_t, uint64_t>> m_underruns;  // start, samples
+  uint64_t m_nLost = 0;
+  std::vector<TEvent> m_events;
+};
+
+}  // namespace VoiceTest

@@ -1,0 +1,109 @@
+// The engine's echo cancellation on a steady echo path: the wave devices
+// are a simulated sound card in a room (echo_room_devices.h), whose
+// microphone hears the speaker 30 ms late through a short room response,
+// on one exact sample clock. The engine runs on it as on any device, with
+// its own frame paths, position tracking, drift control and canceller;
+// what it sends is decoded and measured.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "afx/afxmt.h"
+#include "voice/tests/audio_bench.h"
+#include "voice/tests/echo_call.h"
+#include "voice/tests/echo_room_devices.h"
+#include "voice/tests/voice_test_support.h"
+#include "voice/voice_engine.h"
+
+namespace {
+
+using namespace VoiceTest;
+
+constexpr int kRoomRate = 48000;
+// How far the canceller must bring the echo down.
+constexpr double kMarginDb = 20.0;
+
+DWORD Xp() { return 5; }  // the engine plays and records through the wave devices
+
+std::vector<int16_t> NearEndSpeech(int nSeconds) {
+  return ToPcm(SpeechLike(kRoomRate, kRoomRate * nSeconds, 0.2, 7));
+}
+
+// Lets a phase run, then gives the level the engine sent over its last
+// 150 frames (3 s).
+double RunPhase(TEchoOwner& owner, CSyncObject& frameLock, int nPhase, DWORD nMs) {
+  frameLock.Lock();
+  owner.nPhase = nPhase;
+  frameLock.Unlock();
+  Sleep(nMs);
+  return owner.LevelDb(nPhase, 150);
+}
+
+TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearEnd) {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
+
+  CAudioApiScope scope;
+  // The echo: 30 ms after the speaker, a direct path 18 dB down and a room
+  // tail that decays in 4 ms, 10 ms long.
+  std::vector<float> response = RoomImpulseResponse(kRoomRate, 0, 4.0, kRoomRate / 100, 3);
+  for (float& f : response) f *= 0.25f;
+  CEchoRoomDevices room(kRoomRate * 30 / 1000, response);
+  room.Install(scope.Api());
+  scope.Api().GetWindowsMajorVersion = &Xp;
+
+  CMutex frameLock;
+  TEchoOwner owner;
+  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
+  CVoiceEngine engine;
+  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
+                          &TEchoOwner::OnFrame, false));
+  engine.EnableEchoCancellation(false);
+  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  CFarEnd farEnd;
+  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech));
+
+  // Far-end speech only: without the canceller it comes back in full;
+  // with it, once it has adapted, far less. The engine's own threads may
+  // starve on a busy machine and let the speaker run dry; the engine then
+  // clears the filter and takes a new speaker position, and the canceller
+  // adapts again after the drift control's next check. So it is given until
+  // the level of its last 3 s is down by the margin, within a minute.
+  const double fOpenDb = RunPhase(owner, frameLock, 0, 8000);
+  frameLock.Lock();
+  engine.EnableEchoCancellation(true);
+  frameLock.Unlock();
+  double fCancelledDb = RunPhase(owner, frameLock, 1, 4000);
+  for (int nSecond = 4; nSecond < 60 && fCancelledDb > fOpenDb - kMarginDb; ++nSecond) {
+    Sleep(1000);
+    fCancelledDb = owner.LevelDb(1, 150);
+  }
+  // Double talk: the near end speaks over the far end's echo, then alone.
+  room.SetNearEnd(NearEndSpeech(12));
+  const double fDoubleTalkDb = RunPhase(owner, frameLock, 2, 6000);
+  farEnd.Stop();
+  const double fNearEndDb = RunPhase(owner, frameLock, 3, 4000);
+
+  frameLock.Lock();
+  engine.Stop();
+  frameLock.Unlock();
+  std::printf("[ ECHO     ] sent without the canceller %.1f dB, with it %.1f dB; double talk %.1f dB, "
+              "near end alone %.1f dB; speaker underrun %llu, microphone lost %llu samples\n",
+              fOpenDb, fCancelledDb, fDoubleTalkDb, fNearEndDb,
+              static_cast<unsigned long long>(room.SpeakerUnderrunSamples()),
+              static_cast<unsigned long long>(room.MicrophoneLostSamples()));
+  std::printf("[ ECHO     ] the level sent, second by second:\n%s\n", owner.Timeline().c_str());
+  std::printf("[ ECHO     ] the speaker ran dry %s\n", room.UnderrunStretches().c_str());
+
+  EXPECT_GT(fOpenDb, 40.0) << "the echo path carried no speech";
+  EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
+  // The near end goes through while the far end talks: the canceller does
+  // not take it for echo, nor adds much to it.
+  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 6.0);
+  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 6.0);
+  RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
+}
+
+}  // namespace
