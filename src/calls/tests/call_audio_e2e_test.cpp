@@ -53,8 +53,11 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     }
     CallsEndToEnd::SetUp();
     if (HasFatalFailure()) return;
-    // The fake platform names the devices as the system numbers them; the
-    // engine is the real one.
+    // The fake platform names the devices as the system numbers them, and
+    // only those, so that a device's number is the same for the calls and
+    // for the engine, which is the real one.
+    neighbours.m_platform.m_inputs.clear();
+    neighbours.m_platform.m_outputs.clear();
     for (UINT i = 0; i < waveInGetNumDevs(); ++i) {
       WAVEINCAPSA caps = {};
       waveInGetDevCapsA(i, &caps, sizeof caps);
@@ -261,13 +264,12 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
 // legs. The tones keep their low-order intermodulation products 50 Hz or
 // more away from one another.
 //
-// Disabled: the conference does not pass it on the bench yet. The
-// engine's main stream overfills the device speaker, which drops whole
-// frames, while the speaker mix reads the other participants for every
-// frame offered, taken or not; the capture side then looks up what each
-// participant and the main stream played at positions seconds behind
-// what the speaker buffers still index, finds silence, and the legs hear
-// one another at a thousandth of their second's energy or less. Run it
+// Disabled: the conference passes it on the bench only now and then
+// (three runs of six). In the others, for the whole minute, the legs hear
+// one another and the microphone at a hundredth of their second's energy
+// or less and the speaker plays the main leg faintly; in one of them the
+// engine's main stream overfilled the device speaker, whose mix still
+// read the other participants for the frames the device dropped. Run it
 // with --gtest_also_run_disabled_tests.
 TEST_F(PstnAudioEndToEnd, DISABLED_ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
