@@ -53,11 +53,8 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     }
     CallsEndToEnd::SetUp();
     if (HasFatalFailure()) return;
-    // The fake platform names the devices as the system numbers them, and
-    // only those, so that a device's number is the same for the calls and
-    // for the engine, which is the real one.
-    neighbours.m_platform.m_inputs.clear();
-    neighbours.m_platform.m_outputs.clear();
+    // The fake platform names the devices as the system numbers them; the
+    // engine is the real one.
     for (UINT i = 0; i < waveInGetNumDevs(); ++i) {
       WAVEINCAPSA caps = {};
       waveInGetDevCapsA(i, &caps, sizeof caps);
