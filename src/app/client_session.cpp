@@ -1,9 +1,13 @@
 #include "app/client_session.h"
 
+#include "calls/call.h"
 #include "calls/call_kernel_host.h"
+#include "calls/click2call.h"
+#include "calls/history_handover.h"
 #include "calls/server_message_router.h"
 #include "calls/system_call_channels.h"
 #include "calls/system_call_platform.h"
+#include "calls/system_call_sounds.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "kernel/system_services.h"
@@ -27,9 +31,10 @@ bool CClientSession::Start(HWND hWnd) {
         m_pCallChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
         return *m_pCallChannels;
       },
-      nullptr);
+      CallSoundResourceLoader(*m_pCallPlatform));
   services.pFactory = m_pCallFactory.get();
   m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+  m_pHistory = std::make_unique<CHistoryHandover>(*m_pKernel, m_pCallFactory->HistoryObjects());
   m_pMessages = std::make_unique<CServerMessageRouter>(*m_pKernel, *m_callServices.files.pClock);
   int32_t nKind = 0, nCode = 0;
   if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
@@ -51,6 +56,7 @@ void CClientSession::Stop() {
   reason.nCode = 1;
   reason.strText = "The program ends";
   m_pKernel->Shutdown(reason);
+  m_pHistory.reset();
   m_pMessages.reset();
   m_pKernel.reset();
 }
@@ -65,6 +71,7 @@ bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
       return true;
     case eNotifyLoggedOn:
       m_strStatus.Format("Logged on as %s", m_pKernel ? m_pKernel->GetUserName().GetString() : "");
+      if (m_pHistory) m_pHistory->OnLoggedOn(m_pKernel->GetUserName());
       return true;
     case eNotifyDisconnected:
       m_strStatus = "Not connected";
@@ -80,5 +87,30 @@ bool CClientSession::OnKernelMessage(WPARAM wParam, LPARAM lParam) {
       return true;
     default:
       return false;
+  }
+}
+
+void CClientSession::OnCallMessage(WPARAM wParam, LPARAM lParam) {
+  const int32_t nCode = int32_t(wParam);
+  if (m_pHistory && m_pHistory->OnCallNotification(nCode, intptr_t(lParam))) return;
+  if (nCode == eCallCodeToHistoryCopy) delete reinterpret_cast<CCall*>(lParam);
+  const bool bText = nCode == eCallCodeOldPeerText || nCode == eCallCodeTimeLimit19 ||
+                     nCode == eCallCodeTimeLimit20 || nCode == eCallCodePersonUnknown;
+  FinishNotification(bText, nCode == eCallCodeCleanedUp, lParam);
+}
+
+void CClientSession::OnClick2CallMessage(WPARAM wParam, LPARAM lParam) {
+  const int32_t nCode = int32_t(wParam);
+  if (m_pHistory && m_pHistory->OnClick2CallNotification(nCode, intptr_t(lParam))) return;
+  const bool bText = nCode == CClick2Call::eCodeASideAnswered || nCode == CClick2Call::eCodeTimeLimit19 ||
+                     nCode == CClick2Call::eCodeTimeLimit20 || nCode == CClick2Call::eCodePersonUnknown;
+  FinishNotification(bText, nCode == CClick2Call::eCodeCleanedUp, lParam);
+}
+
+void CClientSession::FinishNotification(bool bTextPayload, bool bCleanedUp, LPARAM lParam) {
+  if (bTextPayload) delete reinterpret_cast<CString*>(lParam);
+  if (bCleanedUp && m_pKernel) {
+    int32_t nGroup = -1;
+    m_pKernel->ReleaseCall(int32_t(lParam), nGroup);
   }
 }

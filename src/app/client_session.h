@@ -1,8 +1,10 @@
 // The program's session with the operator while the main window is still
 // bare: the kernel with the program's services and the calls' parts (call
 // groups, the conference, the history's call objects), initialised with the
-// window, logging on with the "Username" and "Password" switches, and the
-// line of text the window shows about the connection.
+// window, logging on with the "Username" and "Password" switches, the
+// line of text the window shows about the connection, and the calls' and
+// click-to-calls' messages: finished ones go to the user's history, and
+// their objects are released once they are cleaned up.
 #pragma once
 
 // winsock2.h goes before anything that brings windows.h.
@@ -22,11 +24,14 @@ class CCallKernelFactory;
 class CSystemCallChannels;
 class CSystemCallPlatform;
 class CSystemCallTexts;
+class CHistoryHandover;
 class CServerMessageRouter;
 
 class CClientSession {
  public:
   static constexpr UINT kKernelMessage = WM_APP + 5;
+  static constexpr UINT kCallMessage = WM_APP + 6;
+  static constexpr UINT kClick2CallMessage = WM_APP + 18;
 
   CClientSession();
   ~CClientSession();
@@ -43,8 +48,15 @@ class CClientSession {
   // True when the window should show the new status.
   bool OnKernelMessage(WPARAM wParam, LPARAM lParam);
   const CString& StatusText() const { return m_strStatus; }
+  // A call's or click-to-call's notification; its payload is released.
+  void OnCallMessage(WPARAM wParam, LPARAM lParam);
+  void OnClick2CallMessage(WPARAM wParam, LPARAM lParam);
 
  private:
+  // The end of a notification: its text payload is deleted, and the
+  // object is released once it is cleaned up (lparam its id).
+  void FinishNotification(bool bTextPayload, bool bCleanedUp, LPARAM lParam);
+
   CMutex m_lock;
   std::unique_ptr<CSystemKernelServices> m_pServices;
   std::unique_ptr<CSystemCallPlatform> m_pCallPlatform;
@@ -53,6 +65,7 @@ class CClientSession {
   std::unique_ptr<CSystemCallChannels> m_pCallChannels;
   std::unique_ptr<CCallKernelFactory> m_pCallFactory;
   std::unique_ptr<CKernel> m_pKernel;
+  std::unique_ptr<CHistoryHandover> m_pHistory;
   std::unique_ptr<CServerMessageRouter> m_pMessages;  // SMS reports and queued messages
   CString m_strStatus = "Not connected";
 };

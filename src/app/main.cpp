@@ -40,6 +40,12 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
     case CClientSession::kKernelMessage:
       if (g_pSession && g_pSession->OnKernelMessage(wParam, lParam)) InvalidateRect(hWnd, nullptr, TRUE);
       return 0;
+    case CClientSession::kCallMessage:
+      if (g_pSession) g_pSession->OnCallMessage(wParam, lParam);
+      return 0;
+    case CClientSession::kClick2CallMessage:
+      if (g_pSession) g_pSession->OnClick2CallMessage(wParam, lParam);
+      return 0;
     case WM_DESTROY:
       if (g_pSession) g_pSession->Stop();
       PostQuitMessage(0);

@@ -70,7 +70,7 @@ bool CCall::GetMediaStatistics(TCallStatisticsRecord& statistics) {
   TCallMediaStatistics record = {};
   if (!GetMediaStatistics(record)) return false;
   statistics = TCallStatisticsRecord();
-  std::memcpy(&statistics, &record, sizeof record);
+  std::memcpy(statistics.anWords, &record, sizeof record);
   return true;
 }
 

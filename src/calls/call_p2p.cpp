@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t kZStunTimeoutMs = 5000;
 constexpr int32_t kNoProbeTimeout = -1;
 constexpr uint32_t kP2PConnectionTimeoutMs = 2000;
-constexpr const char* kKeyContainer = "P2P Phonaro";
-constexpr uint32_t kProviderType = 1;
 constexpr const char* kOldPeerText =
     "The other peer is probably using an old version that does not support encrypted P2P messaging.";
 
@@ -244,7 +242,7 @@ void CCall::P2PLocalConnect() {
 // A new key object for the gateway's media, with the server's session key.
 bool CCall::ResetSessionKeyForPstn() {
   m_pSessionKey = m_pServices->pPlatform->CreateSessionKey();
-  if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kKeyContainer, kProviderType)) {
+  if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kCallKeyContainer, kCallKeyProviderType)) {
     SetEndCause(eCauseCrypto, eEndLocationLocal, "Failed to start encryption");
     SetState(eCallFinal);
     return false;

@@ -57,6 +57,11 @@ struct TCallMediaStatistics {
   int32_t nLinkQuality;
 };
 
+// The key container and provider type that every call's session key
+// object acquires.
+constexpr const char* kCallKeyContainer = "P2P Phonaro";
+constexpr uint32_t kCallKeyProviderType = 1;
+
 // The session key object of one call (CryptoAPI in the program).
 class ICallSessionKey {
  public:

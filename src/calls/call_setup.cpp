@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kKeyContainer = "P2P Phonaro";
-constexpr uint32_t kProviderType = 1;
 // Codec 7 needs a processor faster than this.
 constexpr int32_t kFastProcessorMHz = 700;
 
@@ -50,7 +48,7 @@ bool CCall::PrepareStart() {
 // a call through a gateway, the exported public key for a call to a user.
 bool CCall::PrepareOutboundKey(bool bPstn) {
   m_pSessionKey = m_pServices->pPlatform->CreateSessionKey();
-  if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kKeyContainer, kProviderType))
+  if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kCallKeyContainer, kCallKeyProviderType))
     return FailStart(eCauseCrypto, "Failed to start encryption");
   if (bPstn) {
     uint8_t abKey[100] = {};
@@ -164,7 +162,7 @@ bool CCall::StartInboundPstn(const CVoipSignalingMessageV2& offer, int32_t& nCal
   m_pSessionKey = m_pServices->pPlatform->CreateSessionKey();
   uint8_t abKey[100] = {};
   const uint32_t nLength = m_pKernel->GetServerKey(abKey, sizeof abKey);
-  if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kKeyContainer, kProviderType) ||
+  if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kCallKeyContainer, kCallKeyProviderType) ||
       !m_pSessionKey->ImportSessionKey(abKey, nLength))
     return FailStart(eCauseCrypto, "");
   TEventArgs args;
@@ -218,7 +216,7 @@ bool CCall::StartInboundP2P(const CVoipSignalingMessageV2& offer, int32_t& nCall
   // RC4 session key wrapped in it. A SIP party has no key material.
   if (m_nOtherPartyType != 3) {
     m_pSessionKey = m_pServices->pPlatform->CreateSessionKey();
-    if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kKeyContainer, kProviderType))
+    if (!m_pSessionKey || !m_pSessionKey->AcquireContext(kCallKeyContainer, kCallKeyProviderType))
       return FailInboundP2PStart(eCauseCrypto, "");
     if (m_nOtherPartyType == 1 && offer.IsPresent(CVoipSignalingMessageV2::eCryptoKeyV1)) {
       const auto& key = offer.m_ieCryptoKeyV1;

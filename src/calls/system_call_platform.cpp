@@ -7,6 +7,7 @@
 #include "calls/system_call_channels.h"
 #include "calls/sms_delivery_xml.h"
 #include "calls/system_call_engine.h"
+#include "calls/system_call_sounds.h"
 
 // ---- The platform ----------------------------------------------------------------------
 
@@ -73,7 +74,9 @@ std::unique_ptr<ICallEngine> CSystemCallPlatform::CreateVoiceEngine() {
   return std::make_unique<CSystemCallEngine>();
 }
 
-std::unique_ptr<ICallSoundPlayer> CSystemCallPlatform::CreateSoundPlayer() { return nullptr; }
+std::unique_ptr<ICallSoundPlayer> CSystemCallPlatform::CreateSoundPlayer() {
+  return std::make_unique<CSystemCallSoundPlayer>(*this);
+}
 
 std::unique_ptr<ICallSessionKey> CSystemCallPlatform::CreateSessionKey() {
   return std::make_unique<CSystemCallSessionKey>();

@@ -5,9 +5,9 @@
 // API, CryptoAPI key objects, and the string table and locale formats.
 //
 // A call's voice engine is the voice engine on the real devices
-// (CSystemCallEngine). No sound player or delivery-notification parser is
-// made here yet: a call's sound slot stays silent and an SMS delivery
-// notification is dropped with a log line.
+// (CSystemCallEngine), its sound slots wave-out players
+// (CSystemCallSoundPlayer), and an SMS delivery notification is read with
+// MSXML (sms_delivery_xml.h).
 #pragma once
 
 // winsock2.h goes before anything that brings windows.h.

@@ -174,11 +174,16 @@ bool CFakeSessionKey::CreateSessionKey(const uint8_t*, uint32_t, uint8_t* pOut, 
 
 // ---- Platform --------------------------------------------------------------------
 
-bool CFakePlatform::NotifyWindow(TCallWindow, uint32_t nMessage, uintptr_t wParam, intptr_t lParam) {
+bool CFakePlatform::NotifyWindow(TCallWindow hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam) {
   TNotification notification;
   notification.nMessage = nMessage;
   notification.nCode = int32_t(wParam);
   notification.nValue = lParam;
+  if (m_fnWindow) {
+    if (!m_fnWindow(hWnd, nMessage, wParam, lParam)) return false;
+    m_notifications.push_back(notification);
+    return true;
+  }
   // The heap objects of the call and click-to-call messages.
   const bool bCall = nMessage == 0x8006;
   const bool bText = (bCall && (wParam == 14 || (wParam >= 19 && wParam <= 21))) ||
@@ -243,6 +248,7 @@ std::unique_ptr<ICallEngine> CFakePlatform::CreateVoiceEngine() {
 }
 
 std::unique_ptr<ICallSoundPlayer> CFakePlatform::CreateSoundPlayer() {
+  if (m_fnSoundPlayers) return m_fnSoundPlayers();
   return std::make_unique<CFakeSoundPlayer>(m_sounds);
 }
 

@@ -179,6 +179,10 @@ class CFakePlatform final : public ICallPlatform {
   // Makes the calls' voice engines when set (the real one on the audio
   // bench); the fake's otherwise.
   std::function<std::unique_ptr<ICallEngine>()> m_fnVoiceEngines;
+  std::function<std::unique_ptr<ICallSoundPlayer>()> m_fnSoundPlayers;
+  // When set, the notifications go on to a window of the test's own, which
+  // owns their payloads; only their codes are kept here.
+  std::function<bool(TCallWindow, uint32_t, uintptr_t, intptr_t)> m_fnWindow;
   bool m_bAutoPhonebook = true;
   int32_t m_nMHz = 1000;
   bool m_bGuids = true;

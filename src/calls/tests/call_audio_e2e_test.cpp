@@ -55,6 +55,8 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     if (HasFatalFailure()) return;
     // The fake platform names the devices as the system numbers them; the
     // engine is the real one.
+    neighbours.m_platform.m_inputs.clear();
+    neighbours.m_platform.m_outputs.clear();
     for (UINT i = 0; i < waveInGetNumDevs(); ++i) {
       WAVEINCAPSA caps = {};
       waveInGetDevCapsA(i, &caps, sizeof caps);
