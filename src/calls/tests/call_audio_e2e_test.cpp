@@ -279,11 +279,13 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
 // legs. The tones keep their low-order intermodulation products 50 Hz or
 // more away from one another.
 //
-// Disabled: the conferencer does not pass it on the bench yet. With echo
-// cancellation on, as calls run, each leg hears the microphone and not
-// itself, but the other legs at a hundredth of its second's energy or
-// less, and the speaker plays the third leg faintly; with it off, legs
-// hear themselves. Run it with --gtest_also_run_disabled_tests.
+// Disabled: the conference passes it on the bench only now and then
+// (three runs of six). In the others, for the whole minute, the legs hear
+// one another and the microphone at a hundredth of their second's energy
+// or less and the speaker plays the main leg faintly; in one of them the
+// engine's main stream overfilled the device speaker, whose mix still
+// read the other participants for the frames the device dropped. Run it
+// with --gtest_also_run_disabled_tests.
 TEST_F(PstnAudioEndToEnd, DISABLED_ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
   Command("stream tone next 1000 1300 1750");
