@@ -70,6 +70,7 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     neighbours.m_platform.m_fnVoiceEngines = [this] {
       auto pEngine = std::make_unique<CSystemCallEngine>();
       m_pLastEngine = pEngine.get();
+      if (!m_pConferenceEngine) m_pConferenceEngine = pEngine.get();  // the kernel's conference makes the first
       return pEngine;
     };
     // A minute of the microphone's tone in bursts, as speech comes: the
@@ -178,6 +179,7 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
   DWORD m_dwLastLook = 0;
   VoiceTest::TToneCount m_lastSpeaker;
   CSystemCallEngine* m_pLastEngine = nullptr;  // the engine of the newest call
+  CSystemCallEngine* m_pConferenceEngine = nullptr;
 };
 
 // One call a case: in the gateway's own header form, and in RTP with the
@@ -279,14 +281,10 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
 // legs. The tones keep their low-order intermodulation products 50 Hz or
 // more away from one another.
 //
-// Disabled: the conference passes it on the bench only now and then
-// (three runs of six). In the others, for the whole minute, the legs hear
-// one another and the microphone at a hundredth of their second's energy
-// or less and the speaker plays the main leg faintly; in one of them the
-// engine's main stream overfilled the device speaker, whose mix still
-// read the other participants for the frames the device dropped. Run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(PstnAudioEndToEnd, DISABLED_ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
+// As in the other calls here, the conference's engine runs without an echo
+// canceller: with one, misaligned by the bench's stalls, the legs heard one
+// another and the microphone at a hundredth of their energy or less.
+TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
   Command("stream tone next 1000 1300 1750");
   LogOn();
@@ -307,6 +305,11 @@ TEST_F(PstnAudioEndToEnd, DISABLED_ConferenceOfThreeGatewayLegsHearsEveryoneButI
   }
   const std::vector<int> streams = Streams();
   ASSERT_EQ(3u, streams.size());
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    ASSERT_NE(nullptr, m_pConferenceEngine);
+    m_pConferenceEngine->Engine().EnableEchoCancellation(false);
+  }
 
   // Shares of each second's energy: a tone that is there holds a tenth at
   // least, one that is left out less than a fiftieth.
