@@ -194,7 +194,7 @@ TEST_F(CallsEndToEnd, InboundPstnCallRingsOnTheGatewaysMediaAndIsAnswered) {
   // draws the gateway's first frame, and the call rings.
   ASSERT_TRUE(WaitFor([&] {
     if (pCall->GetState() == eCallLocalRinging) return true;
-    SpeakFrame(9);
+    Speak(9);
     return false;
   }));
   ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 303 id 0"}));

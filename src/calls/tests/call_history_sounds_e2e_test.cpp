@@ -16,46 +16,30 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/zelbase.h"
 #include "calls/call.h"
-#include "calls/call_kernel_host.h"
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
-#include "calls/system_call_channels.h"
 #include "calls/system_call_sounds.h"
-#include "calls/testing/fake_call_services.h"
-#include "kernel/kernel.h"
-#include "kernel/system_services.h"
+#include "calls/tests/call_e2e_client.h"
 #include "kernel/testing/fake_services.h"
-#include "operator/client/operator_process.h"
-#include "testkit/wait.h"
 #include "voice/devices/sound_recorder.h"
 
 namespace Zel::Calls::Testing {
 namespace {
 
-constexpr UINT kKernelMessage = WM_APP + 5;
-constexpr UINT kCallMessage = WM_APP + 6;
-constexpr UINT kClick2CallMessage = WM_APP + 18;
 // The test's own WAVE resources (call_sounds_test.rc).
 constexpr uint32_t kTextResource = 7001;
 constexpr uint32_t kEightBitResource = 7002;
 
-class CallHistoryAndSounds : public testing::Test {
+class CallHistoryAndSounds : public testing::Test, protected CCallClient {
  protected:
   void SetUp() override {
-    SetLogConsoleOutput(false);
-    std::string strError;
-    loopoperator::TOperatorOptions options;
-    ASSERT_TRUE(m_operator.Start(options, strError)) << strError;
-    CFakePlatform& platform = neighbours.m_platform;
-    platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
-    platform.m_fnWindow = [](TCallWindow hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam) {
+    ASSERT_NO_FATAL_FAILURE(StartOperator(m_operator));
+    neighbours.m_platform.m_fnWindow = [](TCallWindow hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam) {
       return SendNotifyMessageA(static_cast<HWND>(hWnd), nMessage, WPARAM(wParam), LPARAM(lParam)) != FALSE;
     };
   }
@@ -65,103 +49,50 @@ class CallHistoryAndSounds : public testing::Test {
       for (const std::string& strLine : m_operator.Log()) std::printf("operator: %s\n", strLine.c_str());
       for (const std::string& strLine : neighbours.m_platform.m_log) std::printf("calls: %s\n", strLine.c_str());
     }
-    if (m_pKernel) {
-      {
-        CSingleLock lock(&m_lock, TRUE);
-        for (int32_t nId = 0; nId < 64; ++nId) Release(nId);
-      }
-      TCodeText reason;
-      reason.strText = "test over";
-      m_pKernel->Shutdown(reason);
-    }
+    Shutdown();
     m_pHandover.reset();
-    m_pKernel.reset();
-    if (m_hWnd) DestroyWindow(m_hWnd);
+    Close();
   }
 
   // The kernel made with the calls' factory and the program's sound set,
   // logged on to the operator; the user's history is read at the logon.
   void LogOn() {
-    const std::string strLine = "calls_e2e_test -server:" + m_operator.ServerAddress() +
-                                " -port:" + std::to_string(m_operator.UdpPort()) + " -udp";
-    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
-    m_pServices->Host().SetAccountPassword("secret");
-    TKernelServices services = m_pServices->Services();
-    m_pFactory = std::make_unique<CCallKernelFactory>(
-        *services.pFactory, neighbours.Services(),
-        [this](CKernel& kernel) -> ICallChannels& {
-          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
-          return *m_pChannels;
-        },
-        CallSoundResourceLoader(neighbours.m_platform));
-    services.pFactory = m_pFactory.get();
-    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+    Connect(m_operator, false);
+    TCallKernelSetup setup;
+    setup.fnSounds = CallSoundResourceLoader(neighbours.m_platform);
+    MakeKernel(setup);
     m_pHandover = std::make_unique<CHistoryHandover>(*m_pKernel, m_pFactory->HistoryObjects());
-    int32_t nKind = 0, nCode = 0;
-    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, kCallMessage, WM_APP + 7, kClick2CallMessage, nKind,
-                                nCode))
-        << nKind << "," << nCode;
-    CString strPassword = "secret";
-    m_pKernel->Logon("demo", strPassword);
+    ASSERT_NO_FATAL_FAILURE(Init());
+    Logon();
     ASSERT_TRUE(WaitFor([&] { return m_bLoggedOn; }));
   }
 
   // The main window's part: the kernel's payloads are freed and the logon
   // reads the user's history; the calls' and click-to-calls' hand-overs go
   // into it, and they are released once cleaned up.
-  HWND Window() {
-    if (m_hWnd != nullptr) return m_hWnd;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "CallHistoryWindow";
-    RegisterClassA(&wc);
-    m_hWnd = CreateWindowA("CallHistoryWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return m_hWnd;
-  }
-  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pSelf = reinterpret_cast<CallHistoryAndSounds*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (pSelf == nullptr) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
+  bool OnWindowMessage(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) override {
     const int32_t nCode = int32_t(wParam);
     switch (nMsg) {
       case kKernelMessage: {
         Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
         Zel::Kernel::Testing::TakeKernelPayload(message);
         if (nCode == eNotifyLoggedOn) {
-          pSelf->m_pHandover->OnLoggedOn(pSelf->m_pKernel->GetUserName());
-          pSelf->m_bLoggedOn = true;
+          m_pHandover->OnLoggedOn(m_pKernel->GetUserName());
+          m_bLoggedOn = true;
         }
-        return 0;
+        return true;
       }
       case kCallMessage:
-        if (!pSelf->m_pHandover->OnCallNotification(nCode, intptr_t(lParam)) && nCode == eCallCodeCleanedUp)
-          pSelf->Release(int32_t(lParam));
-        return 0;
+        if (!m_pHandover->OnCallNotification(nCode, intptr_t(lParam)) && nCode == eCallCodeCleanedUp)
+          Release(int32_t(lParam));
+        return true;
       case kClick2CallMessage:
-        if (!pSelf->m_pHandover->OnClick2CallNotification(nCode, intptr_t(lParam)) &&
-            nCode == CClick2Call::eCodeCleanedUp)
-          pSelf->Release(int32_t(lParam));
-        return 0;
+        if (!m_pHandover->OnClick2CallNotification(nCode, intptr_t(lParam)) && nCode == CClick2Call::eCodeCleanedUp)
+          Release(int32_t(lParam));
+        return true;
       default:
-        return DefWindowProcA(hWnd, nMsg, wParam, lParam);
+        return false;
     }
-  }
-
-  void Release(int32_t nId) {
-    int32_t nGroup = -1;
-    if (m_pKernel->FindCall(nId) || m_pKernel->FindClick2Call(nId)) m_pKernel->ReleaseCall(nId, nGroup);
-  }
-
-  // Polls the condition under the kernel lock, this thread's messages
-  // delivered first.
-  bool WaitFor(const std::function<bool()>& fnCondition) {
-    return testkit::WaitUntil([&] {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      CSingleLock lock(&m_lock, TRUE);
-      return fnCondition();
-    });
   }
 
   void Command(const std::string& strLine) { ASSERT_TRUE(m_operator.Ok(strLine)) << strLine; }
@@ -190,14 +121,7 @@ class CallHistoryAndSounds : public testing::Test {
   }
 
   loopoperator::COperatorProcess m_operator;
-  CFakeKernel neighbours;  // the calls' platform, engine, texts and files
-  CMutex m_lock;
-  HWND m_hWnd = nullptr;
   bool m_bLoggedOn = false;
-  std::unique_ptr<CSystemKernelServices> m_pServices;
-  std::unique_ptr<CSystemCallChannels> m_pChannels;
-  std::unique_ptr<CCallKernelFactory> m_pFactory;
-  std::unique_ptr<CKernel> m_pKernel;
   std::unique_ptr<CHistoryHandover> m_pHandover;
 };
 

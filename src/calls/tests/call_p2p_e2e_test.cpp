@@ -16,85 +16,35 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/zelbase.h"
 #include "calls/call.h"
-#include "calls/call_kernel_host.h"
-#include "calls/system_call_channels.h"
-#include "calls/testing/fake_call_services.h"
-#include "kernel/kernel.h"
-#include "kernel/system_services.h"
-#include "kernel/testing/fake_services.h"
-#include "operator/client/operator_process.h"
+#include "calls/tests/call_e2e_client.h"
 #include "p2p/p2p_interface.h"
 
 namespace Zel::Calls::Testing {
 namespace {
 
-constexpr UINT kKernelMessage = WM_APP + 5;
-constexpr uint32_t kCallMessage = WM_APP + 6;
-constexpr DWORD kDeadlineMs = 60000;
-const TCallWindow kCallWindow = reinterpret_cast<TCallWindow>(0x1234);
-
-// One client: a kernel made with the calls' factory over the system's
-// services, its calls' neighbours (fake engine and platform), and the
-// hidden window that stands for its main window.
-class CCallClient {
+// A user's client that finds its public address with the operator's Z-Stun
+// server, whose address a deployment finds in DNS, and takes the call
+// offers it is given in turn.
+class CUserClient : public CCallClient {
  public:
-  explicit CCallClient(std::string strUser) : m_strUser(std::move(strUser)) {
-    neighbours.m_platform.m_fnSessionKeys = [] { return std::make_unique<CSystemCallSessionKey>(); };
-  }
+  using CCallClient::CCallClient;
 
-  ~CCallClient() {
-    if (m_pKernel) {
-      {
-        CSingleLock lock(&m_lock, TRUE);
-        for (int32_t nId = 0; nId < 64; ++nId) {
-          int32_t nGroup = -1;
-          if (m_pKernel->FindCall(nId)) m_pKernel->ReleaseCall(nId, nGroup);
-        }
-      }
-      TCodeText reason;
-      reason.strText = "test over";
-      m_pKernel->Shutdown(reason);
-    }
-    m_pKernel.reset();
-    if (m_hWnd) DestroyWindow(m_hWnd);
-  }
-
-  // Makes the kernel and logs on over UDP; NAT detection asks the
-  // operator's Z-Stun server, whose address a deployment finds in DNS.
-  void Init(loopoperator::COperatorProcess& op) {
-    const std::string strLine = "calls_p2p_e2e_test -server:" + op.ServerAddress() +
-                                " -port:" + std::to_string(op.UdpPort()) + " -udp";
-    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
-    m_pServices->Host().SetClientUrl(
-        ("http://" + op.ServerAddress() + ":" + std::to_string(op.HttpPort())).c_str());
-    m_pServices->Host().SetAccountPassword("secret");
-    TKernelServices services = m_pServices->Services();
-    m_pFactory = std::make_unique<CCallKernelFactory>(
-        *services.pFactory, neighbours.Services(),
-        [this](CKernel& kernel) -> ICallChannels& {
-          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
-          return *m_pChannels;
-        },
-        nullptr);
-    services.pFactory = m_pFactory.get();
-    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
-    int32_t nKind = 0, nCode = 0;
-    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode))
-        << nKind << "," << nCode;
+  // Makes the kernel and asks for the logon over UDP.
+  void StartLogon(loopoperator::COperatorProcess& op) {
+    Connect(op);
+    MakeKernel();
+    ASSERT_NO_FATAL_FAILURE(Init());
     sockaddr_in zstun = {};
     zstun.sin_family = AF_INET;
     zstun.sin_addr.s_addr = inet_addr(op.ServerAddress().c_str());
     zstun.sin_port = htons(op.ZStunPort());
     CSingleLock lock(&m_lock, TRUE);
     P2P().Connection().SetZStunServer(zstun);
-    CString strPassword = "secret";
-    m_pKernel->Logon(m_strUser.c_str(), strPassword);
+    Logon();
   }
 
   // Logged on, with a public address to offer.
@@ -127,30 +77,6 @@ class CCallClient {
   }
   size_t Offers() { return m_offers.size() - m_nOffersTaken; }
 
-  // One 20-byte frame of the "microphone", under the lock as the engine's
-  // capture thread gives it.
-  void Speak(uint8_t nFill) {
-    CSingleLock lock(&m_lock, TRUE);
-    uint8_t abFrame[12 + 20];
-    for (uint8_t& b : abFrame) b = nFill;
-    if (neighbours.m_platform.m_engines.pLast) neighbours.m_platform.m_engines.pLast->EmitFrame(abFrame, int(sizeof abFrame));
-  }
-  // Whether the engine was last given a frame of the value to play.
-  bool Hears(uint8_t nFill) {
-    CSingleLock lock(&m_lock, TRUE);
-    const auto& frame = neighbours.m_platform.m_engines.lastFrame;
-    return frame.size() == 20 && frame[0] == nFill && frame[19] == nFill;
-  }
-
-  // The calls' codes to the window, without the state changes (8).
-  std::vector<int32_t> Codes() {
-    CSingleLock lock(&m_lock, TRUE);
-    std::vector<int32_t> codes;
-    for (int32_t nCode : neighbours.m_platform.Codes(kCallMessage))
-      if (nCode != 8) codes.push_back(nCode);
-    return codes;
-  }
-
   int32_t State(CCall* pCall) {
     CSingleLock lock(&m_lock, TRUE);
     return pCall->GetState();
@@ -173,52 +99,16 @@ class CCallClient {
     return strLines;
   }
 
-  CFakeKernel neighbours;  // the calls' platform, engine, texts and files
-
  private:
-  HWND Window() {
-    if (m_hWnd != nullptr) return m_hWnd;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "CallClientMainWindow";
-    RegisterClassA(&wc);
-    m_hWnd = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return m_hWnd;
-  }
-  // Keeps the call offers; frees every other payload.
-  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pSelf = reinterpret_cast<CCallClient*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (pSelf == nullptr || nMsg != kKernelMessage) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
-    if (wParam == eNotifyIncomingRequest && lParam != 0) {
-      pSelf->m_offers.emplace_back(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
-      return 0;
-    }
-    Zel::Kernel::Testing::TWindowMessage message{hWnd, nMsg, wParam, lParam, std::string()};
-    Zel::Kernel::Testing::TakeKernelPayload(message);
-    return 0;
-  }
-
-  std::string m_strUser;
-  CMutex m_lock;
-  HWND m_hWnd = nullptr;
-  std::vector<std::unique_ptr<CVoipSignalingMessageV2>> m_offers;
   size_t m_nOffersTaken = 0;
-  std::unique_ptr<CSystemKernelServices> m_pServices;
-  std::unique_ptr<CSystemCallChannels> m_pChannels;
-  std::unique_ptr<CCallKernelFactory> m_pFactory;
-  std::unique_ptr<CKernel> m_pKernel;
 };
 
 class CallsBetweenUsers : public testing::Test {
  protected:
   void SetUp() override {
-    SetLogConsoleOutput(false);
-    std::string strError;
     loopoperator::TOperatorOptions options;
     options.nSeed = GetTickCount();
-    ASSERT_TRUE(m_operator.Start(options, strError)) << strError;
+    ASSERT_NO_FATAL_FAILURE(StartOperator(m_operator, options));
   }
 
   void TearDown() override {
@@ -228,26 +118,15 @@ class CallsBetweenUsers : public testing::Test {
 
   // Both clients logged on, each with its public address.
   void LogOn() {
-    ASSERT_NO_FATAL_FAILURE(alice.Init(m_operator));
-    ASSERT_NO_FATAL_FAILURE(bob.Init(m_operator));
+    ASSERT_NO_FATAL_FAILURE(alice.StartLogon(m_operator));
+    ASSERT_NO_FATAL_FAILURE(bob.StartLogon(m_operator));
     ASSERT_TRUE(WaitFor([&] { return alice.IsReady() && bob.IsReady(); })) << "no logon or no NAT result";
   }
 
-  // Pumps this thread's messages until the condition holds or a minute
-  // has passed.
-  bool WaitFor(const std::function<bool()>& fnCondition) {
-    const DWORD dwStart = GetTickCount();
-    for (;;) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      if (fnCondition()) return true;
-      if (GetTickCount() - dwStart > kDeadlineMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
+  bool WaitFor(const std::function<bool()>& fnCondition) { return PumpUntil(fnCondition); }
 
   // The speaker's frames of one value reach the listener's engine.
-  bool Carries(CCallClient& speaker, CCallClient& listener, uint8_t nFill) {
+  bool Carries(CUserClient& speaker, CUserClient& listener, uint8_t nFill) {
     return WaitFor([&] {
       if (listener.Hears(nFill)) return true;
       speaker.Speak(nFill);
@@ -283,8 +162,8 @@ class CallsBetweenUsers : public testing::Test {
   }
 
   loopoperator::COperatorProcess m_operator;
-  CCallClient alice{"alice"};
-  CCallClient bob{"bob"};
+  CUserClient alice{"alice"};
+  CUserClient bob{"bob"};
 };
 
 // The whole call: offered, answered with a key for the caller, media both

@@ -14,28 +14,18 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "base/ticksource.h"
-#include "base/zelbase.h"
-#include "calls/call_kernel_host.h"
 #include "calls/server_message_router.h"
 #include "calls/sms_message.h"
-#include "calls/system_call_channels.h"
 #include "calls/system_call_platform.h"
-#include "calls/testing/fake_call_services.h"
-#include "kernel/kernel.h"
+#include "calls/tests/call_e2e_client.h"
 #include "kernel/kernel_payloads.h"
-#include "kernel/system_services.h"
-#include "operator/client/operator_process.h"
 
 namespace Zel::Calls::Testing {
 namespace {
 
-constexpr UINT kKernelMessage = WM_APP + 5;
-constexpr DWORD kDeadlineMs = 60000;
 constexpr const char* kUnknownGuid = "{0BADF00D-0000-0000-0000-000000000000}";
 
 // The system's tick count moved on by what the test adds, for the kernel's
@@ -46,13 +36,11 @@ class CShiftedTicks final : public ITickSource {
   std::atomic<uint32_t> m_nShiftMs{0};
 };
 
-class SmsEndToEnd : public testing::Test {
+class SmsEndToEnd : public testing::Test, protected CCallClient {
  protected:
   void SetUp() override {
-    SetLogConsoleOutput(false);
     m_bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    std::string strError;
-    ASSERT_TRUE(m_operator.Start(loopoperator::TOperatorOptions(), strError)) << strError;
+    ASSERT_NO_FATAL_FAILURE(StartOperator(m_operator));
     neighbours.m_clock.m_nNow = neighbours.m_clock.Local(2026, 12, 13, 1, 30);
     LogOn();
   }
@@ -60,14 +48,9 @@ class SmsEndToEnd : public testing::Test {
   void TearDown() override {
     if (HasFailure())
       for (const std::string& strLine : m_operator.Log()) std::printf("operator: %s\n", strLine.c_str());
-    if (m_pKernel) {
-      TCodeText reason;
-      reason.strText = "test over";
-      m_pKernel->Shutdown(reason);
-    }
+    Shutdown();
     m_pRouter.reset();
-    m_pKernel.reset();
-    if (m_hWnd) DestroyWindow(m_hWnd);
+    Close();
     if (m_bCom) CoUninitialize();
   }
 
@@ -75,73 +58,29 @@ class SmsEndToEnd : public testing::Test {
   // to the operator over UDP; the texts, files and calendar are the calls'
   // stand-ins.
   void LogOn() {
-    const std::string strLine = "calls_e2e_test -server:" + m_operator.ServerAddress() +
-                                " -port:" + std::to_string(m_operator.UdpPort()) + " -udp";
-    m_pServices = std::make_unique<CSystemKernelServices>(strLine.c_str());
-    m_pServices->Host().SetClientUrl(
-        ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
-    m_pServices->Host().SetAccountPassword("secret");
+    Connect(m_operator);
     m_pPlatform = std::make_unique<CSystemCallPlatform>(m_pServices->Host());
-    m_callServices = neighbours.Services();
-    m_callServices.pPlatform = m_pPlatform.get();
-    TKernelServices services = m_pServices->Services();
-    services.pTicks = &m_ticks;
-    m_pFactory = std::make_unique<CCallKernelFactory>(
-        *services.pFactory, m_callServices,
-        [this](CKernel& kernel) -> ICallChannels& {
-          m_pChannels = std::make_unique<CSystemCallChannels>(*CSystemCallChannels::InterfaceOf(kernel));
-          return *m_pChannels;
-        },
-        nullptr);
-    services.pFactory = m_pFactory.get();
-    m_pKernel = std::make_unique<CKernel>(&m_lock, services);
+    TCallKernelSetup setup;
+    setup.pPlatform = m_pPlatform.get();
+    setup.pTicks = &m_ticks;
+    MakeKernel(setup);
     m_pRouter = std::make_unique<CServerMessageRouter>(*m_pKernel, *m_callServices.files.pClock);
-    int32_t nKind = 0, nCode = 0;
-    ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode))
-        << nKind << "," << nCode;
-    CString strPassword = "secret";
-    m_pKernel->Logon("demo", strPassword);
+    ASSERT_NO_FATAL_FAILURE(Init());
+    Logon();
     ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsLoggedOn(); }));
   }
 
-  // The hidden window that stands for the main window: the router takes
-  // the message reports, and every payload is released.
-  HWND Window() {
-    if (m_hWnd != nullptr) return m_hWnd;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "SmsMainWindow";
-    RegisterClassA(&wc);
-    m_hWnd = CreateWindowA("SmsMainWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return m_hWnd;
-  }
-  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pSelf = reinterpret_cast<SmsEndToEnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (pSelf == nullptr || nMsg != kKernelMessage) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
+  // The main window's part: the router takes the message reports, and
+  // every payload is released.
+  bool OnWindowMessage(HWND, UINT nMsg, WPARAM wParam, LPARAM lParam) override {
+    if (nMsg != kKernelMessage) return false;
     const int32_t nCode = int32_t(wParam);
     if (nCode == eNotifyQueuedMessage || nCode == eNotifySmsReply)
-      pSelf->m_pRouter->OnKernelNotification(nCode, reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));
+      m_pRouter->OnKernelNotification(nCode, reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));
     DeleteKernelPayload(nCode, intptr_t(lParam));
-    return 0;
+    return true;
   }
 
-  // Polls the condition under the kernel lock, pumping this thread's
-  // messages, until it holds or a minute has passed.
-  bool WaitFor(const std::function<bool()>& fnCondition) {
-    const DWORD dwStart = GetTickCount();
-    for (;;) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      {
-        CSingleLock lock(&m_lock, TRUE);
-        if (fnCondition()) return true;
-      }
-      if (GetTickCount() - dwStart > kDeadlineMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
   bool WaitForState(CSmsMessage* pSms, int32_t nState) {
     return WaitFor([&] { return pSms->GetState() == nState; });
   }
@@ -173,17 +112,9 @@ class SmsEndToEnd : public testing::Test {
   }
 
   loopoperator::COperatorProcess m_operator;
-  CFakeKernel neighbours;  // texts, files and calendar
   CShiftedTicks m_ticks;
-  CMutex m_lock;
   bool m_bCom = false;
-  HWND m_hWnd = nullptr;
-  std::unique_ptr<CSystemKernelServices> m_pServices;
   std::unique_ptr<CSystemCallPlatform> m_pPlatform;
-  TCallServices m_callServices;
-  std::unique_ptr<CSystemCallChannels> m_pChannels;
-  std::unique_ptr<CCallKernelFactory> m_pFactory;
-  std::unique_ptr<CKernel> m_pKernel;
   std::unique_ptr<CServerMessageRouter> m_pRouter;
 };
 
