@@ -107,7 +107,9 @@ class SmsEndToEnd : public testing::Test, protected CCallClient {
     if (pWhen) pSms->SetTimeToSend(*pWhen);
     CSmsMessage* pSent = m_pRouter->SendSms(std::move(pSms));
     EXPECT_NE(nullptr, pSent);
-    if (pSent) EXPECT_TRUE(m_operator.WaitForLog({"guid " + std::string(pSent->GetGuid().GetString()) + " to 316"}));
+    if (pSent) {
+      EXPECT_TRUE(m_operator.WaitForLog({"guid " + std::string(pSent->GetGuid().GetString()) + " to 316"}));
+    }
     return pSent;
   }
 
