@@ -6,6 +6,20 @@ namespace loopop {
 
 using E = CVoipSignalingMessageV2;
 
+CVoipSignalingMessageV2 GatewayAnswer(const CMediaStub::TPstnStream& stream, int nCodec) {
+  CVoipSignalingMessageV2 answer = ServerMessage(MT_CALL_REPLY, 1);
+  auto& media = answer.m_ieMediaInfoV2;
+  media.dwPublicAddress = stream.nAddress;
+  media.nPublicPort = stream.nPort;
+  media.nChannelByte = uint32_t(stream.nStream);
+  media.nCodecCount = 1;
+  media.anCodecs[0] = uint32_t(nCodec);
+  media.bEncrypted = 1;
+  media.bRtp = stream.bRtp ? 1 : 0;
+  answer.SetPresent(E::eMediaInfoV2);
+  return answer;
+}
+
 bool CPstnHandler::IsOwn(const TClientSession& session, const CVoipSignalingMessageV2& message) const {
   if (message.m_ieHeaderV2.nMessageType == MT_CALL_SETUP)
     return message.m_ieSessionTypeV1.nValue == kClick2CallSession ||
@@ -92,16 +106,7 @@ void CPstnHandler::OnCallStart(CServerLink& link, TClientSession& session, const
     return;
   }
   call.nStream = stream.nStream;
-  CVoipSignalingMessageV2 answer = ServerMessage(MT_CALL_REPLY, 1);
-  auto& media = answer.m_ieMediaInfoV2;
-  media.dwPublicAddress = stream.nAddress;
-  media.nPublicPort = stream.nPort;
-  media.nChannelByte = uint32_t(stream.nStream);
-  media.nCodecCount = 1;
-  media.anCodecs[0] = uint32_t(nCodec);
-  media.bEncrypted = 1;
-  media.bRtp = stream.bRtp ? 1 : 0;
-  answer.SetPresent(E::eMediaInfoV2);
+  CVoipSignalingMessageV2 answer = GatewayAnswer(stream, nCodec);
   SendForCall(link, call, answer);
   CVoipSignalingMessageV2 ringing = ServerMessage(MT_CALL_RINGING);
   SendForCall(link, call, ringing);

@@ -33,6 +33,10 @@
 
 namespace loopop {
 
+// The gateway's answer 302 to a call start: result 1 and the gateway
+// stream's address, channel, codec and media form.
+CVoipSignalingMessageV2 GatewayAnswer(const CMediaStub::TPstnStream& stream, int nCodec);
+
 class CPstnHandler : public IMessageHandler {
  public:
   // Call messages that are not of calls to or from numbers or of

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "operator/message_checks.h"
+#include "operator/pstn_handler.h"
 #include "operator/sockets.h"
 
 namespace loopop {
@@ -159,17 +160,7 @@ bool CRelayHandler::OnForwarded(CServerLink& link, TClientSession& session, cons
         return true;
       }
       call.nStream = stream.nStream;
-      CVoipSignalingMessageV2 answer = ServerMessage(MT_CALL_REPLY, 1);
-      auto& media = answer.m_ieMediaInfoV2;
-      media.dwPublicAddress = stream.nAddress;
-      media.nPublicPort = stream.nPort;
-      media.nChannelByte = uint32_t(stream.nStream);
-      media.nCodecCount = 1;
-      media.anCodecs[0] = uint32_t(nCodec);
-      media.bEncrypted = 1;
-      media.bRtp = stream.bRtp ? 1 : 0;
-      answer.SetPresent(M::eMediaInfoV2);
-      Send(std::move(answer));
+      Send(GatewayAnswer(stream, nCodec));
       Send(ServerMessage(MT_CALL_RINGING));
       Send(ServerMessage(MT_CALL_CONNECT));
       return true;

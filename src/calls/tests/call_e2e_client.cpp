@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "kernel/testing/fake_services.h"
+#include "testkit/message_wait.h"
 
 namespace Zel::Calls::Testing {
 
 bool PumpUntil(const std::function<bool()>& fnCondition) {
-  const DWORD dwStart = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    if (fnCondition()) return true;
-    if (GetTickCount() - dwStart > kDeadlineMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
+  return testkit::PumpMessagesUntil(fnCondition, kDeadlineMs);
 }
 
 void StartOperator(loopoperator::COperatorProcess& op, const loopoperator::TOperatorOptions& options) {

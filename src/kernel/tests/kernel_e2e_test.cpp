@@ -22,6 +22,7 @@
 #include "kernel/system_services.h"
 #include "kernel/testing/fake_services.h"
 #include "operator/client/operator_process.h"
+#include "testkit/message_wait.h"
 
 namespace {
 
@@ -133,16 +134,7 @@ class KernelEndToEnd : public testing::Test {
 
   // Pumps the recorder's messages until the condition holds or a minute
   // has passed.
-  bool WaitFor(const std::function<bool()>& fnCondition) {
-    const DWORD dwStart = GetTickCount();
-    for (;;) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      if (fnCondition()) return true;
-      if (GetTickCount() - dwStart > kDeadlineMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
+  bool WaitFor(const std::function<bool()>& fnCondition) { return testkit::PumpMessagesUntil(fnCondition, kDeadlineMs); }
   // Logged on, and the window has heard of it.
   bool LogOn() {
     const size_t nBefore = m_recorder.CountCode(eNotifyLoggedOn);
