@@ -175,7 +175,9 @@ MMRESULT WINAPI CountingRestart(HWAVEOUT h) {
 }
 MMRESULT WINAPI WrappingPosition(HWAVEOUT h, LPMMTIME pTime, UINT n) {
   const MMRESULT nResult = waveOutGetPosition(h, pTime, n);
-  if (nResult == MMSYSERR_NOERROR) pTime->u.cb += 0xFFFFF000u;  // wraps after 4096 bytes
+  // Wraps after 49,152 bytes, half a second at 48 kHz: late enough that a
+  // loaded machine's position samples still catch it before the wrap.
+  if (nResult == MMSYSERR_NOERROR) pTime->u.cb += 0xFFFF4000u;
   return nResult;
 }
 
