@@ -94,17 +94,13 @@ void CClientSession::OnCallMessage(WPARAM wParam, LPARAM lParam) {
   const int32_t nCode = int32_t(wParam);
   if (m_pHistory && m_pHistory->OnCallNotification(nCode, intptr_t(lParam))) return;
   if (nCode == eCallCodeToHistoryCopy) delete reinterpret_cast<CCall*>(lParam);
-  const bool bText = nCode == eCallCodeOldPeerText || nCode == eCallCodeTimeLimit19 ||
-                     nCode == eCallCodeTimeLimit20 || nCode == eCallCodePersonUnknown;
-  FinishNotification(bText, nCode == eCallCodeCleanedUp, lParam);
+  FinishNotification(CallCodeCarriesText(nCode), nCode == eCallCodeCleanedUp, lParam);
 }
 
 void CClientSession::OnClick2CallMessage(WPARAM wParam, LPARAM lParam) {
   const int32_t nCode = int32_t(wParam);
   if (m_pHistory && m_pHistory->OnClick2CallNotification(nCode, intptr_t(lParam))) return;
-  const bool bText = nCode == CClick2Call::eCodeASideAnswered || nCode == CClick2Call::eCodeTimeLimit19 ||
-                     nCode == CClick2Call::eCodeTimeLimit20 || nCode == CClick2Call::eCodePersonUnknown;
-  FinishNotification(bText, nCode == CClick2Call::eCodeCleanedUp, lParam);
+  FinishNotification(CClick2Call::CodeCarriesText(nCode), nCode == CClick2Call::eCodeCleanedUp, lParam);
 }
 
 void CClientSession::FinishNotification(bool bTextPayload, bool bCleanedUp, LPARAM lParam) {

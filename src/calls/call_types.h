@@ -75,6 +75,12 @@ enum ECallNotification : int32_t {
   eCallCodeChargeEndConnected = 27,
 };
 
+// True for the call codes whose lparam is a heap CString, the receiver's.
+constexpr bool CallCodeCarriesText(int32_t nCode) {
+  return nCode == eCallCodeOldPeerText || nCode == eCallCodeTimeLimit19 || nCode == eCallCodeTimeLimit20 ||
+         nCode == eCallCodePersonUnknown;
+}
+
 // The sub-ids of a call's timers, keyed (11, call id, sub-id, 0) on the
 // kernel's timer queue.
 enum ECallTimer : uint32_t {

@@ -71,6 +71,11 @@ class CClick2Call : public IKernelClick2Call, public IHistoryClick2Call {
     eCodeChargeEndNeverConnected = 17,
     eCodeChargeEndConnected = 18,
   };
+  // True for the codes whose lparam is a heap CString, the receiver's.
+  static constexpr bool CodeCarriesText(int32_t nCode) {
+    return nCode == eCodeASideAnswered || nCode == eCodeTimeLimit19 || nCode == eCodeTimeLimit20 ||
+           nCode == eCodePersonUnknown;
+  }
   static constexpr uint32_t kTimerOwner = 16;
 
   // An object for the history: no kernel, no window.

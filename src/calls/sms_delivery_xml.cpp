@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 
+#include "base/com_ref.h"
 #include "base/com_text.h"
 
 namespace {
@@ -16,24 +17,6 @@ constexpr const char* kStatusPath = "//smsdc-notify/notification/Status";
 // one with the properties (the toolchain's import library has neither).
 const CLSID kDomDocumentClass = {0x2933bf90, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 const IID kDomDocument2Interface = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
-
-// Releases a COM interface when it goes out of scope.
-template <class T>
-class CComRelease {
- public:
-  CComRelease() = default;
-  ~CComRelease() {
-    if (m_p) m_p->Release();
-  }
-  CComRelease(const CComRelease&) = delete;
-  CComRelease& operator=(const CComRelease&) = delete;
-  T** operator&() { return &m_p; }  // NOLINT: the out parameter of COM calls
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
 
 void SetBoolProperty(IXMLDOMDocument2* pDocument, const char* pszName, bool bValue) {
   VARIANT value;
@@ -94,12 +77,12 @@ bool ParseSmsDeliveryNotification(const CString& strXml, int32_t& nStatus) {
   // entities of an internal subset), so a document type declaration is
   // refused before the parser sees it. XML spells it in capitals only.
   if (strXml.Find("<!DOCTYPE") >= 0) return false;
-  CComRelease<IXMLDOMDocument2> document;
-  if (!CreateGuardedDocument(&document)) return false;
+  CComRef<IXMLDOMDocument2> document;
+  if (!CreateGuardedDocument(document.Receive())) return false;
   VARIANT_BOOL bLoaded = VARIANT_FALSE;
   if (FAILED(document->loadXML(CComText(strXml), &bLoaded)) || bLoaded != VARIANT_TRUE) return false;
-  CComRelease<IXMLDOMNode> status;
-  if (document->selectSingleNode(CComText(kStatusPath), &status) != S_OK || !status.Get()) return false;
+  CComRef<IXMLDOMNode> status;
+  if (document->selectSingleNode(CComText(kStatusPath), status.Receive()) != S_OK || !status) return false;
   BSTR bstrText = nullptr;
   if (FAILED(status->get_text(&bstrText))) return false;
   const CString strText = CComText::ToAnsi(bstrText);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "operator/media_packet.h"
 #include "operator/message_checks.h"
 #include "p2p/media_framing.h"
 
@@ -39,9 +40,7 @@ void CEchoUser::OnMessage(CServerLink& link, TClientSession& session, const CVoi
       m_log.Add("echo end id " + std::to_string(nCallId) + " cause " +
                 std::to_string(message.m_ieEndCauseV1.nCause));
       if (message.IsPresent(E::eResponseRequiredV1)) {
-        CVoipSignalingMessageV2 done = ServerMessage(MT_CALL_RELEASE_COMPLETE);
-        done.m_ieCallIdV1 = {false, nCallId};
-        done.SetPresent(E::eCallIdV1);
+        CVoipSignalingMessageV2 done = CallMessage(MT_CALL_RELEASE_COMPLETE, nCallId);
         link.Send(session, done, true);
       }
       Close(KeyOf(session, nCallId));
@@ -63,9 +62,7 @@ void CEchoUser::OnCallStart(CServerLink& link, TClientSession& session, const CV
   const uint32_t nCodec = offer.nCodecCount > 0 ? offer.anCodecs[0] : 0;
   const auto Refuse = [&](const std::string& strWhy) {
     m_log.Add("echo call id " + std::to_string(nCallId) + " refused: " + strWhy);
-    CVoipSignalingMessageV2 reply = ServerMessage(MT_CALL_REPLY, 30);
-    reply.m_ieCallIdV1 = {false, nCallId};
-    reply.SetPresent(E::eCallIdV1);
+    CVoipSignalingMessageV2 reply = CallMessage(MT_CALL_REPLY, nCallId, 30);
     reply.m_ieEndCauseV1 = {25, CString(strWhy.c_str())};
     reply.SetPresent(E::eEndCauseV1);
     link.Send(session, reply, true);
@@ -111,9 +108,7 @@ void CEchoUser::OnCallStart(CServerLink& link, TClientSession& session, const CV
   m_log.Add("echo call " + session.strUser + " id " + std::to_string(nCallId) + " codec " + std::to_string(nCodec) +
             " port " + std::to_string(pCall->pUdp->Port()));
 
-  CVoipSignalingMessageV2 answer = ServerMessage(MT_CALL_REPLY, 1);
-  answer.m_ieCallIdV1 = {false, nCallId};
-  answer.SetPresent(E::eCallIdV1);
+  CVoipSignalingMessageV2 answer = CallMessage(MT_CALL_REPLY, nCallId, 1);
   auto& media = answer.m_ieMediaInfoV2;
   media.dwPrivateAddress = media.dwPublicAddress = m_address.sin_addr.s_addr;
   media.nPrivatePort = media.nPublicPort = pCall->pUdp->Port();
@@ -133,9 +128,7 @@ void CEchoUser::OnCallStart(CServerLink& link, TClientSession& session, const CV
   m_calls[nKey] = std::move(pCall);
   link.Send(session, answer, true);
   for (int32_t nType : {MT_CALL_RINGING, MT_CALL_CONNECT}) {
-    CVoipSignalingMessageV2 progress = ServerMessage(nType);
-    progress.m_ieCallIdV1 = {false, nCallId};
-    progress.SetPresent(E::eCallIdV1);
+    CVoipSignalingMessageV2 progress = CallMessage(nType, nCallId);
     link.Send(session, progress, true);
   }
 }
@@ -164,15 +157,13 @@ void CEchoUser::OnDatagram(TCall& call, const sockaddr_in& from, std::vector<uin
     m_log.Add("echo unreadable datagram of " + std::to_string(datagram.size()) + " bytes");
     return;
   }
-  std::vector<uint8_t> buffer(kLeadBytes + frame.nPayload, 0);
-  std::copy(frame.pPayload, frame.pPayload + frame.nPayload, buffer.begin() + kLeadBytes);
   TMediaSender sender;
   sender.pRecord = &call.reply;
   sender.bPeerToPeer = true;
-  const int32_t nStart = BuildMediaDatagram(buffer.data(), uint32_t(buffer.size()), frame.nSequence,
-                                            call.sequence.Extend(frame.nSequence), sender, call.pCipher.get());
-  if (nStart < 0) return;
-  call.pUdp->SendTo(from, buffer.data() + nStart, buffer.size() - size_t(nStart));
+  const std::vector<uint8_t> packet = MediaPacket(sender, frame.pPayload, frame.nPayload, frame.nSequence,
+                                                  call.sequence.Extend(frame.nSequence), call.pCipher.get());
+  if (packet.empty()) return;
+  call.pUdp->SendTo(from, packet.data(), packet.size());
   if (call.nFrames++ == 0) m_log.Add("echo first frame len=" + std::to_string(frame.nPayload));
 }
 
@@ -197,11 +188,8 @@ void CEchoUser::OnChannelMessage(TCall& call, const uint8_t* pData, uint32_t nLe
   m_log.Add("echo end id " + std::to_string(call.nCallId) + " cause " + std::to_string(message.m_ieEndCauseV1.nCause) +
             " on the channel");
   if (message.IsPresent(E::eResponseRequiredV1)) {
-    CVoipSignalingMessageV2 done;
-    InitServerMessage(done, MT_CALL_RELEASE_COMPLETE);
+    CVoipSignalingMessageV2 done = CallMessage(MT_CALL_RELEASE_COMPLETE, call.nCallId);
     done.m_ieHeaderV2.bPeerToPeer = true;
-    done.m_ieCallIdV1 = {false, call.nCallId};
-    done.SetPresent(E::eCallIdV1);
     SendOnChannel(call, done);
   }
   // The confirmation may need a repeat: the endpoint stays a while.

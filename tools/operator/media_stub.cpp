@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "blob_keys.h"
+#include "operator/media_packet.h"
 
 namespace loopop {
 
@@ -215,20 +217,17 @@ void CMediaStub::OnMedia(TStream& stream, std::vector<uint8_t>& datagram, const 
 
 void CMediaStub::SendFrame(TStream& stream, const uint8_t* pPayload, uint32_t nPayload, uint16_t nSequence,
                            uint64_t nExtended, const sockaddr_in* pTo) {
-  std::vector<uint8_t> buffer(Zel::P2P::kLeadBytes + nPayload, 0);
-  std::copy(pPayload, pPayload + nPayload, buffer.begin() + Zel::P2P::kLeadBytes);
   Zel::P2P::TMediaSender sender;
   sender.pRecord = &stream.reply;
   // A gateway's RTP is plain RTP; the other forms are read as a peer's.
   sender.bPeerToPeer = !(stream.pVoice && stream.reply.bRtp);
-  const int32_t nStart =
-      Zel::P2P::BuildMediaDatagram(buffer.data(), uint32_t(buffer.size()), nSequence, nExtended, sender,
-                                   stream.pCipher.get());
-  if (nStart < 0) return;
+  const std::vector<uint8_t> packet =
+      MediaPacket(sender, pPayload, nPayload, nSequence, nExtended, stream.pCipher.get());
+  if (packet.empty()) return;
   if (stream.pUdp && pTo != nullptr) {
-    stream.pUdp->SendTo(*pTo, buffer.data() + nStart, buffer.size() - size_t(nStart));
+    stream.pUdp->SendTo(*pTo, packet.data(), packet.size());
   } else if (stream.pTcp != nullptr) {
-    stream.pTcp->Send(buffer.data() + nStart, buffer.size() - size_t(nStart));
+    stream.pTcp->Send(packet.data(), packet.size());
   }
 }
 
@@ -341,31 +340,31 @@ bool CMediaStub::Command(const std::string& strVerb, std::istream& args, std::ve
     reply.push_back("ok");
     return true;
   }
-  if (strWhat == "tone" || strWhat == "sequence") {
-    std::streampos at = args.tellg();
+  if (strWhat == "sequence") {
+    std::string strNext;
+    unsigned nFirst = 0;
+    if (!(args >> strNext >> nFirst) || strNext != "next" || nFirst > 0xFFFF) {
+      reply.push_back("error bad sequence number");
+      return true;
+    }
+    m_nNextPlaySequence = uint16_t(nFirst);
+    reply.push_back("ok");
+    return true;
+  }
+  if (strWhat == "tone") {
     std::string strWhich;
     args >> strWhich;
     if (strWhich == "next") {
-      if (strWhat == "sequence") {
-        unsigned nFirst = 0;
-        if (!(args >> nFirst) || nFirst > 0xFFFF) {
-          reply.push_back("error bad sequence number");
-          return true;
-        }
-        m_nNextPlaySequence = uint16_t(nFirst);
-      } else {
-        m_nextTones.clear();
-        double fHz = 0;
-        while (args >> fHz) m_nextTones.push_back(fHz);
-      }
+      m_nextTones.clear();
+      double fHz = 0;
+      while (args >> fHz) m_nextTones.push_back(fHz);
       reply.push_back("ok");
       return true;
     }
-    args.clear();
-    args.seekg(at);
-    TStream* pStream = FindGatewayStream(args, strError);
+    std::istringstream id(strWhich);
+    TStream* pStream = FindGatewayStream(id, strError);
     double fHz = 0, fAmplitude = 8000;
-    if (pStream == nullptr || strWhat != "tone" || !(args >> fHz)) {
+    if (pStream == nullptr || !(args >> fHz)) {
       reply.push_back(pStream == nullptr ? strError : "error stream tone <id> <hz> [amplitude]");
       return true;
     }

@@ -21,6 +21,14 @@ CVoipSignalingMessageV2 ServerMessage(int32_t nType, int32_t nResult) {
   return message;
 }
 
+CVoipSignalingMessageV2 CallMessage(int32_t nType, uint32_t nCallId, int32_t nResult) {
+  CVoipSignalingMessageV2 message;
+  InitServerMessage(message, nType, nResult);
+  message.m_ieCallIdV1 = {false, nCallId};
+  message.SetPresent(CVoipSignalingMessageV2::eCallIdV1);
+  return message;
+}
+
 void InitServerMessage(CVoipSignalingMessageV2& message, int32_t nType, int32_t nResult) {
   message.Clear();
   message.m_ieHeaderV2.nMessageType = nType;

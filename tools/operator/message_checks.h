@@ -22,6 +22,8 @@ bool CheckElements(CMessageLog& log, const CVoipSignalingMessageV2& message,
 // message object is set up in place.)
 CVoipSignalingMessageV2 ServerMessage(int32_t nType, int32_t nResult = -1);
 void InitServerMessage(CVoipSignalingMessageV2& message, int32_t nType, int32_t nResult = -1);
+// A server message about the caller's call nCallId (CallIdV1 set).
+CVoipSignalingMessageV2 CallMessage(int32_t nType, uint32_t nCallId, int32_t nResult = -1);
 // Echoes a request's QueryIdV1 into the reply, when it has one.
 void EchoQueryId(const CVoipSignalingMessageV2& request, CVoipSignalingMessageV2& reply);
 

@@ -59,9 +59,7 @@ void CRelayHandler::OnMessage(CServerLink& link, TClientSession& session, const 
     m_forwarded[CallKey(session.nClientId, nCallId)] = {forward->second, -1};
     m_log.Add("forward call id " + std::to_string(nCallId) + " from " + session.strUser + " to " + strTo +
               " converted to " + forward->second);
-    CVoipSignalingMessageV2 reply = ServerMessage(MT_CALL_REPLY, 31);
-    reply.m_ieCallIdV1 = {false, nCallId};
-    reply.SetPresent(M::eCallIdV1);
+    CVoipSignalingMessageV2 reply = CallMessage(MT_CALL_REPLY, nCallId, 31);
     reply.m_ieStartForwardInfoV1.bFlag1 = true;
     reply.SetPresent(M::eStartForwardInfoV1);
     link.Send(session, reply, true);

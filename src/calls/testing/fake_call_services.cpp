@@ -186,14 +186,13 @@ bool CFakePlatform::NotifyWindow(TCallWindow hWnd, uint32_t nMessage, uintptr_t 
   }
   // The heap objects of the call and click-to-call messages.
   const bool bCall = nMessage == 0x8006;
-  const bool bText = (bCall && (wParam == 14 || (wParam >= 19 && wParam <= 21))) ||
-                     (!bCall && (wParam == 4 || wParam == 13 || wParam == 14 || wParam == 15));
+  const bool bText = bCall ? CallCodeCarriesText(int32_t(wParam)) : CClick2Call::CodeCarriesText(int32_t(wParam));
   if (bText) {
     CString* pText = reinterpret_cast<CString*>(lParam);
     notification.strText = pText->Std();
     delete pText;
     notification.nValue = 0;
-  } else if (bCall && wParam == 3) {
+  } else if (bCall && wParam == eCallCodeToHistoryCopy) {
     CCall* pCopy = reinterpret_cast<CCall*>(lParam);
     notification.strText = pCopy->GetDisplayName().Std();
     notification.bCallCopy = true;

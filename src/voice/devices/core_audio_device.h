@@ -25,7 +25,7 @@
 #include <string>
 
 #include "afx/afxstr.h"
-#include "voice/devices/com_ref.h"
+#include "base/com_ref.h"
 
 class CWmAudioDevice;
 
