@@ -1,6 +1,7 @@
 # The two commands of the project, and a few more for its developers.
 #
-#   make test    install what is missing, build host, win and win32, run every test
+#   make test    install what is missing, check the layers (src/layers.txt),
+#                build host, win and win32, run every test
 #   make run     build win and start the program under Wine
 #   make bench   build and run the benchmarks (optimised host build, and the
 #                win build's under Wine)
@@ -18,6 +19,7 @@ setup:
 	@scripts/setup
 
 test: setup
+	@scripts/check-layers
 	@scripts/build host win win32
 	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests
 

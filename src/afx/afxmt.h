@@ -9,7 +9,7 @@
 #pragma once
 
 #include "afx/afxtypes.h"
-#include "base/os/os.h"
+#include "os/os.h"
 
 class CSyncObject {
  public:

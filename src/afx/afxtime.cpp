@@ -1,6 +1,6 @@
 #include "afx/afxtime.h"
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ bool CClientSession::Start(HWND hWnd) {
   m_pHistory = std::make_unique<CHistoryHandover>(*m_pKernel, m_pCallFactory->HistoryObjects());
   m_pMessages = std::make_unique<CServerMessageRouter>(*m_pKernel, *m_callServices.files.pClock);
   int32_t nKind = 0, nCode = 0;
-  if (!m_pKernel->Init(nullptr, hWnd, kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, nKind, nCode)) {
+  const TMainWindowMessages messages{kKernelMessage, kCallMessage, WM_APP + 7, kClick2CallMessage, WM_APP + 12};
+  if (!m_pKernel->Init(nullptr, hWnd, messages, nKind, nCode)) {
     m_strStatus.Format("Critical error %d,%d", int(nKind), int(nCode));
     return false;
   }

@@ -1,6 +1,6 @@
 #include "base/calendar.h"
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 // The system's conversions used here write into the caller's structure
 // only, so no process-wide lock is needed to keep threads apart.

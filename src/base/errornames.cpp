@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace {
 

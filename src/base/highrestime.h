@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 // One reading of the wall clock.
 class CHighResTime {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "afx/afxstr.h"
-#include "base/os/os.h"
+#include "os/os.h"
 
 struct TMostUsedEntry {
   CString destination;

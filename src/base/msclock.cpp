@@ -1,6 +1,6 @@
 #include "base/msclock.h"
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 CMsClock::CMsClock(ITickSource* pTicks) : m_ticks(pTicks ? *pTicks : MultimediaTickSource()) {
   // A raised resolution matters only to the real timer; when raising fails

@@ -1,6 +1,6 @@
 #include "base/ticksource.h"
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace {
 

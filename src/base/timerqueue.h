@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "afx/afxmt.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/ticksource.h"
 #include "base/timertables.h"
 

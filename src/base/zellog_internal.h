@@ -2,7 +2,7 @@
 // (zellog.cpp) share; not for other callers.
 #pragma once
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/zelbase.h"
 
 namespace ZelLog {

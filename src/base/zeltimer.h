@@ -14,7 +14,7 @@
 #include "afx/afxmt.h"
 #include "afx/afxsingleton.h"
 #include "afx/afxtempl.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/ticksource.h"
 #include "base/timertables.h"
 

@@ -26,8 +26,8 @@
 
 #include "afx/afxstr.h"
 #include "calls/call_services.h"
-#include "calls/call_types.h"
-#include "calls/history_object.h"
+#include "records/call_types.h"
+#include "records/history_object.h"
 #include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 

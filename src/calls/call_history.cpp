@@ -4,7 +4,7 @@
 #include "afx/afxmt.h"
 #include "calls/call.h"
 #include "calls/call_group.h"
-#include "calls/history_records.h"
+#include "records/history_records.h"
 
 bool CCall::ReadHistoryRecord(Zel::Calls::CRecordFileReader& file) {
   CLock lock(*this);

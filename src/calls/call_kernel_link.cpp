@@ -6,7 +6,7 @@
 #include "afx/afxmt.h"
 #include "calls/call.h"
 #include "calls/call_group.h"
-#include "calls/history_records.h"
+#include "records/history_records.h"
 
 static_assert(sizeof(TCallMediaStatistics) <= sizeof(TCallStatisticsRecord), "the engine's record fits the words");
 

@@ -5,7 +5,7 @@
 #include "calls/call.h"
 #include "calls/call_services.h"
 #include "calls/click2call.h"
-#include "calls/history_object.h"
+#include "records/history_object.h"
 #include "calls/sms_message.h"
 
 class CCallObjectFactory final : public IHistoryObjectFactory {

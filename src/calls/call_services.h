@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "afx/afxstr.h"
-#include "calls/user_files.h"
+#include "records/user_files.h"
 #include "signalling/ie_values.h"
 
 class CSyncObject;

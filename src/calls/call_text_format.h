@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "afx/afxstr.h"
-#include "calls/calendar_clock.h"
+#include "records/calendar_clock.h"
 #include "calls/call_services.h"
 #include "signalling/message.h"
 

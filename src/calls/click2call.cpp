@@ -7,9 +7,9 @@
 #include "base/timerqueue.h"
 #include "calls/call_strings.h"
 #include "calls/call_text_format.h"
-#include "calls/call_types.h"
+#include "records/call_types.h"
 #include "calls/client_identity.h"
-#include "calls/history_records.h"
+#include "records/history_records.h"
 
 namespace {
 

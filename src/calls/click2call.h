@@ -16,7 +16,7 @@
 
 #include "afx/afxstr.h"
 #include "calls/call_services.h"
-#include "calls/history_object.h"
+#include "records/history_object.h"
 #include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "afx/afxstr.h"
-#include "calls/history_object.h"
+#include "records/history_object.h"
 
 class CKernel;
 

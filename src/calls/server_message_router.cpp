@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "calls/calendar_clock.h"
-#include "calls/history_store.h"
+#include "records/calendar_clock.h"
+#include "records/history_store.h"
 #include "calls/sms_message.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_types.h"

@@ -7,7 +7,7 @@
 #include "calls/call_strings.h"
 #include "calls/call_text_format.h"
 #include "calls/client_identity.h"
-#include "calls/history_records.h"
+#include "records/history_records.h"
 
 namespace {
 

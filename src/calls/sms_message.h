@@ -17,7 +17,7 @@
 
 #include "afx/afxstr.h"
 #include "calls/call_services.h"
-#include "calls/history_object.h"
+#include "records/history_object.h"
 #include "signalling/message.h"
 
 class CSmsMessage : public IHistorySms {

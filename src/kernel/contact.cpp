@@ -1,6 +1,6 @@
 #include "kernel/contact.h"
 
-#include "calls/phone_number.h"
+#include "records/phone_number.h"
 #include "kernel/language_codes.h"
 
 namespace {

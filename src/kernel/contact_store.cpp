@@ -1,6 +1,6 @@
 #include "kernel/contact_store.h"
 
-#include "calls/phone_number.h"
+#include "records/phone_number.h"
 #include "kernel/display_picture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "afx/afxcoll.h"
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
-#include "calls/user_files.h"
+#include "records/user_files.h"
 #include "kernel/contact.h"
 #include "tables/tableinstances.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "afx/afxmt.h"
-#include "base/os/os.h"
+#include "os/os.h"
 
 class CDeferredCalls {
  public:

@@ -23,4 +23,10 @@ bool GetFileByteSum(Zel::Calls::IFileSystem& files, const CString& strPath, uint
   return true;
 }
 
+bool ReadDisplayPicture(const CString& strUserName, std::string& bytes, const Zel::Calls::TUserFileServices& services) {
+  bytes.clear();
+  const CString strPath = GetDisplayPicturePath(strUserName, services);
+  return !strPath.IsEmpty() && services.pFiles->ReadWholeFile(strPath, bytes) && !bytes.empty();
+}
+
 }  // namespace Zel::Kernel

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "afx/afxstr.h"
-#include "calls/user_files.h"
-
-class CGdiImage;
+#include "records/user_files.h"
 
 namespace Zel::Kernel {
 
@@ -18,9 +17,9 @@ CString GetDisplayPicturePath(const CString& strUserName, const Zel::Calls::TUse
 // 0 plus every byte of the file as an unsigned value, wrapping at 2^32;
 // false for a missing or empty file.
 bool GetFileByteSum(Zel::Calls::IFileSystem& files, const CString& strPath, uint32_t& nSum);
+// The bytes of the user's display picture, read whole so the file is not
+// held open while the caller makes an image of them; false when there is
+// no picture or it is empty.
+bool ReadDisplayPicture(const CString& strUserName, std::string& bytes, const Zel::Calls::TUserFileServices& services);
 
 }  // namespace Zel::Kernel
-
-// Loads the user's display picture into the image (Windows builds).
-bool LoadDisplayPicture(const CString& strUserName, CGdiImage& image,
-                        const Zel::Calls::TUserFileServices& services = Zel::Calls::TUserFileServices());

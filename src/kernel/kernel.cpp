@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace {
 
@@ -91,16 +91,16 @@ void CKernel::WipeSecret(CString& strSecret) {
   strSecret.Empty();
 }
 
-bool CKernel::Init(void* pMainWindow, TWindowHandle hMainWindow, uint32_t nKernelMessage, uint32_t nCallMessage,
-                   uint32_t nSessionMessage, uint32_t nClick2CallMessage, int32_t& nErrorKind, int32_t& nErrorCode) {
-  (void)nClick2CallMessage;  // the click-to-call objects hold their own
+bool CKernel::Init(void* pMainWindow, TWindowHandle hMainWindow, const TMainWindowMessages& messages,
+                   int32_t& nErrorKind, int32_t& nErrorCode) {
   nErrorKind = -1;
   nErrorCode = -1;
   m_pMainWindow = pMainWindow;
   m_hMainWindow = hMainWindow;
-  m_nKernelMessage = nKernelMessage;
-  m_nCallMessage = nCallMessage;
-  m_nSessionMessage = nSessionMessage;
+  m_nKernelMessage = messages.nKernel;
+  m_nCallMessage = messages.nCall;
+  m_nSessionMessage = messages.nSession;
+  m_nWebConfigMessage = messages.nWebConfigChanged;
   m_nConnectAttempts = -1;
 
   m_nServerIndex = m_random.Below(2);
@@ -365,6 +365,7 @@ void CKernel::OnWebConfigLoaded(void* pKernel, bool bDownloaded, bool bChanged) 
   CKernel& kernel = *static_cast<CKernel*>(pKernel);
   CSingleLock lock(kernel.m_pLock, TRUE);
   kernel.PostEvent(evtConfigLoaded);
-  if (bDownloaded && bChanged && kernel.m_hMainWindow && kernel.m_pWindows->IsWindow(kernel.m_hMainWindow))
-    kernel.m_pWindows->SendNotify(kernel.m_hMainWindow, kWebConfigChangedMessage, 0, 0);
+  if (bDownloaded && bChanged && kernel.m_nWebConfigMessage && kernel.m_hMainWindow &&
+      kernel.m_pWindows->IsWindow(kernel.m_hMainWindow))
+    kernel.m_pWindows->SendNotify(kernel.m_hMainWindow, kernel.m_nWebConfigMessage, 0, 0);
 }

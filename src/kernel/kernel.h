@@ -32,8 +32,8 @@
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
 #include "base/timerqueue.h"
-#include "calls/history_store.h"
-#include "calls/most_used_contacts.h"
+#include "records/history_store.h"
+#include "records/most_used_contacts.h"
 #include "kernel/contact_store.h"
 #include "kernel/group_store.h"
 #include "kernel/kernel_random.h"
@@ -63,8 +63,8 @@ class CKernel {
   // ---- Life (kernel.cpp) ---------------------------------------------------
   // Error kinds: 1 the P2P interface, 2 the resolver (code: the system
   // error), 3 the session keys (code: their error).
-  bool Init(void* pMainWindow, TWindowHandle hMainWindow, uint32_t nKernelMessage, uint32_t nCallMessage,
-            uint32_t nSessionMessage, uint32_t nClick2CallMessage, int32_t& nErrorKind, int32_t& nErrorCode);
+  bool Init(void* pMainWindow, TWindowHandle hMainWindow, const TMainWindowMessages& messages, int32_t& nErrorKind,
+            int32_t& nErrorCode);
   bool IsInitialised() const { return m_bInitialised; }
   void Shutdown(TCodeText reason);
 
@@ -393,6 +393,7 @@ class CKernel {
   uint32_t m_nKernelMessage = 0;
   uint32_t m_nCallMessage = 0;
   uint32_t m_nSessionMessage = 0;
+  uint32_t m_nWebConfigMessage = 0;
   EConnectionState m_eState = eStateNull;
 
   // Connection set-up.

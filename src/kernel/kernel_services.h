@@ -18,8 +18,8 @@
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
 #include "base/ticksource.h"
-#include "calls/history_object.h"
-#include "calls/user_files.h"
+#include "records/history_object.h"
+#include "records/user_files.h"
 #include "kernel/signaling_objects.h"
 #include "kernel/web_config.h"
 

@@ -85,9 +85,15 @@ enum EKernelNotification : int32_t {
   eNotifyBonus = 29,                // message copy
 };
 
-// The main window's message (WM_APP+12) that says the web configuration
-// was downloaded and changed; wparam and lparam 0.
-constexpr uint32_t kWebConfigChangedMessage = 0x8000 + 12;
+// The numbers of the messages the kernel sends its main window; the window
+// chooses them and hands them to CKernel::Init.
+struct TMainWindowMessages {
+  uint32_t nKernel = 0;            // the kernel message: a code of EKernelNotification in wparam
+  uint32_t nCall = 0;              // a call's message
+  uint32_t nSession = 0;           // a session's message
+  uint32_t nClick2Call = 0;        // a click-to-call's message (its objects hold their own)
+  uint32_t nWebConfigChanged = 0;  // the web configuration was downloaded and changed; wparam, lparam 0
+};
 
 // The kernel's own timers, keyed (number, 0, 0, 0), and the numbers of the
 // timers that objects on the channels arm on the kernel's queue.

@@ -12,7 +12,7 @@
 
 #include "afx/afxstr.h"
 #include "base/versionnumber.h"
-#include "calls/call_types.h"
+#include "records/call_types.h"
 #include "signalling/message.h"
 
 class IHistoryCall;

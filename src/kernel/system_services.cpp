@@ -15,7 +15,7 @@
 #include "base/fileversion.h"
 #include "base/identity.h"
 #include "base/winsysinfo.h"
-#include "calls/file_system.h"
+#include "records/file_system.h"
 #include "kernel/system_transport.h"
 #include "net/http_get.h"
 

@@ -16,7 +16,7 @@
 
 #include "afx/afxmt.h"
 #include "base/zelbase.h"
-#include "calls/history_records.h"
+#include "records/history_records.h"
 #include "kernel/kernel_services.h"
 
 // The shell's part: switches of a command line, matched without regard to

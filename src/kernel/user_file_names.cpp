@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "calls/user_files.h"
+#include "records/user_files.h"
 
 namespace Zel::Kernel {
 

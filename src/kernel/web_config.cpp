@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "afx/afxmt.h"
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace {
 

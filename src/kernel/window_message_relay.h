@@ -12,7 +12,7 @@
 
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "kernel/deferred_calls.h"
 #include "kernel/kernel_services.h"
 #include "signalling/message.h"

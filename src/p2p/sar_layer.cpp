@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/zelbase.h"
 #include "p2p/sar_packet.h"
 #include "p2p/sar_receiver.h"

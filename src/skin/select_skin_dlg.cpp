@@ -5,7 +5,7 @@
 #include "afx/afxfiledlg.h"
 #include "afx/afxmsgmap.h"
 #include "afx/afxwinapp.h"
-#include "app/translationset.h"
+#include "shell/translationset.h"
 #include "ui/browsefolder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "skin/skin_browser.h"
 
 #include "afx/afxmsgmap.h"
-#include "app/applog.h"
+#include "shell/applog.h"
 #include "base/identity.h"
 
 BEGIN_MESSAGE_MAP(CSkinBrowser, CHtmlView)

@@ -1,7 +1,7 @@
 // CSkinDialog as a window: painting, layout by anchors, offline mode, linked
 // images and the other messages it answers.
 #include "afx/afxmsgmap.h"
-#include "app/translationset.h"
+#include "shell/translationset.h"
 #include "skin/skin_browser.h"
 #include "skin/skin_dialog.h"
 #include "skin/skin_document.h"

@@ -9,7 +9,7 @@
 
 #include "afx/afxmodule.h"
 #include "afx/afxwinapp.h"
-#include "app/commandline.h"
+#include "shell/commandline.h"
 #include "base/com_text.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_format.h"

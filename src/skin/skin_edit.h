@@ -13,7 +13,7 @@
 #include "afx/afxcmn.h"
 #include "afx/afxctrls.h"
 #include "afx/afxgdi.h"
-#include "pages/history_combo.h"
+#include "ui/history_combo.h"
 
 // The three share their look and input switch: colours, a background
 // brush, a font of their own and the switch, over their control class.

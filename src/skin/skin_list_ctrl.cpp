@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "afx/afxmsgmap.h"
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 #include "skin/skin_draw.h"
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "afx/afxmsgmap.h"
-#include "app/applog.h"
+#include "shell/applog.h"
 
 BEGIN_MESSAGE_MAP(CSkinRadio, CButton)
   ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)

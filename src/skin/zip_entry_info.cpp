@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "skin/zip_archive.h"
 
 namespace {

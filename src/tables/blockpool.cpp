@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 // Under AddressSanitizer the blocks a pool does not hand out are poisoned,
 // so a use after free inside the pool is reported like one on the heap.

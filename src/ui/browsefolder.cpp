@@ -1,6 +1,6 @@
 #include "ui/browsefolder.h"
 
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 
 CBrowseForFolder::CBrowseForFolder(HWND hWndOwner, LPCITEMIDLIST, int nTitleID) {
   Init(hWndOwner);

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "app/translationset.h"
+#include "shell/translationset.h"
 #include "ui/uires.h"
 
 namespace {

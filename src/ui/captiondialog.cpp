@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "afx/afxmodule.h"
-#include "app/translationset.h"
+#include "shell/translationset.h"
 
 namespace {
 

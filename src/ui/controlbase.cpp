@@ -2,7 +2,7 @@
 
 #include "afx/afxexcept.h"
 #include "afx/afxmodule.h"
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/hyperlink.h"
 
-#include "app/translationset.h"
+#include "shell/translationset.h"
 #include "ui/urlopen.h"
 
 namespace {

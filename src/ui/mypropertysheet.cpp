@@ -1,6 +1,6 @@
 #include "ui/mypropertysheet.h"
 
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 #include "ui/uires.h"
 
 namespace {

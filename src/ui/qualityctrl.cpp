@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 #include "base/identity.h"
 #include "ui/controlbase.h"
 #include "ui/uires.h"

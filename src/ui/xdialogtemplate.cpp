@@ -7,7 +7,7 @@
 #include "afx/afxmodule.h"
 #include "afx/afxwinapp.h"
 #include "afx/afxwnd.h"
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 #include "base/identity.h"
 #include "ui/uires.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/zelbase.h"
-#include "skin/xml_text_doc.h"
+#include "xml/xml_text_doc.h"
 
 namespace {
 

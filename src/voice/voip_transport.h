@@ -28,7 +28,7 @@
 #include "afx/afxstr.h"
 #include "base/zelbase.h"
 #include "codecs/vocoder.h"
-#include "skin/xml_text_doc.h"
+#include "xml/xml_text_doc.h"
 #include "voice/audio_transport.h"
 #include "voice/calibration_profile.h"
 #include "voice/callback_events.h"

@@ -4,7 +4,7 @@
 
 #include "afx/afxmt.h"
 #include "afx/afxsingleton.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "testkit/wait.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errornames.h"
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/messagequeue.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "testkit/wait.h"
 
 namespace {

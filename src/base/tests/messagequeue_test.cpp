@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "base/messagequeue.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "testkit/wait.h"
 
 namespace {

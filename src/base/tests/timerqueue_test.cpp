@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/tests/faketicks.h"
 #include "base/timerqueue.h"
 #include "testkit/wait.h"

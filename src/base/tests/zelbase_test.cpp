@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/zelbase.h"
 #include "testkit/wait.h"
 

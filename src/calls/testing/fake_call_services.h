@@ -17,8 +17,8 @@
 #include "base/ticksource.h"
 #include "base/timerqueue.h"
 #include "calls/call_services.h"
-#include "calls/testing/fixed_zone_clock.h"
-#include "calls/testing/memory_file_system.h"
+#include "records/testing/fixed_zone_clock.h"
+#include "records/testing/memory_file_system.h"
 #include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 

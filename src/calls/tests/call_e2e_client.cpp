@@ -50,8 +50,8 @@ void CCallClient::MakeKernel(const TCallKernelSetup& setup) {
 
 void CCallClient::Init() {
   int32_t nKind = 0, nCode = 0;
-  ASSERT_TRUE(
-      m_pKernel->Init(nullptr, Window(), kKernelMessage, kCallMessage, WM_APP + 7, kClick2CallMessage, nKind, nCode))
+  const TMainWindowMessages messages{kKernelMessage, kCallMessage, WM_APP + 7, kClick2CallMessage, WM_APP + 12};
+  ASSERT_TRUE(m_pKernel->Init(nullptr, Window(), messages, nKind, nCode))
       << nKind << "," << nCode;
 }
 

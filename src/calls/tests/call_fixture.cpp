@@ -1,6 +1,6 @@
 #include "calls/tests/call_fixture.h"
 
-#include "calls/record_file.h"
+#include "records/record_file.h"
 
 
 namespace Zel::Calls::Testing {

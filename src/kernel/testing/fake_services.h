@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "calls/history_records.h"
+#include "records/history_records.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_services.h"
 
@@ -182,6 +182,7 @@ void TakeAnswerPayload(TWindowMessage& message);
 class CFakeWindows final : public IKernelWindows {
  public:
   static constexpr uint32_t kKernelMessage = 0x8005;
+  static constexpr uint32_t kWebConfigMessage = 0x800C;
   static constexpr uint32_t kAnswerMessage = 0x8100;
 
   bool IsWindow(TWindowHandle hWnd) override;

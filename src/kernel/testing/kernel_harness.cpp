@@ -1,6 +1,6 @@
 #include "kernel/testing/kernel_harness.h"
 
-#include "base/os/os.h"
+#include "os/os.h"
 
 namespace Zel::Kernel::Testing {
 
@@ -106,8 +106,13 @@ CKernelHarness::CKernelHarness(const std::function<void(TKernelServices&)>& fnAd
 CKernelHarness::~CKernelHarness() { m_pKernel.reset(); }
 
 bool CKernelHarness::Init() {
-  return m_pKernel->Init(nullptr, m_windows.m_hMain, CFakeWindows::kKernelMessage, 0x8006, 0x8007, 0x8012,
-                         m_nInitKind, m_nInitCode);
+  TMainWindowMessages messages;
+  messages.nKernel = CFakeWindows::kKernelMessage;
+  messages.nCall = 0x8006;
+  messages.nSession = 0x8007;
+  messages.nClick2Call = 0x8012;
+  messages.nWebConfigChanged = CFakeWindows::kWebConfigMessage;
+  return m_pKernel->Init(nullptr, m_windows.m_hMain, messages, m_nInitKind, m_nInitCode);
 }
 
 bool CKernelHarness::WaitFor(const std::function<bool()>& fnCondition) {

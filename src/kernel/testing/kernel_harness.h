@@ -9,8 +9,8 @@
 #include <string>
 
 #include "afx/afxmt.h"
-#include "calls/testing/fixed_zone_clock.h"
-#include "calls/testing/memory_file_system.h"
+#include "records/testing/fixed_zone_clock.h"
+#include "records/testing/memory_file_system.h"
 #include "kernel/kernel.h"
 #include "kernel/testing/fake_services.h"
 

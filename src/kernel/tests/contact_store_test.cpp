@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "afx/afxmt.h"
-#include "calls/testing/fixed_zone_clock.h"
-#include "calls/testing/memory_file_system.h"
+#include "records/testing/fixed_zone_clock.h"
+#include "records/testing/memory_file_system.h"
 #include "kernel/contact_store.h"
 #include "kernel/group_store.h"
 

@@ -540,7 +540,8 @@ TEST(KernelConnection, WebConfigurationChangesReachTheMainWindow) {
   EXPECT_EQ("http://client.phonaro.test/config.aspx?PUN=alice&PV=1.0.1.0", h.m_web.m_urls[0]);
   auto changes = [&] {
     int n = 0;
-    for (const auto& message : h.m_windows.To(h.m_windows.m_hMain)) n += message.nMessage == kWebConfigChangedMessage;
+    for (const auto& message : h.m_windows.To(h.m_windows.m_hMain))
+      n += message.nMessage == Zel::Kernel::Testing::CFakeWindows::kWebConfigMessage;
     return n;
   };
   EXPECT_EQ(1, changes());  // the first download after a connect always reports a change

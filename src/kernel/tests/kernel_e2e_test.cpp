@@ -29,6 +29,7 @@ namespace {
 using Zel::Kernel::Testing::TWindowMessage;
 
 constexpr UINT kKernelMessage = WM_APP + 5;
+constexpr UINT kWebConfigMessage = WM_APP + 12;
 constexpr UINT kObserverMessage = WM_APP + 50;
 constexpr UINT kAnswerMessage = WM_APP + 60;
 constexpr UINT kLookupMessage = WM_APP + 70;
@@ -126,8 +127,8 @@ class KernelEndToEnd : public testing::Test {
     for (auto& tier : services.timings.aBackoff) tier = {300, 300, 1};
     m_pKernel = std::make_unique<CKernel>(&m_lock, services);
     int32_t nKind = 0, nCode = 0;
-    ASSERT_TRUE(m_pKernel->Init(nullptr, m_recorder.Handle(), kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18,
-                                nKind, nCode))
+    const TMainWindowMessages messages{kKernelMessage, WM_APP + 6, WM_APP + 7, WM_APP + 18, kWebConfigMessage};
+    ASSERT_TRUE(m_pKernel->Init(nullptr, m_recorder.Handle(), messages, nKind, nCode))
         << nKind << "," << nCode;
     m_pKernel->RegisterObserver(true, m_recorder.Handle(), kObserverMessage);
   }
@@ -300,7 +301,7 @@ TEST_F(KernelEndToEnd, WebConfigurationVariants) {
   ASSERT_TRUE(LogOn());
   EXPECT_EQ(2500, m_pKernel->GetHeartbeatInterval());
   EXPECT_TRUE(m_pKernel->GetWebConfig().GetFlag(eCfgMailHeartbeatFail));  // the CR went with its line end
-  ASSERT_TRUE(WaitFor([&] { return !m_recorder.Of(kWebConfigChangedMessage).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !m_recorder.Of(kWebConfigMessage).empty(); }));
 
   // A failing web server does not keep the client from logging on, nor
   // does a slow one.

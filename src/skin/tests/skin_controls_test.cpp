@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/applog.h"
+#include "shell/applog.h"
 #include "base/identity.h"
 #include "skin/skin_browser.h"
 #include "skin/skin_button.h"

@@ -1,7 +1,7 @@
 // The quality indicator, the status bar that carries it, and the speed meter.
 #include <gtest/gtest.h>
 
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 #include "base/identity.h"
 #include "ui/customstatusbar.h"
 #include "ui/qualityctrl.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resourcestrings.h"
+#include "shell/resourcestrings.h"
 #include "ui/gradienttitle.h"
 #include "ui/keypress.h"
 #include "ui/mypropertysheet.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "voice/devices/wave_file_writer.h"
 
 class CWaveDump {

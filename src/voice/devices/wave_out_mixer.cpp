@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "base/zelbase.h"
 #include "voice/devices/audio_api.h"
 #include "voice/devices/mixer_controls.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "base/msclock.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "voice/devices/rate_estimator.h"
 
 class CZelBase;

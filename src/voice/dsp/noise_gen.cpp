@@ -1,6 +1,6 @@
 #include "voice/dsp/noise_gen.h"
 
-#include "base/os/os.h"
+#include "os/os.h"
 #include "dsp/core/generators.h"
 
 bool CNoiseGen::Init() { return Init(uint32_t(Zel::Os::SystemTimeSeconds())); }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "skin/xml_text_doc.h"
+#include "xml/xml_text_doc.h"
 #include "voice/audio_transport.h"
 #include "voice/calibration_profile.h"
 #include "voice/devices/rate_estimator.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/translationset.h"
+#include "shell/translationset.h"
 #include "voice/video/sent_message_wait.h"
 #include "voice/videores.h"
 

@@ -10,7 +10,7 @@
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
 #include "base/messagequeue.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "voice/video/frame_queue.h"
 #include "voice/video/sar_video_encoder.h"
 #include "voice/video/send_pacer.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "afx/afxstr.h"
-#include "base/os/os.h"
+#include "os/os.h"
 #include "voice/video/tests/video_test_pictures.h"
 #include "voice/video/video_codec_object.h"
 #include "voice/video/video_receive_path.h"
