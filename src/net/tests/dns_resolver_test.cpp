@@ -247,9 +247,12 @@ TEST_F(DnsResolverTest, HostilePagesAreCutShort) {
   EXPECT_EQ(ERROR_INTERNET_TIMEOUT, nError) << strError;
 }
 
-// A port list of 16 KB with junk among its ports: only real ports, at most
-// 64 of them, for each of the 16 addresses.
-TEST_F(DnsResolverTest, LongPortListsAreCapped) {
+// Port lists from the page. One of 16 KB with junk among its ports gives
+// only real ports, at most 64 of them, for each of the 16 addresses. One of
+// empty tokens gives no address to connect to: the lookup fails in every
+// port mode that takes its ports from the list (the plain lookup follows),
+// and the address mode still lists the sixteen addresses.
+TEST_F(DnsResolverTest, PortListsOfThePage) {
   if (!m_peers.bSystemDns) GTEST_SKIP() << "the system resolver cannot be pointed at the test's server";
   CDnsResolver resolver;
   ASSERT_TRUE(Init(resolver));
@@ -262,21 +265,11 @@ TEST_F(DnsResolverTest, LongPortListsAreCapped) {
   EXPECT_EQ(16u * 64u, answers.size());
   for (const sockaddr_in& address : answers) EXPECT_NE(0, address.sin_port);
   EXPECT_EQ("127.0.32.1:1000", Text(answers[0]));
-}
 
-// A port list of empty tokens gives no address to connect to: the lookup
-// fails in every port mode that takes its ports from the list, and the
-// address mode still lists the sixteen addresses.
-TEST_F(DnsResolverTest, APortListOfEmptyTokensIsNoAnswer) {
-  if (!m_peers.bSystemDns) GTEST_SKIP() << "the system resolver cannot be pointed at the test's server";
-  CDnsResolver resolver;
-  ASSERT_TRUE(Init(resolver));
-  CString strHost = "noports";
-  CString strName;
+  strHost = "noports";
   ASSERT_TRUE(resolver.GetSearchName(strHost, strName));
   for (uint32_t nMode : {1u, 2u}) {
     SCOPED_TRACE(nMode);
-    std::vector<sockaddr_in> answers;
     EXPECT_FALSE(resolver.FillAnswerArray(strName, strHost, nMode, 7000, answers, true, false));
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(0, resolver.GetLastStage());
