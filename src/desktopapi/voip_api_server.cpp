@@ -201,11 +201,6 @@ void CVoipApiServer::RemoveClient(HWND hClient) {
   m_timers.KillTimer(Key(hClient), 0, 0, 0);
 }
 
-bool CVoipApiServer::IsAttached(HWND hClient) {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_clients.count(Key(hClient)) != 0;
-}
-
 bool CVoipApiServer::IsClientAllowed(HWND hClient) {
   CString strExecutable;
   {
