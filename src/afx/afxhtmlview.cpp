@@ -27,7 +27,7 @@ CString TextOf(const VARIANT* pValue) {
 
 // The container side of the control: client site, in-place site and frame,
 // and the sink of the browser's events.
-class CHtmlViewSite : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame, public IDispatch {
+class CHtmlViewSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame, public IDispatch {
  public:
   explicit CHtmlViewSite(CHtmlView* pView) : m_pView(pView) {}
   void Detach() { m_pView = nullptr; }

@@ -68,16 +68,16 @@ CString CVoipSignalingMessageV2::GetIETypeName(uint32_t nType) {
 }
 
 // The stored amount has the opposite sign of the credit shown. The whole
-// part is printed in full: a 32-bit cut would turn absurd amounts into
-// wrong ones rather than large ones.
+// part is a 32-bit integer printed signed, as the balance texts of every
+// other writer are: an amount beyond it wraps.
 CString CVoipSignalingMessageV2::FormatBalance(const IEBalanceV4& balance, bool bWithAmount) {
   if (!bWithAmount) return CString();
   const int64_t llStored = balance.llBalance;
   const bool bNegative = llStored > 0;
   const uint64_t nMagnitude = llStored < 0 ? uint64_t(-(llStored + 1)) + 1 : uint64_t(llStored);
+  const int32_t nWhole = static_cast<int32_t>(static_cast<uint32_t>(nMagnitude / 100000));
   CString strText;
-  strText.Format("%s%" PRIu64 ".%02u", bNegative ? "-" : "", nMagnitude / 100000,
-                 static_cast<unsigned>((nMagnitude / 1000) % 100));
+  strText.Format("%s%d.%02u", bNegative ? "-" : "", nWhole, static_cast<unsigned>((nMagnitude / 1000) % 100));
   return strText;
 }
 
@@ -88,7 +88,7 @@ CString CVoipSignalingMessageV2::FormatInterval(uint32_t nUnit, int32_t nValue, 
   if (bPlain)
     strText.Format("%d", nValue);
   else
-    strText.Format("%d %s (%u)", nValue, GetTimeUnitName(nUnit).GetString(), nUnit);
+    strText.Format("%d %s (%d)", nValue, GetTimeUnitName(nUnit).GetString(), static_cast<int32_t>(nUnit));
   return strText;
 }
 

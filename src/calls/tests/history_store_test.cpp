@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "calls/history_records.h"
 #include "calls/history_store.h"
 #include "calls/tests/test_env.h"
@@ -381,6 +383,56 @@ TEST_F(HistoryStore, VoicemailList) {
     m_store.BuildVoicemailList(&reloaded, true, false);
     return reloaded.GetCount();
   }());
+}
+
+// Every combination of what the history holds (a new recording, a heard
+// one, both or neither, beside a call whose recording is gone and one
+// without a recording) and of what is asked for.
+TEST_F(HistoryStore, VoicemailListForEveryCombination) {
+  const struct {
+    bool bHasNew, bHasHeard, bIncludeNew, bIncludeHeard;
+    const char* pszList;  // N the new, H the heard; newest first
+  } aCases[] = {
+      {false, false, false, false, ""}, {false, false, true, false, ""},   {false, false, false, true, ""},
+      {false, false, true, true, ""},   {true, false, false, false, ""},   {true, false, true, false, "N"},
+      {true, false, false, true, ""},   {true, false, true, true, "N"},    {false, true, false, false, ""},
+      {false, true, true, false, ""},   {false, true, false, true, "H"},   {false, true, true, true, "H"},
+      {true, true, false, false, ""},   {true, true, true, false, "N"},    {true, true, false, true, "H"},
+      {true, true, true, true, "HN"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << "new " << c.bHasNew << ", heard " << c.bHasHeard << "; asking for new "
+                                    << c.bIncludeNew << ", heard " << c.bIncludeHeard);
+    TTestEnv env;
+    CHistoryRecordFactory factory(env.Services());
+    CHistoryStore store(nullptr, factory, env.Services());
+    store.SetUserName("alice");
+    std::map<uint32_t, char> names;
+    auto add = [&](const char* pszFile, int64_t nStart, bool bNew, bool bKeepFile, char chName) {
+      auto* pCall = static_cast<CCallHistoryRecord*>(factory.CreateCall());
+      pCall->m_fields.strNumber = "1";
+      pCall->m_fields.nStartTime = nStart;
+      pCall->m_fields.bNewVoicemail = bNew;
+      if (pszFile != nullptr) {
+        pCall->m_fields.strRecordingFile = env.DataPath(pszFile).c_str();
+        if (bKeepFile) env.files.m_files[env.DataPath(pszFile)] = "RIFF";
+      }
+      names[store.AddCall(pCall)] = chName;
+    };
+    add("vm_gone_new.wav", 50, true, false, 'g');
+    add("vm_gone_heard.wav", 60, false, false, 'g');
+    add(nullptr, 70, true, false, 'x');
+    if (c.bHasNew) add("vm_new.wav", 20, true, true, 'N');
+    if (c.bHasHeard) add("vm_heard.wav", 30, false, true, 'H');
+
+    CVoicemailList list;
+    const bool bFound = store.BuildVoicemailList(&list, c.bIncludeNew, c.bIncludeHeard);
+    std::string got;
+    while (list.MoveNext()) got += names[list.GetCurrentEntry()];
+    EXPECT_EQ(c.pszList, got);
+    EXPECT_EQ(*c.pszList != 0, bFound);
+    EXPECT_EQ(*c.pszList != 0, store.BuildVoicemailList(nullptr, c.bIncludeNew, c.bIncludeHeard));
+  }
 }
 
 TEST(VoicemailList, InsertsNewestFirst) {

@@ -2,6 +2,7 @@
 // through encode and parse, and the parser's refusals.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,108 @@ TEST(ZStun, ParserResults) {
   EXPECT_FALSE(parsed.m_bAddressRequestPresent);
   EXPECT_STREQ("Unknown", CZStunMessage::GetMessageTypeName(0));
   EXPECT_STREQ("MT_REQUEST_NAT_PORT_HEARTBEAT", CZStunMessage::GetMessageTypeName(4));
+}
+
+// Parses the bytes from a heap buffer of exactly their size, so that a read
+// past the end is caught by the address sanitizer.
+int32_t ParseExact(const Bytes& bytes) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
+  std::copy(bytes.begin(), bytes.end(), buffer.get());
+  CZStunMessage message;
+  ParseStunMessage(buffer.get(), uint32_t(bytes.size()), message);
+  return message.m_nResult;
+}
+
+Bytes SingleIe(uint8_t nType, const Bytes& value, size_t nDeclared) {
+  Bytes ie{nType, uint8_t(nDeclared >> 8), uint8_t(nDeclared)};
+  ie.insert(ie.end(), value.begin(), value.end());
+  return ie;
+}
+
+// Every element with non-empty texts, cut short at every byte (so at every
+// field boundary): a length below the element's rule is the wrong size, any
+// other short length an invalid element, and a datagram that ends before
+// the declared length runs over its boundary. Only the whole value parses.
+TEST(ZStun, EveryElementCutShortIsRefused) {
+  const struct {
+    uint8_t nType;
+    const char* pszValue;
+    uint32_t nMinimum;
+    bool bExact;
+  } aElements[] = {
+      {CZStunMessage::IE_MESSAGE_TYPE, "02", 1, true},
+      {CZStunMessage::IE_PROTOCOL, "5a2d5374756e 00 01", 2, false},
+      {CZStunMessage::IE_ADDRESS_REQUEST, "00000007 01", 5, true},
+      {CZStunMessage::IE_ADDRESS_REPLY, "00000007 03 312e32 00 00001f90", 10, false},
+      {CZStunMessage::IE_NAT_RESULT_V1, "02 4142 00 00000010 01 43 00 00000003 fffe", 10, false},
+      {CZStunMessage::IE_NAT_RESULT_V2, "02 4142 00 00000010 01 43 00 00000011 00000003 fffe", 18, false},
+      {CZStunMessage::IE_NAT_RESULT_V3, "02 4142 00 00000010 01 43 00 00000011 00000003 fffe 02 4445 00", 20, false},
+      {CZStunMessage::IE_HEARTBEAT_REQUEST, "00000063 00001af9 01", 9, true},
+  };
+  for (const auto& e : aElements) {
+    const Bytes value = Hex(e.pszValue);
+    for (size_t nCut = 0; nCut <= value.size(); ++nCut) {
+      SCOPED_TRACE(::testing::Message() << "element " << int(e.nType) << " cut to " << nCut << " of " << value.size());
+      const Bytes head(value.begin(), value.begin() + nCut);
+      int32_t nExpected = CZStunMessage::RV_OK;
+      if (nCut < e.nMinimum || (e.bExact && nCut != e.nMinimum))
+        nExpected = CZStunMessage::RV_WRONG_IE_SIZE;
+      else if (nCut < value.size())
+        nExpected = CZStunMessage::RV_INVALID_IE;
+      EXPECT_STREQ(CZStunMessage::GetResultName(nExpected),
+                   CZStunMessage::GetResultName(ParseExact(SingleIe(e.nType, head, nCut))));
+      if (nCut < value.size()) {
+        EXPECT_STREQ("RV_IE_OVER_BOUNDARY",
+                     CZStunMessage::GetResultName(ParseExact(SingleIe(e.nType, head, value.size()))));
+      }
+    }
+    // The whole element, then a datagram cut inside the next element's head.
+    const Bytes whole = SingleIe(e.nType, value, value.size());
+    for (size_t nExtra = 0; nExtra < CZStunMessage::kIeHeaderBytes; ++nExtra) {
+      Bytes bytes = whole;
+      bytes.insert(bytes.end(), nExtra, 0x01);
+      EXPECT_EQ(CZStunMessage::RV_OK, ParseExact(bytes)) << int(e.nType) << " + " << nExtra;
+    }
+  }
+}
+
+// The length rule of every element at its minimum and one below it (and one
+// above the exact ones), the values holding empty texts.
+TEST(ZStun, ElementMinimumSizes) {
+  const struct {
+    uint8_t nType;
+    const char* pszValue;
+    int32_t nResult;
+  } aCases[] = {
+      {CZStunMessage::IE_MESSAGE_TYPE, "", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_MESSAGE_TYPE, "04", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_MESSAGE_TYPE, "04 00", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_PROTOCOL, "00", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_PROTOCOL, "00 01", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_ADDRESS_REQUEST, "00000001", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_ADDRESS_REQUEST, "00000001 00", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_ADDRESS_REQUEST, "00000001 00 00", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_ADDRESS_REPLY, "00000001 00 00 000000", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_ADDRESS_REPLY, "00000001 00 00 00000050", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_NAT_RESULT_V1, "00 00 00000001 00 00 00", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_NAT_RESULT_V1, "00 00 00000001 00 00 0000", CZStunMessage::RV_INVALID_IE},
+      {CZStunMessage::IE_NAT_RESULT_V1, "00 00 00000001 00 00 00000002 00", CZStunMessage::RV_INVALID_IE},
+      {CZStunMessage::IE_NAT_RESULT_V1, "00 00 00000001 00 00 00000002 0003", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_NAT_RESULT_V2, "00 00 00000001 00 00 00000002 00000003 00", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_NAT_RESULT_V2, "00 00 00000001 00 00 00000002 00000003 0004", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_NAT_RESULT_V3, "00 00 00000001 00 00 00000002 00000003 0004 00",
+       CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_NAT_RESULT_V3, "00 00 00000001 00 00 00000002 00000003 0004 00 00", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_HEARTBEAT_REQUEST, "00000001 00000002", CZStunMessage::RV_WRONG_IE_SIZE},
+      {CZStunMessage::IE_HEARTBEAT_REQUEST, "00000001 00000002 01", CZStunMessage::RV_OK},
+      {CZStunMessage::IE_HEARTBEAT_REQUEST, "00000001 00000002 01 00", CZStunMessage::RV_WRONG_IE_SIZE},
+  };
+  for (const auto& c : aCases) {
+    const Bytes value = Hex(c.pszValue);
+    SCOPED_TRACE(::testing::Message() << "element " << int(c.nType) << " of " << value.size() << " bytes");
+    EXPECT_STREQ(CZStunMessage::GetResultName(c.nResult),
+                 CZStunMessage::GetResultName(ParseExact(SingleIe(c.nType, value, value.size()))));
+  }
 }
 
 }  // namespace

@@ -52,7 +52,11 @@ TEST(SignallingDump, BalanceTexts) {
   } aCases[] = {
       {-150000, "1.50"},  {0, "0.00"},       {-99999, "0.99"},
       {123456, "-1.23"},  {250, "-0.00"},    {-1234000, "12.34"},
-      {-100000000000, "1000000.00"},         {INT64_MIN, "92233720368547.75"},
+      {-100000000000, "1000000.00"},
+      // The whole part is 32-bit and printed signed.
+      {-214748364700000, "2147483647.00"},   {-214748364800000, "-2147483648.00"},
+      {214748364800000, "--2147483648.00"},  {-429496729612345, "0.12"},
+      {INT64_MIN, "-702313053.75"},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.llStored);
@@ -67,6 +71,9 @@ TEST(SignallingDump, NamesAndIntervals) {
   EXPECT_EQ("20", std::string(M::FormatInterval(3, 20, true)));
   EXPECT_EQ("20 Seconds (3)", std::string(M::FormatInterval(3, 20, false)));
   EXPECT_EQ("20 Unknown (9)", std::string(M::FormatInterval(9, 20, false)));
+  // The unit's number is printed signed, as the value is.
+  EXPECT_EQ("-1 Unknown (-1)", std::string(M::FormatInterval(0xFFFFFFFFu, -1, false)));
+  EXPECT_EQ("-2147483648 Unknown (-2147483648)", std::string(M::FormatInterval(0x80000000u, INT32_MIN, false)));
   EXPECT_EQ("Fax", std::string(M::GetContactTypeName(5)));
   EXPECT_EQ("Unknown", std::string(M::GetContactTypeName(6)));
   EXPECT_EQ("Female", std::string(M::GetGenderName(2)));
