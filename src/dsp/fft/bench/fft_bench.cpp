@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kFirstOrder = 6;
 constexpr int kLastOrder = 14;
-constexpr int kRounds = 15;
+constexpr int kRounds = 11;
 constexpr double kMinSeconds = 0.02;
 
 struct TForm {
@@ -192,8 +192,7 @@ void MergeFasterPeer(Zel::Bench::CRunCollector& results) {
 
 void PrintTable(const Zel::Bench::CRunCollector& results) {
   std::printf("\nProcessor time per transform in interleaved rounds: FFTW's median round (ns), then\n"
-              "each form's time over FFTW's: ratio of the fastest rounds / median of the per-round ratios\n",
-              );
+              "each form's time over FFTW's: ratio of the fastest rounds / median of the per-round ratios\n");
   for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
     std::printf("\n%s\norder %10s %14s %14s %14s %14s\n", kKindNames[eKind], "FFTW ns", "form 1", "form 2",
                 "form 3", "form 4");
