@@ -66,6 +66,9 @@ void CVoipApiServer::Stop() {
     m_windowThread.Join();
   }
   if (m_sendThread.IsRunning()) m_sendThread.Join();
+  // What no send thread took (it never started) is freed here.
+  TSendItem item = {};
+  while (m_sendQueue.Get(item, 0) == eQueueDone) delete[] item.pText;
   // The timer thread may be using the host: stop it before forgetting it.
   m_timers.Stop();
   m_dispatcher.SetHost(nullptr);
