@@ -57,6 +57,27 @@ TEST(XmlOracle, WellFormednessAgreesWithXmllint) {
       {"<a>&undefined;</a>", true},
       {"<a>x < y</a>", false},
       {"<a x=\"1\"y=\"2\"/>", true},
+      // Comments and processing instructions, empty ones included. Only
+      // their delimiters are checked: "--" inside a comment and the target
+      // of an instruction (missing, after a blank, or "xml" inside the
+      // document) are let through.
+      {"<a><!----></a>", false},
+      {"<!----><a/>", false},
+      {"<a/><!---->", false},
+      {"<a>x<!---->y</a>", false},
+      {"<a><!---></a>", false},
+      {"<a><!----->", false},
+      {"<a><!--->--></a>", false},
+      {"<a><!-- a -- b --></a>", true},
+      {"<a><?pi?></a>", false},
+      {"<?pi?><a/>", false},
+      {"<a/><?pi?>", false},
+      {"<a><?pi x?>t</a>", false},
+      {"<a><??></a>", true},
+      {"<a><? pi?></a>", true},
+      {"<a><?pi open</a>", false},
+      {"<a><?pi?>", false},
+      {"<a><?xml version=\"1.0\"?></a>", true},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszText);
