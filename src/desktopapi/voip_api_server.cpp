@@ -66,6 +66,9 @@ void CVoipApiServer::Stop() {
     m_windowThread.Join();
   }
   if (m_sendThread.IsRunning()) m_sendThread.Join();
+  // What no send thread took (it never started) is freed here.
+  TSendItem item = {};
+  while (m_sendQueue.Get(item, 0) == eQueueDone) delete[] item.pText;
   // The timer thread may be using the host: stop it before forgetting it.
   m_timers.Stop();
   m_dispatcher.SetHost(nullptr);
@@ -199,11 +202,6 @@ void CVoipApiServer::RemoveClient(HWND hClient) {
   if (it == m_clients.end()) return;
   m_clients.erase(it);
   m_timers.KillTimer(Key(hClient), 0, 0, 0);
-}
-
-bool CVoipApiServer::IsAttached(HWND hClient) {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_clients.count(Key(hClient)) != 0;
 }
 
 bool CVoipApiServer::IsClientAllowed(HWND hClient) {

@@ -87,8 +87,6 @@ class CVoipApiServer : private ITimerHandler {
   HWND GetWindow() const { return m_hWnd; }
   // For tests: a shorter or longer patience with clients.
   void SetSendTimeoutMs(uint32_t nMs) { m_nSendTimeoutMs = nMs; }
-  // For tests: whether the client is in the table.
-  bool IsAttached(HWND hClient);
 
  private:
   struct TSendItem {

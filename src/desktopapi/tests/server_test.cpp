@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "api_client_process.h"
+#include "apiclient/api_client_process.h"
 #include "desktopapi/registry_permission_store.h"
 #include "desktopapi/voip_api_server.h"
 #include "testkit/wait.h"
@@ -97,6 +98,10 @@ class DesktopApiServer : public testing::Test {
     services.pStore = &m_host;
     ASSERT_TRUE(m_server.Start(false, services, nullptr));
   }
+  static void Attach(CApiClientProcess& client, const std::string& strArguments = std::string()) {
+    ASSERT_TRUE(client.Start(strArguments));
+    ASSERT_TRUE(client.WaitForLine("ATTACHED"));
+  }
 
   CHostStandIn m_host;
   CVoipApiServer m_server;
@@ -105,8 +110,7 @@ class DesktopApiServer : public testing::Test {
 TEST_F(DesktopApiServer, UnknownProgramGetsOnlyTheOpenCommandsUntilAllowed) {
   StartServer();
   CApiClientProcess client;
-  ASSERT_TRUE(client.Start());
-  ASSERT_TRUE(client.WaitForLine("ATTACHED"));
+  ASSERT_NO_FATAL_FAILURE(Attach(client));
 
   ASSERT_TRUE(client.Send("PING"));
   EXPECT_TRUE(client.WaitForLine("RECV 1 PONG"));
@@ -146,8 +150,7 @@ TEST_F(DesktopApiServer, AllowedProgramHearsTheStatusAfterAttaching) {
   m_host.m_bSeeded = true;
   StartServer();
   CApiClientProcess client;
-  ASSERT_TRUE(client.Start());
-  ASSERT_TRUE(client.WaitForLine("ATTACHED"));
+  ASSERT_NO_FATAL_FAILURE(Attach(client));
   EXPECT_TRUE(client.WaitForLine("RECV 0 USERSTATUS AWAY"));
   ASSERT_TRUE(client.Send("GET USERSTATUS"));
   EXPECT_TRUE(client.WaitForLine("RECV 1 USERSTATUS AWAY"));
@@ -160,11 +163,9 @@ TEST_F(DesktopApiServer, HungClientIsDroppedAndStallsNothing) {
   m_server.SetSendTimeoutMs(1000);
   StartServer();
   CApiClientProcess hung;
-  ASSERT_TRUE(hung.Start("--hang"));
-  ASSERT_TRUE(hung.WaitForLine("ATTACHED"));
+  ASSERT_NO_FATAL_FAILURE(Attach(hung, "--hang"));
   CApiClientProcess client;
-  ASSERT_TRUE(client.Start());
-  ASSERT_TRUE(client.WaitForLine("ATTACHED"));
+  ASSERT_NO_FATAL_FAILURE(Attach(client));
 
   // The hung client holds each message for the time-out at most, once.
   m_server.NotifyDialText("1");
