@@ -1,11 +1,11 @@
-// The names Windows reserves for devices. A file or folder so named opens
-// the device instead, whatever follows the first dot and with blanks before
-// that dot: "con", "NUL.txt" and "com1 .log" all name a device.
+// Names Windows opens as character devices instead of files, whatever
+// folder they stand in: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9 and
+// LPT1-LPT9 (also with the superscript digits 1, 2 and 3 of the ANSI code
+// page). Windows reads only the base name, the part before the first dot
+// (or colon) with trailing blanks dropped, without regard to case, so
+// "con", "CON.txt", "CON .x" and "COM1 .log" are all devices.
 #pragma once
 
 #include "afx/afxstr.h"
 
-// CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT followed by one of
-// the digits 1 to 9 or the superscripts one, two and three (code page 1252),
-// in any letter case.
-bool IsReservedDeviceName(const CString& strName);
+bool IsWindowsDeviceName(const CString& strName);

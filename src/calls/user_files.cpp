@@ -16,7 +16,7 @@ bool IsSafeFileNamePart(const CString& strName) {
   if (strName.Find("..") >= 0) return false;
   const char chLast = strName[nLength - 1];
   if (chLast == '.' || chLast == ' ') return false;
-  return !IsReservedDeviceName(strName);
+  return !IsWindowsDeviceName(strName);
 }
 
 }  // namespace Zel::Calls

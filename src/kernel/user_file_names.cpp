@@ -23,7 +23,7 @@ CString SafeFileNamePart(const CString& strName) {
     // parent folder, and a device name would open the device.
     const bool bLast = i + 1 == strName.GetLength();
     const bool bDotBeforeDot = ch == '.' && !bLast && strName[i + 1] == '.';
-    if (MustEscape(ch) || bDotBeforeDot || (bLast && (ch == '.' || ch == ' ')) || (i == 0 && IsReservedDeviceName(strName)))
+    if (MustEscape(ch) || bDotBeforeDot || (bLast && (ch == '.' || ch == ' ')) || (i == 0 && IsWindowsDeviceName(strName)))
       AppendEscaped(strPart, ch);
     else
       strPart.AppendChar(char(ch));

@@ -25,6 +25,6 @@ CString SanitizedBaseName(const CString& strOffered) {
   if (strName.GetLength() > kMaxName) strName = strName.Left(kMaxName);
   strName.TrimRight(". ");
   if (strName.IsEmpty()) return "file";
-  if (IsReservedDeviceName(strName)) strName.Insert(0, '_');
+  if (IsWindowsDeviceName(strName)) strName.Insert(0, '_');
   return strName;
 }

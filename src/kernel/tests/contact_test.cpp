@@ -286,7 +286,8 @@ TEST(Contact, UserNamesBecomeOneSafeFileNamePart) {
       {"alice", "alice"},        {"Bob.Smith_1", "Bob.Smith_1"}, {"..", "%2E%2E"},
       {"a/b", "a%2Fb"},          {"..\\..\\x", "%2E.%5C%2E.%5Cx"}, {"a...b", "a%2E%2E.b"},   {"c:evil", "c%3Aevil"},
       {"100%", "100%25"},        {"name.", "name%2E"},           {"CON", "%43ON"},
-      {"lpt1.txt", "%6Cpt1.txt"}, {"", ""},
+      {"lpt1.txt", "%6Cpt1.txt"}, {"CON .x", "%43ON .x"},         {"COM1 .x", "%43OM1 .x"},    {"CONIN$", "%43ONIN$"},
+      {"conout$.txt", "%63onout$.txt"}, {"LPT\xB9", "%4CPT\xB9"},  {"console", "console"},     {"", ""},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszName);

@@ -25,6 +25,9 @@ TEST(FileNames, AnOfferedNameBecomesASafeBaseName) {
       {"nul.txt", "_nul.txt"},
       {"com7.png", "_com7.png"},
       {"console.txt", "console.txt"},
+      {"NUL .txt", "_NUL .txt"},
+      {"CONOUT$", "_CONOUT$"},
+      {"com\xB2.bin", "_com\xB2.bin"},
   };
   for (const auto& c : aCases) EXPECT_STREQ(c.pszName, SanitizedBaseName(c.pszOffered)) << c.pszOffered;
   EXPECT_EQ(200, SanitizedBaseName(CString('x', 300)).GetLength());
