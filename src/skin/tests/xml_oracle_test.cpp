@@ -9,12 +9,20 @@
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "skin/xml_text_doc.h"
 
 namespace {
 
+// Each case in a file of its own name: other checkouts on the machine run
+// this test at the same time.
 bool XmllintAccepts(const std::string& text) {
-  const std::string path = (std::filesystem::temp_directory_path() / "xml_oracle_case.xml").string();
+  std::string path = (std::filesystem::temp_directory_path() / "xml_oracle_XXXXXX").string();
+  const int nFile = mkstemp(path.data());
+  if (nFile < 0) return false;
+  close(nFile);
   std::ofstream(path, std::ios::binary) << text;
   const std::string command = "xmllint --noout '" + path + "' >/dev/null 2>&1";
   const int nStatus = std::system(command.c_str());
