@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include "app/client_session.h"
+#include "app/instance_handover.h"
+#include "app/single_instance.h"
+#include "app/switches.h"
 #include "version.h"
 
 namespace {
@@ -69,6 +72,12 @@ bool RegisterMainWindowClass(HINSTANCE hInstance) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
+  // A number or an SMS for the running instance is handed over before any
+  // mutex is taken; a second start ends when another instance keeps running.
+  const CString arguments = CommandLineArguments(GetCommandLineA());
+  if (HandOverToRunningInstance(arguments)) return 0;
+  CSingleInstance instance;
+  if (instance.Acquire(arguments) == CSingleInstance::kOtherInstance) return 4;
   if (!RegisterMainWindowClass(hInstance)) return 1;
   HWND hWnd = CreateWindowExA(0, kMainWindowClass, PHONARO_PRODUCT_NAME, WS_OVERLAPPEDWINDOW,
                               CW_USEDEFAULT, CW_USEDEFAULT, 360, 560, nullptr, nullptr,

@@ -287,8 +287,12 @@ void CJitterBuffer::ClampWanted(int& nWant) const {
     nWant = Threshold(eT07);
 }
 
-void CJitterBuffer::DecideStretch(int nWant, int& nFrom, int& nTo) {
+void CJitterBuffer::DecideStretch(int nWant, bool bFarAbove, int& nFrom, int& nTo) {
   const int N = m_nFrameSamples;
+  // More than a frame above the target range, every frame is shrunk: a
+  // speaker that stalls loses more time than one frame in eight can win
+  // back, and what it holds is heard as delay.
+  if (bFarAbove && nWant < N) m_nHoldOff = 7;
   if (nWant > N) {
     nFrom = nWant;
     nTo = Threshold(eT3);
@@ -371,7 +375,7 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
         ClampWanted(nWant);
         nWant /= 2;
         int nFrom = 0, nTo = 0;
-        DecideStretch(nWant, nFrom, nTo);
+        DecideStretch(nWant, spk > hi + F, nFrom, nTo);
         int nLength = 0;
         if (nFrom == nTo) {
           Play(P->asSamples, N);
@@ -406,7 +410,7 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
       ClampWanted(nWant);
       nWant /= 2;
       int nFrom = 0, nTo = 0;
-      DecideStretch(nWant, nFrom, nTo);
+      DecideStretch(nWant, false, nFrom, nTo);
       int n = 0;
       if (!m_concealment.Stretch(P->asSamples, P->nSampleCount, Q->asSamples, Q->nSampleCount, m_pStretch, &n, nFrom,
                                  nTo)) {
