@@ -62,11 +62,21 @@ void CSarPair::SetNow(uint64_t nNowMs) {
   ticks.m_nNowMs = uint32_t(nNowMs);
 }
 
-void CSarPair::Step() {
+uint64_t CSarPair::NextEventMs() const {
   uint64_t nNext = m_nNextTickA < m_nNextTickB ? m_nNextTickA : m_nNextTickB;
   uint64_t nDue = 0;
   if (aToB.NextDue(nDue) && nDue < nNext) nNext = nDue;
   if (bToA.NextDue(nDue) && nDue < nNext) nNext = nDue;
+  return nNext;
+}
+
+void CSarPair::RunUntil(uint64_t nEndMs) {
+  while (NextEventMs() <= nEndMs) Step();
+  if (nEndMs > m_nNowMs) SetNow(nEndMs);
+}
+
+void CSarPair::Step() {
+  const uint64_t nNext = NextEventMs();
   SetNow(nNext > m_nNowMs ? nNext : m_nNowMs);
   Bytes packet;
   while (aToB.Take(m_nNowMs, packet)) b.Receive(kConnection, packet);

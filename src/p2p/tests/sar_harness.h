@@ -92,6 +92,9 @@ class CSarPair {
 
   // Advances the clock to the next due datagram or tick and handles it.
   void Step();
+  // Handles everything that falls due up to nEndMs, then sets the clock
+  // to it.
+  void RunUntil(uint64_t nEndMs);
   // Steps until nothing is in flight or outstanding on either side, or
   // until nMaxMs have passed; true when it went quiet.
   bool RunUntilQuiet(uint64_t nMaxMs);
@@ -105,6 +108,7 @@ class CSarPair {
 
  private:
   void SetNow(uint64_t nNowMs);
+  uint64_t NextEventMs() const;
 
   uint64_t m_nNowMs;
   uint64_t m_nNextTickA;
