@@ -157,10 +157,10 @@ TEST_F(HistoryFile, UnknownKindsBetweenKnownOnesAreSkipped) {
     EXPECT_EQ(std::string::npos, SavedFile().find(pszGone)) << pszGone;
 }
 
-TEST_F(HistoryFile, OtherVersionsAddNothingAndStayUntilTheNextSave) {
+TEST_F(HistoryFile, OtherVersionsAddNothingAndAreKeptAside) {
   LoadFixture("history_v3.dat");
   EXPECT_TRUE(Types().empty());
-  EXPECT_EQ(ReadFixture("history_v3.dat"), SavedFile());
+  EXPECT_EQ(ReadFixture("history_v3.dat"), m_env.files.Contents(m_env.DataPath("History_alice.dat.unreadable")));
 }
 
 TEST_F(HistoryFile, LineBreaksInTextsCannotForgeRecords) {

@@ -1,4 +1,4 @@
-#include "api_client_process.h"
+#include "apiclient/api_client_process.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
-// The test client (tools/apiclient) as a child process: lines written to
-// its input become commands, the lines it prints are collected.
+// The test client (desktopapi_client.exe, beside the test program) as a
+// child process, for the tests that drive the program through its desktop
+// control API: lines written to its input become commands, the lines it
+// prints are collected.
 #pragma once
 
 #include <windows.h>
