@@ -213,7 +213,7 @@ void CSarLayer::OnPacket(uint64_t nConnection, uint32_t nContext, const uint8_t*
 }
 
 uint32_t CSarLayer::TimeoutAfter(const TTxState& state, uint32_t nExpiries) const {
-  if (m_bFixedTimeout) return nExpiries == 0 ? m_nTimeoutMs : m_nTimeoutMs - 100;
+  if (m_bFixedTimeout) return m_nTimeoutMs;
   uint64_t nTimeout = kInitialTimeoutMs;
   if (state.bRttMeasured) {
     const uint32_t nVariance = 4 * state.nRttVarMs;
@@ -257,7 +257,9 @@ void CSarLayer::MeasureRoundTrip(uint64_t nConnection, TTxState& state, const TT
 }
 
 void CSarLayer::Retransmit(const TPacketKey& key, TTxPacket& packet, const TTxState& state, uint32_t nNow) {
-  SetDue(packet, nNow + TimeoutAfter(state, packet.nTransmissions));
+  // The fixed timing comes back 100 ms early, so that with a tick of a
+  // second a packet goes out again once every time-out.
+  SetDue(packet, nNow + (m_bFixedTimeout ? m_nTimeoutMs - 100 : TimeoutAfter(state, packet.nTransmissions)));
   if (packet.bSent) {
     packet.bResent = true;
   } else {

@@ -370,8 +370,8 @@ void PrintSummary(const Zel::Bench::CRunCollector& results) {
 // Options: --rounds=N, --min_time=SECONDS, --filter=TEXT (cases whose
 // name contains the text).
 int main(int argc, char** argv) {
-  int nRounds = 5;
-  double dMinSeconds = 0.1;
+  int nRounds = 3;
+  double dMinSeconds = 0.05;
   std::string strFilter;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
