@@ -171,29 +171,29 @@ void CVoipApiServer::OnDiscover(HWND hClient) {
     SendMessageTimeoutA(hClient, m_messages.nAttach, WPARAM(m_hMainWindow), kAttachMainWindow,
                         SMTO_ABORTIFHUNG | SMTO_NORMAL, m_nSendTimeoutMs, &nResult);
   CString strExecutable;
-  AttachClient(hClient, strExecutable);
-  CSingleLock lock(&m_lock, TRUE);
-  m_timers.SetTimer(Key(hClient), 0, 0, 0, kClientIdleMs, false);
-  if (!m_bFirstStatusArmed) {
-    m_bFirstStatusArmed = true;
-    m_timers.SetTimer(0, 0, 0, kFirstStatusKey, kFirstStatusDelayMs, false);
-  }
+  AttachClient(hClient, strExecutable, true);
 }
 
-bool CVoipApiServer::AttachClient(HWND hClient, CString& strExecutable) {
+bool CVoipApiServer::AttachClient(HWND hClient, CString& strExecutable, bool bDiscover) {
+  bool bKnown = false;
   {
     CSingleLock lock(&m_lock, TRUE);
     const auto it = m_clients.find(Key(hClient));
-    if (it != m_clients.end() && it->second.hWnd == hClient) {
-      strExecutable = it->second.strExecutable;
-      return false;
-    }
+    bKnown = it != m_clients.end() && it->second.hWnd == hClient;
+    if (bKnown) strExecutable = it->second.strExecutable;
   }
   // Identified outside the lock: it asks the system about another process.
-  strExecutable = ExecutablePathOfWindow(hClient);
+  if (!bKnown) strExecutable = ExecutablePathOfWindow(hClient);
+  // The table, the idle timer and the status push change together, so a
+  // client in the table always has its timer and hears the push.
   CSingleLock lock(&m_lock, TRUE);
-  m_clients[Key(hClient)] = TClient{hClient, strExecutable};
-  return true;
+  if (!bKnown) m_clients[Key(hClient)] = TClient{hClient, strExecutable};
+  m_timers.SetTimer(Key(hClient), 0, 0, 0, kClientIdleMs, false);
+  if (bDiscover ? !m_bFirstStatusArmed : !bKnown) {
+    m_bFirstStatusArmed = true;
+    m_timers.SetTimer(0, 0, 0, kFirstStatusKey, kFirstStatusDelayMs, false);
+  }
+  return !bKnown;
 }
 
 void CVoipApiServer::RemoveClient(HWND hClient) {
@@ -202,6 +202,11 @@ void CVoipApiServer::RemoveClient(HWND hClient) {
   if (it == m_clients.end()) return;
   m_clients.erase(it);
   m_timers.KillTimer(Key(hClient), 0, 0, 0);
+}
+
+size_t CVoipApiServer::GetClientCount() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_clients.size();
 }
 
 bool CVoipApiServer::IsClientAllowed(HWND hClient) {
@@ -217,16 +222,10 @@ bool CVoipApiServer::IsClientAllowed(HWND hClient) {
 
 void CVoipApiServer::OnCopyData(HWND hSender, const COPYDATASTRUCT* pData) {
   CString strExecutable;
-  if (AttachClient(hSender, strExecutable)) {
+  if (AttachClient(hSender, strExecutable, false)) {
     CString strTrace;
     strTrace.Format("HWND=%d ==> Not found in connection dbs", int32_t(Key(hSender)));
     Trace(strTrace);
-    CSingleLock lock(&m_lock, TRUE);
-    m_timers.SetTimer(0, 0, 0, kFirstStatusKey, kFirstStatusDelayMs, false);
-  }
-  {
-    CSingleLock lock(&m_lock, TRUE);
-    m_timers.SetTimer(Key(hSender), 0, 0, 0, kClientIdleMs, false);
   }
   if (!pData) return;
   // At most cbData bytes, ending early at a NUL.

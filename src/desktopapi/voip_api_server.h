@@ -87,6 +87,8 @@ class CVoipApiServer : private ITimerHandler {
   HWND GetWindow() const { return m_hWnd; }
   // For tests: a shorter or longer patience with clients.
   void SetSendTimeoutMs(uint32_t nMs) { m_nSendTimeoutMs = nMs; }
+  // For tests: how many clients are attached.
+  size_t GetClientCount();
 
  private:
   struct TSendItem {
@@ -107,8 +109,10 @@ class CVoipApiServer : private ITimerHandler {
   bool CreateOwnWindow();
   void OnDiscover(HWND hClient);
   void OnCopyData(HWND hSender, const COPYDATASTRUCT* pData);
-  // Puts the client into the table (or finds it); true when it was new.
-  bool AttachClient(HWND hClient, CString& strExecutable);
+  // Puts the client into the table (or finds it), (re-)arms its idle timer
+  // and the status push (a Discover arms it once a cycle, a command from a
+  // new client again); true when the client was new.
+  bool AttachClient(HWND hClient, CString& strExecutable, bool bDiscover);
   void RemoveClient(HWND hClient);
   void RunSendLoop();
   void Deliver(const TSendItem& item);

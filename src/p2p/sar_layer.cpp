@@ -213,7 +213,7 @@ void CSarLayer::OnPacket(uint64_t nConnection, uint32_t nContext, const uint8_t*
 }
 
 uint32_t CSarLayer::TimeoutAfter(const TTxState& state, uint32_t nExpiries) const {
-  if (m_bFixedTimeout) return nExpiries == 0 ? m_nTimeoutMs : m_nTimeoutMs - 100;
+  if (m_bFixedTimeout) return m_nTimeoutMs;
   uint64_t nTimeout = kInitialTimeoutMs;
   if (state.bRttMeasured) {
     const uint32_t nVariance = 4 * state.nRttVarMs;
@@ -257,7 +257,9 @@ void CSarLayer::MeasureRoundTrip(uint64_t nConnection, TTxState& state, const TT
 }
 
 void CSarLayer::Retransmit(const TPacketKey& key, TTxPacket& packet, const TTxState& state, uint32_t nNow) {
-  SetDue(packet, nNow + TimeoutAfter(state, packet.nTransmissions));
+  // The fixed timing comes back 100 ms early, so that with a tick of a
+  // second a packet goes out again once every time-out.
+  SetDue(packet, nNow + (m_bFixedTimeout ? m_nTimeoutMs - 100 : TimeoutAfter(state, packet.nTransmissions)));
   if (packet.bSent) {
     packet.bResent = true;
   } else {
@@ -265,6 +267,9 @@ void CSarLayer::Retransmit(const TPacketKey& key, TTxPacket& packet, const TTxSt
     packet.nFirstSentMs = nNow;
   }
   packet.nLastSentMs = nNow;
+  // Sent again, it is overtaken again like any other: the mark may have
+  // come from a stale acknowledgement.
+  packet.bHeldByPeer = false;
   if (!state.bAwaitingResetAck) WriteU16BE(packet.buffer.pData + m_nHeaderOffset + 3, state.nPiggyAck);
   m_packets.Update(key, packet);
   TransportTx(key.m_A, packet.buffer.pData, packet.buffer.nLength);
@@ -282,12 +287,11 @@ void CSarLayer::FastRetransmit(uint64_t nConnection, const TTxState& state, int6
   }
 }
 
-void CSarLayer::MarkHeldByPeer(uint64_t nConnection, TTxState& state, int64_t nSequence) {
+void CSarLayer::MarkHeldByPeer(uint64_t nConnection, int64_t nSequence) {
   if (m_bFixedTimeout) return;
   const TPacketKey key{nConnection, nSequence};
   TTxPacket packet;
   if (!m_packets.Find(key, packet) || packet.bHeldByPeer) return;
-  MeasureRoundTrip(nConnection, state, packet, Now());
   packet.bHeldByPeer = true;
   m_packets.Update(key, packet);
 }
@@ -430,7 +434,7 @@ void CSarLayer::OnGroupAck(uint64_t nConnection, uint16_t nMesId, bool bExplicit
   if (a == uint16_t(f - 1)) {
     // The peer answers the next piece in order with the MesId before it
     // while that piece waits for the rest of its message.
-    if (bExplicit) MarkHeldByPeer(nConnection, state, nFirst);
+    if (bExplicit) MarkHeldByPeer(nConnection, nFirst);
     return;
   }
   uint64_t nTarget = 0;
@@ -452,15 +456,18 @@ void CSarLayer::OnGroupAck(uint64_t nConnection, uint16_t nMesId, bool bExplicit
 
   TPacketKey key{nConnection, int64_t(nTarget)};
   TTxPacket packet;
-  bool bNewest = true;
+  TTxPacket acknowledged;
+  int nRemoved = 0;
   while (m_packets.FindUpToKey(key, packet) && key.m_A == nConnection) {
-    // The newest packet acknowledged is the one whose arrival the peer
-    // answered.
-    if (bNewest && bExplicit) MeasureRoundTrip(nConnection, state, packet, Now());
-    bNewest = false;
+    acknowledged = packet;
+    ++nRemoved;
     m_pool.Free(packet.buffer);
     m_packets.Delete(key);
   }
+  // Only an acknowledgement of the one packet that just arrived in order
+  // times the round trip: one that fills a gap also names packets that
+  // arrived long before.
+  if (bExplicit && nRemoved == 1) MeasureRoundTrip(nConnection, state, acknowledged, Now());
   if (FinishClose(nConnection, state)) return;
   MovePending(nConnection);
 }

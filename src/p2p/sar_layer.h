@@ -203,7 +203,7 @@ class CSarLayer {
   // Takes the round trip of an acknowledged packet that went out once.
   void MeasureRoundTrip(uint64_t nConnection, TTxState& state, const TTxPacket& packet, uint32_t nNow);
   // A non-moving GroupAck: the peer holds the lowest outstanding packet.
-  void MarkHeldByPeer(uint64_t nConnection, TTxState& state, int64_t nSequence);
+  void MarkHeldByPeer(uint64_t nConnection, int64_t nSequence);
   // Packets that went out before the acknowledged one did and are still
   // unacknowledged were overtaken: they go out again at once.
   void FastRetransmit(uint64_t nConnection, const TTxState& state, int64_t nAcked, uint32_t nAckedSentMs);

@@ -3,8 +3,8 @@
 //
 //   desktopapi_client.exe [--hang]
 //
-// It broadcasts Discover until the client answers with Attach and then
-// prints "ATTACHED". Every line read from standard input is sent to the
+// It broadcasts Discover once, and again when a starting client announces
+// itself, and prints "ATTACHED" when the client answers with Attach. Every line read from standard input is sent to the
 // client as one command in WM_COPYDATA, numbered from 1 in dwData; every
 // line the client sends back is printed as "RECV <dwData> <text>". The line
 // "!quit" ends it. With --hang it stops taking window messages once
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr UINT kLineMessage = WM_APP + 1;  // lParam: a heap copy of a line
-constexpr UINT_PTR kDiscoverTimer = 1;
 constexpr UINT kSendTimeoutMs = 60000;
 
 TApiMessages g_messages;
@@ -57,7 +56,6 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
       Discover(hWnd);
     } else if (lParam == kAttachAnswer && !g_hServer) {
       g_hServer = reinterpret_cast<HWND>(wParam);
-      KillTimer(hWnd, kDiscoverTimer);
       Print("ATTACHED");
       if (g_bHang) PostMessageA(hWnd, WM_NULL, 1, 1);  // hang outside the client's send
     }
@@ -66,9 +64,6 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
   switch (nMessage) {
     case WM_NULL:
       if (g_bHang && wParam == 1) Sleep(INFINITE);
-      return 0;
-    case WM_TIMER:
-      if (wParam == kDiscoverTimer) Discover(hWnd);
       return 0;
     case WM_COPYDATA: {
       const auto* pData = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -119,7 +114,6 @@ int main(int argc, char** argv) {
   const HWND hWnd = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                                     wc.hInstance, nullptr);
   if (!hWnd) return 2;
-  SetTimer(hWnd, kDiscoverTimer, 500, nullptr);
   Discover(hWnd);
   HANDLE hReader = CreateThread(nullptr, 0, ReadInput, hWnd, 0, nullptr);
   if (!hReader) return 3;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/tests/device_name_cases.h"
+
 namespace {
 
 TEST(DeviceNames, TheBaseNameBeforeTheFirstDotDecides) {
@@ -16,6 +20,12 @@ TEST(DeviceNames, TheBaseNameBeforeTheFirstDotDecides) {
     SCOPED_TRACE(pszName);
     EXPECT_FALSE(IsWindowsDeviceName(pszName));
   }
+}
+
+// Every device, not a sample, in every form that still names it.
+TEST(DeviceNames, EveryDeviceInEveryForm) {
+  ASSERT_EQ(6u + 2 * 12, basetest::ReservedDevices().size());
+  for (const std::string& name : basetest::ReservedDeviceForms()) EXPECT_TRUE(IsWindowsDeviceName(name.c_str())) << name;
 }
 
 }  // namespace

@@ -67,10 +67,10 @@ class CHostStandIn : public IDesktopApiHost, public IApiPermissionPrompt, public
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_calls;
   }
-  bool HasDropped() {
+  bool HasTraceContaining(const std::string& strPart) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const std::string& strLine : m_trace)
-      if (strLine.find("==> Dropped") != std::string::npos) return true;
+      if (strLine.find(strPart) != std::string::npos) return true;
     return false;
   }
   bool HasTrace(const std::string& strPrefix) {
@@ -166,11 +166,12 @@ TEST_F(DesktopApiServer, HungClientIsDroppedAndStallsNothing) {
   ASSERT_NO_FATAL_FAILURE(Attach(hung, "--hang"));
   CApiClientProcess client;
   ASSERT_NO_FATAL_FAILURE(Attach(client));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return m_server.GetClientCount() == 2; }));
 
   // The hung client holds each message for the time-out at most, once.
   m_server.NotifyDialText("1");
   EXPECT_TRUE(client.WaitForLine("RECV 0 DIALTEXT 1"));
-  EXPECT_TRUE(testkit::WaitUntil([&] { return m_host.HasDropped(); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return m_host.HasTraceContaining("==> Dropped"); }));
   EXPECT_FALSE(hung.HasLine("RECV 0 DIALTEXT 1"));
   ASSERT_TRUE(client.Send("PING"));
   EXPECT_TRUE(client.WaitForLine("RECV 1 PONG"));
@@ -178,6 +179,50 @@ TEST_F(DesktopApiServer, HungClientIsDroppedAndStallsNothing) {
   EXPECT_TRUE(client.WaitForLine("RECV 0 DIALTEXT 2"));
   // Stopping does not wait for the hung program either.
   m_server.Stop();
+}
+
+// A clock the test moves; the server's timers run on it.
+class CTestTicks final : public ITickSource {
+ public:
+  uint32_t GetTickMs() override { return m_nNow.load(); }
+  std::atomic<uint32_t> m_nNow{1000};
+};
+
+TEST(DesktopApiServerTimers, SilentClientIsForgottenAndComesBackWithItsNextCommand) {
+  CTestTicks ticks;
+  CHostStandIn host;
+  host.m_bSeeded = true;
+  CVoipApiServer server(&ticks);
+  TVoipApiServices services;
+  services.pHost = &host;
+  services.pStore = &host;
+  ASSERT_TRUE(server.Start(false, services, nullptr));
+  CApiClientProcess client;
+  ASSERT_TRUE(client.Start());
+  ASSERT_TRUE(client.WaitForLine("ATTACHED"));
+  // In the table, with its idle timer and the status push armed.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return server.GetClientCount() == 1; }));
+
+  // Silent for 60 seconds: removed when the timer thread next looks (the
+  // first status push a second after the Discover wakes it).
+  ticks.m_nNow += 60000;
+  EXPECT_TRUE(testkit::WaitUntil([&] { return server.GetClientCount() == 0; }));
+  server.NotifyDialText("nobody");
+  // The send thread takes its lines in order: once it has tried the one
+  // after, the notification found nobody.
+  server.SendTo(reinterpret_cast<HWND>(1), 0, "marker");
+  ASSERT_TRUE(testkit::WaitUntil([&] { return host.HasTraceContaining("Transmitted Message = 0, marker"); }));
+
+  ASSERT_TRUE(client.Send("PING"));
+  EXPECT_TRUE(client.WaitForLine("RECV 1 PONG"));
+  EXPECT_TRUE(host.HasTraceContaining("==> Not found in connection dbs"));
+  EXPECT_FALSE(client.HasLine("RECV 0 DIALTEXT nobody"));
+  server.NotifyDialText("back");
+  EXPECT_TRUE(client.WaitForLine("RECV 0 DIALTEXT back"));
+  // Back in the table, it hears the status push a second later.
+  ticks.m_nNow += 1000;
+  EXPECT_TRUE(client.WaitForLine("RECV 0 USERSTATUS AWAY"));
+  server.Stop();
 }
 
 TEST(DesktopApiRegistryStore, RemembersAlwaysByPath) {

@@ -2,6 +2,8 @@
 // language operations, and its mapping to the user-information elements.
 #include <gtest/gtest.h>
 
+#include "base/tests/device_name_cases.h"
+#include "calls/user_files.h"
 #include "kernel/contact.h"
 #include "kernel/contact_message.h"
 #include "kernel/language_codes.h"
@@ -263,6 +265,17 @@ TEST(Contact, TravelsThroughAMessage) {
   element.strDisplayName = "stale";
   ContactToUserInfo(contact, element);
   EXPECT_EQ(CString("stale"), element.strDisplayName);
+}
+
+// A user named like a device in any of its forms gets a file name part
+// that names no device (and that the file layer accepts as safe).
+TEST(Contact, NoUserNameBecomesADeviceName) {
+  for (const std::string& name : basetest::ReservedDeviceForms()) {
+    const CString strPart = Zel::Kernel::SafeFileNamePart(name.c_str());
+    EXPECT_NE(CString(name.c_str()), strPart) << name;
+    EXPECT_TRUE(Zel::Calls::IsSafeFileNamePart(strPart)) << name << " -> " << strPart.GetString();
+    EXPECT_FALSE(Zel::Calls::IsSafeFileNamePart(name.c_str())) << name;
+  }
 }
 
 TEST(Contact, UserNamesBecomeOneSafeFileNamePart) {
