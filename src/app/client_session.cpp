@@ -1,4 +1,5 @@
 #include "app/client_session.h"
+#include "app/text_checks.h"
 
 #include "calls/call.h"
 #include "calls/call_kernel_host.h"
@@ -48,6 +49,8 @@ bool CClientSession::Start(HWND hWnd) {
     host.SetAccountPassword(strPassword);
     m_pKernel->Logon(strUser, strPassword);
   }
+  // The password of the command line stays in memory no longer than needed.
+  WipeString(strPassword);
   return true;
 }
 

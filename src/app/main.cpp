@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include "app/client_session.h"
+#include "app/crash_handler.h"
+#include "app/log_tails.h"
+#include "app/stats_profile.h"
 #include "app/instance_handover.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
@@ -72,6 +75,8 @@ bool RegisterMainWindowClass(HINSTANCE hInstance) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
+  static CCrashHandler crashHandler;
+  InstallLogTailCallbacks();
   // A number or an SMS for the running instance is handed over before any
   // mutex is taken; a second start ends when another instance keeps running.
   const CString arguments = CommandLineArguments(GetCommandLineA());
@@ -90,6 +95,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
   session.Start(hWnd);
   ShowWindow(hWnd, nShowCmd);
   UpdateWindow(hWnd);
+  GetUsageStats().Load();
+  GetUsageStats().Increment(CUsageStats::Starts);
 
   MSG msg;
   BOOL bResult;

@@ -12,6 +12,23 @@ namespace {
 enum EThreshold { eT09 = 0, eT11 = 1, eT07 = 2, eT2 = 3, eT03 = 4, eT3 = 5 };
 constexpr int kStretchSamples = 8000;
 
+// Cuts a frame to nTarget samples where the time-scale modification found
+// no period to take out (speech whose pitch period is long against the
+// frame): the middle of the frame fades across the cut over a third of the
+// target, so the frame stays continuous.
+void CutToLength(int16_t* p, int& n, int nTarget) {
+  const int nCut = n - nTarget;
+  const int nOverlap = nTarget / 3;
+  if (nCut <= 0 || nOverlap <= 0) return;
+  const int nStart = (nTarget - nOverlap) / 2;
+  for (int i = 0; i < nOverlap; ++i) {
+    const float w = float(i + 1) / float(nOverlap + 1);
+    p[nStart + i] = int16_t(float(p[nStart + i]) * (1.0f - w) + float(p[nStart + nCut + i]) * w);
+  }
+  memmove(p + nStart + nOverlap, p + nStart + nCut + nOverlap, size_t(n - nStart - nCut - nOverlap) * 2);
+  n = nTarget;
+}
+
 }  // namespace
 
 CJitterBuffer::CJitterBuffer(ITickSource* pTicks, IJitterBufferRunner* pRunner)
@@ -20,6 +37,8 @@ CJitterBuffer::CJitterBuffer(ITickSource* pTicks, IJitterBufferRunner* pRunner)
       m_clock(pTicks),
       m_pRunner(pRunner),
       m_linkQuality(pTicks) {
+  // The buffer's trace lines are read against each other in milliseconds.
+  SetTraceMillisecondStamps(true);
   if (!m_pRunner) {
     m_pRunner = CreateJitterBufferRunner();
     m_bOwnRunner = m_pRunner != nullptr;
@@ -375,12 +394,16 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
         ClampWanted(nWant);
         nWant /= 2;
         int nFrom = 0, nTo = 0;
-        DecideStretch(nWant, spk > hi + F, nFrom, nTo);
+        const bool bFarAbove = spk > hi + F;
+        DecideStretch(nWant, bFarAbove, nFrom, nTo);
         int nLength = 0;
         if (nFrom == nTo) {
           Play(P->asSamples, N);
         } else if (m_concealment.Stretch(P->asSamples, P->nSampleCount, Q->asSamples, Q->nSampleCount, m_pStretch,
                                          &nLength, nFrom, nTo)) {
+          // Far above the target a shrink that found nothing to take out
+          // still takes it out.
+          if (bFarAbove && nTo < N && nLength > nTo) CutToLength(m_pStretch, nLength, nTo);
           Play(m_pStretch, nLength);
         } else {
           if (m_pLog) m_pLog->Log(SEVERITY_MAJOR, "CJitterBuffer::HandlePacket - Stretch operation failed on minus1 buffer");

@@ -83,9 +83,15 @@ class CJitterSimulation {
     m_nWaitStart = m_ticks.GetTickMs();
   }
 
-  // Frame s of a continuous tone.
+  // Frame s of a continuous tone, or of the speech when there is some.
   std::vector<int16_t> Frame(uint16_t s) const {
     std::vector<int16_t> frame(static_cast<size_t>(m_nFrame));
+    if (!m_speech.empty()) {
+      const size_t nFrames = m_speech.size() / size_t(m_nFrame);
+      const size_t nAt = size_t(s) % nFrames * size_t(m_nFrame);
+      std::copy(m_speech.begin() + long(nAt), m_speech.begin() + long(nAt) + m_nFrame, frame.begin());
+      return frame;
+    }
     for (int i = 0; i < m_nFrame; ++i)
       frame[size_t(i)] = int16_t(8000 * std::sin(2 * 3.14159265358979 * 300.0 * (double(s) * m_nFrame + i) / m_nRate));
     return frame;
@@ -157,6 +163,7 @@ class CJitterSimulation {
   CManualRunner m_runner;
   CFakeSpeaker m_speaker;
   CJitterBuffer m_buffer;
+  std::vector<int16_t> m_speech;
   uint32_t m_nNowMs = 0;
   uint32_t m_nWait = 0;
   uint32_t m_nWaitStart = 0;
@@ -268,6 +275,7 @@ TEST(JitterBuffer, HoldsTheSpeakerAtItsTargetThroughDriftAndStallsForTenMinutes)
     int nSpeedPercent;
     bool bSpeakerStalls;
     bool bSenderStalls;
+    bool bSpeech = false;  // speech, where frames rarely hold a period short enough to take out
   };
   const TCase cases[] = {
       {"2 % slow", 98, false, false},
@@ -276,11 +284,14 @@ TEST(JitterBuffer, HoldsTheSpeakerAtItsTargetThroughDriftAndStallsForTenMinutes)
       {"2 % fast, stalling", 102, true, false},
       {"bursts from the far end", 100, false, true},
       {"2 % slow, stalling, bursts", 98, true, true},
+      {"speech, 2 % slow, stalling, bursts", 98, true, true, true},
   };
+  const std::vector<int16_t> speech = ToPcm(SpeechLike(8000, 8000 * 20, 0.3, 5));
   constexpr uint32_t kCallMs = 600 * 1000;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pszName);
     CJitterSimulation sim;
+    if (c.bSpeech) sim.m_speech = speech;
     sim.m_speaker.m_nSpeedPercent = c.nSpeedPercent;
     if (c.bSpeakerStalls) sim.m_speaker.m_stalls = StallPattern(2000, kCallMs, 7);
     std::vector<TArrival> arrivals = CJitterSimulation::Steady(0, int(kCallMs / 20) - 10, 20);
@@ -310,7 +321,9 @@ TEST(JitterBuffer, HoldsTheSpeakerAtItsTargetThroughDriftAndStallsForTenMinutes)
     EXPECT_LE(*std::max_element(minutes.begin(), minutes.end()), 140.0);
     EXPECT_LE(nWorst, 260);
     EXPECT_EQ(0, sim.m_speaker.m_nUnderrunBytes);
-    EXPECT_LE(sim.LargestStep(2000), kSeamLimit);
+    if (!c.bSpeech) {
+      EXPECT_LE(sim.LargestStep(2000), kSeamLimit);
+    }
   }
 }
 
