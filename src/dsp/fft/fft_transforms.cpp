@@ -68,10 +68,18 @@ void RealInvPacked(int nForm, const TFftSpec& spec, float fFirst, float fHalf, c
 
 namespace {
 
-int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+// The argument checks both real transforms make, in the library's order:
+// the record first, then its kind, then the buffers.
+int CheckRealArguments(const Any32f* pSrc, const Any32f* pDst, const TFftSpec* pSpec) {
   if (!pSpec) return eDspErrNullPtr;
   if (pSpec->kindId != kKindReal) return eDspErrContext;
   if (!pSrc || !pDst) return eDspErrNullPtr;
+  return eDspOk;
+}
+
+int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+  const int nCheck = CheckRealArguments(pSrc, pDst, pSpec);
+  if (nCheck != eDspOk) return nCheck;
   const int nOrder = pSpec->order;
   const size_t N = size_t(1) << nOrder;
   if (nOrder <= 3) {
@@ -93,9 +101,8 @@ int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec
 }
 
 int InvCCSToR(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
-  if (!pSpec) return eDspErrNullPtr;
-  if (pSpec->kindId != kKindReal) return eDspErrContext;
-  if (!pSrc || !pDst) return eDspErrNullPtr;
+  const int nCheck = CheckRealArguments(pSrc, pDst, pSpec);
+  if (nCheck != eDspOk) return nCheck;
   const int nOrder = pSpec->order;
   const size_t N = size_t(1) << nOrder;
   if (nOrder <= 3) {
