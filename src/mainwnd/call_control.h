@@ -30,9 +30,9 @@ struct TOutgoingCall {
 };
 
 // Makes and starts the call objects (the calls' library behind it).
-class ICallFactory {
+class IOutgoingCallStarter {
  public:
-  virtual ~ICallFactory() = default;
+  virtual ~IOutgoingCallStarter() = default;
   // The new call's id, and its other party's name and number; false with
   // the call's end-cause text when it did not start (the object is gone).
   virtual bool StartCall(const TOutgoingCall& call, int32_t& nCallId, CString& strOtherParty, CString& strNumber,
@@ -103,7 +103,7 @@ class CCallControl {
  public:
   enum EKind : int32_t { eResolve = 0, eUser = 1, eNumber = 2, eUserBySip = 3 };
 
-  CCallControl(TAccountState& account, ICallControlWindow& window, ICallControlKernel& kernel, ICallFactory& factory,
+  CCallControl(TAccountState& account, ICallControlWindow& window, ICallControlKernel& kernel, IOutgoingCallStarter& factory,
                CTonePlayers& tones, IProfile& profile, ITexts& texts, const CString& strProductName)
       : m_account(account), m_window(window), m_kernel(kernel), m_factory(factory), m_tones(tones),
         m_profile(profile), m_texts(texts), m_strProductName(strProductName) {}
@@ -127,7 +127,7 @@ class CCallControl {
   TAccountState& m_account;
   ICallControlWindow& m_window;
   ICallControlKernel& m_kernel;
-  ICallFactory& m_factory;
+  IOutgoingCallStarter& m_factory;
   CTonePlayers& m_tones;
   IProfile& m_profile;
   ITexts& m_texts;

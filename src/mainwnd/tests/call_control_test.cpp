@@ -14,7 +14,7 @@
 
 namespace {
 
-class CCallControlWorld final : public ICallControlWindow, public ICallControlKernel, public ICallFactory {
+class CCallControlWorld final : public ICallControlWindow, public ICallControlKernel, public IOutgoingCallStarter {
  public:
   void Add(const std::string& s) { m_lines.push_back(s); }
   bool Has(const std::string& s) const { return std::find(m_lines.begin(), m_lines.end(), s) != m_lines.end(); }
@@ -94,7 +94,7 @@ class CCallControlWorld final : public ICallControlWindow, public ICallControlKe
   CString GetCallerIdForCalls() override { return "+31611111111"; }
   int32_t TakeBestWanRoute() override { return 3; }
 
-  // ICallFactory
+  // IOutgoingCallStarter
   bool StartCall(const TOutgoingCall& call, int32_t& nCallId, CString& strOtherParty, CString& strNumber,
                  CString& strError) override {
     Add(std::string("Start(") + (call.bEcho ? "echo," : call.bPstn ? "pstn," : "p2p,") + S(call.strDestination) +
