@@ -1,11 +1,18 @@
 // The import readers against their stand-ins in this test's Wine prefix:
-// the other messenger's window-message API (tools/skypepeer).
+// the other messenger's window-message API (tools/skypepeer), the
+// messenger's automation object (a local server) and the mail program's
+// object model (an in-process server), both of tools/comstandin and
+// registered here for the time of the test.
 #include <gtest/gtest.h>
+#include <objbase.h>
+#include <oleauto.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "contacts/contact_reader_thread.h"
+#include "contacts/outlook_contact_reader.h"
 #include "contacts/skype_import_client.h"
 #include "testkit/message_wait.h"
 #include "testkit/testkit.h"
@@ -144,6 +151,167 @@ TEST(SkypeImport, RefusedAndAbsentMessenger) {
   ASSERT_TRUE(results.WaitForResult());
   EXPECT_EQ(WPARAM(CSkypeConversation::resNotOnline), results.m_results[0].wParam);
   EXPECT_TRUE(results.m_results[0].lines.empty());
+}
+
+// Registers a class in the prefix for the time of a test.
+class CClassRegistration {
+ public:
+  CClassRegistration(const char* pszClass, const char* pszServerKey, const std::string& strServer) {
+    m_strKey = std::string("CLSID\\") + pszClass;
+    const std::string serverKey = m_strKey + "\\" + pszServerKey;
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) != 0)
+      return;
+    m_bDone = RegSetValueExA(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(strServer.c_str()),
+                             DWORD(strServer.size() + 1)) == 0;
+    const char szModel[] = "Apartment";
+    RegSetValueExA(hKey, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(szModel), sizeof szModel);
+    RegCloseKey(hKey);
+  }
+  ~CClassRegistration() { RegDeleteTreeA(HKEY_CLASSES_ROOT, m_strKey.c_str()); }
+  bool m_bDone = false;
+
+ private:
+  std::string m_strKey;
+};
+
+const char kMessengerClass[] = "{B69003B3-C55E-4B48-836C-BC5946FC3B28}";
+const char kMailClass[] = "{0006F03A-0000-0000-C000-000000000046}";
+constexpr UINT kMessengerResult = WM_APP + 10;
+constexpr UINT kMailResult = WM_APP + 13;
+
+// The stand-in messenger with its contacts, its type library registered so
+// that its interfaces cross the process boundary.
+class CMessengerStandIn {
+ public:
+  explicit CMessengerStandIn(const std::string& strContacts)
+      : m_class(kMessengerClass, "LocalServer32",
+                "\"" + testkit::ModuleDirectory() + "messengerpeer.exe\" " + strContacts) {
+    const std::string path = testkit::ModuleDirectory() + "messenger_standin.tlb";
+    const std::wstring widePath(path.begin(), path.end());
+    m_bDone = m_class.m_bDone && SUCCEEDED(LoadTypeLibEx(widePath.c_str(), REGKIND_REGISTER, &m_pLibrary));
+  }
+  ~CMessengerStandIn() {
+    if (!m_pLibrary) return;
+    TLIBATTR* pAttributes = nullptr;
+    if (SUCCEEDED(m_pLibrary->GetLibAttr(&pAttributes))) {
+      UnRegisterTypeLib(pAttributes->guid, pAttributes->wMajorVerNum, pAttributes->wMinorVerNum, pAttributes->lcid,
+                        pAttributes->syskind);
+      m_pLibrary->ReleaseTLibAttr(pAttributes);
+    }
+    m_pLibrary->Release();
+  }
+  bool m_bDone = false;
+
+ private:
+  CClassRegistration m_class;
+  ITypeLib* m_pLibrary = nullptr;
+};
+
+struct TComScope {
+  TComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~TComScope() { CoUninitialize(); }
+};
+
+CResultWindow::TResult ReadMessenger(CResultWindow& results) {
+  CContactReaderThread reader;
+  reader.Start(results.m_hWnd, kResultMessage);
+  EXPECT_TRUE(results.WaitForResult(results.m_results.size() + 1));
+  reader.Stop();
+  return results.m_results.empty() ? CResultWindow::TResult{} : results.m_results.back();
+}
+
+TEST(MessengerImport, ReadsTheContactList) {
+  TComScope com;
+  CResultWindow results;
+  {
+    CMessengerStandIn standIn("ann@example.org:Ann|bob@example.org:!fail|cy@example.org:Cy Young");
+    ASSERT_TRUE(standIn.m_bDone);
+    const CResultWindow::TResult result = ReadMessenger(results);
+    // The contact whose friendly name cannot be read is skipped.
+    EXPECT_EQ(WPARAM(CContactReaderThread::eReaderFound), result.wParam);
+    EXPECT_EQ((std::vector<std::string>{"Ann <ann@example.org>", "Cy Young <cy@example.org>"}), result.lines);
+  }
+  {
+    CMessengerStandIn standIn("-");
+    ASSERT_TRUE(standIn.m_bDone);
+    const CResultWindow::TResult result = ReadMessenger(results);
+    EXPECT_EQ(WPARAM(CContactReaderThread::eReaderFailed), result.wParam);
+    EXPECT_TRUE(result.lines.empty());
+  }
+  // Without the registration the messenger counts as not installed.
+  const CResultWindow::TResult result = ReadMessenger(results);
+  EXPECT_EQ(WPARAM(CContactReaderThread::eReaderNotInstalled), result.wParam);
+}
+
+struct TMailRun {
+  WPARAM wStatus = 0;
+  std::vector<std::string> lines;
+  std::string strText;
+  std::string strCaption;
+};
+
+TMailRun ReadMail(const char* pszItems) {
+  SetEnvironmentVariableA("PHONARO_MAIL_STANDIN", pszItems);
+  CResultWindow results;
+  COutlookContactReader reader;
+  reader.Start(results.m_hWnd, kResultMessage, nullptr);
+  TMailRun run;
+  if (!results.WaitForResult()) return run;
+  reader.Stop();
+  run.wStatus = results.m_results[0].wParam;
+  run.lines = results.m_results[0].lines;
+  CString text, caption;
+  reader.GetMessage(text, caption);
+  run.strText = text.Std();
+  run.strCaption = caption.Std();
+  return run;
+}
+
+TEST(MailImport, ReadsTheContactsFolder) {
+  TComScope com;
+  {
+    CClassRegistration registration(kMailClass, "InprocServer32", testkit::ModuleDirectory() + "mailpeer.dll");
+    ASSERT_TRUE(registration.m_bDone);
+    // Ann: e-mail and mobile; a company with a home number only; an empty
+    // contact (skipped); six numbers (the first five are kept).
+    const TMailRun run = ReadMail(
+        "Ann;;Lee;;ann@example.org;;;;;+316|"
+        ";;;Acme;;+3120|"
+        ";;;;|"
+        "Six;;;;;+1;+2;+3;;+5;+6;+7");
+    EXPECT_EQ(WPARAM(COutlookContactReader::eOutlookFound), run.wStatus);
+    EXPECT_EQ((std::vector<std::string>{
+                  "<#FIRSTNAME#><Ann><#LASTNAME#><Lee><#EMAILADDRESS#><ann@example.org><+316><#VOIPOUTMOBILE1#>",
+                  "<#COMPANYNAME#><Acme><+3120><#VOIPOUTHOME1#>",
+                  "<#FIRSTNAME#><Six><+1><#VOIPOUTHOME1#><+2><#VOIPOUTHOME2#><+3><#VOIPOUTOFFICE1#>"
+                  "<+5><#VOIPOUTMOBILE1#><+6><#VOIPOUTFAX1#>"}),
+              run.lines);
+    EXPECT_EQ("Count(4) Invalid(1), ", run.strText);
+    EXPECT_EQ("Outlook Contacts", run.strCaption);
+
+    const struct {
+      const char* pszItems;
+      WPARAM wStatus;
+      const char* pszText;
+    } aFailures[] = {
+        {"!nofolder", COutlookContactReader::eOutlookFailed, "Could not find default contacts folder."},
+        {";;;;|;;;;", COutlookContactReader::eOutlookFailed,
+         "No contacts found, if you believe this is incorrect...\r\nTry to restart outlook and import once again."},
+        // An item that is no contact item ends the reading with what it has.
+        {"Ann;;;;ann@example.org|!list|Bob;;;;bob@example.org", COutlookContactReader::eOutlookFound, ""},
+    };
+    for (const auto& c : aFailures) {
+      SCOPED_TRACE(c.pszItems);
+      const TMailRun failed = ReadMail(c.pszItems);
+      EXPECT_EQ(c.wStatus, failed.wStatus);
+      EXPECT_EQ(c.pszText, failed.strText);
+    }
+  }
+  const TMailRun absent = ReadMail("");
+  EXPECT_EQ(WPARAM(COutlookContactReader::eOutlookFailed), absent.wStatus);
+  EXPECT_EQ("Unable to instantiate Outlook.", absent.strText);
+  EXPECT_EQ("Outlook Error", absent.strCaption);
 }
 
 }  // namespace
