@@ -1,25 +1,9 @@
 #include "mainwnd/kernel_notifications.h"
 
 #include "kernel/kernel_types.h"
+#include "mainwnd/payload_release.h"
 
 namespace {
-
-// Frees the payload when the handler leaves, by whatever path.
-class CPayloadRelease {
- public:
-  CPayloadRelease(int32_t nCode, intptr_t lParam, TKernelPayloadDeleter pfnDelete)
-      : m_nCode(nCode), m_lParam(lParam), m_pfnDelete(pfnDelete) {}
-  ~CPayloadRelease() {
-    if (m_lParam && m_pfnDelete) m_pfnDelete(m_nCode, m_lParam);
-  }
-  CPayloadRelease(const CPayloadRelease&) = delete;
-  CPayloadRelease& operator=(const CPayloadRelease&) = delete;
-
- private:
-  int32_t m_nCode;
-  intptr_t m_lParam;
-  TKernelPayloadDeleter m_pfnDelete;
-};
 
 const CVoipSignalingMessageV2* Message(intptr_t lParam) {
   return reinterpret_cast<const CVoipSignalingMessageV2*>(lParam);

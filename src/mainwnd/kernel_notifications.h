@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "mainwnd/connection_view.h"
+#include "mainwnd/payload_release.h"
 
 // Frees the heap object a code's payload carries (the kernel's payload
 // table in the program).
-using TKernelPayloadDeleter = void (*)(int32_t nCode, intptr_t lParam);
+using TKernelPayloadDeleter = TPayloadDeleter;
 
 // The codes that carry content rather than the connection's state:
 // contacts, groups, the own status and profile, account information,

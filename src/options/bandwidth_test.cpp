@@ -316,6 +316,12 @@ void CBandwidthTest::OnWanTestEvent(void* pUser, int nCode, intptr_t nValue1, in
 
 const char* CBandwidthTest::GetStateName() const { return m_pState->GetName(); }
 
+bool CBandwidthTest::IsIdle() {
+  if (!m_pLock) return m_pState == TStates::Null::GetInstance();
+  CSingleLock lock(m_pLock, TRUE);
+  return m_pState == TStates::Null::GetInstance();
+}
+
 void CBandwidthTest::SetState(CState* pState) {
   Trace("StateChange from %s to %s", m_pState->GetName(), pState->GetName());
   m_pState = pState;

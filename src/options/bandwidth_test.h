@@ -102,6 +102,8 @@ class CBandwidthTest : private IBandwidthSocketOwner, private IBandwidthDnsSink 
                      const std::vector<CString>& names) override;
 
   const char* GetStateName() const;
+  // Back in the Null state (under the lock): the owner may shut it down.
+  bool IsIdle();
   uint64_t GetClientId() const { return m_nClientId; }
   int32_t GetConfig(int nKey) const { return m_anConfig[nKey]; }
   size_t GetConnectionCount() const { return m_connections.size(); }
