@@ -22,6 +22,7 @@ const UINT g_nAudioDeviceChange = RegisterWindowMessageA("winmm_devicechange");
 
 constexpr UINT kTrayIconMessage = WM_APP + 0;
 constexpr UINT kUpdateNoticeClickMessage = WM_APP + 1;
+constexpr UINT kCallPartyNameMessage = WM_APP + 3;
 constexpr UINT kKickIdle = 0x036A;
 constexpr UINT kIdleUpdateCmdUI = 0x0363;
 
@@ -54,6 +55,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   // The notification-area icon and the update notice.
   ON_MESSAGE(kTrayIconMessage, OnTrayNotify)
   ON_MESSAGE(kUpdateNoticeClickMessage, OnUpdateNoticeClick)
+  ON_MESSAGE(kCallPartyNameMessage, OnCallPartyName)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)

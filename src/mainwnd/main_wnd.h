@@ -154,6 +154,7 @@ class CPhonaroDlg : public CSkinDialog {
   // Application messages.
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateNoticeClick(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCallPartyName(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();
