@@ -26,6 +26,9 @@
 
 class CKernel;
 class CMainExitSteps;
+class CMainWndCallParts;
+class ICallKernel;
+class CHistoryHandover;
 class CTrayIcon;
 
 // What the rest of the program gives the main window.
@@ -54,6 +57,10 @@ struct TMainWindowServices {
   IMainProfile* pProfile = nullptr;
   IMainSettingsHost* pSettingsHost = nullptr;
   IMainWindowSystem* pSystem = nullptr;
+  // The calls' side of the kernel and the history's hand-over; without
+  // them no call starts and finished calls are not recorded.
+  ICallKernel* pCallKernel = nullptr;
+  CHistoryHandover* pHistory = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -146,6 +153,12 @@ class CPhonaroDlg : public CSkinDialog {
   // Application messages.
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateNoticeClick(WPARAM wParam, LPARAM lParam);
+  // The kernel's, the calls' and the sounds' messages (main_wnd_calls.cpp).
+  LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();
@@ -164,6 +177,7 @@ class CPhonaroDlg : public CSkinDialog {
 
  private:
   friend class CMainExitSteps;
+  friend class CMainWndCallParts;
 
   bool HandleKeyboardShortcut(MSG* pMsg);
   bool HandleApiKeyPress(MSG* pMsg);
@@ -184,6 +198,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainExitSteps> m_pExitSteps;
   CExitSequence m_exit;
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
+  std::unique_ptr<CMainWndCallParts> m_pCallParts;
 
   CMenu m_mainMenu;
   CSkinText m_creditsText;
