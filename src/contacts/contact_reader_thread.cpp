@@ -4,6 +4,7 @@
 #include <process.h>
 
 #include "contacts/dispatch_call.h"
+#include "contacts/held_lock.h"
 
 namespace {
 
@@ -13,17 +14,6 @@ const CLSID kMessengerClass = {0xB69003B3, 0xC55E, 0x4B48, {0x83, 0x6C, 0xBC, 0x
 const IID kMessengerInterface = {0xD50C3186, 0x0F89, 0x48F8, {0xB2, 0x04, 0x36, 0x04, 0x62, 0x9D, 0xEE, 0x10}};
 const IID kContactsInterface = {0xE7479A0D, 0xBB19, 0x44A5, {0x96, 0x8F, 0x6F, 0x41, 0xD9, 0x3E, 0xE0, 0xBC}};
 const IID kContactInterface = {0xE7479A0F, 0xBB19, 0x44A5, {0x96, 0x8F, 0x6F, 0x41, 0xD9, 0x3E, 0xE0, 0xBC}};
-
-class CHeld {
- public:
-  explicit CHeld(Zel::Os::CLock& lock) : m_lock(lock) { m_lock.Lock(); }
-  ~CHeld() { m_lock.Unlock(); }
-  CHeld(const CHeld&) = delete;
-  CHeld& operator=(const CHeld&) = delete;
-
- private:
-  Zel::Os::CLock& m_lock;
-};
 
 }  // namespace
 
@@ -37,7 +27,7 @@ CContactReaderThread::~CContactReaderThread() {
 void CContactReaderThread::Start(HWND hTarget, UINT nMessage) {
   Stop();
   {
-    CHeld held(m_lock);
+    CHeldLock held(m_lock);
     m_nStatus = eReaderStarted;
     m_hTarget = hTarget;
     m_nMessage = nMessage;
@@ -61,7 +51,7 @@ unsigned __stdcall CContactReaderThread::ThreadProc(void* pArg) {
 
 void CContactReaderThread::Run() {
   {
-    CHeld held(m_lock);
+    CHeldLock held(m_lock);
     m_lines.RemoveAll();
     m_nStatus = eReaderFailed;
   }
@@ -71,14 +61,14 @@ void CContactReaderThread::Run() {
     const HRESULT hr = CoCreateInstance(kMessengerClass, nullptr, CLSCTX_LOCAL_SERVER, kMessengerInterface,
                                         reinterpret_cast<void**>(messenger.Out()));
     if (hr == REGDB_E_CLASSNOTREG || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-      CHeld held(m_lock);
+      CHeldLock held(m_lock);
       m_nStatus = eReaderNotInstalled;
     } else if (SUCCEEDED(hr) && messenger) {
       ReadContacts(messenger.Get());
     }
   }
   if (SUCCEEDED(hrInit)) CoUninitialize();
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   SendNotifyMessageA(m_hTarget, m_nMessage, WPARAM(m_nStatus), reinterpret_cast<LPARAM>(&m_lines));
 }
 
@@ -102,7 +92,7 @@ void CContactReaderThread::ReadContacts(IDispatch* pMessenger) {
       continue;
     CString line;
     line.Format("%s <%s>", friendlyName.GetString(), signinName.GetString());
-    CHeld held(m_lock);
+    CHeldLock held(m_lock);
     m_lines.Add(line);
     m_nStatus = eReaderFound;
   }

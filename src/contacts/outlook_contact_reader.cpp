@@ -5,6 +5,7 @@
 #include <process.h>
 
 #include "contacts/dispatch_call.h"
+#include "contacts/held_lock.h"
 #include "contacts/outlook_line.h"
 
 namespace {
@@ -17,17 +18,6 @@ constexpr long kContactItemClass = 40;
 // The wizard page's controls that show the progress.
 constexpr int kProgressBarId = 1268;
 constexpr int kProgressLabelId = 1455;
-
-class CHeld {
- public:
-  explicit CHeld(Zel::Os::CLock& lock) : m_lock(lock) { m_lock.Lock(); }
-  ~CHeld() { m_lock.Unlock(); }
-  CHeld(const CHeld&) = delete;
-  CHeld& operator=(const CHeld&) = delete;
-
- private:
-  Zel::Os::CLock& m_lock;
-};
 
 VARIANT LongArgument(long nValue) {
   VARIANT argument;
@@ -91,7 +81,7 @@ COutlookContactReader::~COutlookContactReader() {
 void COutlookContactReader::Start(HWND hTarget, UINT nMessage, HWND hProgressPage) {
   Stop();
   {
-    CHeld held(m_lock);
+    CHeldLock held(m_lock);
     m_hTarget = hTarget;
     m_nMessage = nMessage;
     m_hProgressPage = hProgressPage;
@@ -111,7 +101,7 @@ void COutlookContactReader::Stop() {
 }
 
 void COutlookContactReader::GetMessage(CString& strText, CString& strCaption) {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   if (m_strMessage.IsEmpty()) return;
   const int nFirst = m_strMessage.Find(';');
   const int nSecond = nFirst < 0 ? -1 : m_strMessage.Find(';', nFirst + 1);
@@ -132,7 +122,7 @@ unsigned __stdcall COutlookContactReader::ThreadProc(void* pArg) {
 }
 
 void COutlookContactReader::Run() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_strMessage.Empty();
   m_lines.RemoveAll();
   const HRESULT hrInit = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

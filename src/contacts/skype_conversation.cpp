@@ -1,20 +1,9 @@
 #include "contacts/skype_conversation.h"
 
 #include "contacts/contact_file_codec.h"
+#include "contacts/held_lock.h"
 
 namespace {
-
-// Holds the lock for one entry point.
-class CHeld {
- public:
-  explicit CHeld(Zel::Os::CLock& lock) : m_lock(lock) { m_lock.Lock(); }
-  ~CHeld() { m_lock.Unlock(); }
-  CHeld(const CHeld&) = delete;
-  CHeld& operator=(const CHeld&) = delete;
-
- private:
-  Zel::Os::CLock& m_lock;
-};
 
 bool StartsWith(const CString& strText, const char* pszPrefix) { return strText.Find(pszPrefix) == 0; }
 bool Holds(const CString& strText, const char* pszPart) { return strText.Find(pszPart) >= 0; }
@@ -55,14 +44,14 @@ bool IsFinishing(CSkypeConversation::EResult eResult) {
 }  // namespace
 
 void CSkypeConversation::Start() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_eResult = resNone;
   m_bQueriesStarted = false;
   m_nPendingMessages = 0;
 }
 
 void CSkypeConversation::Reset() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_friends.RemoveAll();
   for (CStringArray& group : m_groups) group.RemoveAll();
   m_lines.RemoveAll();
@@ -74,25 +63,25 @@ void CSkypeConversation::Reset() {
 }
 
 void CSkypeConversation::Clear() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_friends.RemoveAll();
   for (CStringArray& group : m_groups) group.RemoveAll();
   m_lines.RemoveAll();
 }
 
 CSkypeConversation::EResult CSkypeConversation::GetResult() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   return m_eResult;
 }
 
 CSkypeConversation::EMessage CSkypeConversation::GetStep() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   return m_eStep;
 }
 
 void CSkypeConversation::OnAttach(uint32_t nStatus) {
   if (m_link.IsStopping()) return;
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_link.KillAttachTimeout();
   switch (nStatus) {
     case eAttachSuccess:
@@ -121,21 +110,21 @@ void CSkypeConversation::OnAttach(uint32_t nStatus) {
 
 void CSkypeConversation::OnReply(const CString& strReply) {
   if (m_link.IsStopping()) return;
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   ++m_nReplies;
   m_strLastReply = strReply;
   if (m_eResult != resNone) ProcessReplies();
 }
 
 void CSkypeConversation::OnAttachTimeout() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_link.KillAttachTimeout();
   m_eResult = resNotOnline;
   ProcessReplies();
 }
 
 bool CSkypeConversation::SendCommand(const CString& strCommand) {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   m_eStep = mesSendMessage;
   m_eResult = resNone;
   m_nPendingMessages = -1;
@@ -148,7 +137,7 @@ bool CSkypeConversation::SendCommand(const CString& strCommand) {
 }
 
 bool CSkypeConversation::Cancel() {
-  CHeld held(m_lock);
+  CHeldLock held(m_lock);
   if (m_bSetOnline) {
     m_bSwitched = true;
     SendLocked("SET USERSTATUS OFFLINE");

@@ -7,6 +7,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
 #include "version.h"
@@ -81,7 +82,12 @@ CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
       m_pKernel(services.pKernel),
       m_pExitSteps(std::make_unique<CMainExitSteps>(*this)),
       m_exit(*m_pExitSteps),
-      m_pTrayIcon(std::make_unique<CTrayIcon>()) {}
+      m_pTrayIcon(std::make_unique<CTrayIcon>()),
+      m_pMissedCallsPopup(std::make_unique<CTaskbarWnd>()),
+      m_pMessagePopup(std::make_unique<CTaskbarWnd>()),
+      m_pErrorPopup(std::make_unique<CTaskbarWnd>()),
+      m_pHistoryPopup(std::make_unique<CTaskbarWnd>()),
+      m_pLogonNoticePopup(std::make_unique<CTaskbarWndV2>()) {}
 
 CPhonaroDlg::~CPhonaroDlg() {
   FreeAccountPassword();

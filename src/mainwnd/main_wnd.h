@@ -29,6 +29,8 @@ class CMainExitSteps;
 class CMainWndCallParts;
 class ICallKernel;
 class CHistoryHandover;
+class CTaskbarWnd;
+class CTaskbarWndV2;
 class CTrayIcon;
 
 // What the rest of the program gives the main window.
@@ -186,6 +188,7 @@ class CPhonaroDlg : public CSkinDialog {
   void BuildMenus();
   void InitKernel();
   void DecideLogon();
+  void CreatePopups();
   bool IsStartTabHidden();
   void IdleTick();
   void KeepAwakeTick();
@@ -199,6 +202,13 @@ class CPhonaroDlg : public CSkinDialog {
   CExitSequence m_exit;
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
+  // The notices above the taskbar: missed calls, queued messages, errors,
+  // history events, and the logon at another computer.
+  std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;
+  std::unique_ptr<CTaskbarWnd> m_pMessagePopup;
+  std::unique_ptr<CTaskbarWnd> m_pErrorPopup;
+  std::unique_ptr<CTaskbarWnd> m_pHistoryPopup;
+  std::unique_ptr<CTaskbarWndV2> m_pLogonNoticePopup;
 
   CMenu m_mainMenu;
   CSkinText m_creditsText;

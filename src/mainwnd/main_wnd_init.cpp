@@ -8,6 +8,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
@@ -66,6 +67,7 @@ const UINT kStatusIconIds[6] = {IDI_STATUS_ONLINE, IDI_STATUS_OFFLINE, IDI_STATU
                                 IDI_STATUS_NA,     IDI_STATUS_BUSY,    IDI_STATUS_APPEAR_OFFLINE};
 
 constexpr UINT kAboutSystemCommand = ID_ABOUT;
+constexpr UINT kRelogonRequestMessage = WM_APP + 22;
 
 }  // namespace
 
@@ -143,6 +145,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   if (!m_services.pSystem || !m_services.pSystem->HasSwitch("DoLiveUpdate")) DecideLogon();
 
   SetTimer(MainTimers::eIdle, MainTimers::kIdlePeriodMs);
+  CreatePopups();
   LogLine("Translating - Start");
   TranslateWindow(this, true);
   LogLine("Translating - Done");
@@ -236,4 +239,18 @@ void CPhonaroDlg::DecideLogon() {
     m_pKernel->Logon(m_settings.m_strUserName, strPassword);
   }
   WipeText(strPassword);
+}
+
+// The notices stay until they are clicked or hidden; all but the error
+// notice have a close box.
+void CPhonaroDlg::CreatePopups() {
+  for (CTaskbarWnd* pPopup : {m_pMissedCallsPopup.get(), m_pMessagePopup.get(), m_pErrorPopup.get(), m_pHistoryPopup.get()}) {
+    pPopup->Create(this);
+    pPopup->DisableAutoClose();
+    pPopup->SetShowCloseBox(pPopup != m_pErrorPopup.get());
+  }
+  m_pLogonNoticePopup->Create(this, m_hWnd, kRelogonRequestMessage);
+  m_pLogonNoticePopup->DisableAutoClose();
+  m_pLogonNoticePopup->SetCentered(true);
+  m_pLogonNoticePopup->SetShowCloseBox(true);
 }

@@ -3,6 +3,7 @@
 // command.
 #include "base/identity.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
 #include "version.h"
@@ -58,6 +59,11 @@ void CPhonaroDlg::ApplyMainSkin(bool bInitial) {
     RestoreWindowPosition();
     ShowPage(ePageStart);
     ShowMainWindow();
+  }
+  // The popups take their look from the skin's taskbar element.
+  if (m_skinTaskBarWnd[0].bRead) {
+    CTaskbarWnd::SetLook(m_skinTaskBarWnd[0].hBitmap, m_skinTaskBarWnd[0].crFill1);
+    CTaskbarWndV2::SetLook(m_skinTaskBarWnd[0].hBitmap, m_skinTaskBarWnd[0].crFill1);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "base/identity.h"
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/taskbar_wnd.h"
 #include "mainwndres.h"
 #include "version.h"
 #include "testkit/desktop.h"
@@ -234,6 +235,37 @@ TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {
   // The window's place was saved on the way.
   uint32_t nValue = 0;
   EXPECT_TRUE(m_profile.ReadNumber("WindowPositions", "MainWindowWidth", nValue));
+}
+
+TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {
+  CTaskbarWnd first, second, third;
+  ASSERT_TRUE(first.Create(nullptr));
+  ASSERT_TRUE(second.Create(nullptr));
+  ASSERT_TRUE(third.Create(nullptr));
+  first.DisableAutoClose();
+  second.DisableAutoClose();
+  first.ShowText("Missed call from <b>Anna</b>");
+  second.ShowMessage("Message from Ben", "See you at <a href=\"https://example.org\">the station</a>");
+  EXPECT_EQ(first.GetSlot(), 0);
+  EXPECT_EQ(second.GetSlot(), 1);
+  // Both slide up to their places, one popup height apart.
+  const int nHeight = first.GetPath().rcEnd.nBottom - first.GetPath().rcEnd.nTop;
+  EXPECT_EQ(second.GetPath().rcEnd.nTop, first.GetPath().rcEnd.nTop - nHeight);
+  auto arrived = [](CTaskbarWnd& popup) {
+    CRect rc;
+    popup.GetWindowRect(&rc);
+    return rc.top == popup.GetPath().rcEnd.nTop;
+  };
+  EXPECT_TRUE(testkit::PumpUntil([&] { return arrived(first) && arrived(second); }));
+  std::string error;
+  EXPECT_TRUE(testkit::SaveScreenshot(GetDesktopWindow(), "mainwnd", "popups", error)) << error;
+  // Without auto-close they stay; hiding one frees its slot for the next.
+  EXPECT_FALSE(first.HidePopup());
+  EXPECT_FALSE(first.IsWindowVisible());
+  third.ShowText("An error");
+  EXPECT_EQ(third.GetSlot(), 0);
+  second.HidePopup();
+  third.HidePopup();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mainwnd/device_follow.h"
 #include "mainwnd/dial_keys.h"
 #include "mainwnd/page_order.h"
+#include "mainwnd/popup_motion.h"
 #include "mainwnd/protocol_handover.h"
 #include "mainwnd/timer_rules.h"
 
@@ -219,6 +220,50 @@ TEST(CallMenuItemsTest, EndCallEntriesThenEndAllAndASeparator) {
   ASSERT_EQ(items.size(), 12u);
   EXPECT_EQ(items[9].nCommand, 32919u);
   EXPECT_EQ(items[10].nCommand, 32920u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PopupMotionTest, SlotsStackFromTheLowestFreeOne) {
+  CPopupSlots slots;
+  EXPECT_EQ(slots.Take(), 0);
+  EXPECT_EQ(slots.Take(), 1);
+  EXPECT_EQ(slots.Take(), 2);
+  slots.Free(0);
+  EXPECT_EQ(slots.Take(), 0);
+  slots.Free(1);
+  slots.Free(7);  // not taken: nothing happens
+  EXPECT_EQ(slots.Take(), 1);
+}
+
+TEST(PopupMotionTest, APopupSlidesFromBelowTheScreenToItsSlotAboveTheTaskbar) {
+  const TWindowRect rcWork{0, 0, 1024, 728};  // a taskbar of 40 pixels below
+  const TPopupPath first = PopupPath(200, 120, 1024, 768, rcWork, 0);
+  EXPECT_EQ(first.rcStart.nLeft, 824);
+  EXPECT_EQ(first.rcStart.nTop, 768);
+  EXPECT_EQ(first.rcEnd.nTop, 608);
+  EXPECT_EQ(first.rcEnd.nBottom, 728);
+  EXPECT_EQ(first.nStep, (608 - 768) / 20);
+  const TPopupPath second = PopupPath(200, 120, 1024, 768, rcWork, 1);
+  EXPECT_EQ(second.rcEnd.nTop, 608 - 120);
+  EXPECT_EQ(PopupPath(200, 120, 1024, 768, rcWork, -1).rcEnd.nTop, 608);
+  // 5.5 s, or 60.5 s while hovered, in ticks of 500 ms.
+  EXPECT_FALSE(PopupStayIsOver(10, false));
+  EXPECT_TRUE(PopupStayIsOver(11, false));
+  EXPECT_FALSE(PopupStayIsOver(120, true));
+  EXPECT_TRUE(PopupStayIsOver(121, true));
+}
+
+TEST(PopupMotionTest, ButtonsSitInACentredRowAboveTheBottom) {
+  const TWindowRect one = PopupButtonRect(0, 1, 200, 200);
+  EXPECT_EQ(one.nLeft, 85);
+  EXPECT_EQ(one.nRight - one.nLeft, 30);
+  EXPECT_EQ(one.nBottom, 190);
+  const TWindowRect last = PopupButtonRect(2, 3, 200, 200);
+  EXPECT_EQ(PopupButtonRect(0, 3, 200, 200).nLeft, 45);
+  EXPECT_EQ(last.nLeft, 125);
 }
 
 }  // namespace
