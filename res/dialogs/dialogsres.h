@@ -22,3 +22,14 @@
 
 // The chat history viewer's stylesheet.
 #define IDR_CHAT_HISTORY_XSL 846
+
+// The chat history viewer.
+#define IDS_HISTORY_DELETE_QUESTION 627
+#define IDS_HISTORY_REFRESH 628
+#define IDS_HISTORY_DELETE 629
+#define IDS_HISTORY_TITLE 630
+#define IDS_HISTORY_DATE 631
+#define IDS_HISTORY_TIME 632
+#define IDS_HISTORY_FROM 633
+#define IDS_HISTORY_TO 634
+#define IDS_HISTORY_MESSAGE 635
