@@ -20,6 +20,9 @@
 #define IDS_CHAT_PEER_PICTURE_TIP 680
 #define IDS_CHAT_NOT_DELIVERED 2100
 
+// The country pickers' flag picture: cells of 16 by 11 pixels.
+#define IDB_COUNTRY_FLAGS 1002
+
 // The chat history viewer's stylesheet.
 #define IDR_CHAT_HISTORY_XSL 846
 
