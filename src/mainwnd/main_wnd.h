@@ -18,6 +18,7 @@
 
 #include "afx/afxmenu.h"
 #include "afx/afxmt.h"
+#include "kernel/contact.h"
 #include "mainwnd/exit_sequence.h"
 #include "mainwnd/main_settings.h"
 #include "mainwnd/page_order.h"
@@ -118,6 +119,11 @@ class CPhonaroDlg : public CSkinDialog {
   void ShowTrayMenu();
   void ShowStatusMenu();
   void AddCallMenuItems(CMenu& menu);
+  // Shows the first unread queued message in the message notice.
+  void ShowNextQueuedMessage();
+
+  // The options sheet on the start page given (-1 for its own choice).
+  void ShowOptions(int nStartPage);
 
   // Audio devices.
   LRESULT OnAudioDeviceChange(WPARAM wParam, LPARAM lParam);
@@ -174,6 +180,7 @@ class CPhonaroDlg : public CSkinDialog {
   void OnShow();
   void OnExit();
   void OnRestart();
+  void OnOptions();
 
   DECLARE_MESSAGE_MAP()
 
@@ -181,6 +188,9 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CMainExitSteps;
   friend class CMainWndCallParts;
 
+  // A click on the missed-call or history notice; true when it was one.
+  bool HandleNoticeClick(MSG* pMsg);
+  void OnNoticeClicked();
   bool HandleKeyboardShortcut(MSG* pMsg);
   bool HandleApiKeyPress(MSG* pMsg);
   void DoHotKey(int nId);
@@ -220,9 +230,13 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bVoipApiEnabled = false;
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
+  bool m_bFreeTrialSms = true;
+  CContact m_ownProfile;
   int32_t m_nOwnStatus = 2;
   int32_t m_nCurrentPage = ePageNone;
   int32_t m_nPageBeforeCall = -1;
+  int32_t m_nShownMessageId = 0;
+  bool m_bMissedCallsPending = false;
   CString m_strStatusText;
   CPoint m_ptTrayClick;
   int32_t m_nTrayMenuCallIds[10] = {};

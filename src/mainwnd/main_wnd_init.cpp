@@ -248,6 +248,11 @@ void CPhonaroDlg::CreatePopups() {
     pPopup->Create(this);
     pPopup->DisableAutoClose();
     pPopup->SetShowCloseBox(pPopup != m_pErrorPopup.get());
+    // The missed-call and history notices' clicks are taken before they
+    // are dispatched (PreTranslateMessage), which marks the message read
+    // once; a second mark here would skip the next message unseen.
+    if (pPopup == m_pMessagePopup.get() || pPopup == m_pErrorPopup.get())
+      pPopup->SetClickCallback([](void* pWindow) { static_cast<CPhonaroDlg*>(pWindow)->OnNoticeClicked(); }, this);
   }
   m_pLogonNoticePopup->Create(this, m_hWnd, kRelogonRequestMessage);
   m_pLogonNoticePopup->DisableAutoClose();
