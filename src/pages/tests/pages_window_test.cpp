@@ -46,7 +46,11 @@ LRESULT CRecordingFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     notifications.push_back(notification);
     return 0;
   }
-  if (message >= WM_APP && message < WM_APP + 0x100) messages.push_back(message);
+  if (message >= WM_APP && message < WM_APP + 0x100) {
+    messages.push_back(message);
+    if (fnMessage) fnMessage(message, wParam, lParam);
+    return 0;
+  }
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

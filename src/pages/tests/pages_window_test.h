@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class CRecordingFrame : public CWnd {
 
   std::vector<TNotification> notifications;
   std::vector<UINT> messages;  // other WM_APP-range messages received
+  // Sees each WM_APP-range message while it is being sent.
+  std::function<void(UINT, WPARAM, LPARAM)> fnMessage;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
