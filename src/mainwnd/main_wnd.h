@@ -27,6 +27,9 @@
 
 class CKernel;
 class CMainExitSteps;
+class CMainWndCallParts;
+class ICallKernel;
+class CHistoryHandover;
 class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
@@ -57,6 +60,10 @@ struct TMainWindowServices {
   IMainProfile* pProfile = nullptr;
   IMainSettingsHost* pSettingsHost = nullptr;
   IMainWindowSystem* pSystem = nullptr;
+  // The calls' side of the kernel and the history's hand-over; without
+  // them no call starts and finished calls are not recorded.
+  ICallKernel* pCallKernel = nullptr;
+  CHistoryHandover* pHistory = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -155,6 +162,12 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateNoticeClick(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallPartyName(WPARAM wParam, LPARAM lParam);
+  // The kernel's, the calls' and the sounds' messages (main_wnd_calls.cpp).
+  LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();
@@ -174,6 +187,7 @@ class CPhonaroDlg : public CSkinDialog {
 
  private:
   friend class CMainExitSteps;
+  friend class CMainWndCallParts;
 
   // A click on the missed-call or history notice; true when it was one.
   bool HandleNoticeClick(MSG* pMsg);
@@ -198,6 +212,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainExitSteps> m_pExitSteps;
   CExitSequence m_exit;
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
+  std::unique_ptr<CMainWndCallParts> m_pCallParts;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
   std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;

@@ -7,6 +7,7 @@
 #include "base/stringcrypt.h"
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwnd/tray_icon.h"
@@ -127,6 +128,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   }
   ApplyMainSkin(true);
 
+  m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory);
   InitKernel();
 
   // The status bar: the icon part, the status part, the text.
