@@ -6,6 +6,7 @@
 #include "afx/afxmsgmap.h"
 #include "kernel/kernel.h"
 #include "mainwnd/exit_steps.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
@@ -54,6 +55,11 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   // The notification-area icon and the update notice.
   ON_MESSAGE(kTrayIconMessage, OnTrayNotify)
   ON_MESSAGE(kUpdateNoticeClickMessage, OnUpdateNoticeClick)
+  ON_MESSAGE(WM_APP + 5, OnKernelEvent)
+  ON_MESSAGE(WM_APP + 6, OnCallEvent)
+  ON_MESSAGE(WM_APP + 9, OnVoipApiRequest)
+  ON_MESSAGE(WM_APP + 16, OnDtmfToonjesDone)
+  ON_MESSAGE(WM_APP + 18, OnClick2CallEvent)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
@@ -68,6 +74,9 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_SHOW, OnShow)
   ON_COMMAND(ID_EXIT, OnExit)
   ON_COMMAND(ID_RESTART, OnRestart)
+  ON_COMMAND(IDC_OPTIONS_BUTTON, OnOptions)
+  ON_COMMAND(ID_OPTIONS, OnOptions)
+  ON_COMMAND(ID_OPTIONS_TOOLS, OnOptions)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
