@@ -1,0 +1,333 @@
+#include "options/options_pages.h"
+
+#include "afx/afxdd.h"
+#include "base/identity.h"
+#include "options/optionsres.h"
+#include "shell/resourcestrings.h"
+#include "shell/translationset.h"
+
+namespace {
+
+// Pages translate themselves as they open.
+void Translate(CWnd* pPage) { TranslateWindow(pPage, false); }
+
+void Enable(CWnd* pPage, int nId, bool bEnable) {
+  if (HWND hWnd = ::GetDlgItem(pPage->m_hWnd, nId)) ::EnableWindow(hWnd, bEnable);
+}
+
+void Show(CWnd* pPage, int nId) {
+  if (HWND hWnd = ::GetDlgItem(pPage->m_hWnd, nId)) ::ShowWindow(hWnd, SW_SHOW);
+}
+
+bool IsChecked(CWnd* pPage, int nId) { return ::IsDlgButtonChecked(pPage->m_hWnd, nId) == BST_CHECKED; }
+
+}  // namespace
+
+// General.
+
+BEGIN_MESSAGE_MAP(COptionsPageGeneral, COptionsPage)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageGeneral::COptionsPageGeneral() : COptionsPage(IDD_OPTIONS_GENERAL) {}
+
+void COptionsPageGeneral::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_Text(pDX, 1019, m_nAwayMinutes);
+  DDX_Text(pDX, 1020, m_nNotAvailableMinutes);
+}
+
+LRESULT COptionsPageGeneral::OnFinish(WPARAM, LPARAM) {
+  UpdateData(TRUE);
+  return 0;
+}
+
+// Privacy.
+
+COptionsPagePrivacy::COptionsPagePrivacy() : COptionsPage(IDD_OPTIONS_PRIVACY) {}
+
+void COptionsPagePrivacy::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_Radio(pDX, 1097, m_nAllowCalls);
+  DDX_Radio(pDX, 1100, m_nAllowChats);
+  DDX_Check(pDX, 1049, m_nKeepChatHistory);
+}
+
+// Notifications.
+
+BEGIN_MESSAGE_MAP(COptionsPageNotfications, COptionsPage)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageNotfications::COptionsPageNotfications() : COptionsPage(IDD_OPTIONS_NOTIFICATIONS) {}
+
+void COptionsPageNotfications::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_Check(pDX, 1153, m_nComesOnline);
+  DDX_Check(pDX, 1154, m_nCallsMe);
+  DDX_Check(pDX, 1157, m_nAuthorizesMe);
+  DDX_Check(pDX, 1049, m_nShowOnIncomingCall);
+  DDX_Check(pDX, 1050, m_nShowOnOutgoingCall);
+  DDX_Check(pDX, 1236, m_nShowOnError);
+  DDX_Check(pDX, 1051, m_nHideOnConnection);
+  DDX_Check(pDX, 1052, m_nOnTopWhenConnected);
+}
+
+LRESULT COptionsPageNotfications::OnFinish(WPARAM, LPARAM) {
+  UpdateData(TRUE);
+  return 0;
+}
+
+// Sound devices.
+
+BEGIN_MESSAGE_MAP(COptionsPageSoundDevices, COptionsPage)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageSoundDevices::COptionsPageSoundDevices() : COptionsPage(IDD_OPTIONS_SOUND_DEVICES) {}
+
+CString COptionsPageSoundDevices::Unavailable(const CString& strName) {
+  return strName + " (" + LoadResourceString(162) + ")";
+}
+
+BOOL COptionsPageSoundDevices::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  // Each stored name is offered as it is; the device lists fill in the rest.
+  const struct {
+    int nId;
+    CString* pName;
+  } aBoxes[] = {{1095, &m_strInput}, {1098, &m_strInputSP}, {1096, &m_strOutput}, {1097, &m_strRing},
+                {1099, &m_strOutputSP}};
+  for (const auto& box : aBoxes) {
+    if (box.pName->IsEmpty()) continue;
+    ::SendDlgItemMessageA(m_hWnd, box.nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(box.pName->GetString()));
+  }
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void COptionsPageSoundDevices::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_CBString(pDX, 1095, m_strInput);
+  DDX_CBString(pDX, 1096, m_strOutput);
+  DDX_CBString(pDX, 1097, m_strRing);
+  DDX_CBString(pDX, 1098, m_strInputSP);
+  DDX_CBString(pDX, 1099, m_strOutputSP);
+  DDX_Check(pDX, 1048, m_nRingPcSpeaker);
+  DDX_Check(pDX, 1049, m_nAutoVolume);
+}
+
+LRESULT COptionsPageSoundDevices::OnFinish(WPARAM, LPARAM) {
+  // A device that was missing keeps its stored name.
+  const CString strMark = " (" + LoadResourceString(162) + ")";
+  for (CString* pName : {&m_strInput, &m_strOutput, &m_strRing, &m_strInputSP, &m_strOutputSP}) {
+    const int nAt = pName->Find(strMark);
+    if (nAt >= 0) *pName = pName->Left(nAt);
+  }
+  return 0;
+}
+
+// Hot keys.
+
+BEGIN_MESSAGE_MAP(COptionsPageHotKeys, COptionsPage)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageHotKeys::COptionsPageHotKeys() : COptionsPage(IDD_OPTIONS_HOTKEYS) {}
+
+void COptionsPageHotKeys::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_Check(pDX, 1140, m_nEnabled);
+}
+
+LRESULT COptionsPageHotKeys::OnFinish(WPARAM, LPARAM) {
+  UpdateData(TRUE);
+  return 0;
+}
+
+// Connection.
+
+BEGIN_MESSAGE_MAP(COptionsPageConnection, COptionsPage)
+  ON_EN_CHANGE(1019, OnPortChanged)
+  ON_BN_CLICKED(1048, OnUsePort)
+  ON_BN_CLICKED(1206, OnProxyAuthentication)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageConnection::COptionsPageConnection() : COptionsPage(IDD_OPTIONS_CONNECTION) {}
+
+BOOL COptionsPageConnection::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  for (int nId : {1206, 1122, 1101, 1123, 1102}) ::ShowWindow(::GetDlgItem(m_hWnd, nId), SW_HIDE);
+  const UINT anDetection[] = {379, 380, 381};
+  for (int i = 0; i < 3; ++i) {
+    const CString strItem = LoadResourceString(anDetection[i]);
+    const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, 1119, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strItem.GetString()));
+    ::SendDlgItemMessageA(m_hWnd, 1119, CB_SETITEMDATA, WPARAM(nItem), i);
+  }
+  // The hidden detection box always says automatic, so OK stores 0.
+  m_nProxyDetection = 0;
+  for (UINT nId : {UINT(IDS_OPTIONS_HIGH_SPEED), UINT(IDS_OPTIONS_DIALUP)}) {
+    const CString strItem = LoadResourceString(nId);
+    ::SendDlgItemMessageA(m_hWnd, 1095, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strItem.GetString()));
+  }
+  UpdateData(FALSE);
+  Show(this, 1048);
+  Show(this, 1019);
+  Enable(this, 1019, m_nUseOwnPort != 0);
+  m_nPortAtOpening = m_nOwnPort;
+  UpdateProxyControls();
+  m_bInitialised = true;
+  return TRUE;
+}
+
+void COptionsPageConnection::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_CBIndex(pDX, 1095, m_nSpeed);
+  DDX_Check(pDX, 1048, m_nUseOwnPort);
+  DDX_Text(pDX, 1019, m_nOwnPort);
+  DDX_Check(pDX, 1206, m_nProxyAuthentication);
+  DDX_Text(pDX, 1101, m_strProxyUser);
+  DDX_Text(pDX, 1102, m_strProxyPassword);
+  DDX_Check(pDX, 1118, m_nAlternatives);
+  DDX_CBIndex(pDX, 1119, m_nProxyDetection);
+  DDX_Text(pDX, 1100, m_nProxyPort);
+  DDV_MinMaxInt(pDX, m_nProxyPort, 0, kMaxPort);
+  if (pDX->m_bFailed) return;
+  DDX_Text(pDX, 1020, m_strProxyHost);
+}
+
+void COptionsPageConnection::OnPortChanged() {
+  if (!m_bInitialised) return;
+  UpdateData(TRUE);
+  if (m_nOwnPort >= 0 && m_nOwnPort <= kMaxPort) return;
+  CString strText;
+  strText.Format("Use port value between 0 and %d", kMaxPort);
+  ::MessageBoxA(m_hWnd, strText, "Invalid port value", MB_ICONINFORMATION);
+  m_nOwnPort = m_nPortAtOpening;
+  UpdateData(FALSE);
+}
+
+void COptionsPageConnection::OnUsePort() {
+  UpdateData(TRUE);
+  Enable(this, 1019, IsChecked(this, 1048));
+}
+
+void COptionsPageConnection::OnProxyAuthentication() { UpdateProxyControls(); }
+
+void COptionsPageConnection::UpdateProxyControls() {
+  UpdateData(TRUE);
+  for (int nId : {1122, 1101, 1123, 1102}) Enable(this, nId, m_nProxyAuthentication != 0);
+}
+
+LRESULT COptionsPageConnection::OnFinish(WPARAM, LPARAM) {
+  UpdateData(TRUE);
+  return 0;
+}
+
+// Advanced.
+
+BEGIN_MESSAGE_MAP(COptionsPageAdvanced, COptionsPage)
+  ON_BN_CLICKED(1049, OnShowMostUsed)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageAdvanced::COptionsPageAdvanced() : COptionsPage(IDD_OPTIONS_ADVANCED) {}
+
+BOOL COptionsPageAdvanced::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  const CString strProduct = GetBrandProductName();
+  CString strText;
+  GetDlgItemText(1108, strText);
+  CString strFormatted;
+  strFormatted.Format(strText, strProduct.GetString());
+  SetDlgItemText(1108, strFormatted);
+  SetDlgItemText(1073, FormatResourceString(386, strProduct.GetString()));
+  const CString strDefault = FormatResourceString(IDS_OPTIONS_CHAT_DEFAULT, strProduct.GetString());
+  const CString strIrc = LoadResourceString(IDS_OPTIONS_CHAT_IRC);
+  int nData = 0;
+  for (const CString* pItem : {&strDefault, &strIrc}) {
+    const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, 1111, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pItem->GetString()));
+    ::SendDlgItemMessageA(m_hWnd, 1111, CB_SETITEMDATA, WPARAM(nItem), nData++);
+  }
+  UpdateData(FALSE);
+  for (int nId : {1049, 1542, 1543}) Show(this, nId);
+  EnableMostUsedSize();
+  return TRUE;
+}
+
+void COptionsPageAdvanced::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_Check(pDX, 1108, m_nStartWithWindows);
+  DDX_Check(pDX, 1109, m_nCheckForUpdates);
+  DDX_Check(pDX, 1073, m_nAssociateCallto);
+  DDX_Check(pDX, 1048, m_nAutoPhonebook);
+  DDX_Check(pDX, 1049, m_nShowMostUsed);
+  DDX_Text(pDX, 1542, m_nMostUsedSize);
+  DDX_CBIndex(pDX, 1111, m_nChatStyle);
+  DDX_Check(pDX, 1112, m_nChatShowTime);
+  DDX_Check(pDX, 1113, m_nChatPopup);
+  DDX_Check(pDX, 1114, m_nWinampPause);
+}
+
+void COptionsPageAdvanced::OnShowMostUsed() {
+  UpdateData(TRUE);
+  EnableMostUsedSize();
+}
+
+void COptionsPageAdvanced::EnableMostUsedSize() {
+  const bool bOn = IsChecked(this, 1049);
+  Enable(this, 1542, bOn);
+  Enable(this, 1543, bOn);
+}
+
+LRESULT COptionsPageAdvanced::OnFinish(WPARAM, LPARAM) {
+  UpdateData(TRUE);
+  const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, 1111, CB_GETCURSEL, 0, 0);
+  if (nItem != CB_ERR)
+    m_strChatStyle.Format("%d", int(::SendDlgItemMessageA(m_hWnd, 1111, CB_GETITEMDATA, WPARAM(nItem), 0)));
+  return 0;
+}
+
+// Call settings.
+
+BEGIN_MESSAGE_MAP(COptionsPageCallSettings, COptionsPage)
+  ON_MESSAGE(WM_APP, OnFinish)
+END_MESSAGE_MAP()
+
+COptionsPageCallSettings::COptionsPageCallSettings() : COptionsPage(IDD_OPTIONS_CALL_SETTINGS) {}
+
+BOOL COptionsPageCallSettings::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  for (const char* pszItem : {"Never", "Always", "When offline", "When offline, away or not available"})
+    ::SendDlgItemMessageA(m_hWnd, 1095, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszItem));
+  if (m_nForwardMode < 1 || m_nForwardMode > 3) m_nForwardMode = 0;
+  ::SendDlgItemMessageA(m_hWnd, 1374, EM_LIMITTEXT, 39, 0);
+  ::SendDlgItemMessageA(m_hWnd, 1428, EM_LIMITTEXT, 39, 0);
+  ::SendDlgItemMessageA(m_hWnd, 1429, EM_LIMITTEXT, 9, 0);
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void COptionsPageCallSettings::DoDataExchange(CDataExchange* pDX) {
+  COptionsPage::DoDataExchange(pDX);
+  DDX_CBIndex(pDX, 1095, m_nForwardMode);
+  DDX_Check(pDX, 1048, m_nForwardFlag);
+  DDX_Text(pDX, 1374, m_strForwardDestination);
+  DDX_Text(pDX, 1428, m_strCallbackNumber);
+  DDX_Text(pDX, 1429, m_strAreaCode);
+  DDX_Check(pDX, 1052, m_nAllowSecondCall);
+}
+
+LRESULT COptionsPageCallSettings::OnFinish(WPARAM, LPARAM) {
+  UpdateData(TRUE);
+  return 0;
+}
+
+COptionsPageCallerId::COptionsPageCallerId() : COptionsPage(IDD_OPTIONS_CALLER_ID) {}
+
+COptionsPageVoicemail::COptionsPageVoicemail() : COptionsPage(200) {}
