@@ -182,6 +182,9 @@ class CPhonaroDlg : public CSkinDialog {
   void OnExit();
   void OnRestart();
   void OnOptions();
+  void OnOffHook();
+  void OnPhoneToPhone();
+  void OnOnHook();
 
   DECLARE_MESSAGE_MAP()
 
@@ -195,6 +198,11 @@ class CPhonaroDlg : public CSkinDialog {
   bool HandleKeyboardShortcut(MSG* pMsg);
   bool HandleApiKeyPress(MSG* pMsg);
   void DoHotKey(int nId);
+  // The first incoming call that rings here; -1 for none.
+  int32_t GetRingingCallId();
+  // A call button pressed within 2 s of the last accepted one is dropped.
+  bool AcceptCallButtonPress();
+  void StartDialledCall(int32_t nKind, bool bPhoneToPhone);
   void LoadSizeButtonSkin();
   void BuildMenus();
   void InitKernel();
@@ -232,6 +240,7 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
   bool m_bFreeTrialSms = true;
+  DWORD m_dwLastCallButtonTick = GetTickCount();
   CContact m_ownProfile;
   int32_t m_nOwnStatus = 2;
   int32_t m_nCurrentPage = ePageNone;

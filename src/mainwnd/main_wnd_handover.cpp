@@ -20,8 +20,8 @@ class CWindowHandover : public IProtocolHandover {
   CString GetDialText() override { return m_window.GetDialText(); }
   void UpdateControls() override { m_window.UpdateData(FALSE); }
   void ShowMainWindow() override { m_window.ShowMainWindow(); }
-  // Calls and SMS are started by the window's call control, which is not
-  // part of this program yet.
+  // Calls and SMS handed over are not started yet: the number stays in
+  // the dial box for the user's call button.
   void StartCall(const CString&) override {}
   void SendSms(const CString&, const CString&) override {}
 

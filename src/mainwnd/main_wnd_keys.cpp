@@ -5,6 +5,7 @@
 #include "mainwnd/dial_keys.h"
 #include "mainwnd/hot_keys.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwndres.h"
 
 namespace {
@@ -42,12 +43,71 @@ BOOL CPhonaroDlg::PreTranslateMessage(MSG* pMsg) {
   return CSkinDialog::PreTranslateMessage(pMsg);
 }
 
-// The call and answer hot keys need the window's call control, which is
-// not part of this program yet; the off-hook key brings the dial box.
+namespace {
+
+// Copies the foreground program's selection: Ctrl+C as key events.
+void SimulateCopyKeystroke() {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  INPUT inputs[4] = {};
+  const WORD aKeys[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+  for (int i = 0; i < 4; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = aKeys[i];
+    inputs[i].ki.wScan = 0x45;
+    inputs[i].ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (i >= 2 ? KEYEVENTF_KEYUP : 0);
+  }
+  SendInput(4, inputs, sizeof(INPUT));
+}
+
+// The clipboard's text up to 128 characters, cut before its first line end.
+CString ClipboardNumber(HWND hWnd) {
+  CString strText;
+  if (!OpenClipboard(hWnd)) return strText;
+  if (HANDLE hData = GetClipboardData(CF_TEXT)) {
+    if (const char* pszText = static_cast<const char*>(GlobalLock(hData))) {
+      strText = CString(pszText).Left(128);
+      GlobalUnlock(hData);
+    }
+  }
+  CloseClipboard();
+  for (char c : {'\r', '\n'}) {
+    const int nEnd = strText.Find(c);
+    if (nEnd >= 0) strText = strText.Left(nEnd);
+  }
+  return strText;
+}
+
+}  // namespace
+
 void CPhonaroDlg::DoHotKey(int nId) {
-  if (nId == eHotKeyOffhook) {
-    ShowMainWindow();
-    if (CWnd* pDialBox = GetDlgItem(IDC_DIAL_BOX)) pDialBox->SetFocus();
+  switch (nId) {
+    case eHotKeyClipboard:
+      Beep(1000, 100);
+      SimulateCopyKeystroke();
+      Sleep(500);
+      SetDialText(ClipboardNumber(m_hWnd));
+      UpdateData(FALSE);
+      ShowMainWindow();
+      StartDialledCall(2, false);
+      break;
+    case eHotKeyDial:
+      ShowMainWindow();
+      UpdateData(TRUE);
+      StartDialledCall(2, false);
+      break;
+    case eHotKeyHangup:
+      if (m_pCallParts) m_pCallParts->Calls().HangUpCalls("Hangup Hotkey pressed", 1);
+      break;
+    case eHotKeyAnswer:
+      if (m_pCallParts && GetRingingCallId() >= 0) m_pCallParts->Calls().AnswerIncomingCall(GetRingingCallId());
+      break;
+    case eHotKeyOffhook:
+      ShowMainWindow();
+      if (CWnd* pDialBox = GetDlgItem(IDC_DIAL_BOX)) pDialBox->SetFocus();
+      break;
+    default:
+      break;
   }
 }
 
@@ -73,8 +133,10 @@ bool CPhonaroDlg::HandleKeyboardShortcut(MSG* pMsg) {
   const TDialKey key = KeyboardDialKey(uint32_t(pMsg->wParam), bShift);
   switch (key.eAction) {
     case eDialKeyOffHook:
+      OnOffHook();
       return true;
     case eDialKeyOnHook:
+      if (CWnd* pButton = GetDlgItem(IDC_ONHOOK_BUTTON); pButton && pButton->IsWindowEnabled()) OnOnHook();
       return true;
     case eDialKeyNone:
       return false;
@@ -95,7 +157,10 @@ bool CPhonaroDlg::HandleApiKeyPress(MSG* pMsg) {
   const TDialKey key = ApiDialKey(uint32_t(pMsg->wParam));
   switch (key.eAction) {
     case eDialKeyOffHook:
+      if (CWnd* pButton = GetDlgItem(IDC_OFFHOOK_BUTTON); pButton && pButton->IsWindowEnabled()) OnOffHook();
+      return true;
     case eDialKeyOnHook:
+      if (CWnd* pButton = GetDlgItem(IDC_ONHOOK_BUTTON); pButton && pButton->IsWindowEnabled()) OnOnHook();
       return true;
     case eDialKeyNone:
       return false;

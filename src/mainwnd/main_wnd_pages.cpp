@@ -2,6 +2,7 @@
 // forward and hiding it, the dial box, the window buttons and messages.
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
 #include "skin/skin_button.h"
@@ -148,4 +149,49 @@ LRESULT CPhonaroDlg::OnCallPartyName(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<CString> name(reinterpret_cast<CString*>(lParam));
   if (m_pKernel) m_pKernel->SetCallOtherPartyName(int32_t(wParam), name ? *name : CString());
   return 0;
+}
+
+// The call buttons.
+int32_t CPhonaroDlg::GetRingingCallId() {
+  if (!m_pKernel) return -1;
+  std::vector<int32_t> ids;
+  m_pKernel->GetActiveCalls(&ids);
+  for (int32_t nId : ids) {
+    int32_t nDirection = 0;
+    if (m_pKernel->IsCallRinging(nId, nDirection) && nDirection == 1) return nId;
+  }
+  return -1;
+}
+
+bool CPhonaroDlg::AcceptCallButtonPress() {
+  const DWORD dwNow = GetTickCount();
+  if (dwNow - m_dwLastCallButtonTick < 2000) return false;
+  m_dwLastCallButtonTick = dwNow;
+  return true;
+}
+
+void CPhonaroDlg::StartDialledCall(int32_t nKind, bool bPhoneToPhone) {
+  if (!m_pCallParts) return;
+  m_pCallParts->Calls().StartCall(nKind, GetDialText(), false, false, nullptr, false, bPhoneToPhone, nullptr);
+}
+
+void CPhonaroDlg::OnOffHook() {
+  const int32_t nRinging = GetRingingCallId();
+  if (nRinging >= 0) {
+    if (m_pCallParts) m_pCallParts->Calls().AnswerIncomingCall(nRinging);
+    return;
+  }
+  if (!AcceptCallButtonPress()) return;
+  UpdateData(TRUE);
+  if (!GetDialText().IsEmpty()) StartDialledCall(0, false);
+}
+
+void CPhonaroDlg::OnPhoneToPhone() {
+  if (!AcceptCallButtonPress()) return;
+  UpdateData(TRUE);
+  StartDialledCall(0, true);
+}
+
+void CPhonaroDlg::OnOnHook() {
+  if (m_pCallParts) m_pCallParts->Calls().HangUpCalls("Onhook button pressed", 1);
 }
