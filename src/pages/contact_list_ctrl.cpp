@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/contact.h"
+#include "pages/active_call_list_ctrl.h"
 #include "pages/history_list_ctrl.h"
 #include "pages/history_list_rules.h"
 #include "shell/resourcestrings.h"
@@ -733,6 +734,7 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
 CWnd* MakePageListWindow(int nType) {
   switch (nType) {
     case 6: return new CContactListCtrl;
+    case 7: return new CActiveCallListCtrl;
     case 8: return new CHistoryListCtrl;
     default: return nullptr;
   }

@@ -133,5 +133,6 @@ class CContactListCtrl : public CWnd, public IContactListView {
 };
 
 // The skin's maker of the pages' list windows: a contact list for element
-// type 6, a history list for type 8; null for other types.
+// type 6, an active call list for type 7, a history list for type 8; null
+// for other types.
 CWnd* MakePageListWindow(int nType);

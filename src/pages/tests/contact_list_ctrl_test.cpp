@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/contact.h"
+#include "pages/active_call_list_ctrl.h"
 #include "pages/contact_list_ctrl.h"
 #include "pages/history_list_ctrl.h"
 #include "pages/tests/pages_window_test.h"
@@ -149,8 +150,10 @@ TEST(PageListMaker, MakesTheListOfEachElementType) {
   std::unique_ptr<CWnd> pContacts(MakePageListWindow(6));
   std::unique_ptr<CWnd> pHistory(MakePageListWindow(8));
   EXPECT_NE(nullptr, dynamic_cast<CContactListCtrl*>(pContacts.get()));
+  std::unique_ptr<CWnd> pCalls(MakePageListWindow(7));
   EXPECT_NE(nullptr, dynamic_cast<CHistoryListCtrl*>(pHistory.get()));
-  EXPECT_EQ(nullptr, MakePageListWindow(7));
+  EXPECT_NE(nullptr, dynamic_cast<CActiveCallListCtrl*>(pCalls.get()));
+  EXPECT_EQ(nullptr, MakePageListWindow(9));
 }
 
 }  // namespace

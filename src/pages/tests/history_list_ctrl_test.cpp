@@ -150,7 +150,7 @@ TEST_F(HistoryListWindow, LinkClicksOpenThroughTheLinkOpenerOnly) {
   Pump();
   // The link is drawn at the start of the third line, after the end text.
   int xLink = -1;
-  for (const auto& part : m_list.GetItemAt(0)->description.GetParts())
+  for (const auto& part : m_list.GetItemAt(0)->links.GetParts())
     if (part.bLink) xLink = part.rect.left + 2;
   ASSERT_GE(xLink, 0);
   testkit::PostClick(List(), xLink, 41);
@@ -160,7 +160,7 @@ TEST_F(HistoryListWindow, LinkClicksOpenThroughTheLinkOpenerOnly) {
   EXPECT_TRUE(SelectedIds().empty());  // the link click changed no selection
   // A link of another kind is not opened; the click selects the row as usual.
   int xOther = -1;
-  for (const auto& part : m_list.GetItemAt(1)->description.GetParts())
+  for (const auto& part : m_list.GetItemAt(1)->links.GetParts())
     if (part.bLink) xOther = part.rect.left + 2;
   ASSERT_GE(xOther, 0);
   testkit::PostClick(List(), xOther, 91);
