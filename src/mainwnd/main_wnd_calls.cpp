@@ -8,6 +8,7 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "records/call_types.h"
 #include "records/phone_number.h"
@@ -96,7 +97,8 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
       m_calls(m_account, *this, *this, *this, m_tones, *this, *this, PHONARO_PRODUCT_NAME),
       m_accountInfo(m_account, *this, *this, *this),
       m_apiRequests(pKernel ? pKernel->GetLock() : nullptr, window.Settings().m_strInputDevice,
-                    window.Settings().m_strOutputDevice, *this, *this) {
+                    window.Settings().m_strOutputDevice, *this, *this),
+      m_incoming(m_account, *this, m_connection, *this) {
   for (int i = 0; i < 5; ++i) m_players.push_back(std::make_unique<CWaveTonePlayer>(window.GetSafeHwnd()));
 }
 
@@ -139,6 +141,9 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       break;
     case eNotifyBalance:
       m_accountInfo.OnAccountInfo(pMessage);
+      break;
+    case eNotifyIncomingRequest:
+      if (pMessage) m_incoming.OnIncomingCall(*pMessage);
       break;
     case eNotifyText:
       if (lParam) {
@@ -494,7 +499,71 @@ void CMainWndCallParts::ReleaseMixer(int32_t nDevice) { ReleaseWaveOutMixer(nDev
 void CMainWndCallParts::StartPcSpeakerRing() { m_pPcRinger->ringer.Start(); }
 void CMainWndCallParts::StopPcSpeakerRing() { m_pPcRinger->ringer.Stop(); }
 
+// ---- Popups -------------------------------------------------------------------------------
+
+void CMainWndCallParts::ShowLogonNotice(const CString& strText) {
+  if (m_window.m_pLogonNoticePopup->GetSafeHwnd()) m_window.m_pLogonNoticePopup->Show(strText);
+}
+void CMainWndCallParts::HideLogonNotice() {
+  if (m_window.m_pLogonNoticePopup->GetSafeHwnd()) m_window.m_pLogonNoticePopup->Hide();
+}
+bool CMainWndCallParts::IsMessagePopupVisible() {
+  return m_window.m_pMessagePopup->GetSafeHwnd() && m_window.m_pMessagePopup->IsWindowVisible();
+}
+void CMainWndCallParts::ShowMissedCallsPopup(const CString& strText, const CString& strSecondText) {
+  if (m_window.m_pMissedCallsPopup->GetSafeHwnd()) m_window.m_pMissedCallsPopup->ShowMessage(strText, strSecondText);
+}
+void CMainWndCallParts::HideNoticePopups() {
+  for (CTaskbarWnd* pPopup :
+       {m_window.m_pMissedCallsPopup.get(), m_window.m_pMessagePopup.get(), m_window.m_pHistoryPopup.get()})
+    if (pPopup->GetSafeHwnd()) pPopup->HidePopup();
+}
+void CMainWndCallParts::ShowErrorPopup(const CString& strText) {
+  CTaskbarWnd& popup = *m_window.m_pErrorPopup;
+  if (!popup.GetSafeHwnd()) return;
+  if (popup.IsWindowVisible()) popup.HidePopup();
+  popup.ShowMessage("Error:", strText);
+}
+
 // ---- Call objects ----------------------------------------------------------------------
+
+std::unique_ptr<CCall> CMainWndCallParts::NewCall(bool bQuiet) {
+  // The speaker-phone's devices while that mode is on; the account's
+  // balance for the call's charge display.
+  const TMainSettings& settings = m_window.Settings();
+  const bool bSpeakerPhone = m_window.m_bSpeakerPhone;
+  const int64_t llBalance = m_accountInfo.Info().balance.llBalance;
+  return std::make_unique<CCall>(nullptr, m_account.strUserName, m_window.GetSafeHwnd(), kCallMessage, m_pCallKernel,
+                                 bQuiet, bSpeakerPhone ? settings.m_strOutputDeviceSP : settings.m_strOutputDevice,
+                                 bSpeakerPhone ? settings.m_strInputDeviceSP : settings.m_strInputDevice,
+                                 settings.m_nAutoVolumeControl != 0, uint32_t(uint64_t(llBalance)),
+                                 int32_t(uint64_t(llBalance) >> 32));
+}
+
+// ---- Incoming calls ----------------------------------------------------------------------
+
+bool CMainWndCallParts::CallsOnlyFromContacts() { return m_window.Settings().m_nAllowCalls == 1; }
+bool CMainWndCallParts::AllowMultipleCalls() { return m_window.Settings().m_bAllowMultiCalls; }
+bool CMainWndCallParts::IsContact(const CString& strName) {
+  int32_t nKind = 0;
+  return m_pKernel && m_pKernel->GetContactStore().Exists(strName, nKind);
+}
+bool CMainWndCallParts::FindNumberOwner(const CString& strNumber, int32_t nCountry, CString& strName) {
+  int32_t nKind = 0;
+  bool bAmbiguous = false;
+  return FindNumberOwner(strNumber, nCountry, strName, nKind, bAmbiguous);
+}
+bool CMainWndCallParts::StartInboundCall(const CVoipSignalingMessageV2& offer, bool bP2P, int32_t nCause,
+                                         bool bRefuse, int32_t nPartyType, int32_t& nCallId) {
+  if (!m_pCallKernel) return false;
+  std::unique_ptr<CCall> pCall = NewCall(false);
+  const bool bStarted = bP2P ? pCall->StartInboundP2P(offer, nCallId, nCause, bRefuse, nPartyType == 3)
+                             : pCall->StartInboundPstn(offer, nCallId, nCause);
+  if (!bStarted) return false;
+  // The kernel's table of calls owns it now.
+  pCall.release();
+  return true;
+}
 
 bool CMainWndCallParts::StartCall(const TOutgoingCall& call, int32_t& nCallId, CString& strOtherParty,
                                   CString& strNumber, CString& strError) {
@@ -502,15 +571,7 @@ bool CMainWndCallParts::StartCall(const TOutgoingCall& call, int32_t& nCallId, C
     strError = "No kernel";
     return false;
   }
-  const TMainSettings& settings = m_window.Settings();
-  const bool bSpeakerPhone = m_window.m_bSpeakerPhone;
-  const int64_t llBalance = m_accountInfo.Info().balance.llBalance;
-  auto pCall = std::make_unique<CCall>(nullptr, m_account.strUserName, m_window.GetSafeHwnd(), kCallMessage,
-                                       m_pCallKernel, call.bQuiet,
-                                       bSpeakerPhone ? settings.m_strOutputDeviceSP : settings.m_strOutputDevice,
-                                       bSpeakerPhone ? settings.m_strInputDeviceSP : settings.m_strInputDevice,
-                                       settings.m_nAutoVolumeControl != 0, uint32_t(uint64_t(llBalance)),
-                                       int32_t(uint64_t(llBalance) >> 32));
+  std::unique_ptr<CCall> pCall = NewCall(call.bQuiet);
   auto* pConference =
       call.bJoinConference && m_pKernel ? dynamic_cast<CCallConference*>(m_pKernel->GetConference()) : nullptr;
   bool bStarted = false;

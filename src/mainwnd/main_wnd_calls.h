@@ -15,6 +15,7 @@
 #include "mainwnd/call_control.h"
 #include "mainwnd/call_notifications.h"
 #include "mainwnd/connection_view.h"
+#include "mainwnd/incoming_calls.h"
 #include "mainwnd/kernel_notifications.h"
 #include "mainwnd/tone_players.h"
 #include "voice/devices/sound_player.h"
@@ -23,12 +24,14 @@ class CPhonaroDlg;
 class CKernel;
 class ICallKernel;
 class CHistoryHandover;
+class CCall;
 
 class CMainWndCallParts final : public IConnectionWindow, public IConnectionKernel, public IKernelNotificationTarget,
                                 public IKernelContentHandler, public ICallWindow, public ICallQueries,
                                 public ITonePlatform, public IToneCalls, public ITexts, public IProfile,
                                 public ICallControlWindow, public ICallControlKernel, public IOutgoingCallStarter,
-                                public IApiCallKernel, public IApiCallWindow, public IAccountInfoWindow {
+                                public IApiCallKernel, public IApiCallWindow, public IAccountInfoWindow,
+                                public IIncomingCallHost {
  public:
   // The kernel, the calls' side of it and the history may be none (tests
   // of the window alone): their parts then do nothing.
@@ -60,11 +63,11 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void ShowPage(int32_t nPage) override;
   void SetTimer(uint32_t nTimer, uint32_t nMs) override;
   void KillTimer(uint32_t nTimer) override;
-  void ShowLogonNotice(const CString& strText) override { SetStatusText(strText); }
-  void HideLogonNotice() override {}
-  bool IsMessagePopupVisible() override { return false; }
-  void ShowMissedCallsPopup(const CString& strText, const CString&) override { SetStatusText(strText); }
-  void HideNoticePopups() override {}
+  void ShowLogonNotice(const CString& strText) override;
+  void HideLogonNotice() override;
+  bool IsMessagePopupVisible() override;
+  void ShowMissedCallsPopup(const CString& strText, const CString& strSecondText) override;
+  void HideNoticePopups() override;
   void SetSmsFreeTrialMode(bool) override {}
   void SetAddCreditsLink(const CString& strUserName) override;
   void SetAccountNotice(const CString&, const CString&, int32_t) override {}
@@ -188,7 +191,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void SetString(const CString& strSection, const CString& strName, const CString& strValue) override;
 
   // ICallControlWindow
-  void ShowErrorPopup(const CString& strText) override { SetStatusText(strText); }
+  void ShowErrorPopup(const CString& strText) override;
   void AddToDialHistory(const CString&) override {}
   bool AskOwnNumber(CString&) override { return false; }
   void CallContact(const CContact& contact) override;
@@ -216,6 +219,14 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
                        bool& bAmbiguous) override;
   bool FindContactKind(const CString& strName, int32_t& nKind, int32_t& nCountry) override;
   int32_t TakeBestWanRoute() override { return -1; }
+
+  // IIncomingCallHost
+  bool CallsOnlyFromContacts() override;
+  bool AllowMultipleCalls() override;
+  bool IsContact(const CString& strName) override;
+  bool StartInboundCall(const CVoipSignalingMessageV2& offer, bool bP2P, int32_t nCause, bool bRefuse,
+                        int32_t nPartyType, int32_t& nCallId) override;
+  bool FindNumberOwner(const CString& strNumber, int32_t nCountry, CString& strName) override;
 
   // IOutgoingCallStarter
   bool StartCall(const TOutgoingCall& call, int32_t& nCallId, CString& strOtherParty, CString& strNumber,
@@ -247,6 +258,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   // notification.
   void TakeUserName();
   void GiveUserName();
+  std::unique_ptr<CCall> NewCall(bool bQuiet);
 
   CPhonaroDlg& m_window;
   CKernel* m_pKernel;
@@ -266,6 +278,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CCallControl m_calls;
   CAccountInfo m_accountInfo;
   CApiCallRequests m_apiRequests;
+  CIncomingCalls m_incoming;
   CString m_strApiInput;
   CString m_strApiOutput;
 };
