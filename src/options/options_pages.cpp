@@ -5,6 +5,10 @@
 #include "options/optionsres.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
+#include "voice/devices/audio_device_list.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -87,24 +91,38 @@ END_MESSAGE_MAP()
 COptionsPageSoundDevices::COptionsPageSoundDevices() : COptionsPage(IDD_OPTIONS_SOUND_DEVICES) {}
 
 CString COptionsPageSoundDevices::Unavailable(const CString& strName) {
-  return strName + " (" + LoadResourceString(162) + ")";
+  return strName + " (" + LoadResourceString(IDS_OPTIONS_NOT_AVAILABLE) + ")";
 }
 
 BOOL COptionsPageSoundDevices::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
-  // Each stored name is offered as it is; the device lists fill in the rest.
-  const struct {
-    int nId;
-    CString* pName;
-  } aBoxes[] = {{1095, &m_strInput}, {1098, &m_strInputSP}, {1096, &m_strOutput}, {1097, &m_strRing},
-                {1099, &m_strOutputSP}};
-  for (const auto& box : aBoxes) {
-    if (box.pName->IsEmpty()) continue;
-    ::SendDlgItemMessageA(m_hWnd, box.nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(box.pName->GetString()));
-  }
-  UpdateData(FALSE);
+  FillDeviceLists();
+  for (int nId : {1210, 1097, 1248, 1048}) Show(this, nId);
   return TRUE;
+}
+
+void COptionsPageSoundDevices::FillDeviceLists() {
+  for (int nId : {1095, 1096, 1097, 1098, 1099}) ::SendDlgItemMessageA(m_hWnd, nId, CB_RESETCONTENT, 0, 0);
+  auto Fill = [this](int nKind, std::initializer_list<int> boxes,
+                     std::initializer_list<std::pair<int, CString*>> chosen) {
+    CAudioDeviceList devices;
+    devices.Enumerate(nKind);
+    for (int i = 0; i < devices.GetCount(); ++i) {
+      const CString strName = devices.GetName(i);
+      for (int nId : boxes)
+        ::SendDlgItemMessageA(m_hWnd, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strName.GetString()));
+    }
+    // A stored device that is not plugged in stays chosen, marked.
+    for (const auto& box : chosen) {
+      if (devices.Contains(*box.second)) continue;
+      *box.second = Unavailable(*box.second);
+      ::SendDlgItemMessageA(m_hWnd, box.first, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(box.second->GetString()));
+    }
+  };
+  Fill(eAudioWaveIn, {1095, 1098}, {{1095, &m_strInput}, {1098, &m_strInputSP}});
+  Fill(eAudioWaveOut, {1096, 1097, 1099}, {{1096, &m_strOutput}, {1097, &m_strRing}, {1099, &m_strOutputSP}});
+  UpdateData(FALSE);
 }
 
 void COptionsPageSoundDevices::DoDataExchange(CDataExchange* pDX) {
@@ -120,7 +138,7 @@ void COptionsPageSoundDevices::DoDataExchange(CDataExchange* pDX) {
 
 LRESULT COptionsPageSoundDevices::OnFinish(WPARAM, LPARAM) {
   // A device that was missing keeps its stored name.
-  const CString strMark = " (" + LoadResourceString(162) + ")";
+  const CString strMark = " (" + LoadResourceString(IDS_OPTIONS_NOT_AVAILABLE) + ")";
   for (CString* pName : {&m_strInput, &m_strOutput, &m_strRing, &m_strInputSP, &m_strOutputSP}) {
     const int nAt = pName->Find(strMark);
     if (nAt >= 0) *pName = pName->Left(nAt);
@@ -161,7 +179,7 @@ BOOL COptionsPageConnection::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
   for (int nId : {1206, 1122, 1101, 1123, 1102}) ::ShowWindow(::GetDlgItem(m_hWnd, nId), SW_HIDE);
-  const UINT anDetection[] = {379, 380, 381};
+  const UINT anDetection[] = {IDS_OPTIONS_PROXY_AUTOMATIC, IDS_OPTIONS_PROXY_HTTPS, IDS_OPTIONS_PROXY_SOCKS5};
   for (int i = 0; i < 3; ++i) {
     const CString strItem = LoadResourceString(anDetection[i]);
     const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, 1119, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strItem.GetString()));
@@ -245,7 +263,7 @@ BOOL COptionsPageAdvanced::OnInitDialog() {
   CString strFormatted;
   strFormatted.Format(strText, strProduct.GetString());
   SetDlgItemText(1108, strFormatted);
-  SetDlgItemText(1073, FormatResourceString(386, strProduct.GetString()));
+  SetDlgItemText(1073, FormatResourceString(IDS_OPTIONS_ASSOCIATE, strProduct.GetString()));
   const CString strDefault = FormatResourceString(IDS_OPTIONS_CHAT_DEFAULT, strProduct.GetString());
   const CString strIrc = LoadResourceString(IDS_OPTIONS_CHAT_IRC);
   int nData = 0;
@@ -295,6 +313,7 @@ LRESULT COptionsPageAdvanced::OnFinish(WPARAM, LPARAM) {
 // Call settings.
 
 BEGIN_MESSAGE_MAP(COptionsPageCallSettings, COptionsPage)
+  ON_EN_CHANGE(kAreaCodeId, OnAreaCodeChanged)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
@@ -308,9 +327,28 @@ BOOL COptionsPageCallSettings::OnInitDialog() {
   if (m_nForwardMode < 1 || m_nForwardMode > 3) m_nForwardMode = 0;
   ::SendDlgItemMessageA(m_hWnd, 1374, EM_LIMITTEXT, 39, 0);
   ::SendDlgItemMessageA(m_hWnd, 1428, EM_LIMITTEXT, 39, 0);
-  ::SendDlgItemMessageA(m_hWnd, 1429, EM_LIMITTEXT, 9, 0);
+  ::SendDlgItemMessageA(m_hWnd, kAreaCodeId, EM_LIMITTEXT, 9, 0);
+  m_infoWnd.Create(this);
+  m_infoWnd.SetShowAlways(true);
   UpdateData(FALSE);
+  m_bInitialised = true;
   return TRUE;
+}
+
+void COptionsPageCallSettings::OnAreaCodeChanged() {
+  if (!m_bInitialised) return;
+  m_infoWnd.Hide();
+  UpdateData(TRUE);
+  CString strDigits;
+  for (int i = 0; i < m_strAreaCode.GetLength(); ++i)
+    if (m_strAreaCode[i] >= '0' && m_strAreaCode[i] <= '9') strDigits += m_strAreaCode[i];
+  if (strDigits == m_strAreaCode) return;
+  m_strAreaCode = strDigits;
+  UpdateData(FALSE);
+  if (CWnd* pField = GetDlgItem(kAreaCodeId)) {
+    pField->SetFocus();
+    m_infoWnd.ShowAtWindow(pField, 100, LoadResourceString(IDS_OPTIONS_INVALID_CHARACTER), '0', '9');
+  }
 }
 
 void COptionsPageCallSettings::DoDataExchange(CDataExchange* pDX) {
@@ -319,7 +357,7 @@ void COptionsPageCallSettings::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, 1048, m_nForwardFlag);
   DDX_Text(pDX, 1374, m_strForwardDestination);
   DDX_Text(pDX, 1428, m_strCallbackNumber);
-  DDX_Text(pDX, 1429, m_strAreaCode);
+  DDX_Text(pDX, kAreaCodeId, m_strAreaCode);
   DDX_Check(pDX, 1052, m_nAllowSecondCall);
 }
 

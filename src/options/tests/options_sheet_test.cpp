@@ -164,6 +164,38 @@ TEST(OptionsSheet, AMostUsedListSizeOutsideOneToTenKeepsTheSheetOpen) {
   }
 }
 
+TEST(OptionsSheet, TheAreaCodeKeepsOnlyDigits) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strField, strBalloon;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.Type(s.m_pageCallSettings, COptionsPageCallSettings::kAreaCodeId, "02x0");
+    s.m_pageCallSettings.GetDlgItemText(COptionsPageCallSettings::kAreaCodeId, strField);
+    strBalloon = s.m_pageCallSettings.GetInfoWnd().GetText();
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("020", strField);
+  EXPECT_STREQ("The character you entered is invalid.\r\nValid characters are 0 through 9.", strBalloon);
+  EXPECT_STREQ("020", sheet.m_pageCallSettings.m_strAreaCode);
+}
+
+TEST(OptionsSheet, AStoredDeviceThatIsNotThereShowsAsNotAvailableAndComesBackPlain) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageSoundDevices.m_strRing = "Unplugged Headset";
+  CString strShown;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.m_pageSoundDevices.GetDlgItemText(1097, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Unplugged Headset (Not available)", strShown);
+  EXPECT_STREQ("Unplugged Headset", sheet.m_pageSoundDevices.m_strRing);
+}
+
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
   CWinApp& app = App();
   {
