@@ -1,6 +1,8 @@
 #include "options/options_pages.h"
 
 #include "afx/afxdd.h"
+
+#include <commctrl.h>
 #include "base/identity.h"
 #include "options/optionsres.h"
 #include "shell/resourcestrings.h"
@@ -149,14 +151,99 @@ LRESULT COptionsPageSoundDevices::OnFinish(WPARAM, LPARAM) {
 // Hot keys.
 
 BEGIN_MESSAGE_MAP(COptionsPageHotKeys, COptionsPage)
+  ON_BN_CLICKED(1140, OnEnableAll)
+  ON_BN_CLICKED(1141, OnToggleKey)
+  ON_NOTIFY(LVN_ITEMCHANGED, 1098, OnListChanged)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
 COptionsPageHotKeys::COptionsPageHotKeys() : COptionsPage(IDD_OPTIONS_HOTKEYS) {}
 
+CString COptionsPageHotKeys::FormatHotKey(unsigned short nModifiers, unsigned short nVirtualKey) {
+  CString strText;
+  if (nModifiers & 2) strText += "CTRL + ";
+  if (nModifiers & 1) strText += "ALT + ";
+  if (nModifiers & 4) strText += "SHIFT + ";
+  char szName[64] = "";
+  const LONG nScan = LONG(::MapVirtualKeyA(nVirtualKey, 0 /* MAPVK_VK_TO_VSC */)) << 16;
+  if (nVirtualKey && ::GetKeyNameTextA(nScan, szName, sizeof szName) > 0) strText += szName;
+  return strText;
+}
+
+BOOL COptionsPageHotKeys::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  HWND hList = ::GetDlgItem(m_hWnd, 1098);
+  ListView_SetExtendedListViewStyle(hList, LVS_EX_FULLROWSELECT);
+  RECT rc;
+  ::GetClientRect(hList, &rc);
+  const int w = rc.right - rc.left;
+  int anWidth[3] = {int(w / 100.0 * 37), int(w / 100.0 * 21), int(w / 100.0 * 42)};
+  if (anWidth[0] + anWidth[1] + anWidth[2] < w) anWidth[0] += w - (anWidth[0] + anWidth[1] + anWidth[2]);
+  const UINT anColumn[3] = {IDS_HOTKEY_ACTION, IDS_HOTKEY_STATUS, IDS_HOTKEY_KEY};
+  for (int i = 0; i < 3; ++i) {
+    CString strTitle = LoadResourceString(anColumn[i]);
+    LVCOLUMNA column = {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = anWidth[i];
+    column.pszText = const_cast<char*>(strTitle.GetString());
+    ListView_InsertColumn(hList, i, &column);
+  }
+  // Inserted at the top from the last to the first, so row i is hot key i.
+  const UINT anAction[5] = {IDS_HOTKEY_CLIPBOARD_DIAL, IDS_HOTKEY_DIAL, IDS_HOTKEY_HANGUP, IDS_HOTKEY_ANSWER,
+                            IDS_HOTKEY_OFFHOOK};
+  for (int i = 4; i >= 0; --i) {
+    CString strAction = LoadResourceString(anAction[i]);
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = 0;
+    item.pszText = const_cast<char*>(strAction.GetString());
+    ListView_InsertItem(hList, &item);
+    CString strKey = FormatHotKey(m_anModifiers[i], m_anVirtualKey[i]);
+    ListView_SetItemText(hList, 0, 2, const_cast<char*>(strKey.GetString()));
+  }
+  for (int i = 0; i < 5; ++i) ShowRowState(i);
+  UpdateData(FALSE);
+  ::SetFocus(hList);
+  m_nSelectedRow = 0;
+  ListView_SetItemState(hList, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EnableControls();
+  return TRUE;
+}
+
 void COptionsPageHotKeys::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);
   DDX_Check(pDX, 1140, m_nEnabled);
+}
+
+void COptionsPageHotKeys::ShowRowState(int nRow) {
+  CString strStatus = LoadResourceString(m_anKeyEnabled[nRow] ? IDS_HOTKEY_ENABLED : IDS_HOTKEY_DISABLED);
+  ListView_SetItemText(::GetDlgItem(m_hWnd, 1098), nRow, 1, const_cast<char*>(strStatus.GetString()));
+}
+
+void COptionsPageHotKeys::EnableControls() {
+  for (int nId : {1098, 1141, 1099}) Enable(this, nId, m_nEnabled != 0);
+  SetDlgItemText(1141, LoadResourceString(m_anKeyEnabled[m_nSelectedRow] ? IDS_HOTKEY_DISABLE_BUTTON
+                                                                         : IDS_HOTKEY_ENABLE_BUTTON));
+}
+
+void COptionsPageHotKeys::OnEnableAll() {
+  UpdateData(TRUE);
+  EnableControls();
+}
+
+void COptionsPageHotKeys::OnToggleKey() {
+  if (m_nSelectedRow < 0 || m_nSelectedRow > 4) return;
+  m_anKeyEnabled[m_nSelectedRow] = !m_anKeyEnabled[m_nSelectedRow];
+  ShowRowState(m_nSelectedRow);
+  EnableControls();
+}
+
+void COptionsPageHotKeys::OnListChanged(NMHDR*, LRESULT* pResult) {
+  const int nRow = ListView_GetNextItem(::GetDlgItem(m_hWnd, 1098), -1, LVNI_SELECTED);
+  if (nRow >= 0 && nRow <= 4) m_nSelectedRow = nRow;
+  EnableControls();
+  *pResult = 0;
 }
 
 LRESULT COptionsPageHotKeys::OnFinish(WPARAM, LPARAM) {

@@ -72,14 +72,26 @@ class COptionsPageHotKeys : public COptionsPage {
  public:
   COptionsPageHotKeys();
   int m_nEnabled = 0;
+  int m_nSelectedRow = 0;
   int m_anKeyEnabled[5] = {};
   unsigned short m_anVirtualKey[5] = {};
-  unsigned short m_anModifiers[5] = {};
+  unsigned short m_anModifiers[5] = {};  // 1 Alt, 2 Control, 4 Shift
+
+  // "CTRL + ", "ALT + ", "SHIFT + " as the modifiers say, then the key's name.
+  static CString FormatHotKey(unsigned short nModifiers, unsigned short nVirtualKey);
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  void OnEnableAll();
+  void OnToggleKey();
+  void OnListChanged(NMHDR* pNotify, LRESULT* pResult);
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void ShowRowState(int nRow);
+  void EnableControls();
 };
 
 class COptionsPageConnection : public COptionsPage {
