@@ -23,6 +23,7 @@ const UINT g_nAudioDeviceChange = RegisterWindowMessageA("winmm_devicechange");
 
 constexpr UINT kTrayIconMessage = WM_APP + 0;
 constexpr UINT kUpdateNoticeClickMessage = WM_APP + 1;
+constexpr UINT kCallPartyNameMessage = WM_APP + 3;
 constexpr UINT kKickIdle = 0x036A;
 constexpr UINT kIdleUpdateCmdUI = 0x0363;
 
@@ -55,6 +56,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   // The notification-area icon and the update notice.
   ON_MESSAGE(kTrayIconMessage, OnTrayNotify)
   ON_MESSAGE(kUpdateNoticeClickMessage, OnUpdateNoticeClick)
+  ON_MESSAGE(kCallPartyNameMessage, OnCallPartyName)
   ON_MESSAGE(WM_APP + 5, OnKernelEvent)
   ON_MESSAGE(WM_APP + 6, OnCallEvent)
   ON_MESSAGE(WM_APP + 9, OnVoipApiRequest)

@@ -161,6 +161,7 @@ class CPhonaroDlg : public CSkinDialog {
   // Application messages.
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateNoticeClick(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCallPartyName(WPARAM wParam, LPARAM lParam);
   // The kernel's, the calls' and the sounds' messages (main_wnd_calls.cpp).
   LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,10 @@
 // 1 to 10, and the sheet remembers the last page shown.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <functional>
 
 #include "afx/afxwinapp.h"
@@ -162,6 +166,72 @@ TEST(OptionsSheet, AMostUsedListSizeOutsideOneToTenKeepsTheSheetOpen) {
     EXPECT_STREQ("Please enter a value between 1 and 10", strBalloon);
     EXPECT_EQ(10, sheet.m_pageAdvanced.m_nMostUsedSize);
   }
+}
+
+TEST(OptionsSheet, TheAreaCodeKeepsOnlyDigits) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strField, strBalloon;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.Type(s.m_pageCallSettings, COptionsPageCallSettings::kAreaCodeId, "02x0");
+    s.m_pageCallSettings.GetDlgItemText(COptionsPageCallSettings::kAreaCodeId, strField);
+    strBalloon = s.m_pageCallSettings.GetInfoWnd().GetText();
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("020", strField);
+  EXPECT_STREQ("The character you entered is invalid.\r\nValid characters are 0 through 9.", strBalloon);
+  EXPECT_STREQ("020", sheet.m_pageCallSettings.m_strAreaCode);
+}
+
+TEST(OptionsSheet, AStoredDeviceThatIsNotThereShowsAsNotAvailableAndComesBackPlain) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageSoundDevices.m_strRing = "Unplugged Headset";
+  CString strShown;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.m_pageSoundDevices.GetDlgItemText(1097, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Unplugged Headset (Not available)", strShown);
+  EXPECT_STREQ("Unplugged Headset", sheet.m_pageSoundDevices.m_strRing);
+}
+
+TEST(OptionsSheet, HotKeysShowTheirStateAndKeysAndToggleByRow) {
+  App();
+  EXPECT_STREQ("CTRL + ALT + D", COptionsPageHotKeys::FormatHotKey(3, 'D'));
+  EXPECT_STREQ("SHIFT + F", COptionsPageHotKeys::FormatHotKey(4, 'F'));
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageHotKeys.m_anKeyEnabled[0] = 1;
+  sheet.m_pageHotKeys.m_anVirtualKey[0] = 'D';
+  sheet.m_pageHotKeys.m_anModifiers[0] = 3;
+  CString strStatus0, strKey0, strStatus2, strButton;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    HWND hList = ::GetDlgItem(s.m_pageHotKeys.m_hWnd, 1098);
+    char sz[64];
+    ListView_GetItemText(hList, 0, 1, sz, sizeof sz);
+    strStatus0 = sz;
+    ListView_GetItemText(hList, 0, 2, sz, sizeof sz);
+    strKey0 = sz;
+    s.m_pageHotKeys.GetDlgItemText(1141, strButton);
+    // Row 2 selected, its button pressed: the Hangup hot key is on.
+    ListView_SetItemState(hList, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    s.Click(s.m_pageHotKeys, 1141);
+    ListView_GetItemText(hList, 2, 1, sz, sizeof sz);
+    strStatus2 = sz;
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Enabled", strStatus0);
+  EXPECT_STREQ("CTRL + ALT + D", strKey0);
+  EXPECT_STREQ("Disable Hotkey", strButton);
+  EXPECT_STREQ("Enabled", strStatus2);
+  EXPECT_EQ(1, sheet.m_pageHotKeys.m_anKeyEnabled[2]);
+  EXPECT_EQ(0, sheet.m_pageHotKeys.m_anKeyEnabled[1]);
 }
 
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
