@@ -50,7 +50,52 @@ LRESULT COptionsPageGeneral::OnFinish(WPARAM, LPARAM) {
 
 // Privacy.
 
+BEGIN_MESSAGE_MAP(COptionsPagePrivacy, COptionsPage)
+  ON_BN_CLICKED(1172, OnClearHistory)
+END_MESSAGE_MAP()
+
 COptionsPagePrivacy::COptionsPagePrivacy() : COptionsPage(IDD_OPTIONS_PRIVACY) {}
+
+namespace {
+
+const char kChatHistoryPattern[] = "\\ChatHistory_*.xml";
+
+bool AnyChatHistory(const CString& strFolder) {
+  if (strFolder.IsEmpty()) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE hFind = ::FindFirstFileA(strFolder + kChatHistoryPattern, &found);
+  if (hFind == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(hFind);
+  return true;
+}
+
+}  // namespace
+
+BOOL COptionsPagePrivacy::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  Enable(this, 1172, AnyChatHistory(m_strDataFolder));
+  return TRUE;
+}
+
+void COptionsPagePrivacy::OnClearHistory() {
+  if (::MessageBoxA(m_hWnd, LoadResourceString(IDS_OPTIONS_CLEAR_HISTORY_QUESTION), GetBrandProductName(),
+                    MB_OKCANCEL) != IDOK)
+    return;
+  if (!m_strDataFolder.IsEmpty()) {
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = ::FindFirstFileA(m_strDataFolder + kChatHistoryPattern, &found);
+    if (hFind != INVALID_HANDLE_VALUE) {
+      do {
+        // A file that cannot be deleted is left; the others still go.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          ::DeleteFileA(m_strDataFolder + "\\" + found.cFileName);
+      } while (::FindNextFileA(hFind, &found));
+      ::FindClose(hFind);
+    }
+  }
+  Enable(this, 1172, false);
+}
 
 void COptionsPagePrivacy::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);

@@ -26,9 +26,16 @@ class COptionsPagePrivacy : public COptionsPage {
   int m_nAllowCalls = 0;   // 0 anyone, 1 contacts only
   int m_nAllowChats = 0;
   int m_nKeepChatHistory = 0;
+  // The user's data folder, where the chat histories are; none offers no
+  // clearing.
+  CString m_strDataFolder;
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  // Deletes every chat history of the user's folder once the user agrees.
+  void OnClearHistory();
+  DECLARE_MESSAGE_MAP()
 };
 
 class COptionsPageNotfications : public COptionsPage {

@@ -7,6 +7,7 @@
 #include "kernel/contact.h"
 #include "pages/active_call_list_ctrl.h"
 #include "pages/history_list_ctrl.h"
+#include "pages/row_list_ctrl.h"
 #include "pages/history_list_rules.h"
 #include "shell/resourcestrings.h"
 #include "skin/skin_document.h"
@@ -81,7 +82,7 @@ CContactListCtrl::CContactListCtrl() : m_model(this) {
   m_crBackground = GetSysColor(COLOR_WINDOW);
   m_crSelectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
   m_crSelectedBackground = GetSysColor(COLOR_HIGHLIGHT);
-  ReadWheelLines();
+  m_nWheelLines = ReadWheelScrollLines();
 }
 
 CContactListCtrl::~CContactListCtrl() {
@@ -223,15 +224,10 @@ void CContactListCtrl::ForgetItem(const TContactListItem*) {}
 
 // Scrolling.
 
-void CContactListCtrl::ReadWheelLines() {
-  UINT nLines = 3;
-  if (SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0))
-    m_nWheelLines = nLines == WHEEL_PAGESCROLL ? -1 : int(nLines);
-}
 
 LRESULT CContactListCtrl::OnSettingChange(WPARAM, LPARAM) {
   const LRESULT nResult = Default();
-  ReadWheelLines();
+  m_nWheelLines = ReadWheelScrollLines();
   return nResult;
 }
 
@@ -253,10 +249,7 @@ void CContactListCtrl::OnVScroll(UINT nCode, UINT, CWnd*) {
 }
 
 BOOL CContactListCtrl::OnMouseWheel(UINT, short nDelta, CPoint) {
-  const TWheelScroll scroll = HistoryWheelScroll(nDelta, m_nWheelLines);
-  const UINT nCode = scroll.bPages ? (scroll.nCount > 0 ? SB_PAGEUP : SB_PAGEDOWN)
-                                   : (scroll.nCount > 0 ? SB_LINEUP : SB_LINEDOWN);
-  for (int i = 0; i < std::abs(scroll.nCount); ++i) PostMessage(WM_VSCROLL, nCode, 0);
+  PostWheelScroll(*this, nDelta, m_nWheelLines);
   return BOOL(Default());
 }
 

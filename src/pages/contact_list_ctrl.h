@@ -115,7 +115,6 @@ class CContactListCtrl : public CWnd, public IContactListView {
   // The zone of the row under the point: 0 none, 1 message icon, 2 chat
   // icon, 3 number text, 4 number icon; the number for 3 and 4.
   int HitZone(CPoint point, CString* pNumber);
-  void ReadWheelLines();
 
   CContactListModel m_model;
   CScrollBar m_scrollBar;

@@ -7,11 +7,14 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "afx/afxwinapp.h"
 #include "options/options_sheet.h"
 #include "options/optionsres.h"
+#include "testkit/uiscript.h"
 
 namespace {
 
@@ -232,6 +235,85 @@ TEST(OptionsSheet, HotKeysShowTheirStateAndKeysAndToggleByRow) {
   EXPECT_STREQ("Enabled", strStatus2);
   EXPECT_EQ(1, sheet.m_pageHotKeys.m_anKeyEnabled[2]);
   EXPECT_EQ(0, sheet.m_pageHotKeys.m_anKeyEnabled[1]);
+}
+
+// Answers the thread's first message box other than the sheet with a button.
+bool AnswerMessageBox(HWND hSheet, int nButton) {
+  struct TFind {
+    HWND hSheet;
+    HWND hBox;
+  } find = {hSheet, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* p = reinterpret_cast<TFind*>(lParam);
+        char szClass[16] = "";
+        GetClassNameA(hWnd, szClass, sizeof szClass);
+        if (hWnd == p->hSheet || strcmp(szClass, "#32770") != 0 || !IsWindowVisible(hWnd)) return TRUE;
+        p->hBox = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  if (!find.hBox) return false;
+  PostMessage(find.hBox, WM_COMMAND, nButton, 0);
+  return true;
+}
+
+TEST(OptionsSheet, ClearHistoryDeletesTheChatHistoriesOnceTheUserAgrees) {
+  App();
+  char szTemp[MAX_PATH];
+  GetTempPathA(MAX_PATH, szTemp);
+  const std::string folder = std::string(szTemp) + "phonaro-privacy-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string keep = folder + "\\Contacts.xml";
+  for (const std::string& name : {folder + "\\ChatHistory_alice.xml", folder + "\\ChatHistory_bob.xml", keep})
+    CloseHandle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  auto Histories = [&] {
+    int n = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\ChatHistory_*.xml").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do ++n;
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return n;
+  };
+
+  for (int nAnswer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(nAnswer);
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_pagePrivacy.m_strDataFolder = folder.c_str();
+    bool bEnabledBefore = false, bEnabledAfter = false;
+    testkit::CUiScript answer;
+    answer.Then([&] { return AnswerMessageBox(sheet.m_hWnd, nAnswer); });
+    sheet.m_script = [&](CScriptedSheet& s) {
+      bEnabledBefore = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+      answer.Start();
+      s.Click(s.m_pagePrivacy, 1172);
+      bEnabledAfter = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+      s.Cancel();
+    };
+    ASSERT_EQ(IDCANCEL, sheet.DoModal());
+    EXPECT_TRUE(answer.Finished());
+    EXPECT_TRUE(bEnabledBefore);
+    EXPECT_EQ(nAnswer == IDCANCEL, bEnabledAfter);
+    EXPECT_EQ(nAnswer == IDCANCEL ? 2 : 0, Histories());
+  }
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keep.c_str())) << "other files stay";
+  DeleteFileA(keep.c_str());
+  RemoveDirectoryA(folder.c_str());
+
+  // Without any history the button stays off.
+  CScriptedSheet sheet;
+  sheet.m_pagePrivacy.m_strDataFolder = szTemp;
+  bool bEnabled = true;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    bEnabled = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+    s.Cancel();
+  };
+  sheet.DoModal();
+  EXPECT_FALSE(bEnabled);
 }
 
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
