@@ -168,6 +168,7 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
   LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();

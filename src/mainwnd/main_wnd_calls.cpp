@@ -98,7 +98,8 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
       m_accountInfo(m_account, *this, *this, *this),
       m_apiRequests(pKernel ? pKernel->GetLock() : nullptr, window.Settings().m_strInputDevice,
                     window.Settings().m_strOutputDevice, *this, *this),
-      m_incoming(m_account, *this, m_connection, *this) {
+      m_incoming(m_account, *this, m_connection, *this),
+      m_power(*this) {
   for (int i = 0; i < 5; ++i) m_players.push_back(std::make_unique<CWaveTonePlayer>(window.GetSafeHwnd()));
 }
 
@@ -540,6 +541,25 @@ std::unique_ptr<CCall> CMainWndCallParts::NewCall(bool bQuiet) {
                                  int32_t(uint64_t(llBalance) >> 32));
 }
 
+// ---- Power events ----------------------------------------------------------------------
+
+bool CMainWndCallParts::AllowSuspendDuringCall() {
+  // The suspend question of the shell's small windows stands in here as a
+  // plain Yes/No box until that dialog exists.
+  return ::MessageBoxA(m_window.GetSafeHwnd(), "A call is in progress. Allow the computer to suspend?",
+                       PHONARO_PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION) != IDNO;
+}
+void CMainWndCallParts::Logoff() {
+  if (m_pKernel) m_pKernel->Logoff(TCodeText{11, "Windows was suspended, either automatic or manual."});
+}
+void CMainWndCallParts::Logon() {
+  if (!m_pKernel) return;
+  TakeUserName();
+  m_account.bFreeTrialSms = true;
+  CString strPassword = m_window.GetAccountPassword();
+  m_pKernel->Logon(m_account.strUserName, strPassword);
+}
+
 // ---- Incoming calls ----------------------------------------------------------------------
 
 bool CMainWndCallParts::CallsOnlyFromContacts() { return m_window.Settings().m_nAllowCalls == 1; }
@@ -634,6 +654,10 @@ LRESULT CPhonaroDlg::OnClick2CallEvent(WPARAM wParam, LPARAM lParam) {
 LRESULT CPhonaroDlg::OnDtmfToonjesDone(WPARAM wParam, LPARAM) {
   if (m_pCallParts) m_pCallParts->OnDialTonesDone(wParam);
   return 0;
+}
+
+LRESULT CPhonaroDlg::OnPowerBroadcast(WPARAM wParam, LPARAM lParam) {
+  return m_pCallParts ? m_pCallParts->OnPowerBroadcast(wParam, lParam) : TRUE;
 }
 
 LRESULT CPhonaroDlg::OnVoipApiRequest(WPARAM wParam, LPARAM lParam) {

@@ -17,6 +17,7 @@
 #include "mainwnd/connection_view.h"
 #include "mainwnd/incoming_calls.h"
 #include "mainwnd/kernel_notifications.h"
+#include "mainwnd/power_events.h"
 #include "mainwnd/tone_players.h"
 #include "voice/devices/sound_player.h"
 
@@ -31,7 +32,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
                                 public ITonePlatform, public IToneCalls, public ITexts, public IProfile,
                                 public ICallControlWindow, public ICallControlKernel, public IOutgoingCallStarter,
                                 public IApiCallKernel, public IApiCallWindow, public IAccountInfoWindow,
-                                public IIncomingCallHost {
+                                public IIncomingCallHost, public IPowerEventHost {
  public:
   // The kernel, the calls' side of it and the history may be none (tests
   // of the window alone): their parts then do nothing.
@@ -44,6 +45,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   void OnDialTonesDone(WPARAM wParam);
   void OnApiRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam) { return LRESULT(m_power.OnPowerBroadcast(uint32_t(wParam), uintptr_t(lParam))); }
   // The call-waiting timer.
   void OnCallWaitingTimer() { m_tones.OnCallWaitingTimer(); }
 
@@ -220,6 +222,11 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool FindContactKind(const CString& strName, int32_t& nKind, int32_t& nCountry) override;
   int32_t TakeBestWanRoute() override { return -1; }
 
+  // IPowerEventHost
+  bool AllowSuspendDuringCall() override;
+  void Logoff() override;
+  void Logon() override;
+
   // IIncomingCallHost
   bool CallsOnlyFromContacts() override;
   bool AllowMultipleCalls() override;
@@ -279,6 +286,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CAccountInfo m_accountInfo;
   CApiCallRequests m_apiRequests;
   CIncomingCalls m_incoming;
+  CPowerEvents m_power;
   CString m_strApiInput;
   CString m_strApiOutput;
 };

@@ -58,6 +58,7 @@ BEGIN_MESSAGE_MAP(CContactListCtrl, CWnd)
   ON_WM_LBUTTONDBLCLK()
   ON_WM_RBUTTONDOWN()
   ON_WM_SETCURSOR()
+  ON_WM_MOUSEMOVE()
   ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
   ON_EN_CHANGE(CContactListCtrl::kSearchBoxId, OnSearchTextChange)
 END_MESSAGE_MAP()
@@ -220,7 +221,10 @@ void CContactListCtrl::ClearSearchBox() {
   if (m_searchBox.m_hWnd) m_searchBox.SetWindowText("");
 }
 
-void CContactListCtrl::ForgetItem(const TContactListItem*) {}
+void CContactListCtrl::ForgetItem(const TContactListItem* pItem) {
+  if (pItem == m_pDragSourceGroup) m_pDragSourceGroup = nullptr;
+  if (pItem == m_pDropGroup) m_pDropGroup = nullptr;
+}
 
 // Scrolling.
 
@@ -586,6 +590,14 @@ void CContactListCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CContactListCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bDragging) {
+    m_bDragging = false;
+    ReleaseCapture();
+    if (m_bDropAllowed && m_model.GetListRect().Contains(point.x, point.y)) Drop(point);
+    UpdateHover(point);  // no drag now: the marks go
+    Default();
+    return;
+  }
   TItem* pItem = m_model.HitTest(point.x, point.y);
   if (pItem && pItem == m_model.HitTest(m_ptDown.x, m_ptDown.y)) {
     CString strNumber, strPressedNumber;
@@ -611,6 +623,72 @@ void CContactListCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
     }
   }
   Default();
+}
+
+void CContactListCtrl::OnMouseMove(UINT nFlags, CPoint point) {
+  if ((nFlags & MK_LBUTTON) && !m_bDragging &&
+      (std::abs(point.x - m_ptDown.x) > 2 || std::abs(point.y - m_ptDown.y) > 2) && m_model.GetSelectedCount() > 0) {
+    m_bDragging = true;
+    m_pDragSourceGroup = m_model.GetParentItem(m_model.HitTest(point.x, point.y));
+    SetCapture();
+  }
+  UpdateHover(point);
+  Default();
+}
+
+void CContactListCtrl::UpdateHover(CPoint point) {
+  m_pDropGroup = nullptr;
+  m_bDropAllowed = false;
+  TItem* pUnder = m_model.HitTest(point.x, point.y);
+  if (m_bDragging && pUnder) m_pDropGroup = pUnder->IsGroup() ? pUnder : m_model.GetParentItem(pUnder);
+  // A group never goes into itself or a group below it, so no row inside
+  // a dragged group takes a drop.
+  bool bInsideDragged = false;
+  for (TItem* pSelected = m_model.GetFirstSelectedItem(); pSelected && m_pDropGroup;
+       pSelected = m_model.GetNextSelectedItem(pSelected)) {
+    if (pSelected->IsGroup() && (pSelected == m_pDropGroup || CContactListModel::IsInside(m_pDropGroup, pSelected)))
+      bInsideDragged = true;
+  }
+  m_model.ForEachItem(
+      [&](const CContactListModel::TWalkState& state) {
+        TItem* pRow = state.pItem;
+        bool bMark = false;
+        if (m_bDragging && !bInsideDragged && m_pDropGroup != m_pDragSourceGroup) {
+          if (!m_pDropGroup)
+            bMark = state.pParent == nullptr;
+          else if (m_pDropGroup->nType == kContactListGroup)
+            bMark = pRow == m_pDropGroup || state.pParent == m_pDropGroup;
+          if (pRow->bSelected || (state.pParent && state.pParent->bSelected)) bMark = false;
+        }
+        if (bMark != pRow->bDropMark) {
+          pRow->bDropMark = bMark;
+          RepaintItem(pRow);
+        }
+        m_bDropAllowed |= bMark;
+        return false;
+      },
+      false);
+}
+
+void CContactListCtrl::Drop(CPoint point) {
+  TItem* pTarget = m_model.HitTest(point.x, point.y);
+  if (pTarget && !pTarget->IsGroup()) pTarget = m_model.GetParentItem(pTarget);
+  int32_t nTargetId = pTarget && pTarget->pData ? pTarget->pData->nGroupId : 0;
+  std::vector<TItem*> selected;
+  for (TItem* pRow = m_model.GetFirstSelectedItem(); pRow; pRow = m_model.GetNextSelectedItem(pRow))
+    selected.push_back(pRow);
+  for (TItem* pRow : selected) {
+    if (!pRow->pData) continue;
+    if (pRow->nType == kContactListContact && m_hNotify && m_anMessages[eSlotContactDropped]) {
+      TContactListKey key = {pRow->pData->strUserName, pRow->pData->nContactType};
+      ::SendMessageA(m_hNotify, m_anMessages[eSlotContactDropped], reinterpret_cast<WPARAM>(&key),
+                     reinterpret_cast<LPARAM>(&nTargetId));
+    } else if (pRow->nType == kContactListGroup && m_hNotify && m_anMessages[eSlotGroupDropped]) {
+      int32_t nGroupId = pRow->pData->nGroupId;
+      ::SendMessageA(m_hNotify, m_anMessages[eSlotGroupDropped], reinterpret_cast<WPARAM>(&nGroupId),
+                     reinterpret_cast<LPARAM>(&nTargetId));
+    }
+  }
 }
 
 void CContactListCtrl::OnLButtonDblClk(UINT, CPoint point) {

@@ -84,6 +84,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void EndEdit() override {}
   void ClearSearchBox() override;
   void ForgetItem(const TContactListItem* pItem) override;
+  bool IsDragging() const { return m_bDragging; }
 
  protected:
   void PreSubclassWindow() override;
@@ -97,6 +98,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void OnLButtonUp(UINT nFlags, CPoint point);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
   void OnSearchTextChange();
   LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
@@ -112,6 +114,10 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void SelectAlone(TItem* pItem, bool bOpenDetails);
   void MoveSelection(bool bDown);
   void ScrollTo(int nPos);
+  // The drop group and the drop marks for the mouse at the point during a
+  // drag.
+  void UpdateHover(CPoint point);
+  void Drop(CPoint point);
   // The zone of the row under the point: 0 none, 1 message icon, 2 chat
   // icon, 3 number text, 4 number icon; the number for 3 and 4.
   int HitZone(CPoint point, CString* pNumber);
@@ -129,6 +135,10 @@ class CContactListCtrl : public CWnd, public IContactListView {
   int m_nWheelLines = 3;
   CPoint m_ptDown;
   bool m_bChildrenMade = false;
+  bool m_bDragging = false;
+  TItem* m_pDragSourceGroup = nullptr;
+  TItem* m_pDropGroup = nullptr;
+  bool m_bDropAllowed = false;
 };
 
 // The skin's maker of the pages' list windows: a contact list for element
