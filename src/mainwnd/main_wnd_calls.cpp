@@ -5,6 +5,7 @@
 #include "calls/call_kernel_host.h"
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
+#include "calls/server_message_router.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "mainwnd/main_wnd.h"
@@ -83,11 +84,12 @@ class CMainWndCallParts::CPcRinger {
 };
 
 CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICallKernel* pCallKernel,
-                                     CHistoryHandover* pHistory)
+                                     CHistoryHandover* pHistory, CServerMessageRouter* pMessages)
     : m_window(window),
       m_pKernel(pKernel),
       m_pCallKernel(pCallKernel),
       m_pHistory(pHistory),
+      m_pMessages(pMessages),
       m_pPcRinger(std::make_unique<CPcRinger>()),
       m_connection(m_account, *this, *this, *this, *this, PHONARO_PRODUCT_NAME),
       m_kernelNotifications(*this, m_connection, *this, DeleteKernelPayload),
@@ -142,6 +144,10 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       break;
     case eNotifyBalance:
       m_accountInfo.OnAccountInfo(pMessage);
+      break;
+    case eNotifyQueuedMessage:
+    case eNotifySmsReply:
+      if (m_pMessages) m_pMessages->OnKernelNotification(nCode, pMessage);
       break;
     case eNotifyIncomingRequest:
       if (pMessage) m_incoming.OnIncomingCall(*pMessage);

@@ -25,6 +25,7 @@ class CPhonaroDlg;
 class CKernel;
 class ICallKernel;
 class CHistoryHandover;
+class CServerMessageRouter;
 class CCall;
 
 class CMainWndCallParts final : public IConnectionWindow, public IConnectionKernel, public IKernelNotificationTarget,
@@ -36,7 +37,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
  public:
   // The kernel, the calls' side of it and the history may be none (tests
   // of the window alone): their parts then do nothing.
-  CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICallKernel* pCallKernel, CHistoryHandover* pHistory);
+  CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICallKernel* pCallKernel, CHistoryHandover* pHistory,
+                    CServerMessageRouter* pMessages);
   ~CMainWndCallParts() override;
 
   // The window's messages.
@@ -271,6 +273,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CKernel* m_pKernel;
   ICallKernel* m_pCallKernel;
   CHistoryHandover* m_pHistory;
+  CServerMessageRouter* m_pMessages;
   // The active-calls page's rows, kept here until the page exists.
   std::vector<int32_t> m_rows;
   std::vector<std::unique_ptr<ITonePlayer>> m_players;

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr LPCTSTR kClassName = "ContactListCtrl";
+constexpr UINT_PTR kTypeAheadTimer = 1;
 constexpr int kLine = CContactListModel::kLineHeight;
 constexpr COLORREF kDropColor = RGB(255, 128, 64);
 constexpr COLORREF kMostUsedCaptionColor = RGB(0, 128, 0);
@@ -59,6 +60,7 @@ BEGIN_MESSAGE_MAP(CContactListCtrl, CWnd)
   ON_WM_RBUTTONDOWN()
   ON_WM_SETCURSOR()
   ON_WM_MOUSEMOVE()
+  ON_WM_TIMER()
   ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
   ON_EN_CHANGE(CContactListCtrl::kSearchBoxId, OnSearchTextChange)
 END_MESSAGE_MAP()
@@ -792,6 +794,9 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
       default:
         break;
     }
+  } else if (pMsg->message == WM_CHAR && pMsg->hwnd == m_hWnd && !m_model.IsSearchBoxShown()) {
+    TypeAhead(char(pMsg->wParam));
+    return TRUE;
   } else if (pMsg->message == WM_CHAR && pMsg->hwnd == m_hWnd && m_model.IsSearchBoxShown()) {
     // Typing in the list starts a search.
     m_searchBox.SetFocus();
@@ -800,6 +805,25 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
     return TRUE;
   }
   return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CContactListCtrl::TypeAhead(char ch) {
+  KillTimer(kTypeAheadTimer);
+  // The same letter again keeps a one-letter text: it steps through the
+  // rows that begin with it.
+  if (!(m_strTyped.GetLength() == 1 && m_strTyped[0] == ch)) m_strTyped += ch;
+  int nDelay = 1;
+  SystemParametersInfoA(SPI_GETKEYBOARDDELAY, 0, &nDelay, 0);
+  SetTimer(kTypeAheadTimer, UINT(250 * (std::max(0, std::min(nDelay, 3)) + 1)));
+  if (TItem* pFound = m_model.FindItemByPrefix(m_strTyped, m_model.GetSelectedItem())) SelectAlone(pFound, true);
+}
+
+void CContactListCtrl::OnTimer(UINT_PTR nId) {
+  if (nId == kTypeAheadTimer) {
+    KillTimer(kTypeAheadTimer);
+    m_strTyped.Empty();
+  }
+  Default();
 }
 
 CWnd* MakePageListWindow(int nType) {

@@ -99,6 +99,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
+  void OnTimer(UINT_PTR nId);
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
   void OnSearchTextChange();
   LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
@@ -112,6 +113,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void PaintContactIcon(CDC& dc, const TItem* pItem, int x, int y);
   void SendAction(ESlot eSlot, WPARAM wParam, const TItem* pItem);
   void SelectAlone(TItem* pItem, bool bOpenDetails);
+  void TypeAhead(char ch);
   void MoveSelection(bool bDown);
   void ScrollTo(int nPos);
   // The drop group and the drop marks for the mouse at the point during a
@@ -139,6 +141,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   TItem* m_pDragSourceGroup = nullptr;
   TItem* m_pDropGroup = nullptr;
   bool m_bDropAllowed = false;
+  CString m_strTyped;  // the type-ahead text, emptied after the keyboard delay
 };
 
 // The skin's maker of the pages' list windows: a contact list for element

@@ -165,6 +165,16 @@ TEST_F(ContactListWindow, DragAndDropNeverPutsAGroupInsideItself) {
   EXPECT_EQ(pProjects, model.GetParentItem(pArchive));
 }
 
+TEST_F(ContactListWindow, TypingSelectsTheRowThatBeginsWithTheText) {
+  m_list.SetFocus();
+  m_list.PostMessage(WM_CHAR, 'b', 0);
+  m_list.PostMessage(WM_CHAR, 'o', 0);  // "bo", or "o" alone after the keyboard delay: Bob either way
+  Pump();
+  EXPECT_TRUE(m_pBob->bSelected);
+  EXPECT_TRUE(m_pBob->bOpen);
+  EXPECT_FALSE(m_pAnn->bSelected);
+}
+
 TEST_F(ContactListWindow, DoubleClickTellsTheParent) {
   m_frame.notifications.clear();
   PostMouse(List(), WM_LBUTTONDBLCLK, MK_LBUTTON, 60, RectOf(m_pBob).top + 5);
