@@ -110,6 +110,11 @@ void CContactListCtrl::CreateChildControls() {
   m_searchBox.Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | (m_model.IsSearchBoxShown() ? WS_VISIBLE : 0),
                      CRect(0, 0, 10, 10), this, kSearchBoxId);
   m_searchBox.SetFont(&m_normalFont);
+  m_groupEditor.CreateEx(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, "EDIT", "",
+                         WS_CHILD | ES_AUTOHSCROLL | ES_NOHIDESEL, 0, 0, 10000, 50, m_hWnd,
+                         reinterpret_cast<HMENU>(UINT_PTR(kGroupEditorId)));
+  m_groupEditor.LimitText(80);
+  m_groupEditor.SetFont(&m_normalFont);
   // The cue banner is a wide text.
   const CString strCue = Text(792, "Find a contact by name or number...");
   std::wstring strWide(size_t(strCue.GetLength()) + 1, L'\0');
@@ -534,6 +539,7 @@ void CContactListCtrl::SendAction(ESlot eSlot, WPARAM wParam, const TItem* pItem
 }
 
 void CContactListCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
+  EndEdit(true);
   m_ptDown = point;
   TItem* pItem = m_model.HitTest(point.x, point.y);
   const bool bCtrl = (nFlags & MK_CONTROL) != 0, bShift = (nFlags & MK_SHIFT) != 0;
@@ -707,6 +713,7 @@ void CContactListCtrl::OnLButtonDblClk(UINT, CPoint point) {
 }
 
 void CContactListCtrl::OnRButtonDown(UINT, CPoint point) {
+  EndEdit(true);
   TItem* pItem = m_model.HitTest(point.x, point.y);
   if (!pItem) {
     m_model.ClearSelection();
@@ -752,8 +759,39 @@ void CContactListCtrl::MoveSelection(bool bDown) {
   }
 }
 
+void CContactListCtrl::BeginEdit() {
+  TItem* pItem = m_model.GetSelectedItem();
+  if (!pItem || !pItem->IsGroup() || !pItem->pData || !m_groupEditor.m_hWnd) return;
+  pItem->bEditing = true;
+  EnsureVisible(pItem);
+  RedrawWindow();
+  const CRect rcName = ToRect(pItem->rcName);
+  m_groupEditor.SetWindowText(pItem->pData->strDisplayName);
+  m_groupEditor.MoveWindow(rcName.left, rcName.top, rcName.Width(), rcName.Height());
+  m_groupEditor.SetSel(0, -1);
+  m_groupEditor.ShowWindow(SW_SHOW);
+  m_groupEditor.SetFocus();
+}
+
+void CContactListCtrl::EndEdit(bool bCommit) {
+  if (!m_groupEditor.m_hWnd || !m_groupEditor.IsWindowVisible()) return;
+  m_groupEditor.ShowWindow(SW_HIDE);
+  TItem* pItem = m_model.GetEditingItem();
+  if (!pItem) return;
+  pItem->bEditing = false;
+  SetFocus();
+  if (bCommit && pItem->nType == kContactListGroup && pItem->pData && m_hNotify && m_anMessages[eSlotGroupRenamed]) {
+    CString strName;
+    m_groupEditor.GetWindowText(strName);
+    int32_t nGroupId = pItem->pData->nGroupId;
+    ::SendMessageA(m_hNotify, m_anMessages[eSlotGroupRenamed], reinterpret_cast<WPARAM>(&nGroupId),
+                   reinterpret_cast<LPARAM>(&strName));
+  }
+}
+
 void CContactListCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
   switch (nChar) {
+    case VK_F2: BeginEdit(); break;
     case VK_PRIOR: PostMessage(WM_VSCROLL, SB_PAGEUP, 0); break;
     case VK_NEXT: PostMessage(WM_VSCROLL, SB_PAGEDOWN, 0); break;
     case VK_END: PostMessage(WM_VSCROLL, SB_BOTTOM, 0); break;
@@ -772,6 +810,12 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
   const bool bMine = pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd);
   if (!bMine) return CWnd::PreTranslateMessage(pMsg);
   const bool bSearchBox = pMsg->hwnd == m_searchBox.m_hWnd;
+  if (pMsg->hwnd == m_groupEditor.m_hWnd && pMsg->message == WM_KEYDOWN &&
+      (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+    EndEdit(pMsg->wParam == VK_RETURN);
+    return TRUE;
+  }
+  if (pMsg->hwnd == m_groupEditor.m_hWnd) return CWnd::PreTranslateMessage(pMsg);
   if (pMsg->message == WM_KEYDOWN) {
     switch (pMsg->wParam) {
       case VK_ESCAPE:

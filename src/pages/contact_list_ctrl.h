@@ -39,6 +39,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   typedef CContactListModel::TItem TItem;
   static constexpr UINT kScrollBarId = 1000;
   static constexpr UINT kSearchBoxId = 1001;
+  static constexpr UINT kGroupEditorId = 1448;
 
   // The slots of the notify target's action messages.
   enum ESlot {
@@ -81,7 +82,11 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void UpdateLayout() override;
   void NotifyParent(const TContactListItem* pItem, bool bIsGroup, bool bWasOpen, bool bIsOpen, bool bWasSelected,
                     bool bIsSelected) override;
-  void EndEdit() override {}
+  void EndEdit() override { EndEdit(false); }
+  // In-place rename of the selected group (F2); EndEdit with commit sends
+  // the new name to the notify target.
+  void BeginEdit();
+  void EndEdit(bool bCommit);
   void ClearSearchBox() override;
   void ForgetItem(const TContactListItem* pItem) override;
   bool IsDragging() const { return m_bDragging; }
@@ -127,6 +132,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   CContactListModel m_model;
   CScrollBar m_scrollBar;
   CEdit m_searchBox;
+  CEdit m_groupEditor;
   CImageList m_pageIcons;
   CSkinImageArray m_skinImages;
   HWND m_hNotify = nullptr;

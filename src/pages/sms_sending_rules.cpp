@@ -2,7 +2,10 @@
 
 #include <tuple>
 
+#include "afx/afxcoll.h"
+#include "base/textutils.h"
 #include "kernel/contact.h"
+#include "kernel/contact_store.h"
 #include "pages/sms_recipients.h"
 
 int GetSmsTextLimit(bool bFreeTrialMode, bool bFreeTrialAllowed, int nTrailerLength) {
@@ -35,4 +38,37 @@ TSenderVerification PlanSenderVerification(const CContact& profile, const CStrin
   }
   plan.eAction = TSenderVerification::eProfileFull;
   return plan;
+}
+
+std::vector<TSmsDestinationUse> CollectSmsUses(CContactStore& store, const CString& strNames,
+                                               const CString& strNumbers, const CString& strSeparator,
+                                               int32_t nRecipientKind, int32_t nOwnCountry) {
+  CStringArray names, numbers;
+  SplitString(strNames, strSeparator, names);
+  SplitString(strNumbers, strSeparator, numbers);
+  std::vector<TSmsDestinationUse> uses;
+  int32_t nKind = nRecipientKind;
+  for (int i = 0; i < names.GetSize() && i < numbers.GetSize(); ++i) {
+    TSmsDestinationUse use;
+    if (!names[i].IsEmpty()) {
+      CContact contact;
+      int32_t nFoundKind = nKind;
+      if (store.FindContact(names[i], nFoundKind, contact)) {
+        use = {contact.m_strUserName, contact.m_nCountry, int32_t(contact.m_eKind)};
+      } else {
+        use = {names[i], nOwnCountry, eContactPhone};
+      }
+    } else {
+      CString strName;
+      int32_t nFoundKind = 0;
+      bool bAmbiguous = false;
+      if (store.FindByNumber(numbers[i], nOwnCountry, strName, nFoundKind, bAmbiguous, true) && !bAmbiguous)
+        use = {strName, nOwnCountry, nFoundKind};
+      else
+        use = {numbers[i], nOwnCountry, 0};
+    }
+    uses.push_back(use);
+    nKind = 0;  // only the first pair takes the kind the page was addressed with
+  }
+  return uses;
 }

@@ -7,7 +7,10 @@
 
 #include "afx/afxstr.h"
 
+#include <vector>
+
 class CContact;
+class CContactStore;
 
 // The text box's limit: the free-trial trailer takes its length off the
 // 160 characters while the account is in free-trial mode and the operator
@@ -33,3 +36,20 @@ struct TSenderVerification {
   int nSlot = -1;
 };
 TSenderVerification PlanSenderVerification(const CContact& profile, const CString& strSender);
+
+// One use the most-used list counts after a message went out, and the row
+// the contacts page refreshes for it.
+struct TSmsDestinationUse {
+  CString strDestination;
+  int32_t nCountry = 0;
+  int32_t nType = 0;  // 0 a number of no contact, else the contact's kind
+};
+// The uses of a sent message, one for each pair of the names and numbers
+// (joined with the separator): a named entry counts the contact of that
+// name (the first with the recipient kind the page was addressed with,
+// the others with any kind) or the name as a telephone-number contact; an
+// entry without a name counts the contact that alone owns the number, or
+// the number itself.
+std::vector<TSmsDestinationUse> CollectSmsUses(CContactStore& store, const CString& strNames,
+                                               const CString& strNumbers, const CString& strSeparator,
+                                               int32_t nRecipientKind, int32_t nOwnCountry);

@@ -316,6 +316,25 @@ TEST(OptionsSheet, ClearHistoryDeletesTheChatHistoriesOnceTheUserAgrees) {
   EXPECT_FALSE(bEnabled);
 }
 
+TEST(OptionsSheet, APortAboveTheLastPortIsRefusedAndThePreviousOneComesBack) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strShown;
+  testkit::CUiScript answer;
+  answer.Then([&] { return AnswerMessageBox(sheet.m_hWnd, IDOK); });
+  sheet.m_script = [&](CScriptedSheet& s) {
+    answer.Start();
+    s.Type(s.m_pageConnection, 1019, "70000");
+    s.m_pageConnection.GetDlgItemText(1019, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_TRUE(answer.Finished()) << "the user was told";
+  EXPECT_STREQ("5060", strShown);
+  EXPECT_EQ(5060, sheet.m_pageConnection.m_nOwnPort);
+}
+
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
   CWinApp& app = App();
   {

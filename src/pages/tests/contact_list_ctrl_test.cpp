@@ -28,6 +28,11 @@ class ContactListWindow : public testing::Test {
     m_list.SetNotifyTarget(m_frame.GetSafeHwnd(), WM_APP + 0, WM_APP + 1, WM_APP + 2, WM_APP + 3, WM_APP + 4,
                            WM_APP + 7, WM_APP + 5, WM_APP + 8);
     m_frame.fnMessage = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_APP + 7) {  // a group renamed
+        m_actions.push_back("rename " + std::to_string(*reinterpret_cast<const int32_t*>(wParam)) + " " +
+                            reinterpret_cast<const CString*>(lParam)->Std());
+        return;
+      }
       if (message == WM_APP + 5 || message == WM_APP + 8) {  // drops: what, and the target group
         const std::string strWhat = message == WM_APP + 5
                                         ? reinterpret_cast<const TContactListKey*>(wParam)->strUserName.Std()
@@ -173,6 +178,30 @@ TEST_F(ContactListWindow, TypingSelectsTheRowThatBeginsWithTheText) {
   EXPECT_TRUE(m_pBob->bSelected);
   EXPECT_TRUE(m_pBob->bOpen);
   EXPECT_FALSE(m_pAnn->bSelected);
+}
+
+TEST_F(ContactListWindow, GroupRenameInPlace) {
+  TItem* pFriends = nullptr;
+  ASSERT_TRUE(m_list.Model().FindGroupItem(1, pFriends));
+  m_list.Model().SelectItem(pFriends, true, true);
+  m_list.SetFocus();
+  testkit::PostKey(List(), VK_F2);
+  Pump();
+  HWND hEditor = ::GetDlgItem(List(), 1448);
+  ASSERT_TRUE(::IsWindowVisible(hEditor));
+  EXPECT_EQ(hEditor, ::GetFocus());
+  ::SetWindowTextA(hEditor, "Old friends");
+  testkit::PostKey(hEditor, VK_ESCAPE);  // cancels
+  Pump();
+  EXPECT_FALSE(::IsWindowVisible(hEditor));
+  EXPECT_TRUE(m_actions.empty());
+  testkit::PostKey(List(), VK_F2);
+  Pump();
+  ::SetWindowTextA(hEditor, "Old friends");
+  testkit::PostKey(hEditor, VK_RETURN);
+  Pump();
+  EXPECT_EQ(std::vector<std::string>{"rename 1 Old friends"}, m_actions);
+  EXPECT_FALSE(pFriends->bEditing);
 }
 
 TEST_F(ContactListWindow, DoubleClickTellsTheParent) {

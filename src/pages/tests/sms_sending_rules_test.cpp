@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "afx/afxmt.h"
 #include "kernel/contact.h"
+#include "kernel/contact_store.h"
+#include "records/testing/fixed_zone_clock.h"
+#include "records/testing/memory_file_system.h"
 #include "pages/sms_sending_rules.h"
 
 namespace {
@@ -41,6 +45,35 @@ TEST(SmsSending, SenderVerificationPlan) {
   EXPECT_EQ(2, plan.nSlot);
   for (int i = 2; i < kContactNumbers; ++i) profile.m_astrNumbers[i] = "+4940" + CString(char('0' + i), 3);
   EXPECT_EQ(TSenderVerification::eProfileFull, PlanSenderVerification(profile, "+49171333").eAction);
+}
+
+TEST(SmsSending, UsesCountedAfterSending) {
+  CMutex lock;
+  Zel::Calls::CMemoryFileSystem files;
+  Zel::Calls::CFixedZoneClock clock{1276603200};
+  Zel::Calls::TUserFileServices services;
+  services.pFiles = &files;
+  services.pClock = &clock;
+  CContactStore store(&lock, services);
+  auto add = [&](const char* pszName, EContactKind eKind, const char* pszNumber) {
+    CContact* pContact = new CContact;
+    pContact->m_strUserName = pszName;
+    pContact->m_eKind = eKind;
+    pContact->m_nCountry = 276;
+    pContact->m_astrNumbers[0] = pszNumber;
+    pContact->m_anNumberTypes[0] = 3;
+    store.AddContact(pContact);
+  };
+  add("ann", eContactUser, "+4917011111");
+  add("Bob Phone", eContactPhone, "+4917022222");
+  add("twin1", eContactPhone, "+4917033333");
+  add("twin2", eContactPhone, "+4917033333");
+  const std::vector<TSmsDestinationUse> uses = CollectSmsUses(
+      store, "ann;Nobody;;;", "+4917011111;+4917099999;+4917022222;+4917033333;+4917044444", ";", 1, 276);
+  std::vector<std::string> seen;
+  for (const TSmsDestinationUse& use : uses)
+    seen.push_back(use.strDestination.Std() + "/" + std::to_string(use.nType));
+  EXPECT_EQ((std::vector<std::string>{"ann/1", "Nobody/2", "Bob Phone/2", "+4917033333/0", "+4917044444/0"}), seen);
 }
 
 }  // namespace
