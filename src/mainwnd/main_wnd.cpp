@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(WM_APP + 9, OnVoipApiRequest)
   ON_MESSAGE(WM_APP + 16, OnDtmfToonjesDone)
   ON_MESSAGE(WM_APP + 18, OnClick2CallEvent)
+  ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)

@@ -30,6 +30,7 @@ class CMainExitSteps;
 class CMainWndCallParts;
 class ICallKernel;
 class CHistoryHandover;
+class CServerMessageRouter;
 class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
@@ -64,6 +65,9 @@ struct TMainWindowServices {
   // them no call starts and finished calls are not recorded.
   ICallKernel* pCallKernel = nullptr;
   CHistoryHandover* pHistory = nullptr;
+  // Queued messages and SMS replies to the history; without it they are
+  // dropped (and not acknowledged).
+  CServerMessageRouter* pMessages = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -168,6 +172,7 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
   LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();

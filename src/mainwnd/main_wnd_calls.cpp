@@ -5,6 +5,7 @@
 #include "calls/call_kernel_host.h"
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
+#include "calls/server_message_router.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "mainwnd/main_wnd.h"
@@ -83,11 +84,12 @@ class CMainWndCallParts::CPcRinger {
 };
 
 CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICallKernel* pCallKernel,
-                                     CHistoryHandover* pHistory)
+                                     CHistoryHandover* pHistory, CServerMessageRouter* pMessages)
     : m_window(window),
       m_pKernel(pKernel),
       m_pCallKernel(pCallKernel),
       m_pHistory(pHistory),
+      m_pMessages(pMessages),
       m_pPcRinger(std::make_unique<CPcRinger>()),
       m_connection(m_account, *this, *this, *this, *this, PHONARO_PRODUCT_NAME),
       m_kernelNotifications(*this, m_connection, *this, DeleteKernelPayload),
@@ -98,7 +100,8 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
       m_accountInfo(m_account, *this, *this, *this),
       m_apiRequests(pKernel ? pKernel->GetLock() : nullptr, window.Settings().m_strInputDevice,
                     window.Settings().m_strOutputDevice, *this, *this),
-      m_incoming(m_account, *this, m_connection, *this) {
+      m_incoming(m_account, *this, m_connection, *this),
+      m_power(*this) {
   for (int i = 0; i < 5; ++i) m_players.push_back(std::make_unique<CWaveTonePlayer>(window.GetSafeHwnd()));
 }
 
@@ -141,6 +144,10 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       break;
     case eNotifyBalance:
       m_accountInfo.OnAccountInfo(pMessage);
+      break;
+    case eNotifyQueuedMessage:
+    case eNotifySmsReply:
+      if (m_pMessages) m_pMessages->OnKernelNotification(nCode, pMessage);
       break;
     case eNotifyIncomingRequest:
       if (pMessage) m_incoming.OnIncomingCall(*pMessage);
@@ -540,6 +547,25 @@ std::unique_ptr<CCall> CMainWndCallParts::NewCall(bool bQuiet) {
                                  int32_t(uint64_t(llBalance) >> 32));
 }
 
+// ---- Power events ----------------------------------------------------------------------
+
+bool CMainWndCallParts::AllowSuspendDuringCall() {
+  // The suspend question of the shell's small windows stands in here as a
+  // plain Yes/No box until that dialog exists.
+  return ::MessageBoxA(m_window.GetSafeHwnd(), "A call is in progress. Allow the computer to suspend?",
+                       PHONARO_PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION) != IDNO;
+}
+void CMainWndCallParts::Logoff() {
+  if (m_pKernel) m_pKernel->Logoff(TCodeText{11, "Windows was suspended, either automatic or manual."});
+}
+void CMainWndCallParts::Logon() {
+  if (!m_pKernel) return;
+  TakeUserName();
+  m_account.bFreeTrialSms = true;
+  CString strPassword = m_window.GetAccountPassword();
+  m_pKernel->Logon(m_account.strUserName, strPassword);
+}
+
 // ---- Incoming calls ----------------------------------------------------------------------
 
 bool CMainWndCallParts::CallsOnlyFromContacts() { return m_window.Settings().m_nAllowCalls == 1; }
@@ -634,6 +660,10 @@ LRESULT CPhonaroDlg::OnClick2CallEvent(WPARAM wParam, LPARAM lParam) {
 LRESULT CPhonaroDlg::OnDtmfToonjesDone(WPARAM wParam, LPARAM) {
   if (m_pCallParts) m_pCallParts->OnDialTonesDone(wParam);
   return 0;
+}
+
+LRESULT CPhonaroDlg::OnPowerBroadcast(WPARAM wParam, LPARAM lParam) {
+  return m_pCallParts ? m_pCallParts->OnPowerBroadcast(wParam, lParam) : TRUE;
 }
 
 LRESULT CPhonaroDlg::OnVoipApiRequest(WPARAM wParam, LPARAM lParam) {

@@ -17,6 +17,7 @@
 #include "mainwnd/connection_view.h"
 #include "mainwnd/incoming_calls.h"
 #include "mainwnd/kernel_notifications.h"
+#include "mainwnd/power_events.h"
 #include "mainwnd/tone_players.h"
 #include "voice/devices/sound_player.h"
 
@@ -24,6 +25,7 @@ class CPhonaroDlg;
 class CKernel;
 class ICallKernel;
 class CHistoryHandover;
+class CServerMessageRouter;
 class CCall;
 
 class CMainWndCallParts final : public IConnectionWindow, public IConnectionKernel, public IKernelNotificationTarget,
@@ -31,11 +33,12 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
                                 public ITonePlatform, public IToneCalls, public ITexts, public IProfile,
                                 public ICallControlWindow, public ICallControlKernel, public IOutgoingCallStarter,
                                 public IApiCallKernel, public IApiCallWindow, public IAccountInfoWindow,
-                                public IIncomingCallHost {
+                                public IIncomingCallHost, public IPowerEventHost {
  public:
   // The kernel, the calls' side of it and the history may be none (tests
   // of the window alone): their parts then do nothing.
-  CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICallKernel* pCallKernel, CHistoryHandover* pHistory);
+  CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICallKernel* pCallKernel, CHistoryHandover* pHistory,
+                    CServerMessageRouter* pMessages);
   ~CMainWndCallParts() override;
 
   // The window's messages.
@@ -44,6 +47,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   void OnDialTonesDone(WPARAM wParam);
   void OnApiRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam) { return LRESULT(m_power.OnPowerBroadcast(uint32_t(wParam), uintptr_t(lParam))); }
   // The call-waiting timer.
   void OnCallWaitingTimer() { m_tones.OnCallWaitingTimer(); }
 
@@ -220,6 +224,11 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool FindContactKind(const CString& strName, int32_t& nKind, int32_t& nCountry) override;
   int32_t TakeBestWanRoute() override { return -1; }
 
+  // IPowerEventHost
+  bool AllowSuspendDuringCall() override;
+  void Logoff() override;
+  void Logon() override;
+
   // IIncomingCallHost
   bool CallsOnlyFromContacts() override;
   bool AllowMultipleCalls() override;
@@ -264,6 +273,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CKernel* m_pKernel;
   ICallKernel* m_pCallKernel;
   CHistoryHandover* m_pHistory;
+  CServerMessageRouter* m_pMessages;
   // The active-calls page's rows, kept here until the page exists.
   std::vector<int32_t> m_rows;
   std::vector<std::unique_ptr<ITonePlayer>> m_players;
@@ -279,6 +289,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CAccountInfo m_accountInfo;
   CApiCallRequests m_apiRequests;
   CIncomingCalls m_incoming;
+  CPowerEvents m_power;
   CString m_strApiInput;
   CString m_strApiOutput;
 };

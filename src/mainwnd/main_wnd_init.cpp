@@ -128,7 +128,8 @@ BOOL CPhonaroDlg::OnInitDialog() {
   }
   ApplyMainSkin(true);
 
-  m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory);
+  m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory,
+                                                    m_services.pMessages);
   InitKernel();
 
   // The status bar: the icon part, the status part, the text.

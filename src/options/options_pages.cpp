@@ -1,10 +1,16 @@
 #include "options/options_pages.h"
 
 #include "afx/afxdd.h"
+
+#include <commctrl.h>
 #include "base/identity.h"
 #include "options/optionsres.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
+#include "voice/devices/audio_device_list.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -44,7 +50,52 @@ LRESULT COptionsPageGeneral::OnFinish(WPARAM, LPARAM) {
 
 // Privacy.
 
+BEGIN_MESSAGE_MAP(COptionsPagePrivacy, COptionsPage)
+  ON_BN_CLICKED(1172, OnClearHistory)
+END_MESSAGE_MAP()
+
 COptionsPagePrivacy::COptionsPagePrivacy() : COptionsPage(IDD_OPTIONS_PRIVACY) {}
+
+namespace {
+
+const char kChatHistoryPattern[] = "\\ChatHistory_*.xml";
+
+bool AnyChatHistory(const CString& strFolder) {
+  if (strFolder.IsEmpty()) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE hFind = ::FindFirstFileA(strFolder + kChatHistoryPattern, &found);
+  if (hFind == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(hFind);
+  return true;
+}
+
+}  // namespace
+
+BOOL COptionsPagePrivacy::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  Enable(this, 1172, AnyChatHistory(m_strDataFolder));
+  return TRUE;
+}
+
+void COptionsPagePrivacy::OnClearHistory() {
+  if (::MessageBoxA(m_hWnd, LoadResourceString(IDS_OPTIONS_CLEAR_HISTORY_QUESTION), GetBrandProductName(),
+                    MB_OKCANCEL) != IDOK)
+    return;
+  if (!m_strDataFolder.IsEmpty()) {
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = ::FindFirstFileA(m_strDataFolder + kChatHistoryPattern, &found);
+    if (hFind != INVALID_HANDLE_VALUE) {
+      do {
+        // A file that cannot be deleted is left; the others still go.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          ::DeleteFileA(m_strDataFolder + "\\" + found.cFileName);
+      } while (::FindNextFileA(hFind, &found));
+      ::FindClose(hFind);
+    }
+  }
+  Enable(this, 1172, false);
+}
 
 void COptionsPagePrivacy::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);
@@ -87,24 +138,38 @@ END_MESSAGE_MAP()
 COptionsPageSoundDevices::COptionsPageSoundDevices() : COptionsPage(IDD_OPTIONS_SOUND_DEVICES) {}
 
 CString COptionsPageSoundDevices::Unavailable(const CString& strName) {
-  return strName + " (" + LoadResourceString(162) + ")";
+  return strName + " (" + LoadResourceString(IDS_OPTIONS_NOT_AVAILABLE) + ")";
 }
 
 BOOL COptionsPageSoundDevices::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
-  // Each stored name is offered as it is; the device lists fill in the rest.
-  const struct {
-    int nId;
-    CString* pName;
-  } aBoxes[] = {{1095, &m_strInput}, {1098, &m_strInputSP}, {1096, &m_strOutput}, {1097, &m_strRing},
-                {1099, &m_strOutputSP}};
-  for (const auto& box : aBoxes) {
-    if (box.pName->IsEmpty()) continue;
-    ::SendDlgItemMessageA(m_hWnd, box.nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(box.pName->GetString()));
-  }
-  UpdateData(FALSE);
+  FillDeviceLists();
+  for (int nId : {1210, 1097, 1248, 1048}) Show(this, nId);
   return TRUE;
+}
+
+void COptionsPageSoundDevices::FillDeviceLists() {
+  for (int nId : {1095, 1096, 1097, 1098, 1099}) ::SendDlgItemMessageA(m_hWnd, nId, CB_RESETCONTENT, 0, 0);
+  auto Fill = [this](int nKind, std::initializer_list<int> boxes,
+                     std::initializer_list<std::pair<int, CString*>> chosen) {
+    CAudioDeviceList devices;
+    devices.Enumerate(nKind);
+    for (int i = 0; i < devices.GetCount(); ++i) {
+      const CString strName = devices.GetName(i);
+      for (int nId : boxes)
+        ::SendDlgItemMessageA(m_hWnd, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strName.GetString()));
+    }
+    // A stored device that is not plugged in stays chosen, marked.
+    for (const auto& box : chosen) {
+      if (devices.Contains(*box.second)) continue;
+      *box.second = Unavailable(*box.second);
+      ::SendDlgItemMessageA(m_hWnd, box.first, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(box.second->GetString()));
+    }
+  };
+  Fill(eAudioWaveIn, {1095, 1098}, {{1095, &m_strInput}, {1098, &m_strInputSP}});
+  Fill(eAudioWaveOut, {1096, 1097, 1099}, {{1096, &m_strOutput}, {1097, &m_strRing}, {1099, &m_strOutputSP}});
+  UpdateData(FALSE);
 }
 
 void COptionsPageSoundDevices::DoDataExchange(CDataExchange* pDX) {
@@ -120,7 +185,7 @@ void COptionsPageSoundDevices::DoDataExchange(CDataExchange* pDX) {
 
 LRESULT COptionsPageSoundDevices::OnFinish(WPARAM, LPARAM) {
   // A device that was missing keeps its stored name.
-  const CString strMark = " (" + LoadResourceString(162) + ")";
+  const CString strMark = " (" + LoadResourceString(IDS_OPTIONS_NOT_AVAILABLE) + ")";
   for (CString* pName : {&m_strInput, &m_strOutput, &m_strRing, &m_strInputSP, &m_strOutputSP}) {
     const int nAt = pName->Find(strMark);
     if (nAt >= 0) *pName = pName->Left(nAt);
@@ -131,14 +196,99 @@ LRESULT COptionsPageSoundDevices::OnFinish(WPARAM, LPARAM) {
 // Hot keys.
 
 BEGIN_MESSAGE_MAP(COptionsPageHotKeys, COptionsPage)
+  ON_BN_CLICKED(1140, OnEnableAll)
+  ON_BN_CLICKED(1141, OnToggleKey)
+  ON_NOTIFY(LVN_ITEMCHANGED, 1098, OnListChanged)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
 COptionsPageHotKeys::COptionsPageHotKeys() : COptionsPage(IDD_OPTIONS_HOTKEYS) {}
 
+CString COptionsPageHotKeys::FormatHotKey(unsigned short nModifiers, unsigned short nVirtualKey) {
+  CString strText;
+  if (nModifiers & 2) strText += "CTRL + ";
+  if (nModifiers & 1) strText += "ALT + ";
+  if (nModifiers & 4) strText += "SHIFT + ";
+  char szName[64] = "";
+  const LONG nScan = LONG(::MapVirtualKeyA(nVirtualKey, 0 /* MAPVK_VK_TO_VSC */)) << 16;
+  if (nVirtualKey && ::GetKeyNameTextA(nScan, szName, sizeof szName) > 0) strText += szName;
+  return strText;
+}
+
+BOOL COptionsPageHotKeys::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  HWND hList = ::GetDlgItem(m_hWnd, 1098);
+  ListView_SetExtendedListViewStyle(hList, LVS_EX_FULLROWSELECT);
+  RECT rc;
+  ::GetClientRect(hList, &rc);
+  const int w = rc.right - rc.left;
+  int anWidth[3] = {int(w / 100.0 * 37), int(w / 100.0 * 21), int(w / 100.0 * 42)};
+  if (anWidth[0] + anWidth[1] + anWidth[2] < w) anWidth[0] += w - (anWidth[0] + anWidth[1] + anWidth[2]);
+  const UINT anColumn[3] = {IDS_HOTKEY_ACTION, IDS_HOTKEY_STATUS, IDS_HOTKEY_KEY};
+  for (int i = 0; i < 3; ++i) {
+    CString strTitle = LoadResourceString(anColumn[i]);
+    LVCOLUMNA column = {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = anWidth[i];
+    column.pszText = const_cast<char*>(strTitle.GetString());
+    ListView_InsertColumn(hList, i, &column);
+  }
+  // Inserted at the top from the last to the first, so row i is hot key i.
+  const UINT anAction[5] = {IDS_HOTKEY_CLIPBOARD_DIAL, IDS_HOTKEY_DIAL, IDS_HOTKEY_HANGUP, IDS_HOTKEY_ANSWER,
+                            IDS_HOTKEY_OFFHOOK};
+  for (int i = 4; i >= 0; --i) {
+    CString strAction = LoadResourceString(anAction[i]);
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = 0;
+    item.pszText = const_cast<char*>(strAction.GetString());
+    ListView_InsertItem(hList, &item);
+    CString strKey = FormatHotKey(m_anModifiers[i], m_anVirtualKey[i]);
+    ListView_SetItemText(hList, 0, 2, const_cast<char*>(strKey.GetString()));
+  }
+  for (int i = 0; i < 5; ++i) ShowRowState(i);
+  UpdateData(FALSE);
+  ::SetFocus(hList);
+  m_nSelectedRow = 0;
+  ListView_SetItemState(hList, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EnableControls();
+  return TRUE;
+}
+
 void COptionsPageHotKeys::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);
   DDX_Check(pDX, 1140, m_nEnabled);
+}
+
+void COptionsPageHotKeys::ShowRowState(int nRow) {
+  CString strStatus = LoadResourceString(m_anKeyEnabled[nRow] ? IDS_HOTKEY_ENABLED : IDS_HOTKEY_DISABLED);
+  ListView_SetItemText(::GetDlgItem(m_hWnd, 1098), nRow, 1, const_cast<char*>(strStatus.GetString()));
+}
+
+void COptionsPageHotKeys::EnableControls() {
+  for (int nId : {1098, 1141, 1099}) Enable(this, nId, m_nEnabled != 0);
+  SetDlgItemText(1141, LoadResourceString(m_anKeyEnabled[m_nSelectedRow] ? IDS_HOTKEY_DISABLE_BUTTON
+                                                                         : IDS_HOTKEY_ENABLE_BUTTON));
+}
+
+void COptionsPageHotKeys::OnEnableAll() {
+  UpdateData(TRUE);
+  EnableControls();
+}
+
+void COptionsPageHotKeys::OnToggleKey() {
+  if (m_nSelectedRow < 0 || m_nSelectedRow > 4) return;
+  m_anKeyEnabled[m_nSelectedRow] = !m_anKeyEnabled[m_nSelectedRow];
+  ShowRowState(m_nSelectedRow);
+  EnableControls();
+}
+
+void COptionsPageHotKeys::OnListChanged(NMHDR*, LRESULT* pResult) {
+  const int nRow = ListView_GetNextItem(::GetDlgItem(m_hWnd, 1098), -1, LVNI_SELECTED);
+  if (nRow >= 0 && nRow <= 4) m_nSelectedRow = nRow;
+  EnableControls();
+  *pResult = 0;
 }
 
 LRESULT COptionsPageHotKeys::OnFinish(WPARAM, LPARAM) {
@@ -161,7 +311,7 @@ BOOL COptionsPageConnection::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
   for (int nId : {1206, 1122, 1101, 1123, 1102}) ::ShowWindow(::GetDlgItem(m_hWnd, nId), SW_HIDE);
-  const UINT anDetection[] = {379, 380, 381};
+  const UINT anDetection[] = {IDS_OPTIONS_PROXY_AUTOMATIC, IDS_OPTIONS_PROXY_HTTPS, IDS_OPTIONS_PROXY_SOCKS5};
   for (int i = 0; i < 3; ++i) {
     const CString strItem = LoadResourceString(anDetection[i]);
     const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, 1119, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strItem.GetString()));
@@ -245,7 +395,7 @@ BOOL COptionsPageAdvanced::OnInitDialog() {
   CString strFormatted;
   strFormatted.Format(strText, strProduct.GetString());
   SetDlgItemText(1108, strFormatted);
-  SetDlgItemText(1073, FormatResourceString(386, strProduct.GetString()));
+  SetDlgItemText(1073, FormatResourceString(IDS_OPTIONS_ASSOCIATE, strProduct.GetString()));
   const CString strDefault = FormatResourceString(IDS_OPTIONS_CHAT_DEFAULT, strProduct.GetString());
   const CString strIrc = LoadResourceString(IDS_OPTIONS_CHAT_IRC);
   int nData = 0;
@@ -295,6 +445,7 @@ LRESULT COptionsPageAdvanced::OnFinish(WPARAM, LPARAM) {
 // Call settings.
 
 BEGIN_MESSAGE_MAP(COptionsPageCallSettings, COptionsPage)
+  ON_EN_CHANGE(kAreaCodeId, OnAreaCodeChanged)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
@@ -308,9 +459,28 @@ BOOL COptionsPageCallSettings::OnInitDialog() {
   if (m_nForwardMode < 1 || m_nForwardMode > 3) m_nForwardMode = 0;
   ::SendDlgItemMessageA(m_hWnd, 1374, EM_LIMITTEXT, 39, 0);
   ::SendDlgItemMessageA(m_hWnd, 1428, EM_LIMITTEXT, 39, 0);
-  ::SendDlgItemMessageA(m_hWnd, 1429, EM_LIMITTEXT, 9, 0);
+  ::SendDlgItemMessageA(m_hWnd, kAreaCodeId, EM_LIMITTEXT, 9, 0);
+  m_infoWnd.Create(this);
+  m_infoWnd.SetShowAlways(true);
   UpdateData(FALSE);
+  m_bInitialised = true;
   return TRUE;
+}
+
+void COptionsPageCallSettings::OnAreaCodeChanged() {
+  if (!m_bInitialised) return;
+  m_infoWnd.Hide();
+  UpdateData(TRUE);
+  CString strDigits;
+  for (int i = 0; i < m_strAreaCode.GetLength(); ++i)
+    if (m_strAreaCode[i] >= '0' && m_strAreaCode[i] <= '9') strDigits += m_strAreaCode[i];
+  if (strDigits == m_strAreaCode) return;
+  m_strAreaCode = strDigits;
+  UpdateData(FALSE);
+  if (CWnd* pField = GetDlgItem(kAreaCodeId)) {
+    pField->SetFocus();
+    m_infoWnd.ShowAtWindow(pField, 100, LoadResourceString(IDS_OPTIONS_INVALID_CHARACTER), '0', '9');
+  }
 }
 
 void COptionsPageCallSettings::DoDataExchange(CDataExchange* pDX) {
@@ -319,7 +489,7 @@ void COptionsPageCallSettings::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, 1048, m_nForwardFlag);
   DDX_Text(pDX, 1374, m_strForwardDestination);
   DDX_Text(pDX, 1428, m_strCallbackNumber);
-  DDX_Text(pDX, 1429, m_strAreaCode);
+  DDX_Text(pDX, kAreaCodeId, m_strAreaCode);
   DDX_Check(pDX, 1052, m_nAllowSecondCall);
 }
 

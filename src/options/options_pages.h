@@ -6,6 +6,7 @@
 
 #include "afx/afxstr.h"
 #include "options/options_page.h"
+#include "ui/infownd.h"
 
 class COptionsPageGeneral : public COptionsPage {
  public:
@@ -25,9 +26,16 @@ class COptionsPagePrivacy : public COptionsPage {
   int m_nAllowCalls = 0;   // 0 anyone, 1 contacts only
   int m_nAllowChats = 0;
   int m_nKeepChatHistory = 0;
+  // The user's data folder, where the chat histories are; none offers no
+  // clearing.
+  CString m_strDataFolder;
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  // Deletes every chat history of the user's folder once the user agrees.
+  void OnClearHistory();
+  DECLARE_MESSAGE_MAP()
 };
 
 class COptionsPageNotfications : public COptionsPage {
@@ -57,6 +65,8 @@ class COptionsPageSoundDevices : public COptionsPage {
 
   // The text that marks a stored device that is not plugged in.
   static CString Unavailable(const CString& strName);
+  // The wave devices of the system in the boxes, the stored ones chosen.
+  void FillDeviceLists();
 
  protected:
   BOOL OnInitDialog() override;
@@ -69,14 +79,26 @@ class COptionsPageHotKeys : public COptionsPage {
  public:
   COptionsPageHotKeys();
   int m_nEnabled = 0;
+  int m_nSelectedRow = 0;
   int m_anKeyEnabled[5] = {};
   unsigned short m_anVirtualKey[5] = {};
-  unsigned short m_anModifiers[5] = {};
+  unsigned short m_anModifiers[5] = {};  // 1 Alt, 2 Control, 4 Shift
+
+  // "CTRL + ", "ALT + ", "SHIFT + " as the modifiers say, then the key's name.
+  static CString FormatHotKey(unsigned short nModifiers, unsigned short nVirtualKey);
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  void OnEnableAll();
+  void OnToggleKey();
+  void OnListChanged(NMHDR* pNotify, LRESULT* pResult);
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void ShowRowState(int nRow);
+  void EnableControls();
 };
 
 class COptionsPageConnection : public COptionsPage {
@@ -150,11 +172,20 @@ class COptionsPageCallSettings : public COptionsPage {
   CString m_strAreaCode;
   int m_nAllowSecondCall = 0;
 
+  static constexpr int kAreaCodeId = 1429;
+  const CInfoWnd& GetInfoWnd() const { return m_infoWnd; }
+
  protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  // Only digits stay in the area code; anything else is taken out again.
+  void OnAreaCodeChanged();
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CInfoWnd m_infoWnd;
+  bool m_bInitialised = false;
 };
 
 class COptionsPageCallerId : public COptionsPage {

@@ -7,6 +7,7 @@
 #include "kernel/contact.h"
 #include "pages/active_call_list_ctrl.h"
 #include "pages/history_list_ctrl.h"
+#include "pages/row_list_ctrl.h"
 #include "pages/history_list_rules.h"
 #include "shell/resourcestrings.h"
 #include "skin/skin_document.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr LPCTSTR kClassName = "ContactListCtrl";
+constexpr UINT_PTR kTypeAheadTimer = 1;
 constexpr int kLine = CContactListModel::kLineHeight;
 constexpr COLORREF kDropColor = RGB(255, 128, 64);
 constexpr COLORREF kMostUsedCaptionColor = RGB(0, 128, 0);
@@ -57,6 +59,8 @@ BEGIN_MESSAGE_MAP(CContactListCtrl, CWnd)
   ON_WM_LBUTTONDBLCLK()
   ON_WM_RBUTTONDOWN()
   ON_WM_SETCURSOR()
+  ON_WM_MOUSEMOVE()
+  ON_WM_TIMER()
   ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
   ON_EN_CHANGE(CContactListCtrl::kSearchBoxId, OnSearchTextChange)
 END_MESSAGE_MAP()
@@ -81,7 +85,7 @@ CContactListCtrl::CContactListCtrl() : m_model(this) {
   m_crBackground = GetSysColor(COLOR_WINDOW);
   m_crSelectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
   m_crSelectedBackground = GetSysColor(COLOR_HIGHLIGHT);
-  ReadWheelLines();
+  m_nWheelLines = ReadWheelScrollLines();
 }
 
 CContactListCtrl::~CContactListCtrl() {
@@ -106,6 +110,11 @@ void CContactListCtrl::CreateChildControls() {
   m_searchBox.Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | (m_model.IsSearchBoxShown() ? WS_VISIBLE : 0),
                      CRect(0, 0, 10, 10), this, kSearchBoxId);
   m_searchBox.SetFont(&m_normalFont);
+  m_groupEditor.CreateEx(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, "EDIT", "",
+                         WS_CHILD | ES_AUTOHSCROLL | ES_NOHIDESEL, 0, 0, 10000, 50, m_hWnd,
+                         reinterpret_cast<HMENU>(UINT_PTR(kGroupEditorId)));
+  m_groupEditor.LimitText(80);
+  m_groupEditor.SetFont(&m_normalFont);
   // The cue banner is a wide text.
   const CString strCue = Text(792, "Find a contact by name or number...");
   std::wstring strWide(size_t(strCue.GetLength()) + 1, L'\0');
@@ -219,19 +228,17 @@ void CContactListCtrl::ClearSearchBox() {
   if (m_searchBox.m_hWnd) m_searchBox.SetWindowText("");
 }
 
-void CContactListCtrl::ForgetItem(const TContactListItem*) {}
+void CContactListCtrl::ForgetItem(const TContactListItem* pItem) {
+  if (pItem == m_pDragSourceGroup) m_pDragSourceGroup = nullptr;
+  if (pItem == m_pDropGroup) m_pDropGroup = nullptr;
+}
 
 // Scrolling.
 
-void CContactListCtrl::ReadWheelLines() {
-  UINT nLines = 3;
-  if (SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0))
-    m_nWheelLines = nLines == WHEEL_PAGESCROLL ? -1 : int(nLines);
-}
 
 LRESULT CContactListCtrl::OnSettingChange(WPARAM, LPARAM) {
   const LRESULT nResult = Default();
-  ReadWheelLines();
+  m_nWheelLines = ReadWheelScrollLines();
   return nResult;
 }
 
@@ -253,10 +260,7 @@ void CContactListCtrl::OnVScroll(UINT nCode, UINT, CWnd*) {
 }
 
 BOOL CContactListCtrl::OnMouseWheel(UINT, short nDelta, CPoint) {
-  const TWheelScroll scroll = HistoryWheelScroll(nDelta, m_nWheelLines);
-  const UINT nCode = scroll.bPages ? (scroll.nCount > 0 ? SB_PAGEUP : SB_PAGEDOWN)
-                                   : (scroll.nCount > 0 ? SB_LINEUP : SB_LINEDOWN);
-  for (int i = 0; i < std::abs(scroll.nCount); ++i) PostMessage(WM_VSCROLL, nCode, 0);
+  PostWheelScroll(*this, nDelta, m_nWheelLines);
   return BOOL(Default());
 }
 
@@ -535,6 +539,7 @@ void CContactListCtrl::SendAction(ESlot eSlot, WPARAM wParam, const TItem* pItem
 }
 
 void CContactListCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
+  EndEdit(true);
   m_ptDown = point;
   TItem* pItem = m_model.HitTest(point.x, point.y);
   const bool bCtrl = (nFlags & MK_CONTROL) != 0, bShift = (nFlags & MK_SHIFT) != 0;
@@ -593,6 +598,14 @@ void CContactListCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CContactListCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bDragging) {
+    m_bDragging = false;
+    ReleaseCapture();
+    if (m_bDropAllowed && m_model.GetListRect().Contains(point.x, point.y)) Drop(point);
+    UpdateHover(point);  // no drag now: the marks go
+    Default();
+    return;
+  }
   TItem* pItem = m_model.HitTest(point.x, point.y);
   if (pItem && pItem == m_model.HitTest(m_ptDown.x, m_ptDown.y)) {
     CString strNumber, strPressedNumber;
@@ -620,6 +633,72 @@ void CContactListCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
   Default();
 }
 
+void CContactListCtrl::OnMouseMove(UINT nFlags, CPoint point) {
+  if ((nFlags & MK_LBUTTON) && !m_bDragging &&
+      (std::abs(point.x - m_ptDown.x) > 2 || std::abs(point.y - m_ptDown.y) > 2) && m_model.GetSelectedCount() > 0) {
+    m_bDragging = true;
+    m_pDragSourceGroup = m_model.GetParentItem(m_model.HitTest(point.x, point.y));
+    SetCapture();
+  }
+  UpdateHover(point);
+  Default();
+}
+
+void CContactListCtrl::UpdateHover(CPoint point) {
+  m_pDropGroup = nullptr;
+  m_bDropAllowed = false;
+  TItem* pUnder = m_model.HitTest(point.x, point.y);
+  if (m_bDragging && pUnder) m_pDropGroup = pUnder->IsGroup() ? pUnder : m_model.GetParentItem(pUnder);
+  // A group never goes into itself or a group below it, so no row inside
+  // a dragged group takes a drop.
+  bool bInsideDragged = false;
+  for (TItem* pSelected = m_model.GetFirstSelectedItem(); pSelected && m_pDropGroup;
+       pSelected = m_model.GetNextSelectedItem(pSelected)) {
+    if (pSelected->IsGroup() && (pSelected == m_pDropGroup || CContactListModel::IsInside(m_pDropGroup, pSelected)))
+      bInsideDragged = true;
+  }
+  m_model.ForEachItem(
+      [&](const CContactListModel::TWalkState& state) {
+        TItem* pRow = state.pItem;
+        bool bMark = false;
+        if (m_bDragging && !bInsideDragged && m_pDropGroup != m_pDragSourceGroup) {
+          if (!m_pDropGroup)
+            bMark = state.pParent == nullptr;
+          else if (m_pDropGroup->nType == kContactListGroup)
+            bMark = pRow == m_pDropGroup || state.pParent == m_pDropGroup;
+          if (pRow->bSelected || (state.pParent && state.pParent->bSelected)) bMark = false;
+        }
+        if (bMark != pRow->bDropMark) {
+          pRow->bDropMark = bMark;
+          RepaintItem(pRow);
+        }
+        m_bDropAllowed |= bMark;
+        return false;
+      },
+      false);
+}
+
+void CContactListCtrl::Drop(CPoint point) {
+  TItem* pTarget = m_model.HitTest(point.x, point.y);
+  if (pTarget && !pTarget->IsGroup()) pTarget = m_model.GetParentItem(pTarget);
+  int32_t nTargetId = pTarget && pTarget->pData ? pTarget->pData->nGroupId : 0;
+  std::vector<TItem*> selected;
+  for (TItem* pRow = m_model.GetFirstSelectedItem(); pRow; pRow = m_model.GetNextSelectedItem(pRow))
+    selected.push_back(pRow);
+  for (TItem* pRow : selected) {
+    if (!pRow->pData) continue;
+    if (pRow->nType == kContactListContact && m_hNotify && m_anMessages[eSlotContactDropped]) {
+      TContactListKey key = {pRow->pData->strUserName, pRow->pData->nContactType};
+      ::SendMessageA(m_hNotify, m_anMessages[eSlotContactDropped], reinterpret_cast<WPARAM>(&key),
+                     reinterpret_cast<LPARAM>(&nTargetId));
+    } else if (pRow->nType == kContactListGroup && m_hNotify && m_anMessages[eSlotGroupDropped]) {
+      int32_t nGroupId = pRow->pData->nGroupId;
+      ::SendMessageA(m_hNotify, m_anMessages[eSlotGroupDropped], reinterpret_cast<WPARAM>(&nGroupId),
+                     reinterpret_cast<LPARAM>(&nTargetId));
+    }
+  }
+}
+
 void CContactListCtrl::OnLButtonDblClk(UINT, CPoint point) {
   const int nZone = HitZone(point, nullptr);
   if (!(m_hNotify && (nZone == 1 || nZone == 2))) {
@@ -634,6 +713,7 @@ void CContactListCtrl::OnLButtonDblClk(UINT, CPoint point) {
 }
 
 void CContactListCtrl::OnRButtonDown(UINT, CPoint point) {
+  EndEdit(true);
   TItem* pItem = m_model.HitTest(point.x, point.y);
   if (!pItem) {
     m_model.ClearSelection();
@@ -679,8 +759,39 @@ void CContactListCtrl::MoveSelection(bool bDown) {
   }
 }
 
+void CContactListCtrl::BeginEdit() {
+  TItem* pItem = m_model.GetSelectedItem();
+  if (!pItem || !pItem->IsGroup() || !pItem->pData || !m_groupEditor.m_hWnd) return;
+  pItem->bEditing = true;
+  EnsureVisible(pItem);
+  RedrawWindow();
+  const CRect rcName = ToRect(pItem->rcName);
+  m_groupEditor.SetWindowText(pItem->pData->strDisplayName);
+  m_groupEditor.MoveWindow(rcName.left, rcName.top, rcName.Width(), rcName.Height());
+  m_groupEditor.SetSel(0, -1);
+  m_groupEditor.ShowWindow(SW_SHOW);
+  m_groupEditor.SetFocus();
+}
+
+void CContactListCtrl::EndEdit(bool bCommit) {
+  if (!m_groupEditor.m_hWnd || !m_groupEditor.IsWindowVisible()) return;
+  m_groupEditor.ShowWindow(SW_HIDE);
+  TItem* pItem = m_model.GetEditingItem();
+  if (!pItem) return;
+  pItem->bEditing = false;
+  SetFocus();
+  if (bCommit && pItem->nType == kContactListGroup && pItem->pData && m_hNotify && m_anMessages[eSlotGroupRenamed]) {
+    CString strName;
+    m_groupEditor.GetWindowText(strName);
+    int32_t nGroupId = pItem->pData->nGroupId;
+    ::SendMessageA(m_hNotify, m_anMessages[eSlotGroupRenamed], reinterpret_cast<WPARAM>(&nGroupId),
+                   reinterpret_cast<LPARAM>(&strName));
+  }
+}
+
 void CContactListCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
   switch (nChar) {
+    case VK_F2: BeginEdit(); break;
     case VK_PRIOR: PostMessage(WM_VSCROLL, SB_PAGEUP, 0); break;
     case VK_NEXT: PostMessage(WM_VSCROLL, SB_PAGEDOWN, 0); break;
     case VK_END: PostMessage(WM_VSCROLL, SB_BOTTOM, 0); break;
@@ -699,6 +810,12 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
   const bool bMine = pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd);
   if (!bMine) return CWnd::PreTranslateMessage(pMsg);
   const bool bSearchBox = pMsg->hwnd == m_searchBox.m_hWnd;
+  if (pMsg->hwnd == m_groupEditor.m_hWnd && pMsg->message == WM_KEYDOWN &&
+      (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+    EndEdit(pMsg->wParam == VK_RETURN);
+    return TRUE;
+  }
+  if (pMsg->hwnd == m_groupEditor.m_hWnd) return CWnd::PreTranslateMessage(pMsg);
   if (pMsg->message == WM_KEYDOWN) {
     switch (pMsg->wParam) {
       case VK_ESCAPE:
@@ -721,6 +838,9 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
       default:
         break;
     }
+  } else if (pMsg->message == WM_CHAR && pMsg->hwnd == m_hWnd && !m_model.IsSearchBoxShown()) {
+    TypeAhead(char(pMsg->wParam));
+    return TRUE;
   } else if (pMsg->message == WM_CHAR && pMsg->hwnd == m_hWnd && m_model.IsSearchBoxShown()) {
     // Typing in the list starts a search.
     m_searchBox.SetFocus();
@@ -729,6 +849,25 @@ BOOL CContactListCtrl::PreTranslateMessage(MSG* pMsg) {
     return TRUE;
   }
   return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CContactListCtrl::TypeAhead(char ch) {
+  KillTimer(kTypeAheadTimer);
+  // The same letter again keeps a one-letter text: it steps through the
+  // rows that begin with it.
+  if (!(m_strTyped.GetLength() == 1 && m_strTyped[0] == ch)) m_strTyped += ch;
+  int nDelay = 1;
+  SystemParametersInfoA(SPI_GETKEYBOARDDELAY, 0, &nDelay, 0);
+  SetTimer(kTypeAheadTimer, UINT(250 * (std::max(0, std::min(nDelay, 3)) + 1)));
+  if (TItem* pFound = m_model.FindItemByPrefix(m_strTyped, m_model.GetSelectedItem())) SelectAlone(pFound, true);
+}
+
+void CContactListCtrl::OnTimer(UINT_PTR nId) {
+  if (nId == kTypeAheadTimer) {
+    KillTimer(kTypeAheadTimer);
+    m_strTyped.Empty();
+  }
+  Default();
 }
 
 CWnd* MakePageListWindow(int nType) {

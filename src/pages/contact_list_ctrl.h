@@ -39,6 +39,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   typedef CContactListModel::TItem TItem;
   static constexpr UINT kScrollBarId = 1000;
   static constexpr UINT kSearchBoxId = 1001;
+  static constexpr UINT kGroupEditorId = 1448;
 
   // The slots of the notify target's action messages.
   enum ESlot {
@@ -81,9 +82,14 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void UpdateLayout() override;
   void NotifyParent(const TContactListItem* pItem, bool bIsGroup, bool bWasOpen, bool bIsOpen, bool bWasSelected,
                     bool bIsSelected) override;
-  void EndEdit() override {}
+  void EndEdit() override { EndEdit(false); }
+  // In-place rename of the selected group (F2); EndEdit with commit sends
+  // the new name to the notify target.
+  void BeginEdit();
+  void EndEdit(bool bCommit);
   void ClearSearchBox() override;
   void ForgetItem(const TContactListItem* pItem) override;
+  bool IsDragging() const { return m_bDragging; }
 
  protected:
   void PreSubclassWindow() override;
@@ -97,6 +103,8 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void OnLButtonUp(UINT nFlags, CPoint point);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnTimer(UINT_PTR nId);
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
   void OnSearchTextChange();
   LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
@@ -110,16 +118,21 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void PaintContactIcon(CDC& dc, const TItem* pItem, int x, int y);
   void SendAction(ESlot eSlot, WPARAM wParam, const TItem* pItem);
   void SelectAlone(TItem* pItem, bool bOpenDetails);
+  void TypeAhead(char ch);
   void MoveSelection(bool bDown);
   void ScrollTo(int nPos);
+  // The drop group and the drop marks for the mouse at the point during a
+  // drag.
+  void UpdateHover(CPoint point);
+  void Drop(CPoint point);
   // The zone of the row under the point: 0 none, 1 message icon, 2 chat
   // icon, 3 number text, 4 number icon; the number for 3 and 4.
   int HitZone(CPoint point, CString* pNumber);
-  void ReadWheelLines();
 
   CContactListModel m_model;
   CScrollBar m_scrollBar;
   CEdit m_searchBox;
+  CEdit m_groupEditor;
   CImageList m_pageIcons;
   CSkinImageArray m_skinImages;
   HWND m_hNotify = nullptr;
@@ -130,6 +143,11 @@ class CContactListCtrl : public CWnd, public IContactListView {
   int m_nWheelLines = 3;
   CPoint m_ptDown;
   bool m_bChildrenMade = false;
+  bool m_bDragging = false;
+  TItem* m_pDragSourceGroup = nullptr;
+  TItem* m_pDropGroup = nullptr;
+  bool m_bDropAllowed = false;
+  CString m_strTyped;  // the type-ahead text, emptied after the keyboard delay
 };
 
 // The skin's maker of the pages' list windows: a contact list for element

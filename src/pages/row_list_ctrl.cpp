@@ -36,7 +36,7 @@ CRowListCtrl::CRowListCtrl(LPCTSTR pszClassName, int nRowHeight, LPCTSTR pszSkin
     : m_strClassName(pszClassName), m_nRowHeight(nRowHeight), m_strSkinId(pszSkinId) {
   RegisterControlClass(pszClassName);
   m_crBackground = GetSysColor(COLOR_WINDOW);
-  ReadWheelLines();
+  m_nWheelLines = ReadWheelScrollLines();
   LOGFONT logFont = {};
   SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(logFont), &logFont, 0);
   m_plainFont.CreateFontIndirect(&logFont);
@@ -68,10 +68,17 @@ void CRowListCtrl::PreSubclassWindow() {
   ModifyStyle(0, WS_CHILD | WS_TABSTOP);
 }
 
-void CRowListCtrl::ReadWheelLines() {
+int ReadWheelScrollLines() {
   UINT nLines = 3;
-  if (SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0))
-    m_nWheelLines = nLines == WHEEL_PAGESCROLL ? -1 : int(nLines);
+  if (!SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0)) return 3;
+  return nLines == WHEEL_PAGESCROLL ? -1 : int(nLines);
+}
+
+void PostWheelScroll(CWnd& wnd, short nDelta, int nWheelLines) {
+  const TWheelScroll scroll = HistoryWheelScroll(nDelta, nWheelLines);
+  const UINT nCode = scroll.bPages ? (scroll.nCount > 0 ? SB_PAGEUP : SB_PAGEDOWN)
+                                   : (scroll.nCount > 0 ? SB_LINEUP : SB_LINEDOWN);
+  for (int i = 0; i < std::abs(scroll.nCount); ++i) wnd.PostMessage(WM_VSCROLL, nCode, 0);
 }
 
 void CRowListCtrl::LoadSkin(CSkinDocument& document) {
@@ -251,13 +258,7 @@ void CRowListCtrl::OnVScroll(UINT nCode, UINT, CWnd*) {
 }
 
 BOOL CRowListCtrl::OnMouseWheel(UINT, short nDelta, CPoint) {
-  const TWheelScroll scroll = HistoryWheelScroll(nDelta, m_nWheelLines);
-  UINT nCode;
-  if (scroll.bPages)
-    nCode = scroll.nCount > 0 ? SB_PAGEUP : SB_PAGEDOWN;
-  else
-    nCode = scroll.nCount > 0 ? SB_LINEUP : SB_LINEDOWN;
-  for (int i = 0; i < std::abs(scroll.nCount); ++i) PostMessage(WM_VSCROLL, nCode, 0);
+  PostWheelScroll(*this, nDelta, m_nWheelLines);
   return BOOL(Default());
 }
 
@@ -274,7 +275,7 @@ void CRowListCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
 
 LRESULT CRowListCtrl::OnSettingChange(WPARAM, LPARAM) {
   const LRESULT nResult = Default();
-  ReadWheelLines();
+  m_nWheelLines = ReadWheelScrollLines();
   return nResult;
 }
 

@@ -25,6 +25,11 @@ struct TRowListDblClk {
   void* pItem;
 };
 
+// The system's wheel setting: lines a notch scrolls, -1 for a page.
+int ReadWheelScrollLines();
+// Posts the WM_VSCROLL messages one wheel turn asks of the window.
+void PostWheelScroll(CWnd& wnd, short nDelta, int nWheelLines);
+
 class CRowListCtrl : public CWnd, public ISkinListColors {
  public:
   struct TRow {
@@ -95,7 +100,6 @@ class CRowListCtrl : public CWnd, public ISkinListColors {
 
  private:
   void UpdateDragCursor();
-  void ReadWheelLines();
 
   CString m_strClassName;
   int m_nRowHeight;

@@ -10,31 +10,16 @@
 
 #include "dialogs/dialogsres.h"
 #include "dialogs/select_number_dlg.h"
+#include "modal_driver.h"
 
 namespace {
 
-std::function<void(HWND)> g_fnDrive;
-
-// Runs the driver once the dialog is up.
-void CALLBACK OnDriveTimer(HWND, UINT, UINT_PTR nTimer, DWORD) {
-  HWND hDialog = ::FindWindowA(nullptr, "Select number");
-  if (!hDialog || !::IsWindowVisible(hDialog)) return;
-  ::KillTimer(nullptr, nTimer);
-  g_fnDrive(hDialog);
-}
+using dialogstest::Enabled;
+using dialogstest::Text;
 
 INT_PTR RunDriven(CSelectNumber& dialog, const CStringArray& numbers, std::function<void(HWND)> fnDrive) {
-  g_fnDrive = std::move(fnDrive);
-  ::SetTimer(nullptr, 0, 50, OnDriveTimer);
+  dialogstest::DriveNextModal("Select number", std::move(fnDrive));
   return dialog.Run("Multiple mobile numbers found, please select the number you want to use.", numbers);
-}
-
-bool Enabled(HWND hDialog, int nID) { return ::IsWindowEnabled(::GetDlgItem(hDialog, nID)); }
-
-std::string Text(HWND hDialog, int nID) {
-  char sz[64] = "";
-  ::GetDlgItemTextA(hDialog, nID, sz, sizeof(sz));
-  return sz;
 }
 
 TEST(SelectNumber, OkWaitsForAChoiceAmongTheNumbers) {

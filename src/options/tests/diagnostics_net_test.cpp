@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -108,6 +109,24 @@ TEST(DiagnosticsNet, EchoServersOfNoSomeAndAllLossRankInThatOrder) {
   EXPECT_EQ(50u, outcome.results[2].nLost);
   EXPECT_EQ(100u, outcome.results[2].nLossPercent);
   wan.Shutdown();
+}
+
+TEST(DiagnosticsNet, TheOperatorsNameServerGivesTheWanTexts) {
+  const char* pszServer = std::getenv("PHONARO_WAN_DNS_SERVER");
+  ASSERT_NE(nullptr, pszServer) << "run through tools/diaglab/with-echo-servers.sh";
+  Zel::Ng::Dns::CDnsQuery query;
+  ASSERT_TRUE(query.Start(nullptr));
+  CWanDns dns(&query, pszServer);
+  std::vector<CString> texts;
+  ASSERT_TRUE(dns.QueryTexts("wanquality.phonaro.test", true, texts));
+  std::vector<std::string> sorted;
+  for (const CString& strText : texts) sorted.emplace_back(strText.GetString());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ((std::vector<std::string>{"1-0.dead.phonaro.test", "2-0.lossy.phonaro.test", "3-0.lossless.phonaro.test"}),
+            sorted);
+  uint32_t nWan = 0, nIndex = 0;
+  EXPECT_TRUE(ParseWanText(texts[0], nWan, nIndex));
+  query.Stop();
 }
 
 class CRecordingSender : public IBandwidthStatsSender {

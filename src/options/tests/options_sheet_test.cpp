@@ -3,11 +3,18 @@
 // 1 to 10, and the sheet remembers the last page shown.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "afx/afxwinapp.h"
 #include "options/options_sheet.h"
 #include "options/optionsres.h"
+#include "testkit/uiscript.h"
 
 namespace {
 
@@ -162,6 +169,170 @@ TEST(OptionsSheet, AMostUsedListSizeOutsideOneToTenKeepsTheSheetOpen) {
     EXPECT_STREQ("Please enter a value between 1 and 10", strBalloon);
     EXPECT_EQ(10, sheet.m_pageAdvanced.m_nMostUsedSize);
   }
+}
+
+TEST(OptionsSheet, TheAreaCodeKeepsOnlyDigits) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strField, strBalloon;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.Type(s.m_pageCallSettings, COptionsPageCallSettings::kAreaCodeId, "02x0");
+    s.m_pageCallSettings.GetDlgItemText(COptionsPageCallSettings::kAreaCodeId, strField);
+    strBalloon = s.m_pageCallSettings.GetInfoWnd().GetText();
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("020", strField);
+  EXPECT_STREQ("The character you entered is invalid.\r\nValid characters are 0 through 9.", strBalloon);
+  EXPECT_STREQ("020", sheet.m_pageCallSettings.m_strAreaCode);
+}
+
+TEST(OptionsSheet, AStoredDeviceThatIsNotThereShowsAsNotAvailableAndComesBackPlain) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageSoundDevices.m_strRing = "Unplugged Headset";
+  CString strShown;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.m_pageSoundDevices.GetDlgItemText(1097, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Unplugged Headset (Not available)", strShown);
+  EXPECT_STREQ("Unplugged Headset", sheet.m_pageSoundDevices.m_strRing);
+}
+
+TEST(OptionsSheet, HotKeysShowTheirStateAndKeysAndToggleByRow) {
+  App();
+  EXPECT_STREQ("CTRL + ALT + D", COptionsPageHotKeys::FormatHotKey(3, 'D'));
+  EXPECT_STREQ("SHIFT + F", COptionsPageHotKeys::FormatHotKey(4, 'F'));
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageHotKeys.m_anKeyEnabled[0] = 1;
+  sheet.m_pageHotKeys.m_anVirtualKey[0] = 'D';
+  sheet.m_pageHotKeys.m_anModifiers[0] = 3;
+  CString strStatus0, strKey0, strStatus2, strButton;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    HWND hList = ::GetDlgItem(s.m_pageHotKeys.m_hWnd, 1098);
+    char sz[64];
+    ListView_GetItemText(hList, 0, 1, sz, sizeof sz);
+    strStatus0 = sz;
+    ListView_GetItemText(hList, 0, 2, sz, sizeof sz);
+    strKey0 = sz;
+    s.m_pageHotKeys.GetDlgItemText(1141, strButton);
+    // Row 2 selected, its button pressed: the Hangup hot key is on.
+    ListView_SetItemState(hList, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    s.Click(s.m_pageHotKeys, 1141);
+    ListView_GetItemText(hList, 2, 1, sz, sizeof sz);
+    strStatus2 = sz;
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Enabled", strStatus0);
+  EXPECT_STREQ("CTRL + ALT + D", strKey0);
+  EXPECT_STREQ("Disable Hotkey", strButton);
+  EXPECT_STREQ("Enabled", strStatus2);
+  EXPECT_EQ(1, sheet.m_pageHotKeys.m_anKeyEnabled[2]);
+  EXPECT_EQ(0, sheet.m_pageHotKeys.m_anKeyEnabled[1]);
+}
+
+// Answers the thread's first message box other than the sheet with a button.
+bool AnswerMessageBox(HWND hSheet, int nButton) {
+  struct TFind {
+    HWND hSheet;
+    HWND hBox;
+  } find = {hSheet, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* p = reinterpret_cast<TFind*>(lParam);
+        char szClass[16] = "";
+        GetClassNameA(hWnd, szClass, sizeof szClass);
+        if (hWnd == p->hSheet || strcmp(szClass, "#32770") != 0 || !IsWindowVisible(hWnd)) return TRUE;
+        p->hBox = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  if (!find.hBox) return false;
+  PostMessage(find.hBox, WM_COMMAND, nButton, 0);
+  return true;
+}
+
+TEST(OptionsSheet, ClearHistoryDeletesTheChatHistoriesOnceTheUserAgrees) {
+  App();
+  char szTemp[MAX_PATH];
+  GetTempPathA(MAX_PATH, szTemp);
+  const std::string folder = std::string(szTemp) + "phonaro-privacy-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string keep = folder + "\\Contacts.xml";
+  for (const std::string& name : {folder + "\\ChatHistory_alice.xml", folder + "\\ChatHistory_bob.xml", keep})
+    CloseHandle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  auto Histories = [&] {
+    int n = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\ChatHistory_*.xml").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do ++n;
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return n;
+  };
+
+  for (int nAnswer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(nAnswer);
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_pagePrivacy.m_strDataFolder = folder.c_str();
+    bool bEnabledBefore = false, bEnabledAfter = false;
+    testkit::CUiScript answer;
+    answer.Then([&] { return AnswerMessageBox(sheet.m_hWnd, nAnswer); });
+    sheet.m_script = [&](CScriptedSheet& s) {
+      bEnabledBefore = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+      answer.Start();
+      s.Click(s.m_pagePrivacy, 1172);
+      bEnabledAfter = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+      s.Cancel();
+    };
+    ASSERT_EQ(IDCANCEL, sheet.DoModal());
+    EXPECT_TRUE(answer.Finished());
+    EXPECT_TRUE(bEnabledBefore);
+    EXPECT_EQ(nAnswer == IDCANCEL, bEnabledAfter);
+    EXPECT_EQ(nAnswer == IDCANCEL ? 2 : 0, Histories());
+  }
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keep.c_str())) << "other files stay";
+  DeleteFileA(keep.c_str());
+  RemoveDirectoryA(folder.c_str());
+
+  // Without any history the button stays off.
+  CScriptedSheet sheet;
+  sheet.m_pagePrivacy.m_strDataFolder = szTemp;
+  bool bEnabled = true;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    bEnabled = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+    s.Cancel();
+  };
+  sheet.DoModal();
+  EXPECT_FALSE(bEnabled);
+}
+
+TEST(OptionsSheet, APortAboveTheLastPortIsRefusedAndThePreviousOneComesBack) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strShown;
+  testkit::CUiScript answer;
+  answer.Then([&] { return AnswerMessageBox(sheet.m_hWnd, IDOK); });
+  sheet.m_script = [&](CScriptedSheet& s) {
+    answer.Start();
+    s.Type(s.m_pageConnection, 1019, "70000");
+    s.m_pageConnection.GetDlgItemText(1019, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_TRUE(answer.Finished()) << "the user was told";
+  EXPECT_STREQ("5060", strShown);
+  EXPECT_EQ(5060, sheet.m_pageConnection.m_nOwnPort);
 }
 
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {

@@ -28,6 +28,18 @@ class ContactListWindow : public testing::Test {
     m_list.SetNotifyTarget(m_frame.GetSafeHwnd(), WM_APP + 0, WM_APP + 1, WM_APP + 2, WM_APP + 3, WM_APP + 4,
                            WM_APP + 7, WM_APP + 5, WM_APP + 8);
     m_frame.fnMessage = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_APP + 7) {  // a group renamed
+        m_actions.push_back("rename " + std::to_string(*reinterpret_cast<const int32_t*>(wParam)) + " " +
+                            reinterpret_cast<const CString*>(lParam)->Std());
+        return;
+      }
+      if (message == WM_APP + 5 || message == WM_APP + 8) {  // drops: what, and the target group
+        const std::string strWhat = message == WM_APP + 5
+                                        ? reinterpret_cast<const TContactListKey*>(wParam)->strUserName.Std()
+                                        : std::to_string(*reinterpret_cast<const int32_t*>(wParam));
+        m_actions.push_back("drop " + strWhat + " to " + std::to_string(*reinterpret_cast<const int32_t*>(lParam)));
+        return;
+      }
       const auto* pKey = reinterpret_cast<const TContactListKey*>(lParam);
       std::string strAction = std::to_string(message - WM_APP) + " " + pKey->strUserName.Std();
       if (wParam) strAction += " " + reinterpret_cast<const CString*>(wParam)->Std();
@@ -125,6 +137,71 @@ TEST_F(ContactListWindow, KeysWalkTheRowsAndTheSearchBoxFilters) {
   Pump();
   EXPECT_EQ(CString(), m_list.Model().GetFilterText());
   EXPECT_FALSE(m_list.Model().IsFlatView());
+}
+
+TEST_F(ContactListWindow, DragAndDropNeverPutsAGroupInsideItself) {
+  CContactListModel& model = m_list.Model();
+  // Work (2) holds Projects (3), which holds Archive (4).
+  TItem* pArchive = model.AddGroupItem(3, 4, "Archive", true);
+  TItem* pProjects = model.AddGroupItem(2, 3, "Projects", true);
+  TItem* pWork = nullptr;
+  ASSERT_TRUE(model.FindGroupItem(2, pWork));
+  model.SetItemGroup(pProjects, 2);
+  model.SortItems(1);
+  m_list.UpdateWindow();
+  Pump();
+  const HWND hList = List();
+  auto drag = [&](const CRect& rcFrom, const CRect& rcTo) {
+    PostMouse(hList, WM_LBUTTONDOWN, MK_LBUTTON, 60, rcFrom.top + 5);
+    PostMouse(hList, WM_MOUSEMOVE, MK_LBUTTON, 60, rcFrom.top + 12);
+    PostMouse(hList, WM_MOUSEMOVE, MK_LBUTTON, 60, rcTo.top + 5);
+    PostMouse(hList, WM_LBUTTONUP, 0, 60, rcTo.top + 5);
+    Pump();
+  };
+  // Work onto Archive, two levels below it: no drop.
+  drag(RectOf(pWork), RectOf(pArchive));
+  EXPECT_TRUE(m_actions.empty());
+  EXPECT_FALSE(m_list.IsDragging());
+  // Archive onto Work is fine, and so is a contact onto a group.
+  drag(RectOf(pArchive), RectOf(pWork));
+  drag(RectOf(m_pBob), RectOf(pProjects));
+  EXPECT_EQ((std::vector<std::string>{"drop 4 to 2", "drop bob to 3"}), m_actions);
+  // The control files nothing itself: the page does.
+  EXPECT_EQ(pProjects, model.GetParentItem(pArchive));
+}
+
+TEST_F(ContactListWindow, TypingSelectsTheRowThatBeginsWithTheText) {
+  m_list.SetFocus();
+  m_list.PostMessage(WM_CHAR, 'b', 0);
+  m_list.PostMessage(WM_CHAR, 'o', 0);  // "bo", or "o" alone after the keyboard delay: Bob either way
+  Pump();
+  EXPECT_TRUE(m_pBob->bSelected);
+  EXPECT_TRUE(m_pBob->bOpen);
+  EXPECT_FALSE(m_pAnn->bSelected);
+}
+
+TEST_F(ContactListWindow, GroupRenameInPlace) {
+  TItem* pFriends = nullptr;
+  ASSERT_TRUE(m_list.Model().FindGroupItem(1, pFriends));
+  m_list.Model().SelectItem(pFriends, true, true);
+  m_list.SetFocus();
+  testkit::PostKey(List(), VK_F2);
+  Pump();
+  HWND hEditor = ::GetDlgItem(List(), 1448);
+  ASSERT_TRUE(::IsWindowVisible(hEditor));
+  EXPECT_EQ(hEditor, ::GetFocus());
+  ::SetWindowTextA(hEditor, "Old friends");
+  testkit::PostKey(hEditor, VK_ESCAPE);  // cancels
+  Pump();
+  EXPECT_FALSE(::IsWindowVisible(hEditor));
+  EXPECT_TRUE(m_actions.empty());
+  testkit::PostKey(List(), VK_F2);
+  Pump();
+  ::SetWindowTextA(hEditor, "Old friends");
+  testkit::PostKey(hEditor, VK_RETURN);
+  Pump();
+  EXPECT_EQ(std::vector<std::string>{"rename 1 Old friends"}, m_actions);
+  EXPECT_FALSE(pFriends->bEditing);
 }
 
 TEST_F(ContactListWindow, DoubleClickTellsTheParent) {
