@@ -141,7 +141,7 @@ TEST(OsProcess, EnvironmentAndExecutable) {
   EXPECT_FALSE(Zel::Os::GetEnv("PHONARO_OS_TEST", value));
 
   const std::string path = Zel::Os::ExecutablePath();
-  EXPECT_NE(std::string::npos, path.find("base_")) << path;  // base_test, or its ThreadSanitizer twin
+  EXPECT_NE(std::string::npos, path.find("os_test")) << path;
   EXPECT_NE(std::string::npos, path.find(Zel::Os::PathSeparator())) << path;
 }
 

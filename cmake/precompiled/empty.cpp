@@ -1,0 +1,1 @@
+// The donor of the precompiled headers compiles nothing of its own.
