@@ -118,9 +118,9 @@ endfunction()
 #   phonaro_tsan_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
 #     Host builds with sanitizers only: a GoogleTest executable built with
 #     ThreadSanitizer instead of AddressSanitizer (the two cannot share one
-#     binary). SOURCES must hold every project source the test needs, since
-#     the project's libraries are built with AddressSanitizer; LIBS may name
-#     system libraries only.
+#     binary). A project library named in LIBS is linked as its
+#     ThreadSanitizer copy (phonaro_tsan_library), with the libraries it
+#     links; other names in LIBS are system libraries.
 function(phonaro_tsan_test name)
   if(WIN32 OR NOT PHONARO_SANITIZE OR NOT PHONARO_ENABLE_TESTS)
     return()
@@ -135,13 +135,80 @@ function(phonaro_tsan_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE phonaro_gtest_tsan pthread ${T_LIBS})
+  target_link_libraries(${name} PRIVATE phonaro_gtest_tsan pthread)
+  # The libraries are linked once every subsystem has defined its own.
+  # (A deferred call reads its variables when it runs: the names go in as text.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _phonaro_tsan_link ${name} ${T_LIBS})")
   _phonaro_use_tsan(${name})
   if(NOT PHONARO_RUN_TESTS)
     return()
   endif()
   _phonaro_register_test(${name} "${T_TIMEOUT}" "" "" ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+endfunction()
+
+function(_phonaro_tsan_link name)
+  foreach(_lib ${ARGN})
+    if(TARGET ${_lib})
+      phonaro_tsan_library(${_lib} _lib)
+    endif()
+    target_link_libraries(${name} PRIVATE ${_lib})
+  endforeach()
+endfunction()
+
+#   phonaro_tsan_library(<library> <out-var>)
+#     The ThreadSanitizer copy of a static library of the project,
+#     <library>_tsan: the same sources, include paths and definitions, linking
+#     the copies of the project libraries the original links. Made once, on
+#     first use; <out-var> receives its name. Other targets (interface and
+#     imported libraries) are used as they are.
+function(phonaro_tsan_library lib out)
+  get_target_property(_type ${lib} TYPE)
+  get_target_property(_imported ${lib} IMPORTED)
+  if(NOT _type STREQUAL "STATIC_LIBRARY" OR _imported)
+    set(${out} ${lib} PARENT_SCOPE)
+    return()
+  endif()
+  set(_copy ${lib}_tsan)
+  set(${out} ${_copy} PARENT_SCOPE)
+  if(TARGET ${_copy})
+    return()
+  endif()
+  get_target_property(_dir ${lib} SOURCE_DIR)
+  get_target_property(_sources ${lib} SOURCES)
+  set(_absolute "")
+  foreach(_source ${_sources})
+    if(NOT IS_ABSOLUTE "${_source}" AND NOT _source MATCHES "^\\$<")
+      set(_source ${_dir}/${_source})
+    endif()
+    list(APPEND _absolute ${_source})
+  endforeach()
+  add_library(${_copy} STATIC EXCLUDE_FROM_ALL ${_absolute})
+  foreach(_prop INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS
+          INTERFACE_COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    get_target_property(_value ${lib} ${_prop})
+    if(_value)
+      set_property(TARGET ${_copy} PROPERTY ${_prop} ${_value})
+    endif()
+  endforeach()
+  _phonaro_use_tsan(${_copy})
+  get_target_property(_links ${lib} LINK_LIBRARIES)
+  get_target_property(_interface ${lib} INTERFACE_LINK_LIBRARIES)
+  set(_mapped "")
+  foreach(_link ${_links} ${_interface})
+    if(_link MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(_link ${CMAKE_MATCH_1})
+    endif()
+    if(_link AND TARGET ${_link})
+      phonaro_tsan_library(${_link} _link)
+    endif()
+    if(_link AND NOT _link MATCHES "-NOTFOUND$")
+      list(APPEND _mapped ${_link})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _mapped)
+  target_link_libraries(${_copy} PUBLIC ${_mapped})
 endfunction()
 
 # Swaps the project-wide AddressSanitizer options of a target for ThreadSanitizer.

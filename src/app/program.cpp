@@ -1,6 +1,9 @@
 #include "app/program.h"
 
+#include "app/instance_handover.h"
+#include "app/single_instance.h"
 #include "app/statusres.h"
+#include "app/switches.h"
 #include "calls/call.h"
 #include "calls/call_kernel_host.h"
 #include "calls/call_payloads.h"
@@ -40,10 +43,6 @@ CProgram::CProgram(HINSTANCE hInstance) : m_hInstance(hInstance) {
   // The translation set: the built-in English until a language is chosen.
   GetTranslationSet();
   m_strStatus = LoadResourceString(IDS_STATUS_NOT_CONNECTED);
-  // The Windows adapters of the kernel and the calls.
-  m_pServices = std::make_unique<CSystemKernelServices>();
-  m_pCallPlatform = std::make_unique<CSystemCallPlatform>(m_pServices->Host());
-  m_pCallTexts = std::make_unique<CSystemCallTexts>();
 }
 
 CProgram::~CProgram() {
@@ -53,6 +52,17 @@ CProgram::~CProgram() {
 }
 
 int CProgram::Run(int nShowCmd) {
+  // A number or an SMS for the running instance is handed over before any
+  // mutex is taken; a second start ends when another instance keeps running.
+  const CString arguments = CommandLineArguments(GetCommandLineA());
+  if (HandOverToRunningInstance(arguments)) return 0;
+  CSingleInstance instance;
+  if (instance.Acquire(arguments) == CSingleInstance::kOtherInstance) return 4;
+  // The Windows adapters of the kernel and the calls.
+  m_pServices = std::make_unique<CSystemKernelServices>();
+  m_pCallPlatform = std::make_unique<CSystemCallPlatform>(m_pServices->Host());
+  m_pCallTexts = std::make_unique<CSystemCallTexts>();
+
   WNDCLASSEXA wc = {};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = MainWindowProc;

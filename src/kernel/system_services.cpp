@@ -255,6 +255,7 @@ CSystemKernelServices::CSystemKernelServices(const char* pszCommandLine)
         return files;
       }()) {
   m_files.fnDataFolder = GetKernelDataFolder;
+  m_files.fnLog = [this](const CString& strLine) { m_host.LogLine(strLine); };
 }
 
 TKernelServices CSystemKernelServices::Services() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/device_names.h"
 #include "records/user_files.h"
 
 namespace Zel::Kernel {
@@ -11,17 +12,6 @@ namespace {
 bool MustEscape(unsigned char ch) { return ch < 0x20 || ch == 0x7F || std::strchr("\\/:*?\"<>|%", ch) != nullptr; }
 
 void AppendEscaped(CString& strOut, unsigned char ch) { strOut.AppendFormat("%%%02X", ch); }
-
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension.
-bool IsDeviceName(const CString& strName) {
-  CString strBase = strName;
-  const int nDot = strBase.Find('.');
-  if (nDot >= 0) strBase = strBase.Left(nDot);
-  strBase.MakeUpper();
-  if (strBase == "CON" || strBase == "PRN" || strBase == "AUX" || strBase == "NUL") return true;
-  return strBase.GetLength() == 4 && (strBase.Left(3) == "COM" || strBase.Left(3) == "LPT") && strBase[3] >= '1' &&
-         strBase[3] <= '9';
-}
 
 }  // namespace
 
@@ -33,7 +23,7 @@ CString SafeFileNamePart(const CString& strName) {
     // parent folder, and a device name would open the device.
     const bool bLast = i + 1 == strName.GetLength();
     const bool bDotBeforeDot = ch == '.' && !bLast && strName[i + 1] == '.';
-    if (MustEscape(ch) || bDotBeforeDot || (bLast && (ch == '.' || ch == ' ')) || (i == 0 && IsDeviceName(strName)))
+    if (MustEscape(ch) || bDotBeforeDot || (bLast && (ch == '.' || ch == ' ')) || (i == 0 && IsWindowsDeviceName(strName)))
       AppendEscaped(strPart, ch);
     else
       strPart.AppendChar(char(ch));

@@ -187,8 +187,11 @@ bool CDnsResolver::FillAnswerArray(LPCTSTR pszSearchName, LPCTSTR pszHost, uint3
     nStage = kStageHttp;
   }
   std::vector<TDnsEndpoint> endpoints;
+  // Records that pair into no address and port (a port list of empty or
+  // junk tokens) are no answer: the caller must not hear "found".
   if (!Zel::Net::BuildAnswers(records, pszHost, m_strDomain.GetString(), nFlags & 0xFFFF, uint16_t(nPort),
-                              endpoints)) {
+                              endpoints) ||
+      endpoints.empty()) {
     return false;
   }
   for (const TDnsEndpoint& endpoint : endpoints) answers.push_back(ToSockaddr(endpoint));

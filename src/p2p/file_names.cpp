@@ -2,22 +2,11 @@
 
 #include <cstring>
 
+#include "base/device_names.h"
+
 namespace {
 
 constexpr int kMaxName = 200;
-
-bool IsReservedDevice(const CString& strName) {
-  static const char* const apszDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  CString strStem = strName;
-  const int nDot = strStem.Find('.');
-  if (nDot >= 0) strStem = strStem.Left(nDot);
-  strStem.Trim();
-  strStem.MakeUpper();
-  for (const char* pszDevice : apszDevices)
-    if (strStem == pszDevice) return true;
-  return strStem.GetLength() == 4 && (strStem.Left(3) == "COM" || strStem.Left(3) == "LPT") && strStem[3] >= '1' &&
-         strStem[3] <= '9';
-}
 
 }  // namespace
 
@@ -36,6 +25,6 @@ CString SanitizedBaseName(const CString& strOffered) {
   if (strName.GetLength() > kMaxName) strName = strName.Left(kMaxName);
   strName.TrimRight(". ");
   if (strName.IsEmpty()) return "file";
-  if (IsReservedDevice(strName)) strName.Insert(0, '_');
+  if (IsWindowsDeviceName(strName)) strName.Insert(0, '_');
   return strName;
 }

@@ -86,7 +86,7 @@ bool CP2PConnection::StartHttpsEngine(int32_t nKind, const sockaddr_in& proxy) {
     return false;
   m_bSocksStarted = true;
   m_sar.Init(m_bLog ? m_pSarLog : nullptr, this, OnSarSend, OnSarClosed, OnSarDeliver, 534, 5000, 5, 200, 3);
-  m_timers.SetTimer(eTimerSar, 0, 0, 0, 1000, true);
+  m_timers.SetTimer(eTimerSar, 0, 0, 0, CSarLayer::kTimerIntervalMs, true);
   return true;
 }
 

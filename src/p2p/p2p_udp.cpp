@@ -40,7 +40,7 @@ bool CP2PUdp::Init(IP2PLock* pLock, void* pUser, P2PUdpReceiveCallback pfnReceiv
   m_timers.Start(OnTimer, this);
   {
     CP2PLockScope lock(m_pLock);
-    m_timers.SetTimer(0, 0, 0, 0, 1000, true);
+    m_timers.SetTimer(0, 0, 0, 0, CSarLayer::kTimerIntervalMs, true);
     m_peers.fill(TP2PPeer());
   }
   m_mainSocket = 0;

@@ -6,7 +6,8 @@
 // sends raw datagrams and reliable messages, hands every datagram to its
 // owner (who picks out the SAR packets and gives them back through
 // OnReliablePacket), delivers reassembled messages and tells its owner when
-// a reliable connection closes. A 1000 ms timer drives the retransmissions.
+// a reliable connection closes. A timer of the SAR layers' interval drives the
+// retransmissions.
 //
 // Every callback runs with the owner's lock held, and the operations that
 // reach the peer table or a SAR layer take it too (it is re-entrant).

@@ -160,11 +160,16 @@ bool CSarLayer::MessageForTransmission(uint64_t nConnection, const uint8_t* pMes
     std::memset(pBytes, 0, m_nHeaderOffset);
     WriteHeader(pBytes + m_nHeaderOffset, nFlags, uint16_t(nSequence), nAckId);
     if (nPiece > 0) std::memcpy(pBytes + m_nHeaderOffset + kHeaderBytes, pMessage + nOffset, nPiece);
-    packet.nDueMs = nNow + m_nTimeoutMs;
     packet.nTransmissions = 0;
-    m_packets.Insert(TPacketKey{nConnection, int64_t(nSequence)}, packet);
     // Until the Reset is answered only the Reset goes out.
-    if (!state.bAwaitingResetAck || nSequence == 1) TransportTx(nConnection, pBytes, packet.buffer.nLength);
+    const bool bSendNow = !state.bAwaitingResetAck || nSequence == 1;
+    SetDue(packet, nNow + TimeoutAfter(state, 0));
+    if (bSendNow) {
+      packet.bSent = true;
+      packet.nFirstSentMs = packet.nLastSentMs = nNow;
+    }
+    m_packets.Insert(TPacketKey{nConnection, int64_t(nSequence)}, packet);
+    if (bSendNow) TransportTx(nConnection, pBytes, packet.buffer.nLength);
     nOffset += nPiece;
   } while (nOffset < nLength);
   StoreState(nConnection, state);
@@ -207,16 +212,99 @@ void CSarLayer::OnPacket(uint64_t nConnection, uint32_t nContext, const uint8_t*
   m_pReceiver->TransportRx(nConnection, nContext, pPacket, nLength);
 }
 
+uint32_t CSarLayer::TimeoutAfter(const TTxState& state, uint32_t nExpiries) const {
+  if (m_bFixedTimeout) return m_nTimeoutMs;
+  uint64_t nTimeout = kInitialTimeoutMs;
+  if (state.bRttMeasured) {
+    const uint32_t nVariance = 4 * state.nRttVarMs;
+    nTimeout = uint64_t(state.nSrttMs) + (nVariance > kTimerIntervalMs ? nVariance : kTimerIntervalMs);
+  }
+  if (nTimeout < kMinTimeoutMs) nTimeout = kMinTimeoutMs;
+  nTimeout <<= nExpiries < 16 ? nExpiries : 16;
+  return uint32_t(nTimeout < m_nTimeoutMs ? nTimeout : m_nTimeoutMs);
+}
+
+void CSarLayer::SetDue(TTxPacket& packet, uint32_t nDueMs) {
+  packet.nDueMs = nDueMs;
+  if (!m_bDueKnown || int32_t(nDueMs - m_nEarliestDueMs) < 0) {
+    m_nEarliestDueMs = nDueMs;
+    m_bDueKnown = true;
+  }
+}
+
+uint32_t CSarLayer::GetTimeoutMs(uint64_t nConnection) {
+  TTxState state;
+  m_states.Find(nConnection, state);
+  return TimeoutAfter(state, 0);
+}
+
+void CSarLayer::MeasureRoundTrip(uint64_t nConnection, TTxState& state, const TTxPacket& packet, uint32_t nNow) {
+  // Only a packet sent once tells which transmission was answered.
+  if (m_bFixedTimeout || !packet.bSent || packet.bResent) return;
+  const int32_t nSample = int32_t(nNow - packet.nLastSentMs);
+  if (nSample < 0) return;
+  const uint32_t nRtt = uint32_t(nSample);
+  if (!state.bRttMeasured) {
+    state.nSrttMs = nRtt;
+    state.nRttVarMs = nRtt / 2;
+    state.bRttMeasured = true;
+  } else {
+    const uint32_t nDeviation = nRtt > state.nSrttMs ? nRtt - state.nSrttMs : state.nSrttMs - nRtt;
+    state.nRttVarMs = (3 * state.nRttVarMs + nDeviation) / 4;
+    state.nSrttMs = (7 * state.nSrttMs + nRtt) / 8;
+  }
+  StoreState(nConnection, state);
+}
+
 void CSarLayer::Retransmit(const TPacketKey& key, TTxPacket& packet, const TTxState& state, uint32_t nNow) {
-  packet.nDueMs = nNow + m_nTimeoutMs - 100;
+  // The fixed timing comes back 100 ms early, so that with a tick of a
+  // second a packet goes out again once every time-out.
+  SetDue(packet, nNow + (m_bFixedTimeout ? m_nTimeoutMs - 100 : TimeoutAfter(state, packet.nTransmissions)));
+  if (packet.bSent) {
+    packet.bResent = true;
+  } else {
+    packet.bSent = true;
+    packet.nFirstSentMs = nNow;
+  }
+  packet.nLastSentMs = nNow;
+  // Sent again, it is overtaken again like any other: the mark may have
+  // come from a stale acknowledgement.
+  packet.bHeldByPeer = false;
   if (!state.bAwaitingResetAck) WriteU16BE(packet.buffer.pData + m_nHeaderOffset + 3, state.nPiggyAck);
   m_packets.Update(key, packet);
   TransportTx(key.m_A, packet.buffer.pData, packet.buffer.nLength);
 }
 
+void CSarLayer::FastRetransmit(uint64_t nConnection, const TTxState& state, int64_t nAcked, uint32_t nAckedSentMs) {
+  if (m_bFixedTimeout) return;
+  const uint32_t nNow = Now();
+  TPacketKey key{nConnection, INT64_MIN};
+  TTxPacket packet;
+  for (bool bFound = m_packets.FindFromKey(key, packet) != 0; bFound && key.m_A == nConnection && key.m_B < nAcked;
+       bFound = m_packets.FindNextKey(key, packet) != 0) {
+    if (packet.bSent && !packet.bHeldByPeer && int32_t(nAckedSentMs - packet.nLastSentMs) >= 0)
+      Retransmit(key, packet, state, nNow);
+  }
+}
+
+void CSarLayer::MarkHeldByPeer(uint64_t nConnection, int64_t nSequence) {
+  if (m_bFixedTimeout) return;
+  const TPacketKey key{nConnection, nSequence};
+  TTxPacket packet;
+  if (!m_packets.Find(key, packet) || packet.bHeldByPeer) return;
+  packet.bHeldByPeer = true;
+  m_packets.Update(key, packet);
+}
+
 void CSarLayer::OnTimer() {
   if (!m_bInitialized) return;
   const uint32_t nNow = Now();
+  // Due times compare by signed difference, across the clock's wrap.
+  if (!m_bDueKnown || int32_t(nNow - m_nEarliestDueMs) <= 0) return;
+  m_bDueKnown = false;  // found again below, from what stays outstanding
+  // The connection goes down no sooner than the fixed timing would take it
+  // down: one packet outstanding for tries time-outs.
+  const uint64_t nDownAfterMs = uint64_t(m_nTries) * m_nTimeoutMs;
   TPacketKey key{0, INT64_MIN};
   TTxPacket packet;
   for (bool bFound = m_packets.FindFromKey(key, packet) != 0; bFound;
@@ -224,9 +312,15 @@ void CSarLayer::OnTimer() {
     TTxState state;
     m_states.Find(key.m_A, state);
     if (state.bAwaitingResetAck && key.m_B != 1) continue;
-    // Due times compare by signed difference, across the clock's wrap.
-    if (int32_t(nNow - packet.nDueMs) <= 0) continue;
-    if (++packet.nTransmissions >= m_nTries) {
+    if (int32_t(nNow - packet.nDueMs) <= 0) {
+      SetDue(packet, packet.nDueMs);
+      continue;
+    }
+    ++packet.nTransmissions;
+    const bool bDown = m_bFixedTimeout ? packet.nTransmissions >= m_nTries
+                                       : packet.nTransmissions >= m_nTries &&
+                                             uint32_t(nNow - packet.nFirstSentMs) >= nDownAfterMs;
+    if (bDown) {
       PurgeConnection(key.m_A);
       ConnectionDown(key.m_A, eTooManyRetransmissions);
       continue;
@@ -274,13 +368,14 @@ void CSarLayer::OnResetAck(uint64_t nConnection, uint16_t nMesId, uint16_t nAckI
 
   TTxPacket packet;
   TPacketKey key{nConnection, 1};
+  const uint32_t nNow = Now();
   const bool bRemoved = m_packets.Find(key, packet) != 0;
   if (bRemoved) {
+    MeasureRoundTrip(nConnection, state, packet, nNow);
     m_pool.Free(packet.buffer);
     m_packets.Delete(key);
   }
   // The packets held back behind the Reset go out now.
-  const uint32_t nNow = Now();
   key = TPacketKey{nConnection, INT64_MIN};
   for (bool bFound = m_packets.FindFromKey(key, packet) != 0; bFound && key.m_A == nConnection;
        bFound = m_packets.FindNextKey(key, packet) != 0) {
@@ -306,28 +401,42 @@ void CSarLayer::OnDataAck(uint64_t nConnection, uint16_t nMesId) {
   if (!m_states.Find(nConnection, state) || state.bAwaitingResetAck) return;
   const int64_t nSequence = int64_t(WithMesId(state.nLastSequence, nMesId));
   bool bRemoved = false;
+  int64_t nRemoved = 0;
+  uint32_t nRemovedSentMs = 0;
   for (int64_t nCandidate : {nSequence, nSequence - 65536}) {
     TTxPacket packet;
     const TPacketKey key{nConnection, nCandidate};
     if (m_packets.Find(key, packet)) {
+      MeasureRoundTrip(nConnection, state, packet, Now());
+      nRemoved = nCandidate;
+      nRemovedSentMs = packet.nLastSentMs;
       m_pool.Free(packet.buffer);
       m_packets.Delete(key);
       bRemoved = true;
       break;
     }
   }
-  if (bRemoved) AdvanceAcknowledged(nConnection, state);
+  if (bRemoved) {
+    AdvanceAcknowledged(nConnection, state);
+    FastRetransmit(nConnection, state, nRemoved, nRemovedSentMs);
+  }
   if (FinishClose(nConnection, state)) return;
   if (bRemoved) MovePending(nConnection);
 }
 
-void CSarLayer::OnGroupAck(uint64_t nConnection, uint16_t nMesId) {
+void CSarLayer::OnGroupAck(uint64_t nConnection, uint16_t nMesId, bool bExplicit) {
   if (!m_bInitialized) return;
   int64_t nFirst = 0;
   TTxState state;
   if (!LowestOutstanding(nConnection, nFirst) || !m_states.Find(nConnection, state)) return;
   const uint64_t nLast = state.nLastSequence;
   const uint16_t f = uint16_t(nFirst), l = uint16_t(nLast), a = nMesId;
+  if (a == uint16_t(f - 1)) {
+    // The peer answers the next piece in order with the MesId before it
+    // while that piece waits for the rest of its message.
+    if (bExplicit) MarkHeldByPeer(nConnection, nFirst);
+    return;
+  }
   uint64_t nTarget = 0;
   if (f > l) {  // the outstanding range wraps the 16-bit space
     if (a >= f) nTarget = WithMesId(uint64_t(nFirst), a);
@@ -347,10 +456,18 @@ void CSarLayer::OnGroupAck(uint64_t nConnection, uint16_t nMesId) {
 
   TPacketKey key{nConnection, int64_t(nTarget)};
   TTxPacket packet;
+  TTxPacket acknowledged;
+  int nRemoved = 0;
   while (m_packets.FindUpToKey(key, packet) && key.m_A == nConnection) {
+    acknowledged = packet;
+    ++nRemoved;
     m_pool.Free(packet.buffer);
     m_packets.Delete(key);
   }
+  // Only an acknowledgement of the one packet that just arrived in order
+  // times the round trip: one that fills a gap also names packets that
+  // arrived long before.
+  if (bExplicit && nRemoved == 1) MeasureRoundTrip(nConnection, state, acknowledged, Now());
   if (FinishClose(nConnection, state)) return;
   MovePending(nConnection);
 }

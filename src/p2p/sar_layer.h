@@ -9,8 +9,19 @@
 // until the peer's ResetAck arrives only that packet goes out. Packets are
 // acknowledged one by one (DataAck), cumulatively (GroupAck) or in the
 // AckId of the peer's own data packets, and retransmitted from OnTimer,
-// which the owner calls about once a second, until they are acknowledged or
-// have gone out `tries` times, when the connection goes down.
+// which the owner calls every kTimerIntervalMs.
+//
+// Retransmission timing: each connection measures its round trip on the
+// acknowledgements of packets sent once (a smoothed round trip and its
+// variance, as TCP keeps them) and waits that long plus four variances, at
+// least 200 ms and at most the time-out given to Init, doubling the wait on
+// each further expiry of one packet. A packet that a later packet overtook
+// (the peer acknowledged the later one alone) goes out again at once. The
+// connection goes down only when one packet has been outstanding for the
+// tries times the time-out and has gone out at least `tries` times, so a
+// peer that retransmits once per time-out stays in step. The wire format
+// and the receiver are the same either way; SetFixedTimeout gives the plain
+// fixed time-out instead.
 //
 // The layer does no input or output: the owner hands it every received
 // packet (OnPacket) and transmits what it gets in its send callback. The
@@ -55,7 +66,8 @@ class CSarLayer {
   struct TLimits {
     // Pieces accepted ahead of the next expected MesId.
     uint32_t nReceiveWindow = 2048;
-    // Payload bytes a connection's receiver keeps while reassembling.
+    // Bytes a connection's receiver holds while reassembling, counted in
+    // the whole pages its stored pieces take.
     uint32_t nMaxReassemblyBytes = 0x100000;
     // Messages a connection's pending queue holds while the window is full.
     uint32_t nMaxPendingMessages = 1024;
@@ -83,8 +95,20 @@ class CSarLayer {
   void Init(CZelBase* pLog, void* pUser, SarSendCallback pfnSend, SarCloseCallback pfnClose,
             SarDeliverCallback pfnDeliver, int32_t nMaxPacket, int32_t nTimeoutMs, int32_t nTries,
             int32_t nMaxOutstanding, int32_t nHeaderOffset);
+  // How often the owner calls OnTimer: fine enough for the shortest
+  // retransmission time-out.
+  static constexpr uint32_t kTimerIntervalMs = 50;
+  // The time-out before the first round trip is measured (at most Init's).
+  static constexpr uint32_t kInitialTimeoutMs = 1000;
+  static constexpr uint32_t kMinTimeoutMs = 200;
+
   // Before Init. Tests drive the retransmission clock with their own ticks.
   void SetTickSource(ITickSource* pTicks) { m_pTicks = pTicks ? pTicks : &MultimediaTickSource(); }
+  // Retransmits on Init's time-out alone, every expiry a transmission that
+  // counts towards the tries, and no fast retransmission: the timing of
+  // peers without the measured round trip (the owner then ticks every
+  // 1000 ms). Tests and benchmarks run such a peer with it.
+  void SetFixedTimeout(bool bFixed) { m_bFixedTimeout = bFixed; }
   void SetLimits(const TLimits& limits) { m_limits = limits; }
   // Tests make the reset ids reproducible; the layer seeds them from the
   // calendar time.
@@ -108,7 +132,10 @@ class CSarLayer {
 
   // The receiver's calls into the sending side.
   void OnDataAck(uint64_t nConnection, uint16_t nMesId);
-  void OnGroupAck(uint64_t nConnection, uint16_t nMesId);
+  // bExplicit: a GroupAck packet, whose timing measures the round trip (a
+  // piggy-backed AckId left with whatever the peer sent, possibly much
+  // later).
+  void OnGroupAck(uint64_t nConnection, uint16_t nMesId, bool bExplicit = true);
   void OnResetAck(uint64_t nConnection, uint16_t nMesId, uint16_t nAckId);
   void SetPiggyAck(uint64_t nConnection, uint16_t nMesId);
   // Pads a V2 packet below 18 bytes, traces it and hands it to the owner.
@@ -120,6 +147,8 @@ class CSarLayer {
   int GetPendingCount(uint64_t nConnection);
   int32_t GetPagesInUse() { return m_pool.GetPagesInUse(); }
   int32_t GetReceiverPagesInUse();
+  // The connection's current retransmission time-out (before any backoff).
+  uint32_t GetTimeoutMs(uint64_t nConnection);
   bool IsInitialized() const { return m_bInitialized; }
 
  private:
@@ -132,11 +161,23 @@ class CSarLayer {
     bool bClosing = false;
     uint64_t nPendingCounter = 0;
     uint32_t nPendingMessages = 0;  // held in the pending queue
+    // The measured round trip: none yet, or its smoothed value and mean
+    // deviation in milliseconds.
+    bool bRttMeasured = false;
+    uint32_t nSrttMs = 0;
+    uint32_t nRttVarMs = 0;
   };
   struct TTxPacket {
     TSarBuffer buffer;        // the packet, owner prefix included
     uint32_t nDueMs = 0;      // retransmission due (32-bit clock)
-    uint32_t nTransmissions = 0;
+    uint32_t nTransmissions = 0;  // time-outs expired
+    bool bSent = false;       // has gone out (not only held behind the Reset)
+    bool bResent = false;     // has gone out more than once: no round trip
+    // The peer keeps it as the next piece of a message still incomplete:
+    // later pieces of that message overtake nothing.
+    bool bHeldByPeer = false;
+    uint32_t nFirstSentMs = 0;
+    uint32_t nLastSentMs = 0;
   };
   struct TPendingMessage {
     TSarBuffer buffer;
@@ -155,6 +196,17 @@ class CSarLayer {
   // Sets AckId (unless the connection awaits its ResetAck) and the next due
   // time, stores the record and transmits it.
   void Retransmit(const TPacketKey& key, TTxPacket& packet, const TTxState& state, uint32_t nNow);
+  // The wait after a transmission of a packet whose time-out expired
+  // nExpiries times.
+  uint32_t TimeoutAfter(const TTxState& state, uint32_t nExpiries) const;
+  void SetDue(TTxPacket& packet, uint32_t nDueMs);
+  // Takes the round trip of an acknowledged packet that went out once.
+  void MeasureRoundTrip(uint64_t nConnection, TTxState& state, const TTxPacket& packet, uint32_t nNow);
+  // A non-moving GroupAck: the peer holds the lowest outstanding packet.
+  void MarkHeldByPeer(uint64_t nConnection, int64_t nSequence);
+  // Packets that went out before the acknowledged one did and are still
+  // unacknowledged were overtaken: they go out again at once.
+  void FastRetransmit(uint64_t nConnection, const TTxState& state, int64_t nAcked, uint32_t nAckedSentMs);
   // After single acknowledgements: the acknowledged sequence moves up to
   // just below the lowest packet still outstanding (to the last one when
   // none is). The window counts from it, so a window whose packets were all
@@ -189,6 +241,11 @@ class CSarLayer {
   uint16_t m_nResetIdCounter = 0;
   TLimits m_limits;
   ITickSource* m_pTicks;
+  bool m_bFixedTimeout = false;
+  // No packet falls due before this (when m_bDueKnown): a tick before it
+  // scans nothing.
+  bool m_bDueKnown = false;
+  uint32_t m_nEarliestDueMs = 0;
 
   CMemDbsTable<CMemDbsUInt64, int32_t> m_roles;
   CMemDbsTable<CMemDbsUInt64, TTxState> m_states;

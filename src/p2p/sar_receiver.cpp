@@ -123,7 +123,7 @@ bool SarReceiver::OnData(uint64_t nConnection, uint32_t nContext, TRxState& stat
                   Id(nConnection), nMesId, nAhead, nExpected);
     return false;
   }
-  m_pLayer->OnGroupAck(nConnection, nAckId);
+  m_pLayer->OnGroupAck(nConnection, nAckId, false);
 
   const bool bComplete = (pHeader[0] & kFlagCompleteData) != 0;
   if (nAhead == 0 && bComplete && !HasPiece(nConnection, uint16_t(nMesId + 1))) {
@@ -155,10 +155,13 @@ bool SarReceiver::HasPiece(uint64_t nConnection, uint16_t nMesId) {
 
 bool SarReceiver::StorePiece(uint64_t nConnection, TRxState& state, uint16_t nMesId, const uint8_t* pPayload,
                              uint32_t nPayload, bool bComplete) {
-  if (uint64_t(state.nStoredBytes) + nPayload > m_pLayer->GetLimits().nMaxReassemblyBytes) {
+  // A piece holds whole pages however short it is, so the limit counts
+  // the pages: one-byte fragments must not pin a page each beyond it.
+  const uint64_t nHeld = uint64_t(CSarPagePool::PagesFor(nPayload)) * CSarPagePool::kPageBytes;
+  if (state.nHeldBytes + nHeld > m_pLayer->GetLimits().nMaxReassemblyBytes) {
     if (m_pLog)
       m_pLog->Log(SEVERITY_MINOR, "[SAR %llu] %u bytes held for reassembly: MesId %hu dropped", Id(nConnection),
-                  state.nStoredBytes, nMesId);
+                  state.nHeldBytes, nMesId);
     return false;
   }
   TPiece piece;
@@ -166,7 +169,7 @@ bool SarReceiver::StorePiece(uint64_t nConnection, TRxState& state, uint16_t nMe
   if (nPayload > 0) std::memcpy(piece.buffer.pData, pPayload, nPayload);
   piece.bComplete = bComplete;
   m_pieces.Insert(TPieceKey{nConnection, int(nMesId)}, piece);
-  state.nStoredBytes += nPayload;
+  state.nHeldBytes += uint32_t(nHeld);
   return true;
 }
 
@@ -194,7 +197,7 @@ bool SarReceiver::Reassemble(uint64_t nConnection, uint32_t nContext, TRxState& 
       m_pieces.Find(key, piece);
       if (piece.buffer.nLength > 0) std::memcpy(message.pData + nOffset, piece.buffer.pData, piece.buffer.nLength);
       nOffset += piece.buffer.nLength;
-      state.nStoredBytes -= piece.buffer.nLength;
+      state.nHeldBytes -= piece.buffer.nPages * CSarPagePool::kPageBytes;
       m_pool.Free(piece.buffer);
       m_pieces.Delete(key);
       if (nId == nEnd) break;
@@ -245,7 +248,7 @@ void SarReceiver::DropPieces(uint64_t nConnection, TRxState& state) {
     m_pool.Free(piece.buffer);
     m_pieces.Delete(key);
   }
-  state.nStoredBytes = 0;
+  state.nHeldBytes = 0;
 }
 
 void SarReceiver::Close(uint64_t nConnection) {

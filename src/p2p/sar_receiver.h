@@ -40,7 +40,7 @@ class SarReceiver {
     uint16_t nResetId = 0;
     uint16_t nLastDelivered = 0;
     bool bFirstDelivered = false;
-    uint32_t nStoredBytes = 0;  // payload bytes of the stored pieces
+    uint32_t nHeldBytes = 0;  // the stored pieces' buffers, in whole pages
   };
   struct TPiece {
     TSarBuffer buffer;

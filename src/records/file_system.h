@@ -39,6 +39,10 @@ IFileSystem& SystemFileSystem();
 // target is as it was.
 bool WriteFileReplacing(IFileSystem& files, const CString& strPath, const std::string& contents);
 
+// Removes the temporary file a save of the target killed midway left
+// behind; a load calls it before reading the target.
+void RemoveStaleTemporary(IFileSystem& files, const CString& strPath);
+
 // The folder and the name with the system's separator between them.
 CString JoinPath(const CString& strFolder, const CString& strName);
 

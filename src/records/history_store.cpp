@@ -35,8 +35,9 @@ bool CHistoryStore::GetDataPaths(const CString& strUserName, CString& strPath, C
   if (!m_services.fnDataFolder || !m_services.fnDataFolder(strData)) return false;
   strPath = JoinPath(strData, "History_" + strUserName + ".dat");
   // For a user named History_<name> the older name is the current file of
-  // the user <name>: that user's history is not taken over.
-  if (strUserName.Left(8).CompareNoCase("History_") == 0) {
+  // the user <name>, for SpeedDial_<name> that user's speed dial: neither
+  // is taken over.
+  if (strUserName.Left(8).CompareNoCase("History_") == 0 || strUserName.Left(10).CompareNoCase("SpeedDial_") == 0) {
     strOlderPath.Empty();
   } else {
     strOlderPath = JoinPath(strData, strUserName + ".dat");
@@ -54,13 +55,18 @@ CString CHistoryStore::GetLegacyPath() const {
 }
 
 void CHistoryStore::LoadUserHistory() {
+  m_bFileKept = false;
   CString strPath, strOlderPath;
   bool bOlder = false, bRewrite = false;
   if (GetDataPaths(m_strUserName, strPath, strOlderPath)) {
-    const EFileRead eOlder = strOlderPath.IsEmpty() ? EFileRead::eMissing : ReadHistoryFile(strOlderPath);
-    const EFileRead eCurrent = ReadHistoryFile(strPath);
-    bOlder = eOlder == EFileRead::eRead || eOlder == EFileRead::eReadVersion1;
-    bRewrite = eCurrent == EFileRead::eReadVersion1;
+    Zel::Calls::RemoveStaleTemporary(*m_services.pFiles, strPath);
+    const TFileRead older = strOlderPath.IsEmpty() ? TFileRead{EFileRead::eMissing, 0} : ReadHistoryFile(strOlderPath);
+    const TFileRead current = ReadHistoryFile(strPath);
+    // A file of another kind may carry the older name: only history that
+    // read whole and holds entries is taken over (and later removed).
+    bOlder = (older.eResult == EFileRead::eRead || older.eResult == EFileRead::eReadVersion1) && older.nEntries > 0;
+    bRewrite = current.eResult == EFileRead::eReadVersion1;
+    if (current.eResult == EFileRead::eUnreadable) m_bFileKept = !MoveUnreadableAside(strPath);
   }
   const bool bLegacy = LoadLegacyFile();
   if (!bOlder && !bLegacy && !bRewrite) return;
@@ -70,36 +76,66 @@ void CHistoryStore::LoadUserHistory() {
   if (bLegacy) m_services.pFiles->RemoveFile(GetLegacyPath());
 }
 
+bool CHistoryStore::MoveUnreadableAside(const CString& strPath) {
+  CString strAside = strPath + ".unreadable";
+  for (int nCopy = 2; m_services.pFiles->IsFile(strAside); ++nCopy) {
+    if (nCopy > 999) return false;
+    strAside.Format("%s.unreadable.%d", strPath.GetString(), nCopy);
+  }
+  const bool bMoved = m_services.pFiles->RenameOver(strPath, strAside);
+  CString strLine;
+  if (bMoved) {
+    strLine.Format("The history file %s cannot be read by this version; it was kept as %s", strPath.GetString(),
+                   strAside.GetString());
+  } else {
+    strLine.Format("The history file %s cannot be read by this version and could not be renamed; the history "
+                   "is not saved, so that the file stays as it is",
+                   strPath.GetString());
+  }
+  if (m_services.fnLog) m_services.fnLog(strLine);
+  return bMoved;
+}
+
 bool CHistoryStore::LoadLegacyFile() {
   if (!Zel::Calls::IsSafeFileNamePart(m_strUserName)) return false;
-  const EFileRead eRead = ReadHistoryFile(GetLegacyPath());
+  const EFileRead eRead = ReadHistoryFile(GetLegacyPath()).eResult;
   return eRead == EFileRead::eRead || eRead == EFileRead::eReadVersion1;
 }
 
 void CHistoryStore::Load(const CString& strPath) {
-  if (ReadHistoryFile(strPath) == EFileRead::eReadVersion1) Save();
+  if (ReadHistoryFile(strPath).eResult == EFileRead::eReadVersion1) Save();
 }
 
-CHistoryStore::EFileRead CHistoryStore::ReadHistoryFile(const CString& strPath) {
+CHistoryStore::TFileRead CHistoryStore::ReadHistoryFile(const CString& strPath) {
   std::string contents;
-  if (!m_services.pFiles->ReadWholeFile(strPath, contents)) return EFileRead::eMissing;
+  if (!m_services.pFiles->ReadWholeFile(strPath, contents)) return TFileRead{EFileRead::eMissing, 0};
   CRecordFileReader file(contents, *m_services.pClock);
+  const uint32_t nFirst = m_nNextEntry;
+  const EFileRead eResult = ReadRecords(file);
+  if (eResult == EFileRead::eUnreadable) ForgetEntriesFrom(nFirst);
+  return TFileRead{eResult, m_nNextEntry - nFirst};
+}
+
+CHistoryStore::EFileRead CHistoryStore::ReadRecords(CRecordFileReader& file) {
   const int32_t nVersion = ReadHistoryFileVersion(file);
 
   if (nVersion == 1) {
+    // Version 1 has no TYPE= lines: a file that has them holds records of
+    // later kinds that this reading would lose.
+    while (file.ReadLine())
+      if (file.IsKey("TYPE=")) return EFileRead::eUnreadable;
+    file.Rewind();
     // A run of CALL records; one without a number ends the file.
     for (;;) {
       IHistoryCall* pCall = m_factory.CreateCall();
       if (!pCall->ReadHistoryRecord(file)) {
         delete pCall;
-        break;
+        return EFileRead::eReadVersion1;
       }
       AddEntry(eHistoryCall, pCall);
     }
-    return EFileRead::eReadVersion1;
   }
-  if (nVersion != 2) return EFileRead::eOtherVersion;
-
+  if (nVersion != 2) return EFileRead::eUnreadable;
   while (file.ReadLine()) {
     if (!file.IsKey("TYPE=")) continue;
     int32_t nType = 0;
@@ -132,9 +168,19 @@ CHistoryStore::EFileRead CHistoryStore::ReadHistoryFile(const CString& strPath) 
   return EFileRead::eRead;
 }
 
+void CHistoryStore::ForgetEntriesFrom(uint32_t nFirst) {
+  while (m_nNextEntry > nFirst) {
+    const uint32_t nEntry = --m_nNextEntry;
+    THistoryEntry entry{};
+    if (!m_table.Find(nEntry, entry)) continue;
+    m_table.Delete(nEntry);
+    DestroyObject(entry, false);
+  }
+}
+
 bool CHistoryStore::Save() {
   CString strPath;
-  if (m_strUserName.IsEmpty() || !GetHistoryFilePath(m_strUserName, strPath)) return false;
+  if (m_bFileKept || m_strUserName.IsEmpty() || !GetHistoryFilePath(m_strUserName, strPath)) return false;
   CRecordFileWriter file(*m_services.pClock, *m_services.pFiles);
   file.Reserve(size_t(m_table.GetCount()) * 320 + 32);
   file.Line("FILEVERSION=2");

@@ -16,6 +16,7 @@
 #include "afx/afxstr.h"
 #include "records/history_object.h"
 #include "records/queued_message.h"
+#include "records/record_file.h"
 #include "records/user_files.h"
 #include "records/voicemail_list.h"
 #include "tables/tableinstances.h"
@@ -31,7 +32,10 @@ class CHistoryStore {
   CHistoryStore& operator=(const CHistoryStore&) = delete;
 
   // The user whose file is used; empty while nobody is logged on.
-  void SetUserName(const CString& strUserName) { m_strUserName = strUserName; }
+  void SetUserName(const CString& strUserName) {
+    m_strUserName = strUserName;
+    m_bFileKept = false;
+  }
 
   // The data folder's History_<user>.dat; false without a data folder or
   // for a user name that cannot be part of a file name.
@@ -40,7 +44,11 @@ class CHistoryStore {
   // the file of the oldest versions in the data folder (<user>.dat), then
   // History_<user>.dat, then the legacy file at the drive's root. When an
   // older file was read, or a file was of version 1, the merged history is
-  // saved, and only once that worked are the older files removed.
+  // saved, and only once that worked are the older files removed. The
+  // oldest file is taken only when it reads whole as history with at least
+  // one entry: any other file of that name is left alone. A
+  // History_<user>.dat that cannot be read is renamed aside, never
+  // overwritten; a temporary file a killed save left behind is removed.
   void LoadUserHistory();
   // Reads the legacy file History_<user>.dat at the root of the drive into
   // the store; true when there was one. It is not removed here.
@@ -95,9 +103,23 @@ class CHistoryStore {
   bool BuildVoicemailList(CVoicemailList* pList, bool bIncludeNew, bool bIncludeHeard);
 
  private:
-  enum class EFileRead { eMissing, eOtherVersion, eRead, eReadVersion1 };
+  // eUnreadable: a version this program does not know, or records of the
+  // later kinds under a version-1 header (or none); nothing of it stays in
+  // the store.
+  enum class EFileRead { eMissing, eUnreadable, eRead, eReadVersion1 };
 
-  EFileRead ReadHistoryFile(const CString& strPath);
+  // How a file read and how many entries it added.
+  struct TFileRead {
+    EFileRead eResult;
+    uint32_t nEntries;
+  };
+  TFileRead ReadHistoryFile(const CString& strPath);
+  EFileRead ReadRecords(Zel::Calls::CRecordFileReader& file);
+  // Destroys the entries numbered nFirst and above, as if never read.
+  void ForgetEntriesFrom(uint32_t nFirst);
+  // Renames an unreadable file of the user to a free name that says so,
+  // and logs where it went; false when it stays where it is.
+  bool MoveUnreadableAside(const CString& strPath);
   bool GetDataPaths(const CString& strUserName, CString& strPath, CString& strOlderPath);
   CString GetLegacyPath() const;
   uint32_t AddEntry(EHistoryEntryType eType, IHistoryObject* pObject);
@@ -115,4 +137,7 @@ class CHistoryStore {
   CString m_strUserName;
   uint32_t m_nNextEntry = 0;
   Zel::Tables::CHistoryEntryTable m_table;
+  // Set while the user's file could be read neither as history nor moved
+  // aside: saving would overwrite it, so the store does not save.
+  bool m_bFileKept = false;
 };

@@ -59,6 +59,7 @@ CMostUsedContacts::TItem* CMostUsedContacts::NewItem() {
 }
 
 void CMostUsedContacts::Load(const CString& strPath) {
+  Zel::Calls::RemoveStaleTemporary(*m_services.pFiles, strPath);
   std::string contents;
   if (!m_services.pFiles->ReadWholeFile(strPath, contents)) return;
   CRecordFileReader file(contents, *m_services.pClock);

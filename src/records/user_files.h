@@ -21,6 +21,9 @@ struct TUserFileServices {
   // The folder in which the oldest versions kept the history file: empty
   // for the root folder of the current drive.
   CString strLegacyHistoryFolder;
+  // Where lines for the program's log go (a file kept aside, say); none
+  // drops them.
+  std::function<void(const CString&)> fnLog;
 };
 
 // True when the text may stand as a file or folder name inside the data

@@ -37,6 +37,64 @@ uint32_t Result(uint32_t nResult) {
   return nResult;
 }
 
+uint32_t Le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const unsigned char* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The end record's 16-bit entry count wraps beyond 65,535 entries; an
+// archive that big should carry the 64-bit end record, which minizip reads.
+// Without one, the entries in the central directory are counted: true when
+// the count matches the end record's (or the directory cannot be walked
+// cleanly, which minizip's own checks then judge).
+bool EntryCountMatchesDirectory(const TZipSourceSpec& spec, zlib_filefunc64_def functions) {
+  uint32_t nOpenResult = eZipOk;
+  functions.opaque = &nOpenResult;
+  voidpf pStream = functions.zopen64_file(functions.opaque, &spec,
+                                          ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+  if (!pStream) return true;
+  bool bMatches = true;
+  std::vector<unsigned char> tail;
+  uint64_t nSize = 0;
+  if (functions.zseek64_file(functions.opaque, pStream, 0, ZLIB_FILEFUNC_SEEK_END) == 0) {
+    nSize = functions.ztell64_file(functions.opaque, pStream);
+  }
+  const uint64_t kEndRecord = 22, kLocator = 20;
+  if (nSize >= kEndRecord && nSize != uint64_t(-1)) {
+    // The end record and its comment (at most 65,535 bytes), with room for
+    // the 64-bit record's locator before it.
+    const uint64_t nTail = nSize < 0xFFFF + kEndRecord + kLocator ? nSize : 0xFFFF + kEndRecord + kLocator;
+    tail.resize(size_t(nTail));
+    if (functions.zseek64_file(functions.opaque, pStream, nSize - nTail, ZLIB_FILEFUNC_SEEK_SET) != 0 ||
+        functions.zread_file(functions.opaque, pStream, tail.data(), uLong(nTail)) != nTail) {
+      tail.clear();
+    }
+  }
+  size_t nEnd = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0;
+  while (nEnd > 0 && Le32(&tail[nEnd - 1]) != 0x06054b50u) --nEnd;
+  if (nEnd > 0) {
+    const unsigned char* pEnd = &tail[nEnd - 1];
+    const uint64_t nEndPos = nSize - tail.size() + (nEnd - 1);
+    const bool bLocator = nEnd - 1 >= kLocator && Le32(pEnd - kLocator) == 0x07064b50u;
+    const uint32_t nCount = Le16(pEnd + 10), nDirectorySize = Le32(pEnd + 12);
+    if (!bLocator && nCount != 0xFFFF && nDirectorySize <= nEndPos) {
+      // The directory lies right before the end record (data may precede
+      // the archive, as minizip allows).
+      std::vector<unsigned char> directory(nDirectorySize);
+      if (functions.zseek64_file(functions.opaque, pStream, nEndPos - nDirectorySize, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
+          functions.zread_file(functions.opaque, pStream, directory.data(), uLong(nDirectorySize)) == nDirectorySize) {
+        uint64_t nHeaders = 0;
+        size_t nAt = 0;
+        while (nAt + 46 <= directory.size() && Le32(&directory[nAt]) == 0x02014b50u) {
+          nAt += 46 + Le16(&directory[nAt + 28]) + Le16(&directory[nAt + 30]) + Le16(&directory[nAt + 32]);
+          ++nHeaders;
+        }
+        if (nAt == directory.size()) bMatches = nHeaders == nCount;
+      }
+    }
+  }
+  functions.zclose_file(functions.opaque, pStream);
+  return bMatches;
+}
+
 // The reader of a handle, or the fault of the handle as a result.
 uint32_t CheckHandle(const ZipHandle* hZip) {
   if (!hZip) return eZipArgs;
@@ -153,9 +211,11 @@ ZipHandle* Open(const TZipSourceSpec& spec, const char* pszPassword) {
   FillZipSourceFunctions(functions, &nOpenResult);
   pReader->hUnzip = unzOpen2_64(&spec, &functions);
   unz_global_info64 global = {};
-  if (pReader->hUnzip && (unzGetGlobalInfo64(pReader->hUnzip, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF)) {
+  if (pReader->hUnzip && (unzGetGlobalInfo64(pReader->hUnzip, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF ||
+                          !EntryCountMatchesDirectory(spec, functions))) {
     unzClose(pReader->hUnzip);
     pReader->hUnzip = nullptr;
+    if (nOpenResult == eZipOk) nOpenResult = eZipCorrupt;
   }
   if (!pReader->hUnzip) {
     delete pReader;

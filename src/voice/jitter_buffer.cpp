@@ -12,6 +12,23 @@ namespace {
 enum EThreshold { eT09 = 0, eT11 = 1, eT07 = 2, eT2 = 3, eT03 = 4, eT3 = 5 };
 constexpr int kStretchSamples = 8000;
 
+// Cuts a frame to nTarget samples where the time-scale modification found
+// no period to take out (speech whose pitch period is long against the
+// frame): the middle of the frame fades across the cut over a third of the
+// target, so the frame stays continuous.
+void CutToLength(int16_t* p, int& n, int nTarget) {
+  const int nCut = n - nTarget;
+  const int nOverlap = nTarget / 3;
+  if (nCut <= 0 || nOverlap <= 0) return;
+  const int nStart = (nTarget - nOverlap) / 2;
+  for (int i = 0; i < nOverlap; ++i) {
+    const float w = float(i + 1) / float(nOverlap + 1);
+    p[nStart + i] = int16_t(float(p[nStart + i]) * (1.0f - w) + float(p[nStart + nCut + i]) * w);
+  }
+  memmove(p + nStart + nOverlap, p + nStart + nCut + nOverlap, size_t(n - nStart - nCut - nOverlap) * 2);
+  n = nTarget;
+}
+
 }  // namespace
 
 CJitterBuffer::CJitterBuffer(ITickSource* pTicks, IJitterBufferRunner* pRunner)
@@ -287,8 +304,12 @@ void CJitterBuffer::ClampWanted(int& nWant) const {
     nWant = Threshold(eT07);
 }
 
-void CJitterBuffer::DecideStretch(int nWant, int& nFrom, int& nTo) {
+void CJitterBuffer::DecideStretch(int nWant, bool bFarAbove, int& nFrom, int& nTo) {
   const int N = m_nFrameSamples;
+  // More than a frame above the target range, every frame is shrunk: a
+  // speaker that stalls loses more time than one frame in eight can win
+  // back, and what it holds is heard as delay.
+  if (bFarAbove && nWant < N) m_nHoldOff = 7;
   if (nWant > N) {
     nFrom = nWant;
     nTo = Threshold(eT3);
@@ -371,12 +392,16 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
         ClampWanted(nWant);
         nWant /= 2;
         int nFrom = 0, nTo = 0;
-        DecideStretch(nWant, nFrom, nTo);
+        const bool bFarAbove = spk > hi + F;
+        DecideStretch(nWant, bFarAbove, nFrom, nTo);
         int nLength = 0;
         if (nFrom == nTo) {
           Play(P->asSamples, N);
         } else if (m_concealment.Stretch(P->asSamples, P->nSampleCount, Q->asSamples, Q->nSampleCount, m_pStretch,
                                          &nLength, nFrom, nTo)) {
+          // Far above the target a shrink that found nothing to take out
+          // still takes it out.
+          if (bFarAbove && nTo < N && nLength > nTo) CutToLength(m_pStretch, nLength, nTo);
           Play(m_pStretch, nLength);
         } else {
           if (m_pLog) m_pLog->Log(SEVERITY_MAJOR, "CJitterBuffer::HandlePacket - Stretch operation failed on minus1 buffer");
@@ -406,7 +431,7 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
       ClampWanted(nWant);
       nWant /= 2;
       int nFrom = 0, nTo = 0;
-      DecideStretch(nWant, nFrom, nTo);
+      DecideStretch(nWant, false, nFrom, nTo);
       int n = 0;
       if (!m_concealment.Stretch(P->asSamples, P->nSampleCount, Q->asSamples, Q->nSampleCount, m_pStretch, &n, nFrom,
                                  nTo)) {

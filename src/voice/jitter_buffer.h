@@ -108,7 +108,7 @@ class CJitterBuffer {
   uint32_t TimeoutFor(uint32_t nSpeakerBytes) const;
   int Threshold(int nFactorIndex) const { return m_anThresholds[2 * nFactorIndex + m_nMode]; }
   void ClampWanted(int& nWant) const;
-  void DecideStretch(int nWant, int& nFrom, int& nTo);
+  void DecideStretch(int nWant, bool bFarAbove, int& nFrom, int& nTo);
   void Play(const int16_t* pSamples, int n);
   uint32_t PlayWithoutHistory(uint32_t nSpeakerBytes);
   int FrameMsOf(int nSamples) const;

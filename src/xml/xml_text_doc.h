@@ -147,7 +147,11 @@ class CXmlTextDoc {
   uint32_t GetFreeEntry();
   bool ParseDocument();
   uint32_t ParseElements(uint32_t nParent, const char* pText, uint32_t nLength);
-  void CloseNotEnded(uint32_t x);
+  // Closes the open elements at the top of the stack of open elements
+  // (outermost first) without their end tags: each loses its children,
+  // which follow it as siblings. One pass over the children, however deep
+  // the run.
+  void CloseNotEnded(const uint32_t* pOpen, size_t nCount);
   void SetPosition(uint32_t nParent, uint32_t nCurrent, uint32_t nChild);
   uint32_t FindSibling(uint32_t nStartAfter, uint32_t nFirst, const char* pszName) const;
   bool NameMatches(uint32_t i, const char* pszName) const;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "xml/xml_text_doc.h"
 
@@ -199,32 +201,38 @@ int CXmlTextDoc::NextToken(const char* pText, uint32_t nTextLength, uint32_t& nP
   return error(Format("Incorrect %s at offset %u", "! tag", i), i + 2);
 }
 
-// X loses its end tag and its children, which follow it as siblings.
-void CXmlTextDoc::CloseNotEnded(uint32_t x) {
-  TEntry& e = Entry(x);
-  e.nLength = e.StartTagLength();
-  e.SetTagLengths(e.StartTagLength(), 0);
-  e.AddFlags(kNoEndTag);
-  const uint32_t nParent = e.nParent;
-  if (e.Flags() & kErrorInside) {
-    e.ClearFlags(kErrorInside);
-    Entry(nParent).AddFlags(kErrorInside);
+// Each element of the run loses its end tag and its children, which follow
+// it as siblings. pOpen[i + 1] is the last child of pOpen[i], and pOpen[0]
+// the last child of its parent, so the children of the whole run end up in
+// that parent's list in one splice each, with no child visited twice.
+void CXmlTextDoc::CloseNotEnded(const uint32_t* pOpen, size_t nCount) {
+  if (nCount == 0) return;
+  const uint32_t nParent = Entry(pOpen[0]).nParent;
+  bool bErrorInside = false;
+  uint32_t nTail = pOpen[0];  // the last sibling so far in the parent's list
+  for (size_t i = 0; i < nCount; ++i) {
+    const uint32_t x = pOpen[i];
+    TEntry& e = Entry(x);
+    e.nLength = e.StartTagLength();
+    e.SetTagLengths(e.StartTagLength(), 0);
+    e.AddFlags(kNoEndTag);
+    if (e.Flags() & kErrorInside) {
+      e.ClearFlags(kErrorInside);
+      bErrorInside = true;
+    }
+    const uint32_t nFirst = e.nFirstChild;
+    if (!nFirst) continue;
+    const uint32_t nLast = Entry(nFirst).nPrevSibling;
+    e.nFirstChild = 0;
+    for (uint32_t c = nFirst; c; c = Entry(c).nNextSibling) Entry(c).nParent = nParent;
+    Entry(nFirst).ClearFlags(kFirstSibling);
+    Entry(nFirst).nPrevSibling = x;
+    e.nNextSibling = nFirst;
+    nTail = nLast;
   }
-  const uint32_t nFirst = e.nFirstChild;
-  if (!nFirst) return;
-  const uint32_t nLast = Entry(nFirst).nPrevSibling;
-  e.nFirstChild = 0;
-  for (uint32_t c = nFirst; c; c = Entry(c).nNextSibling) Entry(c).nParent = nParent;
-  Entry(nFirst).ClearFlags(kFirstSibling);
-  Entry(nFirst).nPrevSibling = x;
-  const uint32_t nAfter = e.nNextSibling;
-  e.nNextSibling = nFirst;
-  Entry(nLast).nNextSibling = nAfter;
-  if (nAfter) {
-    Entry(nAfter).nPrevSibling = nLast;
-  } else {
-    Entry(Entry(nParent).nFirstChild).nPrevSibling = nLast;  // the new last sibling
-  }
+  Entry(nTail).nNextSibling = 0;
+  Entry(Entry(nParent).nFirstChild).nPrevSibling = nTail;
+  if (bErrorInside) Entry(nParent).AddFlags(kErrorInside);
 }
 
 uint32_t CXmlTextDoc::ParseElements(uint32_t nParent, const char* pText, uint32_t nLength) {
@@ -234,6 +242,24 @@ uint32_t CXmlTextDoc::ParseElements(uint32_t nParent, const char* pText, uint32_
   };
   std::vector<TOpen> stack;
   stack.reserve(6);
+  // The stack positions of the open elements by name, innermost last, so
+  // that an end tag finds its start tag without walking the stack.
+  std::unordered_map<std::string, std::vector<size_t>> openByName;
+  const auto push = [&](uint32_t nEntry, const std::string& name) {
+    openByName[name].push_back(stack.size());
+    stack.push_back(TOpen{nEntry, name});
+  };
+  // Closes the open elements from stack position nFrom up without end tags.
+  const auto closeFrom = [&](size_t nFrom) {
+    std::vector<uint32_t> run;
+    run.reserve(stack.size() - nFrom);
+    for (size_t i = nFrom; i < stack.size(); ++i) run.push_back(stack[i].nEntry);
+    CloseNotEnded(run.data(), run.size());
+    while (stack.size() > nFrom) {
+      openByName[stack.back().name].pop_back();
+      stack.pop_back();
+    }
+  };
   m_result.clear();
   uint32_t nFirstCreated = 0;
   uint32_t nPos = 0;
@@ -284,30 +310,30 @@ uint32_t CXmlTextDoc::ParseElements(uint32_t nParent, const char* pText, uint32_
         entry.nPrevSibling = nLast;
         first.nPrevSibling = e;
       }
-      if (!token.bEmptyTag) stack.push_back(TOpen{e, token.text});
+      if (!token.bEmptyTag) push(e, token.text);
     } else if (nType == 0) {
-      size_t m = stack.size();
-      while (m > 0 && stack[m - 1].name != token.text) --m;
+      const auto open = openByName.find(token.text);
+      const size_t m = open == openByName.end() || open->second.empty() ? 0 : open->second.back() + 1;
       if (m == 0 || token.nLength > kMaxEndTag) {
         markError();
         setMessage(Format("No start tag for end tag '%s' at offset %u", token.text.substr(0, 64).c_str(), token.nOffset));
         continue;
       }
       const uint32_t M = stack[m - 1].nEntry;
-      if (stack.size() > m) Entry(nParent).AddFlags(kNotWellFormed);
-      while (stack.size() > m) {
-        const TOpen& open = stack.back();
+      if (stack.size() > m) {
+        Entry(nParent).AddFlags(kNotWellFormed);
+        const TOpen& innermost = stack.back();
         char sz[256];
         snprintf(sz, sizeof(sz), "End tag '%s' at offset %u does not match start tag '%s' at offset %u",
-                 token.text.substr(0, 64).c_str(), unsigned(token.nOffset + 1), open.name.substr(0, 64).c_str(),
-                 unsigned(Entry(open.nEntry).nStart));
+                 token.text.substr(0, 64).c_str(), unsigned(token.nOffset + 1), innermost.name.substr(0, 64).c_str(),
+                 unsigned(Entry(innermost.nEntry).nStart));
         setMessage(sz);
-        CloseNotEnded(open.nEntry);
-        stack.pop_back();
+        closeFrom(m);
       }
       TEntry& closed = Entry(M);
       closed.nLength = token.nOffset + token.nLength - closed.nStart;
       closed.SetTagLengths(closed.StartTagLength(), token.nLength);
+      openByName[stack.back().name].pop_back();
       stack.pop_back();
     } else if (nType == -1) {
       markError();
@@ -315,11 +341,11 @@ uint32_t CXmlTextDoc::ParseElements(uint32_t nParent, const char* pText, uint32_
     }
   }
   if (!stack.empty()) Entry(nParent).AddFlags(kNotWellFormed);
-  while (!stack.empty()) {
-    const TOpen& open = stack.back();
-    setMessage(Format("Element '%s' at offset %u not ended", open.name.substr(0, 64).c_str(), Entry(open.nEntry).nStart));
-    CloseNotEnded(open.nEntry);
-    stack.pop_back();
+  if (!stack.empty()) {
+    const TOpen& innermost = stack.back();
+    setMessage(Format("Element '%s' at offset %u not ended", innermost.name.substr(0, 64).c_str(),
+                      Entry(innermost.nEntry).nStart));
+    closeFrom(0);
   }
   return nFirstCreated;
 }

@@ -7,7 +7,28 @@
 
 #include "xml/xml_text_doc.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
+
+// The temporary file a save writes before it takes the target's name.
+std::string TemporaryPath(const char* pszPath) { return std::string(pszPath) + ".tmp"; }
+
+// Writes the stream's buffer out and waits until the system has the bytes
+// on the disk, so that the rename that follows never names a file whose
+// contents are still in flight.
+bool FlushToDisk(FILE* pFile) {
+  if (fflush(pFile) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(pFile)) == 0;
+#else
+  return fsync(fileno(pFile)) == 0;
+#endif
+}
 
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -158,6 +179,11 @@ CString CXmlTextDoc::DecodeName(const char* pszName) {
 }
 
 bool CXmlTextDoc::LoadFile(const char* pszPath) {
+  if (pszPath && *pszPath) {
+    // A save killed midway left its temporary file behind.
+    std::error_code ignored;
+    std::filesystem::remove(TemporaryPath(pszPath), ignored);
+  }
   FILE* pFile = pszPath ? fopen(pszPath, "rb") : nullptr;
   if (!pFile) {
     m_result = strerror(pszPath ? errno : ENOENT);
@@ -185,13 +211,13 @@ bool CXmlTextDoc::SaveFile(const char* pszPath) {
     m_result = strerror(ENOENT);
     return false;
   }
-  const std::string temp = std::string(pszPath) + ".tmp";
+  const std::string temp = TemporaryPath(pszPath);
   FILE* pFile = fopen(temp.c_str(), "wb");
   if (!pFile) {
     m_result = strerror(errno);
     return false;
   }
-  bool bOk = m_text.empty() || fwrite(m_text.data(), 1, m_text.size(), pFile) == m_text.size();
+  bool bOk = (m_text.empty() || fwrite(m_text.data(), 1, m_text.size(), pFile) == m_text.size()) && FlushToDisk(pFile);
   const int nError = bOk ? 0 : errno;
   bOk = (fclose(pFile) == 0) && bOk;
   std::error_code error;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <istream>
 
 #include "operator/sockets.h"
@@ -12,7 +13,7 @@ namespace loopop {
 
 namespace {
 
-constexpr size_t kMaxRequest = 8192;
+constexpr size_t kMaxRequest = 262144;  // an error report carries the log tails
 constexpr uint64_t kSlowMs = 5000;
 
 std::string PercentDecode(const std::string& strText) {
@@ -27,6 +28,34 @@ std::string PercentDecode(const std::string& strText) {
     }
   }
   return strDecoded;
+}
+
+// The Content-Length of a request's headers; 0 without one.
+size_t ContentLength(const std::string& strHeaders) {
+  std::string strLower = strHeaders;
+  for (char& c : strLower) c = char(std::tolower(uint8_t(c)));
+  const size_t nAt = strLower.find("\r\ncontent-length:");
+  if (nAt == std::string::npos) return 0;
+  return size_t(std::strtoul(strLower.c_str() + nAt + 17, nullptr, 10));
+}
+
+// A text on one log line: CR and LF written as \r and \n.
+std::string OneLine(const std::string& strText) {
+  std::string strLine;
+  for (char c : strText) {
+    if (c == '\r')
+      strLine += "\\r";
+    else if (c == '\n')
+      strLine += "\\n";
+    else
+      strLine += c;
+  }
+  return strLine;
+}
+
+std::string ValueOf(const std::map<std::string, std::string>& query, const std::string& strKey) {
+  const auto it = query.find(strKey);
+  return it == query.end() ? std::string("<none>") : it->second;
 }
 
 std::map<std::string, std::string> QueryOf(const std::string& strQuery) {
@@ -87,15 +116,24 @@ void CWebServer::OnReadable(int fd) {
     Close(fd);
     return;
   }
-  if (strRequest.find("\r\n\r\n") == std::string::npos) return;
-  // "GET <target> HTTP/1.1"
+  const size_t nHeaderEnd = strRequest.find("\r\n\r\n");
+  if (nHeaderEnd == std::string::npos) return;
+  // "GET <target> HTTP/1.1", or a POST whose body (Content-Length) follows
+  // the headers.
   const size_t nFirst = strRequest.find(' ');
   const size_t nSecond = nFirst == std::string::npos ? std::string::npos : strRequest.find(' ', nFirst + 1);
+  const bool bPost = strRequest.compare(0, 5, "POST ") == 0;
+  std::string strBody;
+  if (bPost) {
+    const size_t nLength = ContentLength(strRequest.substr(0, nHeaderEnd));
+    if (strRequest.size() < nHeaderEnd + 4 + nLength) return;
+    strBody = strRequest.substr(nHeaderEnd + 4, nLength);
+  }
   TAnswer answer;
-  if (strRequest.compare(0, 4, "GET ") != 0 || nSecond == std::string::npos) {
+  if ((strRequest.compare(0, 4, "GET ") != 0 && !bPost) || nSecond == std::string::npos) {
     answer.nStatus = 400;
   } else {
-    Serve(strRequest.substr(nFirst + 1, nSecond - nFirst - 1), answer);
+    Serve(strRequest.substr(nFirst + 1, nSecond - nFirst - 1), strBody, answer);
   }
   m_loop.Forget(fd);  // the request is whole; the answer closes the connection
   const std::string strResponse = "HTTP/1.0 " + std::to_string(answer.nStatus) +
@@ -110,7 +148,7 @@ void CWebServer::OnReadable(int fd) {
   });
 }
 
-void CWebServer::Serve(const std::string& strTarget, TAnswer& answer) {
+void CWebServer::Serve(const std::string& strTarget, const std::string& strBody, TAnswer& answer) {
   const size_t nQuestion = strTarget.find('?');
   const std::string strPath = strTarget.substr(0, nQuestion);
   const auto query = QueryOf(nQuestion == std::string::npos ? "" : strTarget.substr(nQuestion + 1));
@@ -118,6 +156,20 @@ void CWebServer::Serve(const std::string& strTarget, TAnswer& answer) {
     ServeConfig(query, answer);
   } else if (strPath == "/dnsserver.aspx") {
     ServeDns(query, answer);
+  } else if (strPath == "/MailTextV2.aspx") {
+    m_log.Add("web mail subject=" + ValueOf(query, "subject") + " PRODUCT=" + ValueOf(query, "PRODUCT") +
+              " ADR=" + ValueOf(query, "ADR") + " body=" + OneLine(strBody));
+  } else if (strPath == "/applicationcrash.aspx") {
+    m_log.Add("web crash error=" + ValueOf(query, "error") + " info=" + OneLine(ValueOf(query, "info")) +
+              " dump=" + ValueOf(query, "dump"));
+    for (const std::string& strLine : m_crashLines) answer.strBody += strLine + "\r\n";
+  } else if (strPath == "/latestversion.aspx") {
+    m_log.Add("web version vcir=" + ValueOf(query, "vcir") + " manual=" + ValueOf(query, "manual") +
+              " username=" + ValueOf(query, "username") + " requestversion=" + ValueOf(query, "requestversion"));
+    for (const std::string& strLine : m_versionLines) answer.strBody += strLine + "\r\n";
+  } else if (m_files.count(strPath)) {
+    // A download the update check probes: only its headers are read.
+    answer.strBody.assign(m_files[strPath], 'x');
   } else {
     answer.nStatus = 404;
   }
@@ -157,6 +209,19 @@ bool CWebServer::Command(const std::string& strVerb, std::istream& args, std::ve
     m_configLines.push_back(strLine);
   } else if (strVerb == "config-clear") {
     m_configLines.clear();
+  } else if (strVerb == "crash-line" || strVerb == "version-line") {
+    std::string strLine;
+    std::getline(args >> std::ws, strLine);
+    (strVerb == "crash-line" ? m_crashLines : m_versionLines).push_back(strLine);
+  } else if (strVerb == "crash-clear") {
+    m_crashLines.clear();
+  } else if (strVerb == "version-clear") {
+    m_versionLines.clear();
+  } else if (strVerb == "file") {
+    std::string strPath;
+    size_t nSize = 0;
+    args >> strPath >> nSize;
+    m_files[strPath] = nSize;
   } else {
     return false;
   }

@@ -1,8 +1,15 @@
-// The operator's web site on loopback: one GET a connection, answered by
-// the page whose path it names, then closed. Two pages:
+// The operator's web site on loopback: one GET or POST a connection,
+// answered by the page whose path it names, then closed. Pages:
 //
 //   /config.aspx?PUN=<user>&PV=<version>   the web configuration's lines
 //   /dnsserver.aspx?dnsrequest=<name>      DNS over HTTP: ADDRESS= the server's address
+//   /MailTextV2.aspx?subject=...           an error report (POST; its text is the body),
+//                                          logged "web mail subject=... body=..."
+//   /applicationcrash.aspx?error=...       a crash report, logged "web crash ...";
+//                                          answered with the crash lines
+//   /latestversion.aspx?...                the version request, logged "web version ...";
+//                                          answered with the version lines
+//   any path given with "file"             a download of that many bytes
 //
 // Commands:
 //   config-mode ok | error | slow | crlf    how the configuration page answers
@@ -10,6 +17,12 @@
 //                                           crlf: lines end with CR LF)
 //   config-line <KEY=value>                 one more line of the configuration
 //   config-clear                            no lines
+//   crash-line <KEY=value>                  one more line of the crash report's answer
+//                                           (FTPSVR=, FTPUSER=, FTPPASS=, FTPDIR=)
+//   crash-clear                             no lines
+//   version-line <line>                     one more line of the version answer
+//   version-clear                           no lines
+//   file <path> <bytes>                     a download the site offers
 #pragma once
 
 #include <netinet/in.h>
@@ -49,7 +62,7 @@ class CWebServer {
   void OnAccept();
   void OnReadable(int fd);
   void Close(int fd);
-  void Serve(const std::string& strTarget, TAnswer& answer);
+  void Serve(const std::string& strTarget, const std::string& strBody, TAnswer& answer);
   void ServeConfig(const std::map<std::string, std::string>& query, TAnswer& answer);
   void ServeDns(const std::map<std::string, std::string>& query, TAnswer& answer);
 
@@ -61,6 +74,9 @@ class CWebServer {
   std::map<int, TConnection> m_connections;
   std::string m_strConfigMode = "ok";
   std::vector<std::string> m_configLines;
+  std::vector<std::string> m_crashLines;
+  std::vector<std::string> m_versionLines;
+  std::map<std::string, size_t> m_files;
 };
 
 }  // namespace loopop

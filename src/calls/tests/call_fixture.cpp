@@ -150,6 +150,11 @@ void CCallHarness::Run(const std::vector<TStep>& steps) {
         m_pCall->PostEvent(CCall::evtLocalData);
         break;
       }
+      case TStep::eServerTimeout: {
+        CSingleLock lock(kernel.GetLock(), TRUE);
+        m_pCall->PostEvent(CCall::evtServerTimeout);
+        break;
+      }
       case TStep::eHangup:
         m_pCall->Hangup(step.nValue, "hang-up", 8000);
         break;

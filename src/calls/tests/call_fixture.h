@@ -38,6 +38,7 @@ struct TStep {
     eTestMessage,
     ePublicAddress,        // nValue: the NAT detection's result
     eLogOff,
+    eServerTimeout,        // the server link's SAR layer closed the call's channel
   };
   EKind eKind;
   int32_t nValue = 0;

@@ -100,5 +100,50 @@ TEST(PstnCallTest, EveryPathOfTheMachine) {
   }
 }
 
+// A lost server link in every state of the machine: the call ends at once
+// with cause 4 at the server and sends no end message; LocalEnding keeps the cause of
+// its own end, and LocalAccepted, which waits for the gateway's media, does
+// not take the event.
+TEST(PstnCallTest, AServerTimeOutInEveryState) {
+  const S kOut{S::eStartOutboundPstn};
+  const S kAccept{S::eMessage, MT_CALL_REPLY, 1};
+  const S kRinging{S::eMessage, MT_CALL_RINGING};
+  const S kConnect{S::eMessage, MT_CALL_CONNECT};
+  const S kInbound{S::eStartInboundPstn, 5000};
+  const struct {
+    std::vector<TStep> steps;
+    int32_t nStateBefore;
+    int32_t nStateAfter;
+    int32_t nEndCause;
+    int32_t nEndLocation;
+  } aCases[] = {
+      {{kOut}, eCallLocalStarting, eCallFinal, 4, 2},
+      {{{S::eStartInboundPstn, 0}}, eCallRemoteStarting, eCallFinal, 4, 2},
+      {{kOut, kAccept, kConnect, {S::eHangup, 1}}, eCallLocalEnding, eCallFinal, 1, 4},
+      {{kOut, kAccept, kConnect, {S::eHold}}, eCallLocalHeld, eCallFinal, 4, 2},
+      {{kInbound}, eCallLocalAccepted, eCallLocalAccepted, 0, 0},
+      {{kOut, kAccept}, eCallRemoteAccepted, eCallFinal, 4, 2},
+      {{kInbound, {S::eRemoteFrame}}, eCallLocalRinging, eCallFinal, 4, 2},
+      {{kOut, kAccept, kRinging}, eCallRemoteRinging, eCallFinal, 4, 2},
+      {{kOut, kAccept, kConnect}, eCallConnected, eCallFinal, 4, 2},
+      {{kOut, {S::eMessage, MT_CALL_REPLY, 3}}, eCallFinal, eCallFinal, 29, 2},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(CallStateName(c.nStateBefore));
+    CCallHarness fixture;
+    fixture.Run(c.steps);
+    ASSERT_NE(nullptr, fixture.m_pCall);
+    ASSERT_EQ(c.nStateBefore, fixture.m_pCall->GetState());
+    const std::string strSent = fixture.Sent();
+    fixture.Run({{S::eServerTimeout}});
+    EXPECT_EQ(c.nStateAfter, fixture.m_pCall->GetState());
+    EXPECT_EQ(c.nEndCause, fixture.m_pCall->GetEndCause());
+    EXPECT_EQ(c.nEndLocation, fixture.m_pCall->GetEndLocation());
+    // No end message; a call that ends sends its statistics (20) only.
+    const bool bEnded = c.nStateBefore != eCallFinal && c.nStateAfter == eCallFinal;
+    EXPECT_EQ(bEnded ? strSent + " 20" : strSent, fixture.Sent());
+  }
+}
+
 }  // namespace
 }  // namespace Zel::Calls::Testing

@@ -162,6 +162,103 @@ TEST(SmsTest, AnUnansweredRequestFailsAfter60sAndALateAnswerStillCounts) {
   EXPECT_EQ(CSmsMessage::eScheduled, harness.sms.GetState());
 }
 
+// Every state, waiting (also after a time-out, when a late answer still
+// counts) or settled, against every event: the state and end cause after
+// it, and whether the SMS takes a later reply with result 1 as its answer.
+TEST(SmsTest, EveryEventInEveryState) {
+  enum EStart { eRequesting, eTimedOut, eRefused, eScheduled, eCancelling, eDelivered, eCancelled };
+  enum EEvent { eReplyOk, eReplyScheduled, eReplyRefused, eReplyEmpty, eDelivery, eNotDelivered, eCancel, eTimeout };
+  const char* const apszStarts[] = {"requesting", "timed out", "refused", "scheduled",
+                                    "cancelling", "delivered", "cancelled"};
+  const char* const apszEvents[] = {"reply 1", "reply 46", "reply 2 with cause 9", "empty reply",
+                                    "status 8", "status 3", "cancel", "time-out"};
+  using M = CSmsMessage;
+  const struct {
+    EStart eStart;
+    EEvent eEvent;
+    int32_t nState;
+    int32_t nEndCause;
+    int32_t nAfterReplyOk;  // the state a further reply with result 1 leads to
+  } aCases[] = {
+      {eRequesting, eReplyOk, M::eDelivered, 0, M::eDelivered},
+      {eRequesting, eReplyScheduled, M::eScheduled, 0, M::eDelivered},
+      {eRequesting, eReplyRefused, M::eFailed, 9, M::eFailed},
+      {eRequesting, eReplyEmpty, M::eRequesting, 0, M::eDelivered},
+      {eRequesting, eDelivery, M::eDelivered, 1, M::eDelivered},
+      {eRequesting, eNotDelivered, M::eFailed, 4, M::eFailed},
+      {eRequesting, eCancel, M::eRequesting, 0, M::eDelivered},
+      {eRequesting, eTimeout, M::eFailed, 4, M::eDelivered},
+      {eTimedOut, eReplyOk, M::eDelivered, 0, M::eDelivered},
+      {eTimedOut, eReplyScheduled, M::eScheduled, 0, M::eDelivered},
+      {eTimedOut, eReplyRefused, M::eFailed, 9, M::eFailed},
+      {eTimedOut, eReplyEmpty, M::eFailed, 4, M::eDelivered},
+      {eTimedOut, eDelivery, M::eDelivered, 1, M::eDelivered},
+      {eTimedOut, eNotDelivered, M::eFailed, 4, M::eFailed},
+      {eTimedOut, eCancel, M::eFailed, 4, M::eDelivered},
+      {eTimedOut, eTimeout, M::eFailed, 4, M::eDelivered},
+      {eRefused, eReplyScheduled, M::eFailed, 9, M::eFailed},
+      {eRefused, eDelivery, M::eFailed, 9, M::eFailed},
+      {eRefused, eCancel, M::eFailed, 9, M::eFailed},
+      {eRefused, eTimeout, M::eFailed, 9, M::eFailed},
+      {eScheduled, eReplyOk, M::eDelivered, 0, M::eDelivered},
+      {eScheduled, eReplyScheduled, M::eFailed, 4, M::eFailed},
+      {eScheduled, eReplyRefused, M::eFailed, 9, M::eFailed},
+      {eScheduled, eReplyEmpty, M::eScheduled, 0, M::eDelivered},
+      {eScheduled, eDelivery, M::eDelivered, 1, M::eDelivered},
+      {eScheduled, eNotDelivered, M::eFailed, 4, M::eFailed},
+      {eScheduled, eCancel, M::eCancelling, 0, M::eCancelled},
+      {eScheduled, eTimeout, M::eScheduled, 0, M::eDelivered},
+      {eCancelling, eReplyOk, M::eCancelled, 0, M::eCancelled},
+      {eCancelling, eReplyScheduled, M::eScheduled, 0, M::eDelivered},
+      {eCancelling, eReplyRefused, M::eScheduled, 0, M::eDelivered},
+      {eCancelling, eReplyEmpty, M::eCancelling, 0, M::eCancelled},
+      {eCancelling, eDelivery, M::eCancelling, 0, M::eCancelled},
+      {eCancelling, eCancel, M::eCancelling, 0, M::eCancelled},
+      {eCancelling, eTimeout, M::eCancelling, 0, M::eCancelled},
+      {eDelivered, eReplyRefused, M::eDelivered, 0, M::eDelivered},
+      {eDelivered, eNotDelivered, M::eDelivered, 0, M::eDelivered},
+      {eDelivered, eTimeout, M::eDelivered, 0, M::eDelivered},
+      {eCancelled, eReplyScheduled, M::eCancelled, 0, M::eCancelled},
+      {eCancelled, eDelivery, M::eCancelled, 0, M::eCancelled},
+      {eCancelled, eCancel, M::eCancelled, 0, M::eCancelled},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << apszStarts[c.eStart] << ", " << apszEvents[c.eEvent]);
+    TSmsHarness harness;
+    harness.sms.Send();
+    switch (c.eStart) {
+      case eRequesting: break;
+      case eTimedOut: harness.kernel.Advance(CSmsMessage::kResponseTimeoutMs); break;
+      case eRefused: harness.sms.OnReply(Reply(2, "no", 9)); break;
+      case eScheduled: harness.sms.OnReply(Reply(46)); break;
+      case eCancelling:
+        harness.sms.OnReply(Reply(46));
+        harness.sms.Cancel(&harness.kernel);
+        break;
+      case eDelivered: harness.sms.OnReply(Reply(1)); break;
+      case eCancelled:
+        harness.sms.OnReply(Reply(46));
+        harness.sms.Cancel(&harness.kernel);
+        harness.sms.OnReply(Reply(1));
+        break;
+    }
+    switch (c.eEvent) {
+      case eReplyOk: harness.sms.OnReply(Reply(1)); break;
+      case eReplyScheduled: harness.sms.OnReply(Reply(46)); break;
+      case eReplyRefused: harness.sms.OnReply(Reply(2, "no", 9)); break;
+      case eReplyEmpty: harness.sms.OnReply(Reply(-1)); break;
+      case eDelivery: harness.sms.OnDeliveryNotification("<Status>8</Status>"); break;
+      case eNotDelivered: harness.sms.OnDeliveryNotification("<Status>3</Status>"); break;
+      case eCancel: harness.sms.Cancel(&harness.kernel); break;
+      case eTimeout: harness.sms.OnTimer(1); break;
+    }
+    EXPECT_STREQ(SmsStateName(c.nState), SmsStateName(harness.sms.GetState()));
+    EXPECT_EQ(c.nEndCause, harness.sms.GetEndCause());
+    harness.sms.OnReply(Reply(1));
+    EXPECT_STREQ(SmsStateName(c.nAfterReplyOk), SmsStateName(harness.sms.GetState()));
+  }
+}
+
 TEST(SmsTest, CancellingAScheduledSms) {
   TSmsHarness harness;
   harness.sms.Cancel(&harness.kernel);

@@ -1,13 +1,15 @@
 // Speed of the codec switch's coders beside their peers, one 20 ms frame per
 // iteration over the speech fixture: G.729 Annex A beside bcg729, G.726
-// beside FFmpeg's adpcm_g726, and the speex slots beside direct use of the
-// speex library (the wrapper's overhead). Prints microseconds per 10 ms of
-// speech and the peer's time over ours.
+// beside spandsp and beside FFmpeg's adpcm_g726, and the speex slots beside
+// direct use of the speex library (the wrapper's overhead; the direct use
+// converts samples with the same signal-library calls as the wrapper).
+// Prints microseconds per 10 ms of speech and our time over the peer's.
 //
 // On a loaded machine one run of each side says little: every benchmark
 // runs in several rounds, the rounds of all benchmarks interleaved in random
-// order, so that a busy spell slows ours and the peer's alike, and the table
-// takes each side's median round of processor time.
+// order, so that a busy spell slows ours and the peer's alike; the table
+// takes each side's median round of processor time, and gives the ratio of
+// the fastest rounds and the median of the per-round ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +24,11 @@
 
 #include "bench_support.h"
 #include "codecs/vocoder.h"
+#include "dsp/core/conversion.h"
 
 extern "C" {
+#include <spandsp/telephony.h>
+#include <spandsp/g726.h>
 #include <bcg729/decoder.h>
 #include <bcg729/encoder.h>
 #include <libavcodec/avcodec.h>
@@ -204,6 +209,37 @@ void FfmpegDecode(benchmark::State& state, int nBits) {
   avcodec_free_context(&pContext);
 }
 
+// spandsp's G.726, 160 samples per frame, linear samples in and out.
+g726_state_t* OpenSpandsp(int nBits) {
+  return g726_init(nullptr, 8000 * nBits, G726_ENCODING_LINEAR, nBits == 4 ? G726_PACKING_LEFT : G726_PACKING_RIGHT);
+}
+
+void SpandspEncode(benchmark::State& state, int nBits) {
+  const std::vector<int16_t>& an = Speech(8000);
+  g726_state_t* pState = OpenSpandsp(nBits);
+  const size_t nFrames = an.size() / 160;
+  uint8_t abOut[160];
+  size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(g726_encode(pState, abOut, &an[k * 160], 160));
+    k = (k + 1) % nFrames;
+  }
+  g726_free(pState);
+}
+
+void SpandspDecode(benchmark::State& state, int nBits) {
+  const TFrames frames = EncodeFixture(nBits == 4 ? eCodecG726At32 : eCodecG726At16);
+  g726_state_t* pState = OpenSpandsp(nBits);
+  int16_t anOut[320];
+  size_t k = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t>& ab = frames.aabEncoded[k];
+    benchmark::DoNotOptimize(g726_decode(pState, anOut, ab.data(), int(ab.size())));
+    k = (k + 1) % frames.nPcmFrames;
+  }
+  g726_free(pState);
+}
+
 // The speex library used directly with the slots' settings: conversion,
 // bit buffer and coder as the slot does them, nothing else.
 struct TSpeexDirect {
@@ -237,7 +273,7 @@ void SpeexDirectEncode(benchmark::State& state, TCodecId nId) {
   char acOut[200];
   size_t k = 0;
   for (auto _ : state) {
-    for (int i = 0; i < direct.nSamples; ++i) afFrame[i] = an[k * size_t(direct.nSamples) + size_t(i)];
+    ippsConvert_16s32f(&an[k * size_t(direct.nSamples)], afFrame, direct.nSamples);
     speex_bits_reset(&direct.bits);
     speex_encode(direct.pEncoder, afFrame, &direct.bits);
     benchmark::DoNotOptimize(speex_bits_write(&direct.bits, acOut, sizeof(acOut)));
@@ -255,7 +291,7 @@ void SpeexDirectDecode(benchmark::State& state, TCodecId nId) {
     const std::vector<uint8_t>& ab = frames.aabEncoded[k];
     speex_bits_read_from(&direct.bits, reinterpret_cast<const char*>(ab.data()), int(ab.size()));
     speex_decode(direct.pDecoder, &direct.bits, afFrame);
-    for (int i = 0; i < direct.nSamples; ++i) anOut[i] = int16_t(std::nearbyint(afFrame[i]));
+    ippsConvert_32f16s_Sfs(afFrame, anOut, direct.nSamples, 1, 0);
     benchmark::DoNotOptimize(anOut);
     k = (k + 1) % frames.nPcmFrames;
   }
@@ -263,54 +299,58 @@ void SpeexDirectDecode(benchmark::State& state, TCodecId nId) {
 
 struct TPair {
   const char* pszName;  // "<codec> <direction>"
-  const char* pszPeer;
+  const char* pszPeer;  // the peer's name, and its benchmark's suffix
 };
 const TPair g_aPairs[] = {
-    {"G.729A encode", "bcg729"},     {"G.729A decode", "bcg729"},      {"G.726-32 encode", "FFmpeg"},
-    {"G.726-32 decode", "FFmpeg"},   {"G.726-16 encode", "FFmpeg"},    {"G.726-16 decode", "FFmpeg"},
-    {"speex-nb encode", "libspeex"}, {"speex-nb decode", "libspeex"},  {"speex-wb encode", "libspeex"},
-    {"speex-wb decode", "libspeex"},
+    {"G.729A encode", "bcg729"},     {"G.729A decode", "bcg729"},     {"G.726-32 encode", "spandsp"},
+    {"G.726-32 encode", "FFmpeg"},   {"G.726-32 decode", "spandsp"},  {"G.726-32 decode", "FFmpeg"},
+    {"G.726-16 encode", "spandsp"},  {"G.726-16 encode", "FFmpeg"},   {"G.726-16 decode", "spandsp"},
+    {"G.726-16 decode", "FFmpeg"},   {"speex-nb encode", "libspeex"}, {"speex-nb decode", "libspeex"},
+    {"speex-wb encode", "libspeex"}, {"speex-wb decode", "libspeex"},
 };
 
 constexpr int kRounds = 9;
 
 void Register() {
   auto Add = [](const std::string& strName, std::function<void(benchmark::State&)> fn) {
-    benchmark::RegisterBenchmark(strName.c_str(), fn)
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.1)
-        ->Repetitions(kRounds)
-        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(strName.c_str(), fn)->Unit(benchmark::kMicrosecond);
   };
   Add("G.729A encode/ours", [](benchmark::State& s) { OurEncode(s, eCodecG729); });
-  Add("G.729A encode/peer", Bcg729Encode);
+  Add("G.729A encode/bcg729", Bcg729Encode);
   Add("G.729A decode/ours", [](benchmark::State& s) { OurDecode(s, eCodecG729); });
-  Add("G.729A decode/peer", Bcg729Decode);
+  Add("G.729A decode/bcg729", Bcg729Decode);
   Add("G.726-32 encode/ours", [](benchmark::State& s) { OurEncode(s, eCodecG726At32); });
-  Add("G.726-32 encode/peer", [](benchmark::State& s) { FfmpegEncode(s, 4); });
+  Add("G.726-32 encode/spandsp", [](benchmark::State& s) { SpandspEncode(s, 4); });
+  Add("G.726-32 encode/FFmpeg", [](benchmark::State& s) { FfmpegEncode(s, 4); });
   Add("G.726-32 decode/ours", [](benchmark::State& s) { OurDecode(s, eCodecG726At32); });
-  Add("G.726-32 decode/peer", [](benchmark::State& s) { FfmpegDecode(s, 4); });
+  Add("G.726-32 decode/spandsp", [](benchmark::State& s) { SpandspDecode(s, 4); });
+  Add("G.726-32 decode/FFmpeg", [](benchmark::State& s) { FfmpegDecode(s, 4); });
   Add("G.726-16 encode/ours", [](benchmark::State& s) { OurEncode(s, eCodecG726At16); });
-  Add("G.726-16 encode/peer", [](benchmark::State& s) { FfmpegEncode(s, 2); });
+  Add("G.726-16 encode/spandsp", [](benchmark::State& s) { SpandspEncode(s, 2); });
+  Add("G.726-16 encode/FFmpeg", [](benchmark::State& s) { FfmpegEncode(s, 2); });
   Add("G.726-16 decode/ours", [](benchmark::State& s) { OurDecode(s, eCodecG726At16); });
-  Add("G.726-16 decode/peer", [](benchmark::State& s) { FfmpegDecode(s, 2); });
+  Add("G.726-16 decode/spandsp", [](benchmark::State& s) { SpandspDecode(s, 2); });
+  Add("G.726-16 decode/FFmpeg", [](benchmark::State& s) { FfmpegDecode(s, 2); });
   Add("speex-nb encode/ours", [](benchmark::State& s) { OurEncode(s, eCodecSpeexNb); });
-  Add("speex-nb encode/peer", [](benchmark::State& s) { SpeexDirectEncode(s, eCodecSpeexNb); });
+  Add("speex-nb encode/libspeex", [](benchmark::State& s) { SpeexDirectEncode(s, eCodecSpeexNb); });
   Add("speex-nb decode/ours", [](benchmark::State& s) { OurDecode(s, eCodecSpeexNb); });
-  Add("speex-nb decode/peer", [](benchmark::State& s) { SpeexDirectDecode(s, eCodecSpeexNb); });
+  Add("speex-nb decode/libspeex", [](benchmark::State& s) { SpeexDirectDecode(s, eCodecSpeexNb); });
   Add("speex-wb encode/ours", [](benchmark::State& s) { OurEncode(s, eCodecSpeexWb); });
-  Add("speex-wb encode/peer", [](benchmark::State& s) { SpeexDirectEncode(s, eCodecSpeexWb); });
+  Add("speex-wb encode/libspeex", [](benchmark::State& s) { SpeexDirectEncode(s, eCodecSpeexWb); });
   Add("speex-wb decode/ours", [](benchmark::State& s) { OurDecode(s, eCodecSpeexWb); });
-  Add("speex-wb decode/peer", [](benchmark::State& s) { SpeexDirectDecode(s, eCodecSpeexWb); });
+  Add("speex-wb decode/libspeex", [](benchmark::State& s) { SpeexDirectDecode(s, eCodecSpeexWb); });
 }
 
 void PrintRatios(const Zel::Bench::CRunCollector& results) {
-  std::printf("\n%-18s %10s %10s %-9s %s\n", "per 10 ms", "ours us", "peer us", "peer", "peer/ours");
+  std::printf("\n%-18s %10s %10s %-9s %s\n", "per 10 ms", "ours us", "peer us", "peer", "ours/peer (fastest / median)");
   for (const TPair& pair : g_aPairs) {
-    const double dOurs = results.CpuTime(std::string(pair.pszName) + "/ours") / 2;
-    const double dPeer = results.CpuTime(std::string(pair.pszName) + "/peer") / 2;
+    const std::string ours = std::string(pair.pszName) + "/ours", peer = std::string(pair.pszName) + "/" + pair.pszPeer;
+    const double dOurs = results.Rounds(ours).dMedian / 2;
+    const double dPeer = results.Rounds(peer).dMedian / 2;
     if (dOurs <= 0 || dPeer <= 0) continue;
-    std::printf("%-18s %10.2f %10.2f %-9s %.2fx\n", pair.pszName, dOurs, dPeer, pair.pszPeer, dPeer / dOurs);
+    const auto ratio = results.Ratio(ours, peer);
+    std::printf("%-18s %10.2f %10.2f %-9s %4.2f / %4.2f\n", pair.pszName, dOurs, dPeer, pair.pszPeer, ratio.dMin,
+                ratio.dMedian);
   }
 }
 
@@ -318,13 +358,6 @@ void PrintRatios(const Zel::Bench::CRunCollector& results) {
 
 int main(int argc, char** argv) {
   Register();
-  // Rounds interleaved unless the command line says otherwise (a later
-  // flag wins).
-  std::vector<char*> apszArgs(argv, argv + argc);
-  static char szInterleave[] = "--benchmark_enable_random_interleaving=true";
-  apszArgs.insert(apszArgs.begin() + (argc > 0 ? 1 : 0), szInterleave);
-  apszArgs.push_back(nullptr);
-  int nArgs = static_cast<int>(apszArgs.size()) - 1;
   Zel::Bench::CRunCollector results;
-  return Zel::Bench::RunAndPrint(nArgs, apszArgs.data(), results, PrintRatios);
+  return Zel::Bench::RunInterleaved(argc, argv, kRounds, 0.1, results, PrintRatios);
 }

@@ -48,6 +48,15 @@ int ippsFFTFree_R_32f(FFTSpec_R_32f* pSpec);
 int ippsFFTFwd_RToCCS_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,
                           uint8_t* pBuffer);
 
+// Inverse of the forward real transform: the N reals
+// x[j] = s * sum_{k<N} X[k] e^(+2 pi i jk/N) of the spectrum X given in the
+// CCS layout (N + 2 floats, 2 for N = 1; bins above N/2 are the conjugates
+// of those below), with s the record's inverse normalisation. The imaginary
+// parts of X[0] and X[N/2] are not read. pSrc may equal pDst; pBuffer may
+// be null.
+int ippsFFTInv_CCSToR_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,
+                          uint8_t* pBuffer);
+
 // Inverse transform of N complex values: y[j] = s * sum X[k] e^(+2 pi i jk/N)
 // with s the record's inverse normalisation. pSrc may equal pDst.
 int ippsFFTInv_CToC_32fc(const TComplex32f* pSrc, TComplex32f* pDst,

@@ -22,12 +22,19 @@ using PfnComplexCore = void (*)(const TFftSpec& spec, const Any32f* pSrc, Any32f
 // the reals, in place, with the record's realTwiddlesA (n >= 8). Element 0
 // is left alone.
 using PfnRealRecombine = void (*)(Any32f* pVec, int n, const Any32f* pTable);
+// The inverse's first step: from bins 1 .. n-1 of the spectrum X of N = 2n
+// reals (floats 2 .. N-1, where packed order and the CCS layout agree),
+// twice the transform Z of the n complex values x[2j] + i x[2j+1], bins
+// 1 .. n-1, with the record's realTwiddlesB (n >= 8). pSrc may equal pDst;
+// floats 0 and 1 of pDst are left alone.
+using PfnRealInvPreprocess = void (*)(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable);
 
 // One form's cores.
 struct TFftCore {
   PfnComplexCore pfnFwd;
   PfnComplexCore pfnInv;
   PfnRealRecombine pfnRecombine;
+  PfnRealInvPreprocess pfnInvPreprocess;
 };
 
 // The cores of form 1..4.
@@ -38,6 +45,15 @@ const TFftCore& CoreOfForm(int nForm);
 // the complex core on the N/2 values x[2j] + i x[2j+1], the ends, and the
 // recombination, in the given form. pSrc may equal pDst.
 void RealFwdPacked(int nForm, const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, Any32f* pWork);
+
+// The inverse real transform of a real record of order 4 or more: the N
+// reals whose spectrum has the ends X[0] = fFirst and X[N/2] = fHalf and
+// bins 1 .. N/2-1 at floats 2 .. N-1 of pSrc (packed order and the CCS
+// layout both put them there), multiplied by the record's scale when it
+// scales the inverse. A half-length complex inverse after a preprocessing
+// sweep, in the given form; pSrc may equal pDst.
+void RealInvPacked(int nForm, const TFftSpec& spec, float fFirst, float fHalf, const Any32f* pSrc,
+                   Any32f* pDst, Any32f* pWork);
 
 // Multiplies nCount floats in place.
 void ScaleBy_32f(float fScale, Any32f* pVec, size_t nCount);
@@ -51,6 +67,7 @@ namespace Zel::Dsp::Fft::Generic {
 void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
 void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
 void RealRecombineFwd_32f(Any32f* pVec, int n, const Any32f* pTable);
+void RealInvPreprocess_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable);
 }  // namespace Zel::Dsp::Fft::Generic
 
 namespace Zel::Dsp::Fft::Quad {
@@ -60,6 +77,7 @@ void ComplexCoreFwd_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst,
 template <int nForm>
 void ComplexCoreInv_32fc(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork);
 void RealRecombineQuadFwd_32f(Any32f* pVec, int n, const Any32f* pTable);
+void RealInvPreprocessQuad_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable);
 }  // namespace Zel::Dsp::Fft::Quad
 
 namespace Zel::Dsp::Fft {

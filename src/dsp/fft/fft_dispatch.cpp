@@ -10,6 +10,7 @@ DSP_TABLE(ippsFFTGetBufSize_R_32f);
 DSP_TABLE(ippsFFTFree_C_32fc);
 DSP_TABLE(ippsFFTFree_R_32f);
 DSP_TABLE(ippsFFTFwd_RToCCS_32f);
+DSP_TABLE(ippsFFTInv_CCSToR_32f);
 DSP_TABLE(ippsFFTInv_CToC_32fc);
 DSP_TABLE(ippsConjCcs_32fc);
 DSP_TABLE(ippsReal_32fc);
@@ -32,6 +33,10 @@ int ippsFFTFree_R_32f(FFTSpec_R_32f* pSpec) { return DSP_DISPATCH(ippsFFTFree_R_
 int ippsFFTFwd_RToCCS_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,
                           uint8_t* pBuffer) {
   return DSP_DISPATCH(ippsFFTFwd_RToCCS_32f)(pSrc, pDst, pSpec, pBuffer);
+}
+int ippsFFTInv_CCSToR_32f(const float* pSrc, float* pDst, const FFTSpec_R_32f* pSpec,
+                          uint8_t* pBuffer) {
+  return DSP_DISPATCH(ippsFFTInv_CCSToR_32f)(pSrc, pDst, pSpec, pBuffer);
 }
 int ippsFFTInv_CToC_32fc(const TComplex32f* pSrc, TComplex32f* pDst, const FFTSpec_C_32fc* pSpec,
                          uint8_t* pBuffer) {

@@ -12,6 +12,8 @@
   int ippsFFTInitAlloc_R_32f(FFTSpec_R_32f** ppSpec, int nOrder, int nFlag, int nHint);   \
   int ippsFFTFwd_RToCCS_32f(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,   \
                             uint8_t* pBuffer);                                            \
+  int ippsFFTInv_CCSToR_32f(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,   \
+                            uint8_t* pBuffer);                                            \
   int ippsFFTInv_CToC_32fc(const TComplex32f* pSrc, TComplex32f* pDst,                    \
                            const FFTSpec_C_32fc* pSpec, uint8_t* pBuffer);
 

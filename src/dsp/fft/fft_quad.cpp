@@ -402,6 +402,57 @@ void BitRevSwapBlocks_32fc_I(Any32f* pVec, int m, const Any32s* pIndexList) {
   }
 }
 
+namespace {
+
+// One bin pair k, n - k of the inverse preprocessing (see the generic form),
+// every operation rounded to a float as in the lanes.
+inline void RealInvPair(const Any32f* pSrc, Any32f* pDst, int n, int k, float C, float S) {
+  const float c = pSrc[2 * k], f = pSrc[2 * k + 1], d = pSrc[2 * (n - k)], g = pSrc[2 * (n - k) + 1];
+  const float u = S * (c - d) - C * (f + g), v = C * (c - d) + S * (f + g);
+  pDst[2 * k] = (c + d) + u;
+  pDst[2 * k + 1] = (f - g) + v;
+  pDst[2 * (n - k)] = (c + d) - u;
+  pDst[2 * (n - k) + 1] = v - (f - g);
+}
+
+}  // namespace
+
+// Four bin pairs per step, k = 4b + 1 .. 4b + 4 against n - k, with the
+// table's block b (four cosines, then four negated sines); the last three
+// pairs below the middle bin one at a time, then the middle bin.
+void RealInvPreprocessQuad_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable) {
+  const int h = n / 2;
+  const float fMidRe = pSrc[n], fMidIm = pSrc[n + 1];
+  int k = 1;
+  for (; k + 3 < h; k += 4) {
+    const Any32f* pBlock = pTable + 2 * (k - 1);
+    const __m128 v0 = _mm_loadu_ps(pSrc + 2 * k), v1 = _mm_loadu_ps(pSrc + 2 * k + 4);
+    const __m128 m0 = _mm_loadu_ps(pSrc + 2 * (n - k - 3)), m1 = _mm_loadu_ps(pSrc + 2 * (n - k - 1));
+    const __m128 c = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 f = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 d = _mm_shuffle_ps(m1, m0, _MM_SHUFFLE(0, 2, 0, 2));
+    const __m128 g = _mm_shuffle_ps(m1, m0, _MM_SHUFFLE(1, 3, 1, 3));
+    const __m128 C = _mm_load_ps(pBlock), S = _mm_load_ps(pBlock + 4);
+    const __m128 cmd = _mm_sub_ps(c, d), fpg = _mm_add_ps(f, g);
+    const __m128 cpd = _mm_add_ps(c, d), fmg = _mm_sub_ps(f, g);
+    const __m128 u = _mm_sub_ps(_mm_mul_ps(S, cmd), _mm_mul_ps(C, fpg));
+    const __m128 v = _mm_add_ps(_mm_mul_ps(C, cmd), _mm_mul_ps(S, fpg));
+    const __m128 reK = _mm_add_ps(cpd, u), imK = _mm_add_ps(fmg, v);
+    const __m128 reM = _mm_sub_ps(cpd, u), imM = _mm_sub_ps(v, fmg);
+    _mm_storeu_ps(pDst + 2 * k, _mm_unpacklo_ps(reK, imK));
+    _mm_storeu_ps(pDst + 2 * k + 4, _mm_unpackhi_ps(reK, imK));
+    const __m128 lo = _mm_unpacklo_ps(reM, imM), hi = _mm_unpackhi_ps(reM, imM);
+    _mm_storeu_ps(pDst + 2 * (n - k - 3), _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storeu_ps(pDst + 2 * (n - k - 1), _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+  }
+  for (; k < h; ++k) {
+    const Any32f* pBlock = pTable + 8 * ((k - 1) / 4) + (k - 1) % 4;
+    RealInvPair(pSrc, pDst, n, k, pBlock[0], pBlock[4]);
+  }
+  pDst[n] = 2.0f * fMidRe;
+  pDst[n + 1] = -2.0f * fMidIm;
+}
+
 void RealRecombineQuadFwd_32f(Any32f* x, int n, const Any32f* pTable) {
   const size_t nGroups = size_t(n) / 8;
   for (size_t j = 0; j < nGroups; ++j) {

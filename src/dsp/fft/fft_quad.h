@@ -66,5 +66,6 @@ void BitRevCopyBlocks_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32s
 void BitRevSwapBlocks_32fc_I(Any32f* pVec, int m, const Any32s* pIndexList);
 
 void RealRecombineQuadFwd_32f(Any32f* pVec, int n, const Any32f* pTable);
+void RealInvPreprocessQuad_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable);
 
 }  // namespace Zel::Dsp::Fft::Quad

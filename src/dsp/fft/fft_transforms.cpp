@@ -1,5 +1,6 @@
-// The forward real transform into the CCS layout, the inverse complex
-// transform, and the spectrum expansion and real parts around them.
+// The forward real transform into the CCS layout, its inverse from that
+// layout back to reals, the inverse complex transform, and the spectrum
+// expansion and real parts around them.
 #include <cstring>
 
 #include "dsp/fft/fft_core.h"
@@ -25,11 +26,16 @@ int CWorkBuffer::Choose(int32_t nBufSize, uint8_t* pCaller) {
 
 const TFftCore& CoreOfForm(int nForm) {
   static const TFftCore kCores[5] = {
-      {Generic::ComplexCoreFwd_32fc, Generic::ComplexCoreInv_32fc, Generic::RealRecombineFwd_32f},
-      {Generic::ComplexCoreFwd_32fc, Generic::ComplexCoreInv_32fc, Generic::RealRecombineFwd_32f},
-      {V2::ComplexCoreFwd_32fc, V2::ComplexCoreInv_32fc, Quad::RealRecombineQuadFwd_32f},
-      {Quad::ComplexCoreFwd_32fc<3>, Quad::ComplexCoreInv_32fc<3>, Quad::RealRecombineQuadFwd_32f},
-      {Quad::ComplexCoreFwd_32fc<4>, Quad::ComplexCoreInv_32fc<4>, Quad::RealRecombineQuadFwd_32f}};
+      {Generic::ComplexCoreFwd_32fc, Generic::ComplexCoreInv_32fc, Generic::RealRecombineFwd_32f,
+       Generic::RealInvPreprocess_32f},
+      {Generic::ComplexCoreFwd_32fc, Generic::ComplexCoreInv_32fc, Generic::RealRecombineFwd_32f,
+       Generic::RealInvPreprocess_32f},
+      {V2::ComplexCoreFwd_32fc, V2::ComplexCoreInv_32fc, Quad::RealRecombineQuadFwd_32f,
+       Quad::RealInvPreprocessQuad_32f},
+      {Quad::ComplexCoreFwd_32fc<3>, Quad::ComplexCoreInv_32fc<3>, Quad::RealRecombineQuadFwd_32f,
+       Quad::RealInvPreprocessQuad_32f},
+      {Quad::ComplexCoreFwd_32fc<4>, Quad::ComplexCoreInv_32fc<4>, Quad::RealRecombineQuadFwd_32f,
+       Quad::RealInvPreprocessQuad_32f}};
   return kCores[nForm];
 }
 
@@ -46,6 +52,18 @@ void RealFwdPacked(int nForm, const TFftSpec& spec, const Any32f* pSrc, Any32f* 
   pDst[0] = p + q;
   pDst[1] = p - q;
   core.pfnRecombine(pDst, 1 << (spec.order - 1), spec.realTwiddlesA);
+}
+
+void RealInvPacked(int nForm, const TFftSpec& spec, float fFirst, float fHalf, const Any32f* pSrc,
+                   Any32f* pDst, Any32f* pWork) {
+  const TFftCore& core = CoreOfForm(nForm);
+  const int m = spec.order - 1;
+  core.pfnInvPreprocess(pSrc, pDst, 1 << m, spec.realTwiddlesB);
+  // Twice Z[0] = (X[0] + X[N/2], X[0] - X[N/2]); the complex inverse of
+  // twice Z gives N times the reals, which the record's 1/N brings back.
+  pDst[0] = fFirst + fHalf;
+  pDst[1] = fFirst - fHalf;
+  core.pfnInv(spec, pDst, pDst, m, pWork);
 }
 
 namespace {
@@ -75,6 +93,32 @@ int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec
     pDst[N + 1] = 0;
   }
   pDst[1] = 0;
+  return eDspOk;
+}
+
+int InvCCSToR(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+  if (!pSpec) return eDspErrNullPtr;
+  if (pSpec->kindId != kKindReal) return eDspErrContext;
+  if (!pSrc || !pDst) return eDspErrNullPtr;
+  const int nOrder = pSpec->order;
+  const size_t N = size_t(1) << nOrder;
+  if (nOrder <= 3) {
+    // The small kernels take packed order: X[N/2] moves to float 1.
+    Any32f afPacked[8];
+    afPacked[0] = pSrc[0];
+    if (N > 1) afPacked[1] = pSrc[N];
+    for (size_t i = 2; i < N; ++i) afPacked[i] = pSrc[i];
+    if (pSpec->scaleInv) {
+      g_smallDftInvReal.apfnScaled[nOrder](afPacked, pDst, pSpec->scale);
+    } else {
+      g_smallDftInvReal.apfnPlain[nOrder](afPacked, pDst);
+    }
+    return eDspOk;
+  }
+  CWorkBuffer work;
+  const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
+  if (nStatus != eDspOk) return nStatus;
+  RealInvPacked(nForm, *pSpec, pSrc[0], pSrc[N], pSrc, pDst, work.Get());
   return eDspOk;
 }
 
@@ -144,6 +188,10 @@ int ConjCcsByFlip(const TComplex32f* pSrc, TComplex32f* pDst, int nLen) {
   int ippsFFTFwd_RToCCS_32f(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,      \
                             uint8_t* pBuffer) {                                              \
     return Fft::FwdRToCCS(nForm, pSrc, pDst, pSpec, pBuffer);                                \
+  }                                                                                          \
+  int ippsFFTInv_CCSToR_32f(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,      \
+                            uint8_t* pBuffer) {                                              \
+    return Fft::InvCCSToR(nForm, pSrc, pDst, pSpec, pBuffer);                                \
   }                                                                                          \
   int ippsFFTInv_CToC_32fc(const TComplex32f* pSrc, TComplex32f* pDst,                       \
                            const FFTSpec_C_32fc* pSpec, uint8_t* pBuffer) {                  \

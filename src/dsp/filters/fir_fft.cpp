@@ -67,18 +67,7 @@ int FIRFFTInv_R_32f(int nForm, const Any32f* pSrc, Any32f* pDst, const FFTSpec_R
   bool bDone;
   const int nStatus = TransformFront(pSrc, pDst, pSpec, pBuffer, true, work, bDone);
   if (nStatus != eDspOk || bDone) return nStatus;
-  // Twice the spectrum of the N/2 complex values x[2j] + i x[2j+1]: the
-  // first from X[0] and X[N/2], the others from bins k and N/2 - k; then
-  // the complex inverse (with the record's scaling) gives the reals.
-  const float a0 = pSrc[0], a1 = pSrc[1];
-  const int nOrder = pSpec->order, n = 1 << (nOrder - 1);
-  if (nForm == 1)
-    Form1::RealInvPreprocess_32f(pSrc, pDst, n, pSpec->realTwiddlesB);
-  else
-    Form2::RealInvPreprocess_32f(pSrc, pDst, n, pSpec->realTwiddlesB);
-  pDst[0] = a0 + a1;
-  pDst[1] = a0 - a1;
-  Fft::CoreOfForm(nForm).pfnInv(*pSpec, pDst, pDst, nOrder - 1, work.Get());
+  Fft::RealInvPacked(nForm, *pSpec, pSrc[0], pSrc[1], pSrc, pDst, work.Get());
   return eDspOk;
 }
 

@@ -64,11 +64,7 @@ int FIRMulSpectrum_32f_I(int nForm, const float* pSrc, float* pSrcDst, int nLen)
 // The kernels in which the forms' transforms differ (no checks).
 #define DSP_FIR_SPECTRUM_KERNELS                                                          \
   /* dst[k] = src[k] x dst[k] for nCount complex values (interleaved floats). */          \
-  void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount);                 \
-  /* Bins 1 .. n-1 of twice the transform of the n = N/2 complex values           */     \
-  /* x[2j] + i x[2j+1] from the packed spectrum (n >= 8), with the record's        */     \
-  /* inverse recombination table; src may equal dst; elements 0 and 1 untouched.   */     \
-  void RealInvPreprocess_32f(const float* pSrc, float* pDst, int n, const float* pTable);
+  void MulComplexKernel_32fc(const float* pSrc, float* pDst, int nCount);
 namespace Zel::Dsp::Form1 { DSP_FIR_SPECTRUM_KERNELS }
 namespace Zel::Dsp::Form2 { DSP_FIR_SPECTRUM_KERNELS }
 #undef DSP_FIR_SPECTRUM_KERNELS

@@ -64,21 +64,4 @@ void MulComplexKernel_32fc(const Any32f* pSrc, Any32f* pDst, int nCount) {
   }
 }
 
-// Bins k and n - k (k = 1 .. n/2 - 1) with the table's (cos, -sin) of
-// 2 pi k / N as interleaved pairs, then the middle bin: 2 conj(X[n/2]).
-void RealInvPreprocess_32f(const Any32f* pSrc, Any32f* pDst, int n, const Any32f* pTable) {
-  const float fMidRe = pSrc[n], fMidIm = pSrc[n + 1];
-  for (int k = 1; k < n / 2; ++k) {
-    const double c = pSrc[2 * k], f = pSrc[2 * k + 1], d = pSrc[2 * (n - k)], g = pSrc[2 * (n - k) + 1];
-    const double C = pTable[2 * k], S = pTable[2 * k + 1];
-    const double u = S * (c - d) - C * (f + g), v = C * (c - d) + S * (f + g);
-    pDst[2 * k] = static_cast<float>((c + d) + u);
-    pDst[2 * k + 1] = static_cast<float>((f - g) + v);
-    pDst[2 * (n - k)] = static_cast<float>((c + d) - u);
-    pDst[2 * (n - k) + 1] = static_cast<float>(v - (f - g));
-  }
-  pDst[n] = 2.0f * fMidRe;
-  pDst[n + 1] = -2.0f * fMidIm;
-}
-
 }  // namespace Zel::Dsp::Form1

@@ -2,6 +2,8 @@
 // language operations, and its mapping to the user-information elements.
 #include <gtest/gtest.h>
 
+#include "base/tests/device_name_cases.h"
+#include "records/user_files.h"
 #include "kernel/contact.h"
 #include "kernel/contact_message.h"
 #include "kernel/language_codes.h"
@@ -265,6 +267,17 @@ TEST(Contact, TravelsThroughAMessage) {
   EXPECT_EQ(CString("stale"), element.strDisplayName);
 }
 
+// A user named like a device in any of its forms gets a file name part
+// that names no device (and that the file layer accepts as safe).
+TEST(Contact, NoUserNameBecomesADeviceName) {
+  for (const std::string& name : basetest::ReservedDeviceForms()) {
+    const CString strPart = Zel::Kernel::SafeFileNamePart(name.c_str());
+    EXPECT_NE(CString(name.c_str()), strPart) << name;
+    EXPECT_TRUE(Zel::Calls::IsSafeFileNamePart(strPart)) << name << " -> " << strPart.GetString();
+    EXPECT_FALSE(Zel::Calls::IsSafeFileNamePart(name.c_str())) << name;
+  }
+}
+
 TEST(Contact, UserNamesBecomeOneSafeFileNamePart) {
   const struct {
     const char* pszName;
@@ -273,7 +286,8 @@ TEST(Contact, UserNamesBecomeOneSafeFileNamePart) {
       {"alice", "alice"},        {"Bob.Smith_1", "Bob.Smith_1"}, {"..", "%2E%2E"},
       {"a/b", "a%2Fb"},          {"..\\..\\x", "%2E.%5C%2E.%5Cx"}, {"a...b", "a%2E%2E.b"},   {"c:evil", "c%3Aevil"},
       {"100%", "100%25"},        {"name.", "name%2E"},           {"CON", "%43ON"},
-      {"lpt1.txt", "%6Cpt1.txt"}, {"", ""},
+      {"lpt1.txt", "%6Cpt1.txt"}, {"CON .x", "%43ON .x"},         {"COM1 .x", "%43OM1 .x"},    {"CONIN$", "%43ONIN$"},
+      {"conout$.txt", "%63onout$.txt"}, {"LPT\xB9", "%4CPT\xB9"},  {"console", "console"},     {"", ""},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszName);

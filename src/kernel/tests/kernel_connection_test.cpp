@@ -4,6 +4,7 @@
 // machine does not expect.
 #include <gtest/gtest.h>
 
+#include "kernel/kernel_random.h"
 #include "kernel/kernel_strings.h"
 #include "kernel/testing/kernel_harness.h"
 
@@ -173,6 +174,77 @@ TEST(KernelConnection, BackoffGrowsAndIsReportedFromTheFifthAttempt) {
   EXPECT_EQ(0, delays[8] % 1000);
   h.m_pKernel->StopTimer(tmrReconnect);
   EXPECT_EQ(0, h.m_pKernel->GetReconnectAttempts());
+}
+
+// The delay of every attempt from the first to the fourteenth, so each
+// tier at both of its ends, read off the timer queue: with the kernel's
+// generator seeded as the harness seeds it, the draws are known. The first
+// draw picks the server of a pair; each attempt then draws once.
+TEST(KernelConnection, BackoffDelaysAtTheEdgesOfEachTier) {
+  CKernelHarness h;
+  ASSERT_TRUE(h.Init());
+  CKernelRandom twin(h.m_factory.RandomSeed());
+  twin.Below(2);
+  const struct {
+    uint32_t nMinimumMs, nSteps, nStepMs;
+  } aTiers[] = {{2500, 7500, 1}, {30000, 30000, 1}, {120000, 180, 1000}, {600000, 1200, 1000}};
+  CTimerQueue& timers = h.m_pKernel->GetTimerQueue();
+  for (uint32_t nAttempt = 1; nAttempt <= 14; ++nAttempt) {
+    SCOPED_TRACE(testing::Message() << "attempt " << nAttempt);
+    const size_t nTier = nAttempt <= 4 ? 0 : nAttempt <= 8 ? 1 : nAttempt <= 12 ? 2 : 3;
+    const uint32_t nExpected = aTiers[nTier].nMinimumMs + twin.Below(aTiers[nTier].nSteps) * aTiers[nTier].nStepMs;
+    h.m_windows.Clear();
+    h.m_pKernel->StartTimer(tmrReconnect);
+    EXPECT_EQ(int32_t(nAttempt), h.m_pKernel->GetReconnectAttempts());
+    // Reported from the fifth attempt on.
+    std::vector<intptr_t> reported;
+    for (const auto& message : h.m_windows.To(h.m_windows.m_hMain))
+      if (message.wParam == eNotifyReconnectDelay) reported.push_back(message.lParam);
+    EXPECT_EQ(nAttempt >= 5 ? std::vector<intptr_t>{intptr_t(nExpected)} : std::vector<intptr_t>{}, reported);
+
+    uint32_t anKey[4];
+    h.m_ticks.Advance(nExpected - 1);
+    EXPECT_FALSE(timers.GetExpiredTimer(anKey[0], anKey[1], anKey[2], anKey[3]));
+    h.m_ticks.Advance(1);
+    ASSERT_TRUE(timers.GetExpiredTimer(anKey[0], anKey[1], anKey[2], anKey[3]));
+    EXPECT_EQ(uint32_t(tmrReconnect), anKey[0]);
+  }
+  h.m_pKernel->StopTimer(tmrReconnect);
+  EXPECT_EQ(0, h.m_pKernel->GetReconnectAttempts());
+}
+
+// Messages to the server are numbered from 0 with each connect message:
+// the session before a reconnect and the one after it both count 0, 1, 2 ...
+TEST(KernelConnection, SequenceNumbersStartAgainAfterAReconnect) {
+  CKernelHarness h;
+  ASSERT_TRUE(h.Init());
+  ASSERT_TRUE(h.LogOn());
+  h.Advance(30000);
+  h.Advance(30000);
+  h.m_server.bAnswerHeartbeats = false;
+  h.Advance(30000);
+  h.Advance(60000);
+  ASSERT_EQ(eStateNull, h.m_pKernel->GetState());
+  h.m_server.bAnswerHeartbeats = true;
+  h.Advance(10000);
+  ASSERT_TRUE(h.WaitFor([&] { return h.Transport().m_nServerAddressCalls == 2; }));
+  h.m_pKernel->OnNatResult(0);
+  h.Pump();
+  ASSERT_TRUE(h.m_pKernel->IsLoggedOn());
+  h.Advance(30000);
+
+  std::vector<std::vector<uint32_t>> sessions;
+  for (const TSentMessage& sent : h.Transport().m_sent) {
+    if (sent.nChannel != -1) continue;
+    if (sent.Type() == MT_CONNECT) sessions.emplace_back();
+    ASSERT_FALSE(sessions.empty()) << "a message before the first connect";
+    sessions.back().push_back(sent.pMessage->m_ieHeaderV2.nSequenceNumber);
+  }
+  ASSERT_EQ(2u, sessions.size());
+  for (const std::vector<uint32_t>& numbers : sessions) {
+    ASSERT_GE(numbers.size(), 3u);  // connect, logon, a heartbeat at least
+    for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(uint32_t(i), numbers[i]);
+  }
 }
 
 TEST(KernelConnection, RefusedLogonEndsWithoutReconnect) {

@@ -60,6 +60,10 @@ class DnsResolverTest : public testing::Test {
         for (int n = 0; reply.strBody.size() < 16384; ++n) reply.strBody += std::to_string(1000 + n % 60000) + "p";
         reply.strBody += "7.phonaro.test\r\n";
         for (int n = 1; n <= 16; ++n) reply.strBody += "ADDRESS=127.0.32." + std::to_string(n) + "\r\n";
+      } else if (strTarget == "/dnsserver.aspx?dnsrequest=noports.phonaro.test") {
+        // Sixteen addresses and a port list of empty tokens only.
+        reply.strBody = "NAME=noports.popopopo.phonaro.test\r\n";
+        for (int n = 1; n <= 16; ++n) reply.strBody += "ADDRESS=127.0.33." + std::to_string(n) + "\r\n";
       } else {
         reply.strBody = "ERRORCODE=3\r\nERRORMESSAGE=unknown name\r\n";
       }
@@ -243,9 +247,12 @@ TEST_F(DnsResolverTest, HostilePagesAreCutShort) {
   EXPECT_EQ(ERROR_INTERNET_TIMEOUT, nError) << strError;
 }
 
-// A port list of 16 KB with junk among its ports: only real ports, at most
-// 64 of them, for each of the 16 addresses.
-TEST_F(DnsResolverTest, LongPortListsAreCapped) {
+// Port lists from the page. One of 16 KB with junk among its ports gives
+// only real ports, at most 64 of them, for each of the 16 addresses. One of
+// empty tokens gives no address to connect to: the lookup fails in every
+// port mode that takes its ports from the list (the plain lookup follows),
+// and the address mode still lists the sixteen addresses.
+TEST_F(DnsResolverTest, PortListsOfThePage) {
   if (!m_peers.bSystemDns) GTEST_SKIP() << "the system resolver cannot be pointed at the test's server";
   CDnsResolver resolver;
   ASSERT_TRUE(Init(resolver));
@@ -258,6 +265,24 @@ TEST_F(DnsResolverTest, LongPortListsAreCapped) {
   EXPECT_EQ(16u * 64u, answers.size());
   for (const sockaddr_in& address : answers) EXPECT_NE(0, address.sin_port);
   EXPECT_EQ("127.0.32.1:1000", Text(answers[0]));
+
+  strHost = "noports";
+  ASSERT_TRUE(resolver.GetSearchName(strHost, strName));
+  for (uint32_t nMode : {1u, 2u}) {
+    SCOPED_TRACE(nMode);
+    EXPECT_FALSE(resolver.FillAnswerArray(strName, strHost, nMode, 7000, answers, true, false));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(0, resolver.GetLastStage());
+    sockaddr_in address = {};
+    EXPECT_FALSE(resolver.GetRandomAddress("noports", nMode, 7000, &address, false));
+    EXPECT_EQ(4, resolver.GetLastStage());
+  }
+  uint32_t* pAddresses = nullptr;
+  int nCount = 0;
+  ASSERT_TRUE(resolver.GetAllAddresses("noports", &pAddresses, &nCount, false));
+  EXPECT_EQ(16, nCount);
+  delete[] pAddresses;
+  EXPECT_EQ("/dnsserver.aspx?dnsrequest=noports.phonaro.test", m_page.Requests().back());
 }
 
 TEST_F(DnsResolverTest, ShutdownDoesNotWaitForASlowPage) {

@@ -3,9 +3,9 @@
 // 5 ms: messages per second of processor time, beside the same stream
 // passed over the bare simulated link without SAR, the p50 and p99 delivery
 // latency in simulated time (a lost packet holds back everything behind it
-// until its retransmission, 4 s later), and how often the connection went
-// down because one packet was lost four times running (the owner then
-// starts a new numbering and sends on).
+// until its retransmission), and how often the connection went down because
+// one packet stayed unacknowledged too long (the owner then starts a new
+// numbering and sends on). Delivery time beside TCP is p2p_sar_loss_bench's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,7 +75,7 @@ void BM_Sar(benchmark::State& state) {
       sentAt[i] = pair.NowMs();
       pair.a.Send(sartest::CSarPair::kConnection, message);
       const uint64_t nNext = pair.NowMs() + kIntervalMs;
-      while (pair.NowMs() < nNext) pair.Step();
+      pair.RunUntil(nNext);
     }
     pair.RunUntilQuiet(10 * 60 * 1000);
     nDelivered += int64_t(pair.b.delivered.size());

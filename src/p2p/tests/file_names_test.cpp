@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tests/device_name_cases.h"
+
 namespace {
 
 TEST(FileNames, AnOfferedNameBecomesASafeBaseName) {
@@ -23,9 +25,22 @@ TEST(FileNames, AnOfferedNameBecomesASafeBaseName) {
       {"nul.txt", "_nul.txt"},
       {"com7.png", "_com7.png"},
       {"console.txt", "console.txt"},
+      {"NUL .txt", "_NUL .txt"},
+      {"CONOUT$", "_CONOUT$"},
+      {"com\xB2.bin", "_com\xB2.bin"},
   };
   for (const auto& c : aCases) EXPECT_STREQ(c.pszName, SanitizedBaseName(c.pszOffered)) << c.pszOffered;
   EXPECT_EQ(200, SanitizedBaseName(CString('x', 300)).GetLength());
+}
+
+// Every device name in every form keeps off the disk: it gets a "_" in
+// front (a trailing dot or blanks go first).
+TEST(FileNames, NoOfferedNameNamesADevice) {
+  for (const std::string& name : basetest::ReservedDeviceForms()) {
+    const CString strSafe = SanitizedBaseName(name.c_str());
+    EXPECT_EQ('_', strSafe[0]) << name;
+    EXPECT_EQ(strSafe.Mid(1), CString(name.c_str()).TrimRight(". ")) << name;
+  }
 }
 
 }  // namespace

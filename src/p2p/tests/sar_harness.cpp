@@ -2,8 +2,10 @@
 
 namespace sartest {
 
-CSarEndpoint::CSarEndpoint(ITickSource& ticks, const TConfig& config, uint16_t nResetSeed) {
+CSarEndpoint::CSarEndpoint(ITickSource& ticks, const TConfig& config, uint16_t nResetSeed)
+    : m_bFixedTimeout(config.bFixedTimeout) {
   layer.SetTickSource(&ticks);
+  layer.SetFixedTimeout(config.bFixedTimeout);
   layer.SeedResetIds(nResetSeed);
   layer.Init(config.pLog, this, OnSend, OnClose, OnDeliver, config.nMaxPacket, config.nTimeoutMs, config.nTries,
              config.nMaxOutstanding, config.nHeaderOffset);
@@ -42,13 +44,15 @@ void CSarEndpoint::OnDeliver(void* pUser, uint64_t nConnection, uint32_t, const 
   if (pSelf->onDeliver) pSelf->onDeliver(pSelf->delivered.back());
 }
 
-CSarPair::CSarPair(const Zel::LinkSim::TLinkFaults& faults, uint64_t nSeed, const CSarEndpoint::TConfig& config)
-    : a(ticks, config, 0x1000), b(ticks, config, 0x2000), aToB(nSeed), bToA(nSeed ^ 0x5bd1e995) {
+CSarPair::CSarPair(const Zel::LinkSim::TLinkFaults& faults, uint64_t nSeed, const CSarEndpoint::TConfig& configA,
+                   const CSarEndpoint::TConfig& configB)
+    : a(ticks, configA, 0x1000), b(ticks, configB, 0x2000), aToB(nSeed), bToA(nSeed ^ 0x5bd1e995) {
   aToB.SetFaults(faults);
   bToA.SetFaults(faults);
   // Close to the wrap of the 32-bit tick count, so due times cross it.
   SetNow(0xFFFFFFFFull - 20000);
-  m_nNextTickMs = m_nNowMs + 1000;
+  m_nNextTickA = m_nNowMs + a.TickMs();
+  m_nNextTickB = m_nNowMs + b.TickMs();
   a.onSend = [this](uint64_t, const Bytes& packet) { aToB.Push(packet.data(), packet.size(), m_nNowMs); };
   b.onSend = [this](uint64_t, const Bytes& packet) { bToA.Push(packet.data(), packet.size(), m_nNowMs); };
 }
@@ -58,18 +62,31 @@ void CSarPair::SetNow(uint64_t nNowMs) {
   ticks.m_nNowMs = uint32_t(nNowMs);
 }
 
-void CSarPair::Step() {
-  uint64_t nNext = m_nNextTickMs;
+uint64_t CSarPair::NextEventMs() const {
+  uint64_t nNext = m_nNextTickA < m_nNextTickB ? m_nNextTickA : m_nNextTickB;
   uint64_t nDue = 0;
   if (aToB.NextDue(nDue) && nDue < nNext) nNext = nDue;
   if (bToA.NextDue(nDue) && nDue < nNext) nNext = nDue;
+  return nNext;
+}
+
+void CSarPair::RunUntil(uint64_t nEndMs) {
+  while (NextEventMs() <= nEndMs) Step();
+  if (nEndMs > m_nNowMs) SetNow(nEndMs);
+}
+
+void CSarPair::Step() {
+  const uint64_t nNext = NextEventMs();
   SetNow(nNext > m_nNowMs ? nNext : m_nNowMs);
   Bytes packet;
   while (aToB.Take(m_nNowMs, packet)) b.Receive(kConnection, packet);
   while (bToA.Take(m_nNowMs, packet)) a.Receive(kConnection, packet);
-  if (m_nNowMs >= m_nNextTickMs) {
-    m_nNextTickMs += 1000;
+  if (m_nNowMs >= m_nNextTickA) {
+    m_nNextTickA += a.TickMs();
     a.layer.OnTimer();
+  }
+  if (m_nNowMs >= m_nNextTickB) {
+    m_nNextTickB += b.TickMs();
     b.layer.OnTimer();
   }
   a.sent.clear();

@@ -41,6 +41,9 @@ class CSarEndpoint {
     int32_t nTries = 4;
     int32_t nMaxOutstanding = 100;
     CZelBase* pLog = nullptr;  // the layer's trace lines, when given
+    // The fixed time-out, ticked every 1000 ms, as peers without the
+    // measured round trip retransmit.
+    bool bFixedTimeout = false;
   };
 
   CSarEndpoint(ITickSource& ticks, const TConfig& config, uint16_t nResetSeed);
@@ -51,6 +54,9 @@ class CSarEndpoint {
   }
   // The packets sent since the last call, emptied.
   std::vector<Bytes> TakeSent();
+
+  // How often the owner calls OnTimer.
+  uint32_t TickMs() const { return m_bFixedTimeout ? 1000 : CSarLayer::kTimerIntervalMs; }
 
   CSarLayer layer;
   std::vector<std::pair<uint64_t, Bytes>> sent;
@@ -68,20 +74,27 @@ class CSarEndpoint {
                         uint32_t nLength, bool bFirst);
 
   std::map<uint64_t, bool> m_restart;
+  bool m_bFixedTimeout;
 };
 
 // Two endpoints on one connection id, each direction a lossy link, on a
-// simulated clock that starts just before the 32-bit tick count wraps. The
-// owners tick their layers every 1000 ms.
+// simulated clock that starts just before the 32-bit tick count wraps. Each
+// owner ticks its layer as often as its timing asks.
 class CSarPair {
  public:
   static constexpr uint64_t kConnection = 7;
 
   CSarPair(const Zel::LinkSim::TLinkFaults& faults, uint64_t nSeed,
-           const CSarEndpoint::TConfig& config = CSarEndpoint::TConfig());
+           const CSarEndpoint::TConfig& config = CSarEndpoint::TConfig())
+      : CSarPair(faults, nSeed, config, config) {}
+  CSarPair(const Zel::LinkSim::TLinkFaults& faults, uint64_t nSeed, const CSarEndpoint::TConfig& configA,
+           const CSarEndpoint::TConfig& configB);
 
   // Advances the clock to the next due datagram or tick and handles it.
   void Step();
+  // Handles everything that falls due up to nEndMs, then sets the clock
+  // to it.
+  void RunUntil(uint64_t nEndMs);
   // Steps until nothing is in flight or outstanding on either side, or
   // until nMaxMs have passed; true when it went quiet.
   bool RunUntilQuiet(uint64_t nMaxMs);
@@ -95,9 +108,11 @@ class CSarPair {
 
  private:
   void SetNow(uint64_t nNowMs);
+  uint64_t NextEventMs() const;
 
   uint64_t m_nNowMs;
-  uint64_t m_nNextTickMs;
+  uint64_t m_nNextTickA;
+  uint64_t m_nNextTickB;
 };
 
 }  // namespace sartest

@@ -160,12 +160,13 @@ class CNumberingModel {
   size_t m_nBase = 1;
 };
 
-// With nothing held, the connection's whole budget is free: a piece of
-// exactly the budget is kept ahead of order, and one byte more after it is
-// not. The probe stays held until the next Reset drops it.
+// With nothing held, the connection's whole budget is free: a piece whose
+// pages fill exactly the budget is kept ahead of order (a piece of n bytes
+// takes n / 4096 + 1 whole pages), and one byte more after it is not. The
+// probe stays held until the next Reset drops it.
 void ExpectBudgetWhole(CSarEndpoint& receiver, uint64_t nConnection, uint16_t nNext, uint32_t nBudget) {
   SCOPED_TRACE(::testing::Message() << "connection " << nConnection);
-  receiver.Receive(nConnection, Packet(kFlagFragment, uint16_t(nNext + 1), 0, Bytes(nBudget, 0x33)));
+  receiver.Receive(nConnection, Packet(kFlagFragment, uint16_t(nNext + 1), 0, Bytes(nBudget - 1, 0x33)));
   const std::vector<Bytes> answers = receiver.TakeSent();
   ASSERT_EQ(1u, answers.size());
   EXPECT_EQ(Ack(kFlagDataAck, uint16_t(nNext + 1)), answers[0]);
@@ -176,7 +177,9 @@ void ExpectBudgetWhole(CSarEndpoint& receiver, uint64_t nConnection, uint16_t nN
 TEST(SarReassemblyBudget, IsWholeAgainAfterASoakOfPartialAndCompletedMessages) {
   constexpr uint32_t kWindow = 12;
   constexpr size_t kMaxPiece = 40;
-  constexpr uint32_t kBudget = kWindow * kMaxPiece;  // never reached inside the window
+  // Every piece takes one page, and the window holds the next piece and
+  // kWindow beyond it: never reached.
+  constexpr uint32_t kBudget = (kWindow + 1) * CSarPagePool::kPageBytes;
   CFakeTicks ticks;
   CSarEndpoint receiver(ticks, CSarEndpoint::TConfig(), 1);
   CSarLayer::TLimits limits;

@@ -224,6 +224,7 @@ TEST_F(SarFixture, AFullWindowQueuesUntilAnAcknowledgement) {
 
 TEST_F(SarFixture, QueuedMessagesLeaveInOrderWhenTheWindowOpens) {
   config.nMaxOutstanding = 2;
+  config.bFixedTimeout = true;  // m3 acknowledged alone would send m2 again at once
   CSarEndpoint client(ticks, config, 1);
   CSarEndpoint server(ticks, config, 2);
   Open(client, server);
@@ -305,6 +306,7 @@ TEST_F(SarFixture, GroupAcksMapMesIdsAcrossThe16BitWrap) {
 }
 
 TEST_F(SarFixture, RetransmissionsEndAfterTheTriesWithTheConnectionDown) {
+  config.bFixedTimeout = true;
   CSarEndpoint client(ticks, config, 1);
   ticks.m_nNowMs = 0xFFFFF000u;  // due times cross the tick count's wrap
   client.Send(kConn, Text("lost"));
@@ -323,6 +325,99 @@ TEST_F(SarFixture, RetransmissionsEndAfterTheTriesWithTheConnectionDown) {
   client.Send(kConn, Text("again"));
   const Bytes packet = client.TakeSent().at(0);
   EXPECT_EQ(Hex("52 0001 0003"), Bytes(packet.begin(), packet.begin() + 5));
+}
+
+// The time-out follows the measured round trip, within 200 ms and the
+// time-out given to Init.
+TEST_F(SarFixture, TheTimeoutFollowsTheRoundTrip) {
+  const struct {
+    uint32_t nRoundTripMs;
+    uint32_t nTimeoutMs;
+  } aCases[] = {
+      {40, 200},     // 40 + 4 x 20 is below the floor
+      {300, 900},    // 300 + 4 x 150
+      {2000, 4000},  // the ceiling
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.nRoundTripMs);
+    CSarEndpoint client(ticks, config, 1);
+    CSarEndpoint server(ticks, config, 2);
+    EXPECT_EQ(CSarLayer::kInitialTimeoutMs, client.layer.GetTimeoutMs(kConn));
+    client.Send(kConn, Text("x"));
+    for (const Bytes& packet : client.TakeSent()) server.Receive(kConn, packet);
+    ticks.m_nNowMs += c.nRoundTripMs;
+    for (const Bytes& packet : server.TakeSent()) client.Receive(kConn, packet);
+    EXPECT_EQ(c.nTimeoutMs, client.layer.GetTimeoutMs(kConn));
+  }
+}
+
+// A packet that is never answered: each wait doubles up to the ceiling, and
+// the connection goes down only once the packet has been outstanding for
+// tries times the time-out, as a peer on the fixed time-out would see it.
+TEST_F(SarFixture, AdaptiveRetransmissionsBackOffAndGiveUpNoSoonerThanTheFixedTiming) {
+  CSarEndpoint client(ticks, config, 1);
+  CSarEndpoint server(ticks, config, 2);
+  ticks.m_nNowMs = 0xFFFFF000u;  // due times cross the tick count's wrap
+  Open(client, server);          // a round trip of 0: the 200 ms floor
+  client.Send(kConn, Text("lost"));
+  const uint32_t nStart = ticks.m_nNowMs;
+  std::vector<uint32_t> sentAt = {0};
+  client.TakeSent();
+  while (client.closed.empty() && ticks.m_nNowMs - nStart < 60000) {
+    ticks.m_nNowMs += CSarLayer::kTimerIntervalMs;
+    client.layer.OnTimer();
+    for (size_t i = client.TakeSent().size(); i > 0; --i) sentAt.push_back(ticks.m_nNowMs - nStart);
+  }
+  ASSERT_EQ(1u, client.closed.size());
+  EXPECT_EQ(CSarLayer::eTooManyRetransmissions, client.closed[0].second);
+  const uint32_t nDownAt = ticks.m_nNowMs - nStart;
+  EXPECT_GE(nDownAt, 4u * 4000u);
+  EXPECT_LE(nDownAt, 4u * 4000u + 4000u + CSarLayer::kTimerIntervalMs);
+  ASSERT_GE(sentAt.size(), 4u);
+  EXPECT_LE(sentAt[1], 200u + CSarLayer::kTimerIntervalMs);  // the first retransmission after the floor
+  for (size_t i = 2; i < sentAt.size(); ++i) {
+    const uint32_t nWait = sentAt[i] - sentAt[i - 1], nBefore = sentAt[i - 1] - sentAt[i - 2];
+    EXPECT_GE(nWait + CSarLayer::kTimerIntervalMs, nBefore < 2000 ? 2 * nBefore : 4000u) << "transmission " << i;
+    EXPECT_LE(nWait, 4000u + CSarLayer::kTimerIntervalMs) << "transmission " << i;
+  }
+  EXPECT_EQ(0, client.layer.GetPagesInUse());
+}
+
+// A packet that later packets overtook goes out again when the peer
+// acknowledges a later one, before its time-out; the first pieces of a
+// message that the peer holds while the rest arrives are not overtaken.
+TEST_F(SarFixture, OvertakenPacketsGoOutAgainAtOnce) {
+  CSarEndpoint client(ticks, config, 1);
+  CSarEndpoint server(ticks, config, 2);
+  Open(client, server);
+  client.Send(kConn, Text("m2"));
+  client.Send(kConn, Text("m3"));
+  std::vector<Bytes> sent = client.TakeSent();
+  ASSERT_EQ(2u, sent.size());
+  server.Receive(kConn, sent[1]);  // m2 was lost
+  const std::vector<Bytes> answers = server.TakeSent();
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_EQ(Padded(Hex("44 0003")), answers[0]);
+  client.Receive(kConn, answers[0]);
+  sent = client.TakeSent();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(sent[0][2], 2);  // m2 again, with no time passed
+  server.Receive(kConn, sent[0]);
+  ASSERT_EQ(2u, server.delivered.size());
+  for (const Bytes& packet : server.TakeSent()) client.Receive(kConn, packet);
+  EXPECT_FALSE(client.layer.HasOutstanding(kConn));
+
+  // A message of four pieces, all arriving in order: each piece goes out once.
+  client.Send(kConn, Pattern(1600, 1));
+  sent = client.TakeSent();
+  ASSERT_EQ(4u, sent.size());
+  for (const Bytes& packet : sent) {
+    server.Receive(kConn, packet);
+    for (const Bytes& answer : server.TakeSent()) client.Receive(kConn, answer);
+    EXPECT_TRUE(client.TakeSent().empty());
+  }
+  EXPECT_EQ(3u, server.delivered.size());
+  EXPECT_FALSE(client.layer.HasOutstanding(kConn));
 }
 
 TEST_F(SarFixture, CloseModes) {
@@ -506,21 +601,44 @@ TEST_F(SarFixture, ReceiverBoundsItsWindowAndReassembly) {
   CSarEndpoint receiver(ticks, config, 1);
   CSarLayer::TLimits limits;
   limits.nReceiveWindow = 4;
-  limits.nMaxReassemblyBytes = 6;
+  limits.nMaxReassemblyBytes = 2 * 4096;
   receiver.layer.SetLimits(limits);
-  receiver.Receive(kConn, Hex("11 0001 0005 6161"));         // a fragment: 2 bytes held
+  receiver.Receive(kConn, Hex("11 0001 0005 6161"));         // a fragment: one page held
   receiver.TakeSent();
   receiver.Receive(kConn, Hex("01 0007 0000 62"));           // 6 ahead of 2: beyond the window
   EXPECT_TRUE(receiver.TakeSent().empty());
-  receiver.Receive(kConn, Hex("01 0002 0000 63636363"));     // 6 bytes held
+  receiver.Receive(kConn, Hex("01 0002 0000 63636363"));     // two pages held
   EXPECT_EQ(Hex("04 0002"), receiver.TakeSent().at(0));
-  receiver.Receive(kConn, Hex("02 0003 0000 64"));           // would pass 6 bytes: unanswered
+  receiver.Receive(kConn, Hex("02 0003 0000 64"));           // a third page: unanswered
   EXPECT_TRUE(receiver.TakeSent().empty());
   EXPECT_TRUE(receiver.delivered.empty());
   receiver.Receive(kConn, Hex("12 0001 0009 65"));           // a new Reset frees what was held
   ASSERT_EQ(1u, receiver.delivered.size());
   receiver.layer.RemoveAll();
   EXPECT_EQ(0, receiver.layer.GetReceiverPagesInUse());
+}
+
+// One-byte fragments that never complete: each stored piece takes a whole
+// page, and the reassembly limit counts those pages, not the payload.
+TEST_F(SarFixture, HostileOneByteFragmentsHoldNoMoreThanTheLimit) {
+  CSarEndpoint receiver(ticks, config, 1);
+  const uint32_t nLimit = receiver.layer.GetLimits().nMaxReassemblyBytes;
+  const uint32_t nPagesAllowed = nLimit / 4096;
+  for (uint64_t nConn : {kConn, kConn + 1}) {
+    receiver.Receive(nConn, Hex("11 0001 0005 61"));
+    int nAnswered = 0;
+    for (uint32_t nMesId = 2; nMesId <= 2049; ++nMesId) {
+      receiver.Receive(nConn, {0x01, uint8_t(nMesId >> 8), uint8_t(nMesId), 0, 0, 0x62});
+      nAnswered += receiver.TakeSent().empty() ? 0 : 1;
+    }
+    // The pieces kept are answered; those beyond the limit go unanswered,
+    // so their sender keeps them.
+    EXPECT_EQ(int(nPagesAllowed) - 1, nAnswered);
+  }
+  EXPECT_TRUE(receiver.delivered.empty());
+  EXPECT_EQ(int32_t(2 * nPagesAllowed), receiver.layer.GetReceiverPagesInUse());
+  receiver.layer.Close(kConn, 0);
+  EXPECT_EQ(int32_t(nPagesAllowed), receiver.layer.GetReceiverPagesInUse());
 }
 
 TEST_F(SarFixture, ADeliveryThatClosesTheConnectionStopsTheReceiver) {
@@ -576,8 +694,9 @@ TEST_F(SarFixture, TraceLinesNameWhatHappens) {
 // Random messages both ways over a link with the given faults; every one
 // must arrive exactly once and in order.
 void ExchangeOverFaultyLink(const Zel::LinkSim::TLinkFaults& faults, uint64_t nSeed, int nMessages,
-                            size_t nMaxLength) {
-  CSarPair pair(faults, nSeed);
+                            size_t nMaxLength, const CSarEndpoint::TConfig& configA = CSarEndpoint::TConfig(),
+                            const CSarEndpoint::TConfig& configB = CSarEndpoint::TConfig()) {
+  CSarPair pair(faults, nSeed, configA, configB);
   std::mt19937 rng{uint32_t(nSeed)};
   std::vector<Bytes> fromA, fromB;
   for (int i = 0; i < nMessages; ++i) {
@@ -626,6 +745,68 @@ TEST(SarLink, MessagesArriveOnceAndInOrderUnderFaults) {
     Zel::LinkSim::TLinkFaults faults;
     ASSERT_TRUE(Zel::LinkSim::ParseFaults(c.pszFaults, faults));
     ExchangeOverFaultyLink(faults, c.nSeed, 150, 1600);
+  }
+}
+
+// One side on the measured round trip, the other on the fixed time-out,
+// either one the client: the same packets, so every message arrives once
+// and in order, and neither side gives up on the other.
+TEST(SarLink, AdaptiveAndFixedTimingInteroperate) {
+  CSarEndpoint::TConfig adaptive, fixed;
+  fixed.bFixedTimeout = true;
+  Zel::LinkSim::TLinkFaults faults;
+  ASSERT_TRUE(Zel::LinkSim::ParseFaults("loss=0.05 dup=0.02 reorder=0.05 delay=20 jitter=10", faults));
+  {
+    SCOPED_TRACE("adaptive client");
+    ExchangeOverFaultyLink(faults, 11, 150, 1600, adaptive, fixed);
+  }
+  {
+    SCOPED_TRACE("fixed client");
+    ExchangeOverFaultyLink(faults, 12, 150, 1600, fixed, adaptive);
+  }
+}
+
+// A link that carries nothing for a while: the adaptive side retransmits
+// far more often, yet goes down only when the fixed side would, so an
+// outage the fixed side survives does not end the connection.
+TEST(SarLink, AnOutageEndsTheConnectionOnlyAfterTheFixedTiming) {
+  CSarEndpoint::TConfig adaptive, fixed;
+  fixed.bFixedTimeout = true;
+  Zel::LinkSim::TLinkFaults clear, dead;
+  clear.nDelayMs = dead.nDelayMs = 20;
+  dead.dLoss = 1;
+  const struct {
+    uint64_t nOutageMs;
+    bool bDown;
+  } aCases[] = {{10000, false}, {60000, true}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.nOutageMs);
+    CSarPair pair(clear, 13, adaptive, fixed);
+    pair.a.Send(CSarPair::kConnection, Text("hello"));
+    ASSERT_TRUE(pair.RunUntilQuiet(60000));
+    pair.aToB.SetFaults(dead);
+    pair.bToA.SetFaults(dead);
+    const uint64_t nStart = pair.NowMs();
+    pair.a.Send(CSarPair::kConnection, Text("into the outage"));
+    pair.b.Send(CSarPair::kConnection, Text("back into it"));
+    uint64_t nDownAt = 0;
+    while (pair.NowMs() - nStart < c.nOutageMs) {
+      pair.Step();
+      if (nDownAt == 0 && !pair.a.closed.empty()) nDownAt = pair.NowMs() - nStart;
+    }
+    pair.aToB.SetFaults(clear);
+    pair.bToA.SetFaults(clear);
+    pair.RunUntilQuiet(60000);
+    if (!c.bDown) {
+      EXPECT_TRUE(pair.a.closed.empty());
+      EXPECT_TRUE(pair.b.closed.empty());
+      ASSERT_EQ(2u, pair.b.delivered.size());
+      ASSERT_EQ(1u, pair.a.delivered.size());
+    } else {
+      ASSERT_EQ(1u, pair.a.closed.size());
+      ASSERT_EQ(1u, pair.b.closed.size());
+      EXPECT_GE(nDownAt, 4u * 4000u);
+    }
   }
 }
 

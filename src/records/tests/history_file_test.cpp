@@ -127,10 +127,40 @@ TEST_F(HistoryFile, MalformedRecordsAreSkippedAndNothingLeaks) {
   EXPECT_EQ(CString(""), Click2Call(2).strBNumber);
 }
 
-TEST_F(HistoryFile, OtherVersionsAddNothingAndStayUntilTheNextSave) {
+// Records of kinds this program does not know, between known ones, whose
+// keys the neighbouring kinds' readers know: each is skipped whole, none is
+// read as the kind before or after it.
+TEST_F(HistoryFile, UnknownKindsBetweenKnownOnesAreSkipped) {
+  m_env.files.m_files[m_env.DataPath("History_alice.dat")] =
+      "FILEVERSION=2\r\n----------\r\n"
+      "TYPE=CALL\r\nNUMBER=111\r\nNAME=first\r\n----------\r\n"
+      "TYPE=VIDEO\r\nNUMBER=999\r\nNAME=video\r\nANR=999\r\nGUID=V\r\n----------\r\n"
+      "TYPE=SMS\r\nOTHERPARTY=222\r\nGUID=S-1\r\nMESSAGE=hi\r\n----------\r\n"
+      "TYPE=\r\nOTHERPARTY=888\r\nGUID=EMPTY\r\nMESSAGE=no kind\r\n----------\r\n"
+      "TYPE=CLICK2CALL\r\nANR=333\r\nBNR=334\r\n----------\r\n"
+      "TYPE=CALLS\r\nNUMBER=777\r\nANR=777\r\n----------\r\n"
+      "TYPE=CALL\r\nNUMBER=444\r\n----------\r\n";
+  m_store.LoadUserHistory();
+  ASSERT_EQ((std::vector<int32_t>{eHistoryCall, eHistorySms, eHistoryClick2Call, eHistoryCall}), Types());
+  EXPECT_EQ(CString("111"), Call(0).strNumber);
+  EXPECT_EQ(CString("first"), Call(0).strName);
+  EXPECT_EQ(CString("222"), Sms(1).strOtherPartyNumber);
+  EXPECT_EQ(CString("S-1"), Sms(1).strGuid);
+  EXPECT_EQ(CString("hi"), Sms(1).strMessage);
+  EXPECT_EQ(CString("333"), Click2Call(2).strANumber);
+  EXPECT_EQ(CString("334"), Click2Call(2).strBNumber);
+  EXPECT_EQ(CString("444"), Call(3).strNumber);
+  EXPECT_EQ(CString(""), Call(3).strName);
+  // Saving writes the known records only.
+  ASSERT_TRUE(m_store.Save());
+  for (const char* pszGone : {"999", "888", "777", "VIDEO", "EMPTY"})
+    EXPECT_EQ(std::string::npos, SavedFile().find(pszGone)) << pszGone;
+}
+
+TEST_F(HistoryFile, OtherVersionsAddNothingAndAreKeptAside) {
   LoadFixture("history_v3.dat");
   EXPECT_TRUE(Types().empty());
-  EXPECT_EQ(ReadFixture("history_v3.dat"), SavedFile());
+  EXPECT_EQ(ReadFixture("history_v3.dat"), m_env.files.Contents(m_env.DataPath("History_alice.dat.unreadable")));
 }
 
 TEST_F(HistoryFile, LineBreaksInTextsCannotForgeRecords) {

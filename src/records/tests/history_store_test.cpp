@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "records/history_records.h"
 #include "records/history_store.h"
 #include "records/tests/test_env.h"
@@ -222,6 +224,80 @@ TEST_F(HistoryStore, AUserNamedLikeAHistoryFileDoesNotTakeAnotherUsersHistory) {
   EXPECT_EQ(ReadFixture("history_v2.dat"), File("History_bob.dat"));
 }
 
+TEST_F(HistoryStore, AFileOfAnotherKindUnderTheOlderNameIsNeitherTakenNorRemoved) {
+  const struct {
+    const char* pszUser;
+    const char* pszContents;
+  } aCases[] = {
+      {"SpeedDial_bob", "FILEVERSION=2\r\n----------\r\nTYPE=CALL\r\nNUMBER=1\r\n----------\r\n"},
+      {"bob", "0=alice;1\n1=carol;2\n"},
+      {"bob", ""},
+      {"bob", "\r\n\r\n"},
+      {"bob", "FILEVERSION=2\r\n----------\r\n"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszUser + std::string(": ") + c.pszContents);
+    const std::string older = m_env.DataPath((std::string(c.pszUser) + ".dat").c_str());
+    m_env.files.m_files.clear();
+    m_env.files.m_files[older] = c.pszContents;
+    m_store.Clear(false);
+    m_store.SetUserName(c.pszUser);
+    m_store.LoadUserHistory();
+    m_store.AddCall(NewCall("5"));
+    EXPECT_EQ(c.pszContents, m_env.files.Contents(older));
+    EXPECT_EQ(1u, Entries().size());
+  }
+}
+
+TEST_F(HistoryStore, AFileThisVersionCannotReadIsKeptAsideAndNeverOverwritten) {
+  const char* const apszUnreadable[] = {
+      "FILEVERSION=3\r\n----------\r\nTYPE=CALL\r\nNUMBER=1\r\n----------\r\n",
+      "FILEVERSION=two\r\n----------\r\nTYPE=CALL\r\nNUMBER=1\r\n----------\r\n",
+      // Records of the newer kinds under a version-1 header, and under none.
+      "FILEVERSION=1\r\n----------\r\nTYPE=SMS\r\nGUID=g1\r\n----------\r\nTYPE=CALL\r\nNUMBER=1\r\n----------\r\n",
+      "NUMBER=1\r\n----------\r\nNUMBER=2\r\n----------\r\nTYPE=SMS\r\nGUID=g1\r\n----------\r\n",
+  };
+  const std::string path = m_env.DataPath("History_alice.dat");
+  for (const char* pszContents : apszUnreadable) {
+    SCOPED_TRACE(pszContents);
+    m_env.files.m_files.clear();
+    m_env.log.clear();
+    m_env.files.m_files[path] = pszContents;
+    m_store.Clear(false);
+    m_store.LoadUserHistory();
+    EXPECT_TRUE(Entries().empty());  // nothing half-read stays
+    m_store.AddCall(NewCall("5"));
+    EXPECT_EQ(pszContents, m_env.files.Contents(path + ".unreadable"));
+    EXPECT_NE(std::string::npos, File("History_alice.dat").find("NUMBER=5"));
+    ASSERT_EQ(1u, m_env.log.size());
+    EXPECT_NE(std::string::npos, m_env.log[0].find(path + ".unreadable"));
+  }
+
+  // A second unreadable file takes the next free name.
+  m_env.files.m_files[path] = apszUnreadable[0];
+  m_store.Clear(false);
+  m_store.LoadUserHistory();
+  EXPECT_EQ(apszUnreadable[3], m_env.files.Contents(path + ".unreadable"));
+  EXPECT_EQ(apszUnreadable[0], m_env.files.Contents(path + ".unreadable.2"));
+
+  // When it cannot be moved, it is not saved over either.
+  m_env.files.m_files[path] = apszUnreadable[1];
+  m_env.files.m_bFailRenames = true;
+  m_store.Clear(false);
+  m_store.LoadUserHistory();
+  m_store.AddCall(NewCall("6"));
+  EXPECT_FALSE(m_store.Save());
+  EXPECT_EQ(apszUnreadable[1], File("History_alice.dat"));
+}
+
+TEST_F(HistoryStore, ALoadRemovesTheTemporaryFileOfAKilledSave) {
+  m_env.files.m_files[m_env.DataPath("History_alice.dat")] = ReadFixture("history_v2.dat");
+  m_env.files.m_files[m_env.DataPath("History_alice.dat.tmp")] = "FILEVERSION=2\r\n---";
+  m_store.LoadUserHistory();
+  EXPECT_FALSE(m_env.files.Has(m_env.DataPath("History_alice.dat.tmp")));
+  EXPECT_FALSE(Entries().empty());
+}
+
 TEST_F(HistoryStore, LegacyFileAtTheRootIsMergedThenRemoved) {
   m_env.files.m_files[m_env.DataPath("History_alice.dat")] =
       "FILEVERSION=2\r\n----------\r\nTYPE=SMS\r\nGUID=g1\r\n----------\r\n";
@@ -307,6 +383,56 @@ TEST_F(HistoryStore, VoicemailList) {
     m_store.BuildVoicemailList(&reloaded, true, false);
     return reloaded.GetCount();
   }());
+}
+
+// Every combination of what the history holds (a new recording, a heard
+// one, both or neither, beside a call whose recording is gone and one
+// without a recording) and of what is asked for.
+TEST_F(HistoryStore, VoicemailListForEveryCombination) {
+  const struct {
+    bool bHasNew, bHasHeard, bIncludeNew, bIncludeHeard;
+    const char* pszList;  // N the new, H the heard; newest first
+  } aCases[] = {
+      {false, false, false, false, ""}, {false, false, true, false, ""},   {false, false, false, true, ""},
+      {false, false, true, true, ""},   {true, false, false, false, ""},   {true, false, true, false, "N"},
+      {true, false, false, true, ""},   {true, false, true, true, "N"},    {false, true, false, false, ""},
+      {false, true, true, false, ""},   {false, true, false, true, "H"},   {false, true, true, true, "H"},
+      {true, true, false, false, ""},   {true, true, true, false, "N"},    {true, true, false, true, "H"},
+      {true, true, true, true, "HN"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << "new " << c.bHasNew << ", heard " << c.bHasHeard << "; asking for new "
+                                    << c.bIncludeNew << ", heard " << c.bIncludeHeard);
+    TTestEnv env;
+    CHistoryRecordFactory factory(env.Services());
+    CHistoryStore store(nullptr, factory, env.Services());
+    store.SetUserName("alice");
+    std::map<uint32_t, char> names;
+    auto add = [&](const char* pszFile, int64_t nStart, bool bNew, bool bKeepFile, char chName) {
+      auto* pCall = static_cast<CCallHistoryRecord*>(factory.CreateCall());
+      pCall->m_fields.strNumber = "1";
+      pCall->m_fields.nStartTime = nStart;
+      pCall->m_fields.bNewVoicemail = bNew;
+      if (pszFile != nullptr) {
+        pCall->m_fields.strRecordingFile = env.DataPath(pszFile).c_str();
+        if (bKeepFile) env.files.m_files[env.DataPath(pszFile)] = "RIFF";
+      }
+      names[store.AddCall(pCall)] = chName;
+    };
+    add("vm_gone_new.wav", 50, true, false, 'g');
+    add("vm_gone_heard.wav", 60, false, false, 'g');
+    add(nullptr, 70, true, false, 'x');
+    if (c.bHasNew) add("vm_new.wav", 20, true, true, 'N');
+    if (c.bHasHeard) add("vm_heard.wav", 30, false, true, 'H');
+
+    CVoicemailList list;
+    const bool bFound = store.BuildVoicemailList(&list, c.bIncludeNew, c.bIncludeHeard);
+    std::string got;
+    while (list.MoveNext()) got += names[list.GetCurrentEntry()];
+    EXPECT_EQ(c.pszList, got);
+    EXPECT_EQ(*c.pszList != 0, bFound);
+    EXPECT_EQ(*c.pszList != 0, store.BuildVoicemailList(nullptr, c.bIncludeNew, c.bIncludeHeard));
+  }
 }
 
 TEST(VoicemailList, InsertsNewestFirst) {

@@ -108,6 +108,10 @@ TEST_F(MostUsed, SaveAndLoad) {
   EXPECT_FALSE(m_list.Remove("0301235", kGermany, 0));
   EXPECT_TRUE(m_list.RemoveAllAndSave());
   EXPECT_EQ("FILEVERSION=2\r\n----------\r\n", File());
+  // A save killed midway left its temporary file: the next load removes it.
+  m_env.files.m_files[FilePath() + ".tmp"] = "FILEVERSION=2\r\n--";
+  LoadText(File());
+  EXPECT_FALSE(m_env.files.Has(FilePath() + ".tmp"));
 }
 
 TEST_F(MostUsed, ReadsMalformedFiles) {

@@ -99,6 +99,40 @@ TEST(PhoneNumber, NormalizeInOtherCountries) {
   for (const auto& c : aCases) CheckNormalize(c);
 }
 
+// The short and odd forms: "+0" with one or two digits after it, a "+"
+// with one digit, and one-digit numbers in each class of country (Germany
+// class 1, Bahrain class 2, a country outside the table class 3).
+TEST(PhoneNumber, NormalizeShortAndOddForms) {
+  const TNormalizeCase aCases[] = {
+      {kGermany, "+00", false, "+00"},      {kGermany, "+000", false, "+000"},
+      {kGermany, "+001", false, "+001"},    {kGermany, "+0012", true, "12"},
+      {kGermany, "+0001", false, "+0001"},  {kGermany, "+01", false, "+01"},
+      {kGermany, "+0112", false, "+0112"},  {kGermany, "+00 1", false, "+00 1"},
+      {kGermany, "+1", false, "+1"},        {kGermany, "+12", true, "12"},
+      {kGermany, "1", false, "1"},          {kGermany, "01", true, "491"},
+      {kGermany, "001", false, "001"},      {kGermany, "0012", false, "0012"},
+      {kGermany, "00123", true, "123"},    {kGermany, "0", false, "0"},
+      {48, "1", false, "1"},                {48, "0", false, "0"},
+      {48, "05", true, "9735"},             {48, "12", true, "12"},
+      {0, "1", false, "1"},                 {0, "0", false, "0"},
+      {0, "12", true, "12"},                {0, "001", false, "001"},
+      {0, "0012", true, "12"},              {0, "+5", false, "+5"},
+      {724, "3", true, "343"},                 {724, "34", true, "34"},
+      {380, "0", true, "390"},               {380, "01", true, "3901"},
+  };
+  for (const auto& c : aCases) CheckNormalize(c);
+
+  // One digit with an area code: the area code's trunk prefix goes.
+  const CString strArea = "030";
+  for (const auto& c : {TNormalizeCase{kGermany, "5", true, "49305"}, TNormalizeCase{kGermany, "0", false, "0"},
+                        TNormalizeCase{48, "5", true, "9730305"}}) {
+    SCOPED_TRACE(testing::Message() << c.nCountry << " '" << c.pszIn << "' with an area code");
+    CString strNumber = c.pszIn;
+    EXPECT_EQ(c.bOk, NormalizePhoneNumber(strNumber, c.nCountry, false, nullptr, &strArea));
+    EXPECT_EQ(CString(c.pszOut), strNumber);
+  }
+}
+
 TEST(PhoneNumber, NormalizeKeepsSeparatorsAndUsesAreaCode) {
   CString strNumber = "+49 (30) 123";
   EXPECT_TRUE(NormalizePhoneNumber(strNumber, kGermany, true));

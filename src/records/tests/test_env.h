@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "records/testing/fixed_zone_clock.h"
 #include "records/testing/memory_file_system.h"
@@ -14,6 +15,7 @@ struct TTestEnv {
   // 2010-06-15 12:00:00 UTC
   Zel::Calls::CFixedZoneClock clock{1276603200, 3600};
   bool bDataFolder = true;
+  std::vector<std::string> log;
 
   Zel::Calls::TUserFileServices Services() {
     Zel::Calls::TUserFileServices services;
@@ -25,6 +27,7 @@ struct TTestEnv {
       return files.EnsureFolder(strFolder);
     };
     services.strLegacyHistoryFolder = "root";
+    services.fnLog = [this](const CString& strLine) { log.push_back(strLine.Std()); };
     return services;
   }
   static std::string DataPath(const char* pszName) { return Zel::Calls::JoinPath("data", pszName).Std(); }

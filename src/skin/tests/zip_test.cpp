@@ -182,6 +182,26 @@ TEST(ZipFile, OpensFilesAndRefusesWhatIsNoArchive) {
   std::filesystem::remove(path);
 }
 
+TEST(ZipHandleApi, AnEntryCountThatDoesNotMatchTheDirectoryIsRefused) {
+  // More than 65,535 entries without the 64-bit end record: the 16-bit
+  // count wraps to 1 and would list one entry of 65,537.
+  std::vector<TZipItem> items;
+  for (int i = 0; i < 65537; ++i) items.push_back(Item("e" + std::to_string(i), ""));
+  const auto big = MakeZip(items);
+  ASSERT_EQ(1, big[big.size() - 12]);
+  EXPECT_EQ(ZipOpenMemory(big.data(), uint32_t(big.size()), nullptr), nullptr);
+  EXPECT_EQ(ZipGetLastResult(), uint32_t(eZipCorrupt));
+
+  // A small archive whose end record claims fewer entries than it holds.
+  auto small = MakeZip({Item("one", "1"), Item("two", "2"), Item("three", "3")});
+  ZipHandle* hZip = ZipOpenMemory(small.data(), uint32_t(small.size()), nullptr);
+  ASSERT_NE(hZip, nullptr);
+  ZipClose(hZip);
+  small[small.size() - 12] = 2;  // entries in all
+  small[small.size() - 14] = 2;  // entries on this disk
+  EXPECT_EQ(ZipOpenMemory(small.data(), uint32_t(small.size()), nullptr), nullptr);
+}
+
 TEST(ZipFile, CopiesReadIndependently) {
   const auto archive = MakeZip({Item("a", "alpha"), Item("b", "beta", true)});
   CZipFile original;

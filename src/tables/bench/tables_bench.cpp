@@ -6,11 +6,21 @@
 // each peer. A scan visits every record in key order and copies its key and
 // datum out, as the table's GetLowest and FindNextKey do; the hash table
 // has no order and is left out of it.
+//
+// Every case runs in a process of its own, forked from a parent that has
+// allocated next to nothing, so each container starts on a fresh heap and
+// no case inherits the holes another left behind. The cases run in
+// interleaved rounds (each round all of them once, in a new random order);
+// the table gives the median round and, for the ratios, the ratio of the
+// fastest rounds and the median of the per-round ratios.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -207,26 +217,40 @@ void Run(benchmark::State& state, EOp eOp) {
   if (nBytesPerRecord > 0) state.counters["bytes_per_record"] = nBytesPerRecord;
 }
 
-// What the summary table needs of each run.
+// What the summary table needs of each run: its median round, and its
+// ratio to the table's run.
 struct TResult {
   double nNsPerOp = 0;
   double nBytesPerRecord = 0;
+  Zel::Bench::CRunCollector::TRatio ratio;  // the table over this run
 };
+
+std::string CaseName(const std::string& workload, EOp eOp, EPeer ePeer, size_t n) {
+  return workload + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer] + "/" + std::to_string(n);
+}
 
 TResult Result(const Zel::Bench::CRunCollector& results, const std::string& workload, EOp eOp, EPeer ePeer,
                size_t n) {
   TResult result;
-  const Zel::Bench::TRunTimes* pRun =
-      results.Find(workload + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer] + "/" + std::to_string(n));
-  if (pRun) {
-    result.nNsPerOp = pRun->dRealTime / pRun->Counter("ops", 1);  // the runs report nanoseconds
+  const std::string name = CaseName(workload, eOp, ePeer, n);
+  if (const Zel::Bench::TRunTimes* pRun = results.Find(name)) {
+    const double dOps = pRun->Counter("ops", 1);
+    result.nNsPerOp = results.Rounds(name).dMedian / dOps;  // the runs report nanoseconds
     result.nBytesPerRecord = pRun->Counter("bytes_per_record");
+    result.ratio = results.Ratio(CaseName(workload, eOp, eTable, n), name);
   }
   return result;
 }
 
 const size_t kSizes[] = {1000, 10000, 100000, 1000000};
 std::vector<std::string> g_workloads;
+
+// One case: its name and how to run it under Google Benchmark.
+struct TCase {
+  std::string strName;
+  std::function<void(benchmark::State&)> fnRun;
+};
+std::vector<TCase> g_cases;
 
 template <class W>
 void Register() {
@@ -235,27 +259,93 @@ void Register() {
     for (EPeer ePeer : {eTable, eMap, eHash}) {
       if (eOp == eScan && ePeer == eHash) continue;
       for (size_t n : kSizes) {
-        auto fn = [eOp, ePeer](benchmark::State& state) {
+        auto fn = [eOp, ePeer, n](benchmark::State& state) {
+          (void)n;
           if (ePeer == eTable) Run<W, CTableAdapter<W>>(state, eOp);
           if (ePeer == eMap) Run<W, CMapAdapter<W>>(state, eOp);
           if (ePeer == eHash) Run<W, CHashAdapter<W>>(state, eOp);
         };
-        // Reported as "<name>/<n>", the name Result looks up.
-        const std::string name = W::Name() + "/" + kOpNames[eOp] + "/" + kPeerNames[ePeer];
-        // The warm-up keeps the C library's clean-up of the previous run's
-        // heap out of the first timed iteration.
-        benchmark::RegisterBenchmark(name.c_str(), fn)
-            ->Arg(int64_t(n))
-            ->Unit(benchmark::kNanosecond)
-            ->MinTime(0.2)
-            ->MinWarmUpTime(0.05);
+        g_cases.push_back({CaseName(W::Name(), eOp, ePeer, n), fn});
       }
     }
   }
 }
 
+// What a child process sends back of its one run.
+struct TChildReport {
+  double dCpuTime;
+  double dRealTime;
+  double dOps;
+  double dBytesPerRecord;
+};
+
+// Runs one case in a child process and returns its report; false when the
+// child failed.
+bool RunInChild(const TCase& c, size_t n, double dMinSeconds, TChildReport& report) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string strBase = c.strName.substr(0, c.strName.rfind('/'));
+    // The warm-up keeps the C library's clean-up of the case's set-up out
+    // of the first timed iteration.
+    benchmark::RegisterBenchmark(strBase.c_str(), c.fnRun)
+        ->Arg(int64_t(n))
+        ->Unit(benchmark::kNanosecond)
+        ->MinTime(dMinSeconds)
+        ->MinWarmUpTime(0.02);
+    Zel::Bench::CRunCollector one("median", Zel::Bench::CRunCollector::eQuiet);
+    benchmark::RunSpecifiedBenchmarks(&one);
+    TChildReport r{};
+    if (const Zel::Bench::TRunTimes* pRun = one.Find(c.strName)) {
+      r = {pRun->dCpuTime, pRun->dRealTime, pRun->Counter("ops", 1), pRun->Counter("bytes_per_record")};
+    }
+    const bool bOk = write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
+    _exit(bOk && r.dCpuTime > 0 ? 0 : 1);
+  }
+  close(fds[1]);
+  const bool bRead = read(fds[0], &report, sizeof report) == ssize_t(sizeof report);
+  close(fds[0]);
+  int nStatus = 0;
+  waitpid(pid, &nStatus, 0);
+  return bRead && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+
+// The rounds: every selected case once a round, in a new random order.
+void RunRounds(const std::string& strFilter, int nRounds, double dMinSeconds, Zel::Bench::CRunCollector& results) {
+  std::vector<const TCase*> selected;
+  for (const TCase& c : g_cases) {
+    if (c.strName.find(strFilter) != std::string::npos) selected.push_back(&c);
+  }
+  std::map<std::string, Zel::Bench::TRunTimes> runs;
+  std::mt19937 rng(2024);
+  for (int nRound = 0; nRound < nRounds; ++nRound) {
+    std::shuffle(selected.begin(), selected.end(), rng);
+    for (const TCase* pCase : selected) {
+      const size_t n = size_t(std::stoull(pCase->strName.substr(pCase->strName.rfind('/') + 1)));
+      TChildReport report{};
+      if (!RunInChild(*pCase, n, dMinSeconds, report)) continue;
+      Zel::Bench::TRunTimes& times = runs[pCase->strName];
+      times.rounds.resize(size_t(nRounds), 0);
+      times.rounds[size_t(nRound)] = report.dCpuTime;
+      times.dCpuTime = report.dCpuTime;
+      times.dRealTime = report.dRealTime;
+      times.counters["ops"] = report.dOps;
+      if (report.dBytesPerRecord > 0) times.counters["bytes_per_record"] = report.dBytesPerRecord;
+    }
+    std::fprintf(stderr, "round %d of %d done\n", nRound + 1, nRounds);
+  }
+  for (auto& [strName, times] : runs) {
+    // Rounds a child failed in are left out.
+    times.rounds.erase(std::remove(times.rounds.begin(), times.rounds.end(), 0.0), times.rounds.end());
+    results.Put(strName, times);
+  }
+}
+
 void PrintSummary(const Zel::Bench::CRunCollector& results) {
-  std::printf("\n%-10s %-7s %8s | %10s %10s %10s | %8s %8s | %9s %9s %9s\n", "keys", "op", "records",
+  std::printf("\n%-10s %-7s %8s | %10s %10s %10s | %11s %11s | %9s %9s %9s\n", "keys", "op", "records",
               "table ns", "map ns", "hash ns", "/map", "/hash", "table B/r", "map B/r", "hash B/r");
   for (const std::string& workload : g_workloads) {
     for (EOp eOp : {eInsert, eFind, eDelete, eScan}) {
@@ -263,24 +353,40 @@ void PrintSummary(const Zel::Bench::CRunCollector& results) {
         const TResult t = Result(results, workload, eOp, eTable, n);
         const TResult m = Result(results, workload, eOp, eMap, n);
         const TResult h = Result(results, workload, eOp, eHash, n);
-        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        std::printf("%-10s %-7s %8zu | %10.1f %10.1f %10.1f | %8.2f %8.2f | %9.1f %9.1f %9.1f\n", workload.c_str(),
-                    kOpNames[eOp], n, t.nNsPerOp, m.nNsPerOp, h.nNsPerOp, ratio(t.nNsPerOp, m.nNsPerOp),
-                    ratio(t.nNsPerOp, h.nNsPerOp), t.nBytesPerRecord, m.nBytesPerRecord, h.nBytesPerRecord);
+        std::printf("%-10s %-7s %8zu | %10.1f %10.1f %10.1f | %4.2f / %4.2f %4.2f / %4.2f | %9.1f %9.1f %9.1f\n",
+                    workload.c_str(), kOpNames[eOp], n, t.nNsPerOp, m.nNsPerOp, h.nNsPerOp, m.ratio.dMin,
+                    m.ratio.dMedian, h.ratio.dMin, h.ratio.dMedian, t.nBytesPerRecord, m.nBytesPerRecord,
+                    h.nBytesPerRecord);
       }
     }
   }
-  std::printf("ratios: the table's ns per operation over the peer's (below 1: the table is faster); "
-              "B/r: bytes per record of the container itself, texts' own heap blocks not counted\n");
+  std::printf("ns: the median round's time per operation; ratios: the table's time over the peer's, as the "
+              "ratio of the fastest rounds / the median of the per-round ratios (below 1: the table is "
+              "faster); B/r: bytes per record of the container itself, texts' own heap blocks not counted\n");
 }
 
 }  // namespace
 
+// Options: --rounds=N, --min_time=SECONDS, --filter=TEXT (cases whose
+// name contains the text).
 int main(int argc, char** argv) {
+  int nRounds = 3;
+  double dMinSeconds = 0.05;
+  std::string strFilter;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--rounds=", 0) == 0) nRounds = std::max(1, std::atoi(arg.c_str() + 9));
+    if (arg.rfind("--min_time=", 0) == 0) dMinSeconds = std::atof(arg.c_str() + 11);
+    if (arg.rfind("--filter=", 0) == 0) strFilter = arg.substr(9);
+  }
+  int nBenchArgs = 1;
+  benchmark::Initialize(&nBenchArgs, argv);
   Register<TBenchSequential>();
   Register<TBenchRandom>();
   Register<TBenchSar>();
   Register<TBenchText>();
   Zel::Bench::CRunCollector results;
-  return Zel::Bench::RunAndPrint(argc, argv, results, PrintSummary);
+  RunRounds(strFilter, nRounds, dMinSeconds, results);
+  PrintSummary(results);
+  return 0;
 }

@@ -1,11 +1,18 @@
-// CPU per 20 ms frame of the whole send path, and its echo return loss
-// enhancement, beside speexdsp (echo canceller plus preprocessor) and the
-// WebRTC audio processing module (echo canceller plus noise suppression),
-// on the same signal: far-end speech through a room's echo path with a
-// little background noise, at 8 and 16 kHz.
+// CPU per 20 ms frame and echo return loss enhancement of the echo
+// canceller alone and of the whole send path, beside speexdsp (its echo
+// canceller; with its preprocessor, which adds noise and residual-echo
+// suppression, for the whole path) and the WebRTC audio processing module
+// (its echo canceller in the extended-filter mode; with noise suppression
+// for the whole path), on the same signal: far-end speech through a room's
+// echo path of 100 ms after a 5 ms delay, with a little background noise,
+// at 8 and 16 kHz. Every canceller's filter covers that path: ours 128 ms,
+// speexdsp's set to 128 ms, WebRTC's extended filter.
 //
 // ERLE is measured over the last eight seconds of a 20 s far-end-only run
-// (energy of the microphone over energy of the send path's output).
+// (energy of the microphone over energy of the output). The times come
+// from interleaved rounds (each round runs every case once, in a new
+// random order); the ratios are ours over the peer's, as the ratio of the
+// fastest rounds and the median of the per-round ratios.
 #include <benchmark/benchmark.h>
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
@@ -13,10 +20,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "voice/dsp/audio_computation.h"
+#include "voice/dsp/echo_canceler.h"
 #include "voice/tests/loopback_transport.h"
 #include "voice/tests/voice_test_support.h"
 #include "webrtc/modules/audio_processing/include/audio_processing.h"
@@ -73,23 +82,51 @@ class COurs : public ISendPath {
   CAudioComputation m_computation;
 };
 
+// Our echo canceller alone, on the samples as the send path scales them.
+class COurCanceller : public ISendPath {
+ public:
+  explicit COurCanceller(int nRate)
+      : m_nFrame(nRate / 50), m_far(size_t(m_nFrame)), m_mic(size_t(m_nFrame)), m_out(size_t(m_nFrame)) {
+    m_canceller.Init(nullptr, nRate, m_nFrame);
+  }
+  void Frame(const int16_t* pFar, int16_t* pMic) override {
+    for (int i = 0; i < m_nFrame; ++i) {
+      m_far[size_t(i)] = pFar[i] / 32768.0f;
+      m_mic[size_t(i)] = pMic[i] / 32768.0f;
+    }
+    double fDrift = 1.0;
+    m_canceller.Process(m_far.data(), m_mic.data(), m_out.data(), fDrift);
+    for (int i = 0; i < m_nFrame; ++i) {
+      const float f = std::round(m_out[size_t(i)] * 32768.0f);
+      pMic[i] = int16_t(f > 32767.0f ? 32767.0f : f < -32768.0f ? -32768.0f : f);
+    }
+  }
+
+ private:
+  int m_nFrame;
+  std::vector<float> m_far, m_mic, m_out;
+  CEchoCanceler m_canceller;
+};
+
 class CSpeex : public ISendPath {
  public:
-  explicit CSpeex(int nRate) : m_nFrame(nRate / 50), m_out(size_t(nRate / 50)) {
-    m_pEcho = speex_echo_state_init(m_nFrame, nRate / 8);  // a 125 ms filter
+  CSpeex(int nRate, bool bWholePath) : m_nFrame(nRate / 50), m_out(size_t(nRate / 50)) {
+    m_pEcho = speex_echo_state_init(m_nFrame, nRate * 128 / 1000);  // a 128 ms filter
     speex_echo_ctl(m_pEcho, SPEEX_ECHO_SET_SAMPLING_RATE, &nRate);
-    m_pPreprocess = speex_preprocess_state_init(m_nFrame, nRate);
-    int nOn = 1;
-    speex_preprocess_ctl(m_pPreprocess, SPEEX_PREPROCESS_SET_DENOISE, &nOn);
-    speex_preprocess_ctl(m_pPreprocess, SPEEX_PREPROCESS_SET_ECHO_STATE, m_pEcho);
+    if (bWholePath) {
+      m_pPreprocess = speex_preprocess_state_init(m_nFrame, nRate);
+      int nOn = 1;
+      speex_preprocess_ctl(m_pPreprocess, SPEEX_PREPROCESS_SET_DENOISE, &nOn);
+      speex_preprocess_ctl(m_pPreprocess, SPEEX_PREPROCESS_SET_ECHO_STATE, m_pEcho);
+    }
   }
   ~CSpeex() override {
-    speex_preprocess_state_destroy(m_pPreprocess);
+    if (m_pPreprocess) speex_preprocess_state_destroy(m_pPreprocess);
     speex_echo_state_destroy(m_pEcho);
   }
   void Frame(const int16_t* pFar, int16_t* pMic) override {
     speex_echo_cancellation(m_pEcho, pMic, pFar, m_out.data());
-    speex_preprocess_run(m_pPreprocess, m_out.data());
+    if (m_pPreprocess) speex_preprocess_run(m_pPreprocess, m_out.data());
     std::copy(m_out.begin(), m_out.end(), pMic);
   }
 
@@ -97,14 +134,17 @@ class CSpeex : public ISendPath {
   int m_nFrame;
   std::vector<int16_t> m_out;
   SpeexEchoState* m_pEcho;
-  SpeexPreprocessState* m_pPreprocess;
+  SpeexPreprocessState* m_pPreprocess = nullptr;
 };
 
 class CWebRtc : public ISendPath {
  public:
-  explicit CWebRtc(int nRate) : m_nRate(nRate), m_pApm(webrtc::AudioProcessing::Create()) {
+  CWebRtc(int nRate, bool bWholePath) : m_nRate(nRate) {
+    webrtc::Config config;
+    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+    m_pApm.reset(webrtc::AudioProcessing::Create(config));
     m_pApm->echo_cancellation()->Enable(true);
-    m_pApm->noise_suppression()->Enable(true);
+    m_pApm->noise_suppression()->Enable(bWholePath);
   }
   void Frame(const int16_t* pFar, int16_t* pMic) override {
     const int n10 = m_nRate / 100;  // the module works in 10 ms frames
@@ -131,17 +171,24 @@ class CWebRtc : public ISendPath {
   webrtc::AudioFrame m_near;
 };
 
-std::unique_ptr<ISendPath> Make(int nKind, int nRate) {
+const char* const kPathNames[] = {"phonaro", "speexdsp", "webrtc"};
+const char* const kPartNames[] = {"canceller", "send path"};
+
+// nKind: 0 ours, 1 speexdsp, 2 WebRTC; bWholePath: the whole send path, or
+// the echo canceller alone.
+std::unique_ptr<ISendPath> Make(int nKind, bool bWholePath, int nRate) {
   switch (nKind) {
-    case 0: return std::unique_ptr<ISendPath>(new COurs(nRate));
-    case 1: return std::unique_ptr<ISendPath>(new CSpeex(nRate));
-    default: return std::unique_ptr<ISendPath>(new CWebRtc(nRate));
+    case 0:
+      if (bWholePath) return std::unique_ptr<ISendPath>(new COurs(nRate));
+      return std::unique_ptr<ISendPath>(new COurCanceller(nRate));
+    case 1: return std::unique_ptr<ISendPath>(new CSpeex(nRate, bWholePath));
+    default: return std::unique_ptr<ISendPath>(new CWebRtc(nRate, bWholePath));
   }
 }
 
-double Erle(int nKind, int nRate) {
+double Erle(int nKind, bool bWholePath, int nRate) {
   const TSignal& s = Signal(nRate);
-  std::unique_ptr<ISendPath> path = Make(nKind, nRate);
+  std::unique_ptr<ISendPath> path = Make(nKind, bWholePath, nRate);
   std::vector<int16_t> out(s.mic);
   for (size_t i = 0; i + size_t(s.nFrame) <= out.size(); i += size_t(s.nFrame)) path->Frame(s.far.data() + i, out.data() + i);
   const size_t nFrom = size_t(12 * nRate), nCount = size_t(8 * nRate);
@@ -149,9 +196,10 @@ double Erle(int nKind, int nRate) {
 }
 
 void BM_SendPath(benchmark::State& state) {
-  const int nKind = int(state.range(0)), nRate = int(state.range(1));
+  const int nKind = int(state.range(0)), nRate = int(state.range(2));
+  const bool bWholePath = state.range(1) != 0;
   const TSignal& s = Signal(nRate);
-  std::unique_ptr<ISendPath> path = Make(nKind, nRate);
+  std::unique_ptr<ISendPath> path = Make(nKind, bWholePath, nRate);
   std::vector<int16_t> frame(size_t(s.nFrame));
   size_t i = 0;
   for (auto _ : state) {
@@ -163,25 +211,33 @@ void BM_SendPath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SendPath)
-    ->ArgNames({"path", "rate"})
-    ->ArgsProduct({{0, 1, 2}, {8000, 16000}})
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(2.0);
+    ->ArgNames({"path", "whole", "rate"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {8000, 16000}})
+    ->Unit(benchmark::kMicrosecond);
+
+std::string CaseName(int nKind, int nWhole, int nRate) {
+  return "BM_SendPath/path:" + std::to_string(nKind) + "/whole:" + std::to_string(nWhole) +
+         "/rate:" + std::to_string(nRate);
+}
 
 void PrintTable(const Zel::Bench::CRunCollector& results) {
-  const char* const kNames[] = {"phonaro", "speexdsp", "webrtc"};
-  printf("\nSend path per 20 ms frame (CPU) and ERLE over 8 s of far-end speech\n");
-  printf("%-6s %-9s %12s %10s %10s\n", "rate", "path", "CPU us", "x phonaro", "ERLE dB");
+  printf("\nEcho canceller alone and whole send path per 20 ms frame: CPU of the median round,\n"
+         "ours over the peer's (ratio of the fastest rounds / median per-round ratio), ERLE over 8 s\n");
+  printf("%-6s %-10s %-9s %10s %13s %9s\n", "rate", "part", "who", "CPU us", "ours/peer", "ERLE dB");
   for (int nRate : {8000, 16000}) {
-    char szOurs[64];
-    snprintf(szOurs, sizeof(szOurs), "BM_SendPath/path:0/rate:%d", nRate);
-    const double fOurs = results.CpuTime(szOurs);
-    for (int nKind = 0; nKind < 3; ++nKind) {
-      char szName[64];
-      snprintf(szName, sizeof(szName), "BM_SendPath/path:%d/rate:%d", nKind, nRate);
-      const double fCpu = results.CpuTime(szName);
-      printf("%-6d %-9s %12.1f %10.2f %10.1f\n", nRate, kNames[nKind], fCpu, fOurs > 0 ? fCpu / fOurs : 0.0,
-             Erle(nKind, nRate));
+    for (int nWhole : {0, 1}) {
+      const std::string ours = CaseName(0, nWhole, nRate);
+      for (int nKind = 0; nKind < 3; ++nKind) {
+        const std::string name = CaseName(nKind, nWhole, nRate);
+        const double dCpu = results.Rounds(name).dMedian;
+        char szRatio[32] = "";
+        if (nKind > 0) {
+          const auto ratio = results.Ratio(ours, name);
+          snprintf(szRatio, sizeof(szRatio), "%4.2f / %4.2f", ratio.dMin, ratio.dMedian);
+        }
+        printf("%-6d %-10s %-9s %10.1f %13s %9.1f\n", nRate, kPartNames[nWhole], kPathNames[nKind], dCpu, szRatio,
+               Erle(nKind, nWhole != 0, nRate));
+      }
     }
   }
 }
@@ -190,5 +246,5 @@ void PrintTable(const Zel::Bench::CRunCollector& results) {
 
 int main(int argc, char** argv) {
   Zel::Bench::CRunCollector results;
-  return Zel::Bench::RunAndPrint(argc, argv, results, PrintTable);
+  return Zel::Bench::RunInterleaved(argc, argv, 9, 0.3, results, PrintTable);
 }

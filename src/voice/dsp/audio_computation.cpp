@@ -259,11 +259,6 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
   m_echo.ShiftFilter(nDifference / 2);
 }
 
-void CAudioComputation::OnResamplingRestart() {
-  if (!m_bEchoCancellation) return;
-  m_echo.ResetFilter();
-}
-
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
   if (!m_pTransport) return;
   CCalibrationProfile& profile = m_pTransport->GetCalibrationProfile();
@@ -366,8 +361,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   int nConsumed = 0;
   m_mixResampler.Resample(r, pMixSource, &pMixed, &nConsumed);
   if (bUnderrunEnded) {
-    if (pLog) pLog->Log("Underrun end discovered (cleared filter)");
-    if (m_bEchoCancellation) m_echo.ResetAdaptiveFilter();
+    // The speaker ran dry and plays again: the echo path is the same, only
+    // the speaker's position jumped. It is read again now and for the next
+    // frames, until the device's position has been sampled moving again
+    // (read at once, it may still stand where the speaker ran dry).
+    if (pLog) pLog->Log("Underrun end discovered (position read again)");
+    m_nFrameCounter = 0;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
     pMixed = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
   }

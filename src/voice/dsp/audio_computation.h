@@ -107,7 +107,6 @@ class CAudioComputation : public CResamplingControl {
   bool GetMicrophoneRate(double& fRate) override;
   bool GetSpeakerRate(double& fRate) override;
   void OnPositionMoved(int nDifference, bool bResetDrift) override;
-  void OnResamplingRestart() override;
   void StoreCorrection(double fRatio, int nFrames) override;
 
  private:

@@ -45,11 +45,7 @@ bool CIppFastCorrelation::Auto(const float* pA, float* pOut) {
   return InverseOfProducts(pOut);
 }
 
-// Completes the spectrum by conjugate symmetry and transforms it back.
+// The products are conjugate-symmetric: their lower bins make the reals.
 bool CIppFastCorrelation::InverseOfProducts(float* pOut) {
-  for (int k = m_nBins; k < m_nSize; ++k) {
-    m_pB[k].re = m_pB[m_nSize - k].re;
-    m_pB[k].im = -m_pB[m_nSize - k].im;
-  }
   return m_fft.Inverse(m_pB, pOut);
 }

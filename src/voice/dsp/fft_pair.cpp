@@ -12,7 +12,7 @@ bool CFft::Init(int nOrder, int nInputLength, bool bReal, bool bComplex) {
   if (nInputLength < 1 || nInputLength > nSize) return false;
   bool bOk = true;
   if (bReal) {
-    bOk = ippsFFTInitAlloc_R_32f(&m_pReal, nOrder, eFftNoDivByAny, 0) == eDspOk;
+    bOk = ippsFFTInitAlloc_R_32f(&m_pReal, nOrder, eFftDivInvByN, 0) == eDspOk;
     int nBytes = 0;
     if (bOk && ippsFFTGetBufSize_R_32f(m_pReal, &nBytes) == eDspOk && nBytes > 0)
       bOk = (m_pRealBuf = ippsMalloc_8u(nBytes)) != nullptr;
@@ -26,8 +26,7 @@ bool CFft::Init(int nOrder, int nInputLength, bool bReal, bool bComplex) {
   if (bOk) {
     m_pTime = ippsMalloc_32f(nSize);
     m_pCcs = ippsMalloc_32f(nSize + 2);
-    m_pWork = ippsMalloc_32fc(nSize);
-    bOk = m_pTime && m_pCcs && m_pWork;
+    bOk = m_pTime && m_pCcs;
   }
   if (!bOk) {
     Close();
@@ -47,12 +46,10 @@ void CFft::Close() {
   ippsFree(m_pComplexBuf);
   ippsFree(m_pTime);
   ippsFree(m_pCcs);
-  ippsFree(m_pWork);
   m_pReal = nullptr;
   m_pComplex = nullptr;
   m_pRealBuf = m_pComplexBuf = nullptr;
   m_pTime = m_pCcs = nullptr;
-  m_pWork = nullptr;
   m_nInput = m_nOrder = m_nSize = 0;
 }
 
@@ -75,10 +72,11 @@ bool CFft::ForwardPadded(TComplex32f* pDst) {
   return ippsConjCcs_32fc(reinterpret_cast<const TComplex32f*>(m_pCcs), pDst, m_nSize) == eDspOk;
 }
 
+// Bins 0 .. F/2 are the CCS layout of the spectrum: the real inverse needs
+// neither the upper half nor a complex transform of F points.
 bool CFft::Inverse(const TComplex32f* pSrc, float* pDst) {
-  if (!m_pComplex || !pSrc || !pDst) return false;
-  if (ippsFFTInv_CToC_32fc(pSrc, m_pWork, m_pComplex, m_pComplexBuf) != eDspOk) return false;
-  return ippsReal_32fc(m_pWork, pDst, m_nSize) == eDspOk;
+  if (!m_pReal || !pSrc || !pDst) return false;
+  return ippsFFTInv_CCSToR_32f(reinterpret_cast<const float*>(pSrc), pDst, m_pReal, m_pRealBuf) == eDspOk;
 }
 
 bool CFft::InverseComplex(const TComplex32f* pSrc, TComplex32f* pDst) {

@@ -1,9 +1,10 @@
-// CFft: a real forward and a complex inverse transform of F = 2^order
-// points over the signal library, with the buffers they need.
+// CFft: the real forward and inverse transforms and a complex inverse
+// transform of F = 2^order points over the signal library, with the buffers
+// they need.
 //
 // The forward transforms take n <= F input samples, pad them with zeros and
 // give the full conjugate-symmetric spectrum of F complex values, without
-// scaling. The inverse transform divides by F and keeps the real parts.
+// scaling. The inverse transforms divide by F.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,9 @@ class CFft {
   bool ForwardFrom16(const int16_t* pSrc, TComplex32f* pDst);
   // n floats, zero-padded to F, into F complex values.
   bool Forward(const float* pSrc, TComplex32f* pDst);
-  // F complex values into the real parts of their inverse transform / F.
+  // The F reals of a conjugate-symmetric spectrum, inverse transformed / F.
+  // Only bins 0 .. F/2 are read (the others are their conjugates); the
+  // imaginary parts of bins 0 and F/2 are not read either.
   bool Inverse(const TComplex32f* pSrc, float* pDst);
   // The whole complex inverse transform / F: two conjugate-symmetric
   // spectra A + jB come back as the real a and the imaginary b at once.
@@ -47,7 +50,6 @@ class CFft {
   FFTSpec_C_32fc* m_pComplex = nullptr;
   float* m_pTime = nullptr;          // F floats: padded input
   float* m_pCcs = nullptr;           // F + 2 floats: packed forward result
-  TComplex32f* m_pWork = nullptr;    // F values: inverse result
   uint8_t* m_pRealBuf = nullptr;
   uint8_t* m_pComplexBuf = nullptr;
   int m_nInput = 0;

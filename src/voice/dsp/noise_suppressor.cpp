@@ -157,10 +157,6 @@ void CNoiseSuppressor::SpectralStep(const float* pIn, float* pOut, bool bUpdateN
     X.im = float(X.im * fScale);
   }
   m_bFirstFrame = false;
-  for (int k = m_nBins; k < m_nFftSize; ++k) {
-    m_pSpectrum[k].re = m_pSpectrum[m_nFftSize - k].re;
-    m_pSpectrum[k].im = -m_pSpectrum[m_nFftSize - k].im;
-  }
   m_fft.Inverse(m_pSpectrum, m_pWork);
   ippsCopy_32f(m_pWork, pOut, m_nFrame);
 }

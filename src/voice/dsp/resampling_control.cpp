@@ -11,7 +11,8 @@
 namespace {
 constexpr double kMinRatio = 0.975;
 constexpr double kMaxRatio = 1.025;
-constexpr int kCheckInterval = 250;
+// The log's plain line (nothing moved) once in this many checks.
+constexpr int kLogInterval = 250;
 
 double Limit(double f) { return f < kMinRatio ? kMinRatio : f > kMaxRatio ? kMaxRatio : f; }
 }  // namespace
@@ -83,11 +84,13 @@ uint32_t CResamplingControl::Move(int nDifference, bool bResetDrift, uint32_t nD
   return nDevice;
 }
 
-bool CResamplingControl::StartResampling() {
+// Resampling starts at the ratio of the two device clocks; the reader moves
+// to the device's position and the canceller's taps move with it.
+bool CResamplingControl::StartResampling(int nDifference) {
   double s = 0.0, m = 0.0;
   if (!GetSpeakerRate(s) || !GetMicrophoneRate(m) || m == 0.0) return false;
   m_fRatio = Limit(s / m);
-  OnResamplingRestart();
+  OnPositionMoved(nDifference, true);
   m_nHistory = 0;
   return true;
 }
@@ -99,7 +102,7 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
     m_fRatio = fEstimatedRatio;
     PushHistory(fEstimatedRatio);
   }
-  if (m_nCounter % kCheckInterval != 0) return nPosition;
+  if (m_nCounter % kCheckFrames != 0) return nPosition;
   const uint32_t P = GetPlayOutPosition(nCaptureTime);
   const int D = int(int32_t(P - nPosition));
   const int T = m_nThreshold;
@@ -112,7 +115,7 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
         pszSuffix = "moved";
         if (m_nCounter < 1501) {
           nResult = Move(D, false, P);
-        } else if (StartResampling()) {
+        } else if (StartResampling(D)) {
           m_nState = eStartResampling;
           nResult = P;
           pszSuffix = "resampling";
@@ -130,7 +133,7 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
         pszSuffix = "moved";
         if (m_nCounter < 3001) {
           nResult = Move(D, false, P);
-        } else if (StartResampling()) {
+        } else if (StartResampling(D)) {
           m_nResamplingStart = m_nCounter;
           m_nState = eProbingResampling;
           nResult = P;
@@ -159,7 +162,7 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
           nResult = Move(D, true, P);
           m_nCounter = m_nResamplingStart = 3000;
           m_nHistory = 0;
-        } else if (StartResampling()) {
+        } else if (StartResampling(D)) {
           m_nState = eProbingResampling;
           m_nCounter = m_nResamplingStart = 3000;
           nResult = P;
@@ -183,14 +186,11 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
         if (fStep < -0.00025) fStep = -0.00025;
         m_fRatio = Limit(m_fRatio + fStep);
         m_nCounter = m_nResamplingStart = 3000;
-        if (std::abs(D) > 2 * T) {
-          OnResamplingRestart();
-          nResult = P;
-          pszSuffix = "Freq-reset";
-        } else {
-          nResult = Move(D, true, P);
-          pszSuffix = "Freq-move";
-        }
+        // However far the reader is off (a stall of the speaker puts it
+        // tens of milliseconds off), the echo path has not changed: the
+        // taps move with the reader and the canceller keeps what it learnt.
+        nResult = Move(D, true, P);
+        pszSuffix = "Freq-move";
       } else if (m_nCounter > 6000) {
         if (IsHistorySettled()) {
           m_fRatio = 1.0;
@@ -204,13 +204,11 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
     case eRunningNormal:
       if (bOver) {
         pszSuffix = "moved";
-        if (++m_nMoved < 4) {
-          nResult = Move(D, false, P);
-        } else {
+        nResult = Move(D, false, P);
+        if (++m_nMoved >= 4) {
           m_nState = eStartNoHistory;
           m_fRatio = 1.0;
           m_nCounter = 0;
-          nResult = P;
         }
       } else if (m_nMoved > -3) {
         --m_nMoved;
@@ -219,14 +217,14 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
     case eRunningResampling:
       if (std::abs(D) > 2 * T) {
         pszSuffix = "moved";
-        if (++m_nMoved < 4) {
-          Move(D, false, P);
-        } else {
+        // The reader goes to the device's position either way; the taps
+        // go with it.
+        nResult = Move(D, false, P);
+        if (++m_nMoved >= 4) {
           m_nState = eStartNoHistory;
           m_fRatio = 1.0;
           m_nCounter = 0;
         }
-        nResult = P;
       } else {
         if (IsHistorySettled()) {
           m_fRatio = 1.0;
@@ -238,7 +236,7 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
     default:
       break;
   }
-  if (m_pLog) {
+  if (m_pLog && (pszSuffix || m_nCounter % kLogInterval == 0)) {
     if (pszSuffix)
       m_pLog->Log(SEVERITY_INFO, "Diff = %d State:%s (%s)", D, GetStateName(m_nState), pszSuffix);
     else

@@ -1,5 +1,5 @@
 // CResamplingControl: keeps the speaker reference of the echo canceller on
-// the microphone's clock. Every 250 frames it compares the speaker read
+// the microphone's clock. Every 25 frames it compares the speaker read
 // position with the device's real playout position, moves the read
 // position when they drifted apart, and decides whether the reference must
 // be resampled by a ratio (kept within 0.975 .. 1.025). Seven states,
@@ -29,6 +29,11 @@ class CResamplingControl {
     eRunningResampling = 6,
   };
   static const char* GetStateName(int nState);
+  // Frames between two comparisons of the reader with the device: half a
+  // second, in which a device 2 % off moves 10 ms, what the canceller's
+  // taps can follow (every 5 s it would be 100 ms off, far beyond the
+  // echo's own delay).
+  static constexpr int kCheckFrames = 25;
 
   virtual ~CResamplingControl() = default;
 
@@ -54,12 +59,11 @@ class CResamplingControl {
   virtual bool GetMicrophoneRate(double& fRate) = 0;
   virtual bool GetSpeakerRate(double& fRate) = 0;
   virtual void OnPositionMoved(int nDifference, bool bResetDrift) = 0;
-  virtual void OnResamplingRestart() = 0;
   virtual void StoreCorrection(double fRatio, int nFrames) = 0;
 
  private:
   uint32_t Move(int nDifference, bool bResetDrift, uint32_t nDevice);
-  bool StartResampling();
+  bool StartResampling(int nDifference);
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;

@@ -78,14 +78,6 @@ void CStatFdaf::Reset() {
   m_nAdaptations = 0;
 }
 
-// Bins K .. L-1 take the conjugates of bins K-2 .. 1.
-void CStatFdaf::CompleteSymmetric(TComplex32f* p) const {
-  for (int k = m_nK; k < m_nL; ++k) {
-    p[k].re = p[m_nL - k].re;
-    p[k].im = -p[m_nL - k].im;
-  }
-}
-
 void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt, const float** ppEchoEstimate) {
   if (!m_bInitialized) return;
   const int N = m_nN, L = m_nL, K = m_nK;
@@ -100,7 +92,6 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
     m_pWork[k].re = a.re * w.re - a.im * w.im;
     m_pWork[k].im = a.re * w.im + a.im * w.re;
   }
-  CompleteSymmetric(m_pWork);
   m_fft.Inverse(m_pWork, m_pY);
   ippsZero_32f(m_pY, L - N);
   if (ppEchoEstimate) *ppEchoEstimate = m_pY + L - N;
@@ -123,7 +114,6 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
     m_pWork[k].im = e.im * fKeep;
   }
   if (!bAdapt) {
-    CompleteSymmetric(m_pWork);
     m_fft.Inverse(m_pWork, m_pTime);
     ippsCopy_32f(m_pTime + L - N, pOut, N);
     return;
@@ -167,7 +157,6 @@ bool CStatFdaf::Shift(int nSamples) {
     Reset();
     return false;
   }
-  CompleteSymmetric(m_pW);
   m_fft.Inverse(m_pW, m_pFilter);
   ippsSet_32f(kInitialDistance, m_pDistance, m_nK);
   ippsZero_32f(m_pMu, m_nK);

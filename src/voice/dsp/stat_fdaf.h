@@ -29,8 +29,6 @@ class CStatFdaf {
   int GetAdaptations() const { return m_nAdaptations; }
 
  private:
-  void CompleteSymmetric(TComplex32f* p) const;
-
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
   int m_nRate = 0;

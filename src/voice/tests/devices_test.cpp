@@ -215,7 +215,7 @@ TEST(ClockRate, EstimatorMeasuresADeviceRunning200PpmFast) {
 class CDriftingControl : public CResamplingControl {
  public:
   uint32_t GetPlayOutPosition(uint64_t nCaptureTime) override {
-    return uint32_t(double(nCaptureTime) * 16.0 * (1.0 + m_fPpm * 1e-6)) & ~1u;
+    return uint32_t(double(nCaptureTime) * 16.0 * (1.0 + m_fPpm * 1e-6) + m_nStallBytes) & ~1u;
   }
   bool GetMicrophoneRate(double& f) override {
     f = 1.0;
@@ -229,7 +229,6 @@ class CDriftingControl : public CResamplingControl {
     ++m_nMoves;
     m_nLastMove = nDifference;
   }
-  void OnResamplingRestart() override { ++m_nRestarts; }
   void StoreCorrection(double fRatio, int nFrames) override {
     m_fStored = fRatio;
     m_nStored = nFrames;
@@ -256,7 +255,7 @@ class CDriftingControl : public CResamplingControl {
   bool m_bRates = true;
   int m_nMoves = 0;
   int m_nLastMove = 0;
-  int m_nRestarts = 0;
+  int m_nStallBytes = 0;  // the device's position behind its clock after stalls
   double m_fStored = 0.0;
   int m_nStored = 0;
 };
@@ -291,6 +290,31 @@ TEST(DriftControl, FollowsA200PpmDrift) {
   EXPECT_LT(probing.GetRatio(), 1.00035);
 }
 
+// A stall of the speaker puts the device's position 40 ms behind the
+// reader. In every state the next check moves the reader there and the
+// canceller's taps by the same amount (the echo path did not change), and
+// the reader follows the device again.
+TEST(DriftControl, AStallMovesTheReaderAndTheTapsTogetherInEveryState) {
+  const struct {
+    double fCorrection;
+    int nFrames;
+  } aCases[] = {{0.0, 0}, {1.0, 3500}, {1.0, 7000}, {1.0002, 3500}, {1.0002, 9000}};
+  for (const auto& c : aCases) {
+    CDriftingControl control;
+    control.Init(nullptr, 160, c.fCorrection, c.nFrames, false);
+    SCOPED_TRACE(CResamplingControl::GetStateName(control.GetState()));
+    double fPosition = 16 * 20;
+    uint64_t nTime = 20;
+    control.Run(300, fPosition, nTime);
+    const int nMoves = control.m_nMoves;
+    control.m_nStallBytes = -40 * 16;
+    control.Run(250, fPosition, nTime);
+    ASSERT_GT(control.m_nMoves, nMoves);
+    EXPECT_NEAR(-40 * 16, control.m_nLastMove, 2 * 160);
+    EXPECT_LE(control.Run(500, fPosition, nTime), 2 * 160 + 32);
+  }
+}
+
 TEST(DriftControl, StartsFromTheStoredCorrection) {
   const struct {
     double fCorrection;
@@ -310,15 +334,17 @@ TEST(DriftControl, StartsFromTheStoredCorrection) {
     EXPECT_EQ(c.nState, control.GetState());
     EXPECT_DOUBLE_EQ(c.fRatio, control.GetRatio());
   }
-  // Seven corrections in a row in Running_Normal go back to the start; six only move.
+  // Seven corrections in a row in Running_Normal go back to the start; six
+  // only move (the device drifts past the threshold, 10 ms, between checks).
+  const int nCheck = CResamplingControl::kCheckFrames;
   CDriftingControl running;
-  running.m_fPpm = 4000.0;
+  running.m_fPpm = 12.5 / (20.0 * nCheck) * 1e6;
   running.Init(nullptr, 160, 1.0, 7000, false);
   double fPosition = 16 * 20;
   uint64_t nTime = 20;
-  running.Run(6 * 250, fPosition, nTime);
+  running.Run(6 * nCheck, fPosition, nTime);
   EXPECT_EQ(CResamplingControl::eRunningNormal, running.GetState());
-  running.Run(250, fPosition, nTime);
+  running.Run(nCheck, fPosition, nTime);
   EXPECT_EQ(CResamplingControl::eStartNoHistory, running.GetState());
   EXPECT_EQ(0, running.GetFrameCounter());
 }

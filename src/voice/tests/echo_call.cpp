@@ -40,6 +40,11 @@ double TEchoOwner::LevelDb(int nPhase, int nFrames) {
   return n ? 10.0 * std::log10(fSum / n + 1.0) : 0.0;
 }
 
+size_t TEchoOwner::Frames() {
+  std::lock_guard<std::mutex> guard(lock);
+  return levels.size();
+}
+
 std::string TEchoOwner::Timeline() {
   std::lock_guard<std::mutex> guard(lock);
   std::string text;

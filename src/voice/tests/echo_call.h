@@ -36,6 +36,8 @@ struct TEchoOwner {
   static void OnFrame(void* pUser, uint8_t* pData, int nLength);
   // The mean level in dB of the last nFrames frames sent in a phase.
   double LevelDb(int nPhase, int nFrames);
+  // Frames sent so far.
+  size_t Frames();
   // The level in dB of each second (50 frames) sent, phase by phase.
   std::string Timeline();
 };

@@ -128,19 +128,30 @@ void CEchoRoomDevices::AdvanceToNow() {
   const uint64_t nTo = uint64_t(double(now.QuadPart - m_start.QuadPart) * m_nRate / double(m_frequency.QuadPart));
   for (; m_nNow < nTo; ++m_nNow) {
     float fPlayed = 0.0f;
-    if (m_out.bOpen && !m_out.queue.empty()) {
-      WAVEHDR& header = *m_out.queue.front();
-      int16_t nSample = 0;
-      memcpy(&nSample, header.lpData + m_out.nOffset, 2);
-      fPlayed = float(nSample);
-      m_out.nOffset += 2;
-      m_out.nBytes += 2;
-      if (m_out.nOffset + 2 > header.dwBufferLength) Finish(m_out, kOutHandle, WOM_DONE);
-      if (m_nUnderrunStart) m_underruns.emplace_back(m_nUnderrunStart, m_nNow - m_nUnderrunStart);
-      m_nUnderrunStart = 0;
-    } else if (m_out.bOpen && m_out.nBytes > 0) {
-      ++m_nUnderrun;
-      if (!m_nUnderrunStart) m_nUnderrunStart = m_nNow;
+    bool bStalled = false;
+    if (m_bStalls && m_nNow >= m_nStallStart) {
+      bStalled = m_nNow < m_nStallEnd;
+      if (!bStalled) {
+        m_nStallStart = m_nStallEnd + uint64_t(NextStallRandom(m_anStall[0], m_anStall[1])) * m_nRate / 1000;
+        m_nStallEnd = m_nStallStart + uint64_t(NextStallRandom(m_anStall[2], m_anStall[3])) * m_nRate / 1000;
+      }
+    }
+    if (!bStalled && m_out.bOpen) {
+      m_fSpeakerPhase += m_fSpeed;
+      bool bPlayed = true;
+      for (; m_fSpeakerPhase >= 1.0 && bPlayed; m_fSpeakerPhase -= 1.0) bPlayed = PlaySpeakerSample(m_fHeld);
+      if (bPlayed) {
+        fPlayed = m_fHeld;
+        if (m_nUnderrunStart) m_underruns.emplace_back(m_nUnderrunStart, m_nNow - m_nUnderrunStart);
+        m_nUnderrunStart = 0;
+      } else {
+        m_fSpeakerPhase = 0.0;
+        m_fHeld = 0.0f;
+        if (m_out.nBytes > 0) {
+          ++m_nUnderrun;
+          if (!m_nUnderrunStart) m_nUnderrunStart = m_nNow;
+        }
+      }
     }
     m_played[m_nNow % kPlayedRing] = fPlayed;
 
@@ -164,6 +175,48 @@ void CEchoRoomDevices::AdvanceToNow() {
     header.dwBytesRecorded = m_in.nOffset;
     if (m_in.nOffset + 2 > header.dwBufferLength) Finish(m_in, kInHandle, WIM_DATA);
   }
+}
+
+bool CEchoRoomDevices::PlaySpeakerSample(float& fPlayed) {
+  if (m_out.queue.empty()) return false;
+  WAVEHDR& header = *m_out.queue.front();
+  int16_t nSample = 0;
+  memcpy(&nSample, header.lpData + m_out.nOffset, 2);
+  fPlayed = float(nSample);
+  m_out.nOffset += 2;
+  m_out.nBytes += 2;
+  if (m_out.nOffset + 2 > header.dwBufferLength) Finish(m_out, kOutHandle, WOM_DONE);
+  return true;
+}
+
+uint32_t CEchoRoomDevices::NextStallRandom(int nFrom, int nTo) {
+  m_nStallSeed = m_nStallSeed * 1103515245u + 12345u;
+  return uint32_t(nFrom) + (m_nStallSeed >> 16) % uint32_t(nTo - nFrom + 1);
+}
+
+void CEchoRoomDevices::SetSpeakerSpeed(double fSpeed) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_fSpeed = fSpeed;
+}
+
+void CEchoRoomDevices::SetSpeakerStalls(int nMinGapMs, int nMaxGapMs, int nMinMs, int nMaxMs, uint32_t nSeed) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_anStall[0] = nMinGapMs, m_anStall[1] = nMaxGapMs, m_anStall[2] = nMinMs, m_anStall[3] = nMaxMs;
+  m_nStallSeed = nSeed;
+  m_nStallStart = m_nNow + uint64_t(NextStallRandom(nMinGapMs, nMaxGapMs)) * m_nRate / 1000;
+  m_nStallEnd = m_nStallStart + uint64_t(NextStallRandom(nMinMs, nMaxMs)) * m_nRate / 1000;
+  m_bStalls = true;
+}
+
+double CEchoRoomDevices::SpeakerQueuedMs() {
+  CLock state(m_state);
+  AdvanceToNow();
+  uint64_t nBytes = 0;
+  for (const WAVEHDR* pHeader : m_out.queue) nBytes += pHeader->dwBufferLength;
+  nBytes -= m_out.queue.empty() ? 0 : m_out.nOffset;
+  return 1000.0 * double(nBytes / 2) / m_nRate;
 }
 
 void CEchoRoomDevices::Finish(TDevice& device, HANDLE hDevice, UINT uMsg) {

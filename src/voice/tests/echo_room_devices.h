@@ -6,6 +6,8 @@
 // the test gives it. So the play position is exact at every query, the two
 // devices never drift apart and the echo path never moves: a steady device
 // as the engine expects one, which the test machine's sound server is not.
+// Asked to, the speaker runs on a clock a little fast or slow and stalls as
+// that sound server does, so the engine's control can be tried against both.
 //
 // A thread of its own completes the buffers on the clock and calls the
 // devices' callbacks, as a driver does. The room keeps one rate (48000 Hz by
@@ -41,6 +43,17 @@ class CEchoRoomDevices {
   // Near-end speech at the room's rate, heard once from the next sample
   // the clock reaches on.
   void SetNearEnd(std::vector<int16_t> samples);
+  // The speaker's own clock: it plays fSpeed samples of its buffers for
+  // every sample of the room's clock (0.98: 2 % slow), each held until the
+  // next is due, so its position drifts from the microphone's.
+  void SetSpeakerSpeed(double fSpeed);
+  // Stalls of the speaker, as a sound server that falls behind has them:
+  // from now on, one every nMinGapMs to nMaxGapMs, nMinMs to nMaxMs long,
+  // from a fixed seed. During a stall the speaker plays silence and its
+  // position stands; the time is lost.
+  void SetSpeakerStalls(int nMinGapMs, int nMaxGapMs, int nMinMs, int nMaxMs, uint32_t nSeed);
+  // What the speaker holds and has not played yet, in milliseconds.
+  double SpeakerQueuedMs();
   // Samples the speaker had nothing to play for since its first buffer,
   // and samples the microphone lost for want of a buffer.
   uint64_t SpeakerUnderrunSamples();
@@ -85,6 +98,9 @@ class CEchoRoomDevices {
   // A buffer to play, or to record into.
   MMRESULT Queue(TDevice& device, LPWAVEHDR pHeader);
   void SetRecording(bool bRecording);
+  // One sample of the speaker's clock: the next sample of its buffers.
+  bool PlaySpeakerSample(float& fPlayed);
+  uint32_t NextStallRandom(int nFrom, int nTo);
 
   static CEchoRoomDevices* s_pCurrent;
   static UINT WINAPI OutCount();
@@ -134,6 +150,13 @@ class CEchoRoomDevices {
   std::vector<std::pair<uint64_t, uint64_t>> m_underruns;  // start, samples
   uint64_t m_nLost = 0;
   std::vector<TEvent> m_events;
+  double m_fSpeed = 1.0;
+  double m_fSpeakerPhase = 0.0;  // samples of the speaker's clock due
+  float m_fHeld = 0.0f;          // the speaker's last sample, held until the next
+  bool m_bStalls = false;
+  uint64_t m_nStallStart = 0, m_nStallEnd = 0;  // the next (or current) stall, room samples
+  int m_anStall[4] = {};                        // gap range, length range (ms)
+  uint32_t m_nStallSeed = 0;
 };
 
 }  // namespace VoiceTest

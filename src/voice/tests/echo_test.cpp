@@ -117,6 +117,34 @@ TEST_P(EchoCancelerTest, KeepsCancellingAfterTheReferenceMoves) {
   EXPECT_FALSE(ec.ShiftFilter(nRate == 8000 ? 1024 : 2048));
 }
 
+// No echo path: the microphone hears the near-end talker and never the
+// speaker, which plays a loud tone, then speech, then nothing. The
+// canceller takes next to nothing away from the talker: every second of
+// the output is within 2 dB of what came in.
+TEST_P(EchoCancelerTest, WithoutAnEchoPathTakesNothingFromTheMicrophone) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  CEchoCanceler ec;
+  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+  const int n = nRate * 30;
+  std::vector<float> farEnd(static_cast<size_t>(n), 0.0f);
+  const std::vector<float> speech = SpeechLike(nRate, n, 0.5, 5);
+  const std::vector<float> nearEnd = SpeechLike(nRate, n, 0.5, 9);
+  std::vector<float> mic(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = double(i) / nRate;
+    mic[size_t(i)] = 0.2f * nearEnd[size_t(i)];
+    if (i < 10 * nRate) farEnd[size_t(i)] = float(0.4 * std::sin(2 * 3.14159265358979 * 1400.0 * t));
+    else if (i < 20 * nRate) farEnd[size_t(i)] = speech[size_t(i)];
+  }
+  const TEchoRun run = RunCanceler(ec, nFrame, farEnd, mic);
+  for (int nSecond = 1; nSecond < 30; ++nSecond) {
+    const double fTaken = 10 * std::log10(Energy(mic.data() + nSecond * nRate, nRate) /
+                                          (Energy(run.out.data() + nSecond * nRate, nRate) + 1e-12));
+    EXPECT_NEAR(0.0, fTaken, 2.0) << "second " << nSecond;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, EchoCancelerTest, ::testing::Values(8000, 16000));
 
 TEST(VoiceActivity, LearnsNoiseAndFindsSpeech) {

@@ -1,4 +1,5 @@
-// The engine's echo cancellation on a steady echo path: the wave devices
+// The engine's echo cancellation and playout control on a simulated sound
+// card, steady or with a speaker that drifts and stalls: the wave devices
 // are a simulated sound card in a room (echo_room_devices.h), whose
 // microphone hears the speaker 30 ms late through a short room response,
 // on one exact sample clock. The engine runs on it as on any device, with
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "afx/afxmt.h"
@@ -41,16 +44,20 @@ double RunPhase(TEchoOwner& owner, CSyncObject& frameLock, int nPhase, DWORD nMs
   return owner.LevelDb(nPhase, 150);
 }
 
+// The echo of the room: 30 ms after the speaker, a direct path 18 dB down
+// and a room tail that decays in 4 ms, 10 ms long.
+std::vector<float> RoomEcho() {
+  std::vector<float> response = RoomImpulseResponse(kRoomRate, 0, 4.0, kRoomRate / 100, 3);
+  for (float& f : response) f *= 0.25f;
+  return response;
+}
+
 TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearEnd) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
 
   CAudioApiScope scope;
-  // The echo: 30 ms after the speaker, a direct path 18 dB down and a room
-  // tail that decays in 4 ms, 10 ms long.
-  std::vector<float> response = RoomImpulseResponse(kRoomRate, 0, 4.0, kRoomRate / 100, 3);
-  for (float& f : response) f *= 0.25f;
-  CEchoRoomDevices room(kRoomRate * 30 / 1000, response);
+  CEchoRoomDevices room(kRoomRate * 30 / 1000, RoomEcho());
   room.Install(scope.Api());
   scope.Api().GetWindowsMajorVersion = &Xp;
 
@@ -104,6 +111,76 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   EXPECT_GT(fDoubleTalkDb, fNearEndDb - 6.0);
   EXPECT_LT(fDoubleTalkDb, fNearEndDb + 6.0);
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
+}
+
+// A whole minute on a speaker whose clock runs 2 % slow or fast and that
+// stalls for 20 to 70 ms about three times a second, with the canceller on
+// as users have it: the speaker holds no more than its target and a stall,
+// and the microphone sends 50 frames a second. The echo the canceller takes
+// out is printed: through stalls this frequent it does not yet hold its
+// alignment.
+TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRate) {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
+  for (const double fSpeed : {0.98, 1.02}) {
+    SCOPED_TRACE(fSpeed);
+    CAudioApiScope scope;
+    CEchoRoomDevices room(kRoomRate * 30 / 1000, RoomEcho());
+    room.Install(scope.Api());
+    scope.Api().GetWindowsMajorVersion = &Xp;
+    room.SetSpeakerSpeed(fSpeed);
+
+    CMutex frameLock;
+    TEchoOwner owner;
+    ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
+    CVoiceEngine engine;
+    ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
+                            &TEchoOwner::OnFrame, false));
+    engine.EnableEchoCancellation(false);
+    ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+    CFarEnd farEnd;
+    ASSERT_TRUE(farEnd.Start(engine, frameLock, speech));
+    const double fOpenDb = RunPhase(owner, frameLock, 0, 6000);
+    frameLock.Lock();
+    engine.EnableEchoCancellation(true);
+    frameLock.Unlock();
+    room.SetSpeakerStalls(150, 450, 20, 70, 7);
+
+    // A minute of stalls: the speaker's fill, second by second.
+    std::vector<double> queued;
+    std::string engineView;  // the engine's speaker buffer / filtered delay / shrink share
+    owner.nPhase = 1;
+    const size_t nFramesBefore = owner.Frames();
+    for (int nSecond = 0; nSecond < 60; ++nSecond) {
+      Sleep(1000);
+      queued.push_back(room.SpeakerQueuedMs());
+      TVoiceStatistics statistics{};
+      frameLock.Lock();
+      engine.GetStatistics(statistics);
+      frameLock.Unlock();
+      engineView += std::to_string(statistics.nSpeakerBufferMs) + "/" + std::to_string(statistics.nFilteredDelayMs) + "/" +
+                    std::to_string(int(statistics.fShrinkPercentage)) + " ";
+    }
+    const size_t nFramesSent = owner.Frames() - nFramesBefore;
+    const double fCancelledDb = owner.LevelDb(1, 500);
+    farEnd.Stop();
+    frameLock.Lock();
+    engine.Stop();
+    frameLock.Unlock();
+
+    std::string fill;
+    for (double f : queued) fill += std::to_string(int(f)) + " ";
+    std::printf("[ ROOM     ] speed %.2f: sent without the canceller %.1f dB, with it over the last 10 s %.1f dB; "
+                "%zu frames in 60 s; speaker fill (ms) by second: %s\n",
+                fSpeed, fOpenDb, fCancelledDb, nFramesSent, fill.c_str());
+    std::printf("[ ROOM     ] the engine's view (speaker ms / filtered delay ms / shrink %%): %s\n", engineView.c_str());
+    // Past the first seconds the fill stays about the target (60 ms of
+    // playout delay, a frame and a stall).
+    const double fWorst = *std::max_element(queued.begin() + 10, queued.end());
+    EXPECT_LE(fWorst, 300.0) << fill;
+    EXPECT_GE(nFramesSent, 2950u);
+    RecordProperty(fSpeed < 1.0 ? "echo_reduction_slow_db" : "echo_reduction_fast_db", int(fOpenDb - fCancelledDb));
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "voice/jitter_buffer.h"
@@ -20,7 +22,9 @@ using namespace VoiceTest;
 using CManualRunner = CManualJitterRunner;
 
 // A speaker that plays in real time on the fake clock (or holds a fixed
-// amount when told to) and keeps everything it was given.
+// amount when told to) and keeps everything it was given. Its clock may run
+// fast or slow (m_nSpeedPercent), and it may stall: during a stall it plays
+// nothing and the time is lost, as a sound server that falls behind loses it.
 class CFakeSpeaker : public CJitterBufferPlayout {
  public:
   CFakeSpeaker(CFakeTicks& ticks, int nRate) : m_ticks(ticks), m_nBytesPerMs(nRate / 500) {}
@@ -34,22 +38,34 @@ class CFakeSpeaker : public CJitterBufferPlayout {
     m_played.insert(m_played.end(), p, p + nBytes / 2);
     m_nBuffered += nBytes;
   }
+  bool IsStalled(uint32_t nMs) const {
+    const auto it = m_stalls.upper_bound(nMs);
+    return it != m_stalls.begin() && nMs < std::prev(it)->second;
+  }
   void Drain() {
     const uint32_t nNow = m_ticks.GetTickMs();
-    m_nBuffered -= int64_t(nNow - m_nLast) * m_nBytesPerMs * m_nSpeedPercent / 100;
+    for (; m_nLast < nNow; ++m_nLast)
+      if (!IsStalled(m_nLast)) ++m_nPlayingMs;
+    // Whole samples of the time played so far, so a clock off by a fraction
+    // of a sample per millisecond adds up as a real one does.
+    const int64_t nDue = m_nPlayingMs * m_nBytesPerMs * m_nSpeedPercent / 100 / 2 * 2;
+    m_nBuffered -= nDue - m_nConsumed;
+    m_nConsumed = nDue;
     if (m_nBuffered < 0) {
       if (!m_played.empty()) m_nUnderrunBytes -= m_nBuffered;  // only once something played
       m_nBuffered = 0;
     }
-    m_nLast = nNow;
   }
   CFakeTicks& m_ticks;
   int m_nBytesPerMs;
   int64_t m_nBuffered = 0;
   int64_t m_nUnderrunBytes = 0;
   uint32_t m_nLast = 1000;
+  int64_t m_nPlayingMs = 0;
+  int64_t m_nConsumed = 0;
   int m_nSpeedPercent = 100;
   int m_nFixed = -1;
+  std::map<uint32_t, uint32_t> m_stalls;  // tick at which a stall starts -> tick at which it ends
   std::vector<int16_t> m_played;
 };
 
@@ -67,17 +83,25 @@ class CJitterSimulation {
     m_nWaitStart = m_ticks.GetTickMs();
   }
 
-  // Frame s of a continuous tone.
+  // Frame s of a continuous tone, or of the speech when there is some.
   std::vector<int16_t> Frame(uint16_t s) const {
     std::vector<int16_t> frame(static_cast<size_t>(m_nFrame));
+    if (!m_speech.empty()) {
+      const size_t nFrames = m_speech.size() / size_t(m_nFrame);
+      const size_t nAt = size_t(s) % nFrames * size_t(m_nFrame);
+      std::copy(m_speech.begin() + long(nAt), m_speech.begin() + long(nAt) + m_nFrame, frame.begin());
+      return frame;
+    }
     for (int i = 0; i < m_nFrame; ++i)
       frame[size_t(i)] = int16_t(8000 * std::sin(2 * 3.14159265358979 * 300.0 * (double(s) * m_nFrame + i) / m_nRate));
     return frame;
   }
 
-  // Runs the clock to nEndMs, delivering each arrival when it is due.
+  // Runs the clock to nEndMs, delivering each arrival when it is due (those
+  // before now are passed).
   void Run(const std::vector<TArrival>& arrivals, uint32_t nEndMs) {
     size_t next = 0;
+    while (next < arrivals.size() && arrivals[next].nMs <= m_nNowMs) ++next;
     while (m_nNowMs < nEndMs) {
       ++m_nNowMs;
       m_ticks.Advance(1);
@@ -139,6 +163,7 @@ class CJitterSimulation {
   CManualRunner m_runner;
   CFakeSpeaker m_speaker;
   CJitterBuffer m_buffer;
+  std::vector<int16_t> m_speech;
   uint32_t m_nNowMs = 0;
   uint32_t m_nWait = 0;
   uint32_t m_nWaitStart = 0;
@@ -211,6 +236,115 @@ TEST(JitterBuffer, StretchesWhenTheSpeakerRunsLowAndShrinksWhenItRunsHigh) {
   EXPECT_LE(slow.LargestStep(2000), kSeamLimit);
   // The speaker holds about the target: neither grows without bound.
   EXPECT_LT(slow.m_speaker.m_nBuffered, 400 * 8);
+}
+
+// Stalls of 20 to 70 ms, one every 150 to 450 ms (about three a second),
+// from a fixed seed so every run sees the same pattern.
+std::map<uint32_t, uint32_t> StallPattern(uint32_t nFromMs, uint32_t nToMs, uint32_t nSeed) {
+  std::map<uint32_t, uint32_t> stalls;
+  auto next = [&nSeed](uint32_t nRange) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    return (nSeed >> 16) % nRange;
+  };
+  for (uint32_t t = nFromMs + 150 + next(300); t < nToMs; t += 150 + next(300)) {
+    const uint32_t nLength = 20 + next(51);
+    stalls[t] = t + nLength;
+    t += nLength;
+  }
+  return stalls;
+}
+
+// Holds back every arrival that falls into a stall of the sender and lets
+// them all go at its end, as a capture device that stalls delivers them.
+std::vector<TArrival> HeldBy(std::vector<TArrival> arrivals, const std::map<uint32_t, uint32_t>& stalls) {
+  for (TArrival& a : arrivals) {
+    const auto it = stalls.upper_bound(a.nMs);
+    if (it != stalls.begin() && a.nMs < std::prev(it)->second) a.nMs = std::prev(it)->second;
+  }
+  return arrivals;
+}
+
+// A ten-minute call into a speaker whose clock is off by 2 %, that stalls
+// several times a second, or whose far end's frames come in bursts: the
+// speaker's buffer stays near the minimum buffer plus a frame (75 + 20 ms
+// here), minute after minute, never runs dry, and stalls cost a short
+// excursion only.
+TEST(JitterBuffer, HoldsTheSpeakerAtItsTargetThroughDriftAndStallsForTenMinutes) {
+  struct TCase {
+    const char* pszName;
+    int nSpeedPercent;
+    bool bSpeakerStalls;
+    bool bSenderStalls;
+    bool bSpeech = false;  // speech, where frames rarely hold a period short enough to take out
+  };
+  const TCase cases[] = {
+      {"2 % slow", 98, false, false},
+      {"2 % fast", 102, false, false},
+      {"2 % slow, stalling", 98, true, false},
+      {"2 % fast, stalling", 102, true, false},
+      {"bursts from the far end", 100, false, true},
+      {"2 % slow, stalling, bursts", 98, true, true},
+      {"speech, 2 % slow, stalling, bursts", 98, true, true, true},
+  };
+  const std::vector<int16_t> speech = ToPcm(SpeechLike(8000, 8000 * 20, 0.3, 5));
+  constexpr uint32_t kCallMs = 600 * 1000;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CJitterSimulation sim;
+    if (c.bSpeech) sim.m_speech = speech;
+    sim.m_speaker.m_nSpeedPercent = c.nSpeedPercent;
+    if (c.bSpeakerStalls) sim.m_speaker.m_stalls = StallPattern(2000, kCallMs, 7);
+    std::vector<TArrival> arrivals = CJitterSimulation::Steady(0, int(kCallMs / 20) - 10, 20);
+    if (c.bSenderStalls) arrivals = HeldBy(arrivals, StallPattern(2000, kCallMs, 11));
+    // The speaker's fill every 100 ms, averaged a minute at a time.
+    std::vector<double> minutes;
+    double fSum = 0.0;
+    int nSamples = 0, nWorst = 0;
+    size_t next = 0;
+    for (uint32_t t = 100; t <= kCallMs; t += 100) {
+      std::vector<TArrival> due;
+      for (; next < arrivals.size() && arrivals[next].nMs <= t; ++next) due.push_back(arrivals[next]);
+      sim.Run(due, t);
+      const int nFillMs = int(sim.m_speaker.GetBufferedBytes()) / 16;
+      if (t > 10000) nWorst = std::max(nWorst, nFillMs);
+      fSum += nFillMs;
+      if (++nSamples == 600) {
+        minutes.push_back(fSum / nSamples);
+        fSum = 0.0;
+        nSamples = 0;
+      }
+    }
+    std::string figures;
+    for (double f : minutes) figures += std::to_string(int(f)) + " ";
+    SCOPED_TRACE("mean fill a minute at a time (ms): " + figures + "; worst " + std::to_string(nWorst));
+    EXPECT_GE(*std::min_element(minutes.begin(), minutes.end()), 75.0);
+    EXPECT_LE(*std::max_element(minutes.begin(), minutes.end()), 140.0);
+    EXPECT_LE(nWorst, 260);
+    EXPECT_EQ(0, sim.m_speaker.m_nUnderrunBytes);
+    if (!c.bSpeech) {
+      EXPECT_LE(sim.LargestStep(2000), kSeamLimit);
+    }
+  }
+}
+
+// After one long stall of the speaker, and after the far end fell silent
+// for a second and came back, the speaker is back near its target within
+// three seconds.
+TEST(JitterBuffer, TheSpeakerReturnsToItsTargetAfterAStallOrAPause) {
+  CJitterSimulation stall;
+  stall.m_speaker.m_stalls = {{6000, 6400}};  // ticks: 5.0 to 5.4 s into the call
+  const std::vector<TArrival> arrivals = CJitterSimulation::Steady(0, 450, 20);
+  stall.Run(arrivals, 5400);
+  EXPECT_GE(stall.m_speaker.GetBufferedBytes(), 200u * 16);  // most of what arrived during the stall
+  stall.Run(arrivals, 8400);
+  EXPECT_LE(stall.m_speaker.GetBufferedBytes(), 140u * 16);
+
+  CJitterSimulation pause;
+  std::vector<TArrival> resumed = CJitterSimulation::Steady(0, 200, 20);
+  for (const TArrival& a : CJitterSimulation::Steady(250, 300, 20 + 250 * 20)) resumed.push_back(a);
+  pause.Run(resumed, 8000);
+  EXPECT_LE(pause.m_speaker.GetBufferedBytes(), 140u * 16);
+  EXPECT_LE(pause.LargestStep(2000), kSeamLimit);
 }
 
 TEST(JitterBuffer, CountsSilenceGapsAndRates) {

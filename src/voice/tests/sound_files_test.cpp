@@ -120,6 +120,36 @@ TEST(WaveFiles, ImagesThatAreNoWaveDoNotRead) {
   EXPECT_EQ((std::vector<uint8_t>{0x11, 0x22}), read.data);
 }
 
+// A wave image whose fmt or data chunk claims more bytes than the image
+// holds: the read fails without allocating what the header claims.
+std::vector<uint8_t> ImageClaiming(bool bFormat, uint32_t nClaimed) {
+  std::vector<uint8_t> image = WaveImage({1, 2, 3, 4});
+  const size_t nSizeField = bFormat ? 16 : 40;
+  for (int i = 0; i < 4; ++i) image[nSizeField + size_t(i)] = uint8_t(nClaimed >> (8 * i));
+  return image;
+}
+
+TEST(WaveFiles, ChunkSizesBeyondTheImageDoNotRead) {
+  const std::string path = TempPath("phonaro-claims.wav");
+  for (const bool bFormat : {true, false}) {
+    for (const uint32_t nClaimed : {0xFFFFFFF0u, 0x7FFFFFFFu, 0x40000000u, 61u}) {
+      SCOPED_TRACE(testing::Message() << (bFormat ? "fmt " : "data ") << nClaimed);
+      const std::vector<uint8_t> image = ImageClaiming(bFormat, nClaimed);
+      TWaveImage read;
+      EXPECT_FALSE(ReadWaveMemory(image.data(), uint32_t(image.size()), read));
+      EXPECT_LE(read.format.size() + read.data.size(), image.size());
+      {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+      }
+      TWaveImage fromFile;
+      EXPECT_FALSE(ReadWaveFile(path.c_str(), fromFile));
+      EXPECT_LE(fromFile.format.size() + fromFile.data.size(), image.size());
+    }
+  }
+  DeleteFileA(path.c_str());
+}
+
 struct TSoundRow {
   int nId;
   uint32_t nRate;

@@ -9,12 +9,20 @@
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "xml/xml_text_doc.h"
 
 namespace {
 
+// Each case in a file of its own name: other checkouts on the machine run
+// this test at the same time.
 bool XmllintAccepts(const std::string& text) {
-  const std::string path = (std::filesystem::temp_directory_path() / "xml_oracle_case.xml").string();
+  std::string path = (std::filesystem::temp_directory_path() / "xml_oracle_XXXXXX").string();
+  const int nFile = mkstemp(path.data());
+  if (nFile < 0) return false;
+  close(nFile);
   std::ofstream(path, std::ios::binary) << text;
   const std::string command = "xmllint --noout '" + path + "' >/dev/null 2>&1";
   const int nStatus = std::system(command.c_str());
@@ -57,6 +65,27 @@ TEST(XmlOracle, WellFormednessAgreesWithXmllint) {
       {"<a>&undefined;</a>", true},
       {"<a>x < y</a>", false},
       {"<a x=\"1\"y=\"2\"/>", true},
+      // Comments and processing instructions, empty ones included. Only
+      // their delimiters are checked: "--" inside a comment and the target
+      // of an instruction (missing, after a blank, or "xml" inside the
+      // document) are let through.
+      {"<a><!----></a>", false},
+      {"<!----><a/>", false},
+      {"<a/><!---->", false},
+      {"<a>x<!---->y</a>", false},
+      {"<a><!---></a>", false},
+      {"<a><!----->", false},
+      {"<a><!--->--></a>", false},
+      {"<a><!-- a -- b --></a>", true},
+      {"<a><?pi?></a>", false},
+      {"<?pi?><a/>", false},
+      {"<a/><?pi?>", false},
+      {"<a><?pi x?>t</a>", false},
+      {"<a><??></a>", true},
+      {"<a><? pi?></a>", true},
+      {"<a><?pi open</a>", false},
+      {"<a><?pi?>", false},
+      {"<a><?xml version=\"1.0\"?></a>", true},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszText);

@@ -67,6 +67,46 @@ TEST(XmlTextDocParse, ElementNotEndedHandsItsChildrenToItsParent) {
   EXPECT_EQ(2u, doc.GetEntry(1).nPrevSibling);  // the first sibling names the last
 }
 
+TEST(XmlTextDocParse, ARunOfUnendedElementsBecomesOneSiblingList) {
+  // r > a > (x, b > (y, c > z)), none of a, b, c ended: closing r lays them
+  // out as siblings in text order under r.
+  CXmlTextDoc doc;
+  doc.SetText("<r><a><x/><b><y/><c><z/></r>");
+  const uint32_t aOrder[] = {2, 3, 4, 5, 6, 7};  // a x b y c z
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(1u, doc.GetEntry(aOrder[i]).nParent);
+    EXPECT_EQ(i + 1 < 6 ? aOrder[i + 1] : 0u, doc.GetEntry(aOrder[i]).nNextSibling);
+    if (i > 0) {
+      EXPECT_EQ(aOrder[i - 1], doc.GetEntry(aOrder[i]).nPrevSibling);
+    }
+    EXPECT_EQ(0u, doc.GetEntry(aOrder[i]).nFirstChild);
+    EXPECT_EQ(i == 0, (doc.GetEntry(aOrder[i]).Flags() & CXmlTextDoc::kFirstSibling) != 0);
+  }
+  EXPECT_EQ(7u, doc.GetEntry(2).nPrevSibling);  // the first sibling names the last
+  EXPECT_EQ(2u, doc.GetEntry(1).nFirstChild);
+  EXPECT_EQ("End tag 'r' at offset 25 does not match start tag 'c' at offset 17", Result(doc));
+
+  // Many open elements and many stray end tags: every element ends up in
+  // one flat list, each visited once, however deep the text nests them.
+  const int nOpen = 60000;  // below the deepest level the index holds
+  std::string text = "<r>";
+  for (int i = 0; i < nOpen; ++i) text += "<a>";
+  for (int i = 0; i < nOpen; ++i) text += "</b>";
+  text += "</r>";
+  doc.SetText(text.c_str());
+  EXPECT_EQ("No start tag for end tag 'b' at offset 180003", Result(doc));
+  uint32_t nCount = 0, nLast = 0;
+  for (uint32_t e = doc.GetEntry(1).nFirstChild; e; e = doc.GetEntry(e).nNextSibling) {
+    EXPECT_EQ(1u, doc.GetEntry(e).nParent);
+    nLast = e;
+    ++nCount;
+  }
+  EXPECT_EQ(uint32_t(nOpen), nCount);
+  EXPECT_EQ(nLast, doc.GetEntry(doc.GetEntry(1).nFirstChild).nPrevSibling);
+  EXPECT_TRUE(doc.GetEntry(0).Flags() & CXmlTextDoc::kNotWellFormed);
+}
+
 TEST(XmlTextDocParse, IndexGrowsAtMostOnePageAtATime) {
   CXmlTextDoc doc;
   EXPECT_EQ(8u, doc.GetIndexAllocated());
@@ -276,6 +316,10 @@ TEST(XmlTextDocFiles, SaveAndLoadKeepEveryByte) {
   ASSERT_TRUE(loaded.LoadFile(path.c_str()));
   EXPECT_EQ(Text(doc), Text(loaded));
   EXPECT_EQ("21 bytes", Result(loaded));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  // A save killed before its rename left a temporary file: a load removes it.
+  std::ofstream(path + ".tmp") << "<a>\r\n<b>";
+  ASSERT_TRUE(loaded.LoadFile(path.c_str()));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
   std::filesystem::remove(path);
   EXPECT_FALSE(loaded.LoadFile(path.c_str()));

@@ -211,4 +211,43 @@ TEST(IlbcCoder, StressSignalsStayFiniteAndBounded) {
   }
 }
 
+// The level of each concealed block of a run of 1 to 5 lost blocks in a
+// steady voiced sound, against the clean decoding of the same block. The
+// first 320 lost samples keep their level, each further 320 are attenuated
+// by 0.9, 0.7 and 0.5, and every concealed block repeats periods that fade
+// within it, so the levels fall block by block (measured values, within
+// 0.02). A run ends after any of its blocks alike, and the first block
+// received after it comes back to within 15% of the clean level.
+TEST(IlbcCoder, OutputLevelBlockByBlockOverLossesOfOneToFiveBlocks) {
+  const struct {
+    int nMode;
+    double adLevel[5];  // of the 1st to 5th lost block
+  } aCases[] = {
+      {20, {0.908, 0.946, 0.783, 0.679, 0.466}},  // lost samples 160, 320 | 480, 640 (0.9) | 800 (0.7)
+      {30, {0.948, 0.784, 0.519, 0.312, 0.147}},  // 240 | 480 (0.9) | 720, 960 (0.7) | 1200 (0.5)
+  };
+  for (const auto& c : aCases) {
+    const size_t nBlock = size_t(c.nMode * 8);
+    const std::vector<TFrame> aFrames = EncodeSignal(HarmonicTone(170.0, 8000 * 2), c.nMode);
+    const std::vector<float> afClean = DecodeFrames(aFrames, c.nMode, false);
+    constexpr size_t kFirstLost = 20;
+    for (int nRun = 1; nRun <= 5; ++nRun) {
+      std::vector<bool> abLost(aFrames.size(), false);
+      for (int k = 0; k < nRun; ++k) abLost[kFirstLost + size_t(k)] = true;
+      const std::vector<float> afOut = DecodeFrames(aFrames, c.nMode, false, abLost);
+      auto level = [&](int k) {
+        double dOut = 0, dClean = 0;
+        for (size_t i = (kFirstLost + size_t(k)) * nBlock; i < (kFirstLost + size_t(k) + 1) * nBlock; ++i) {
+          dOut += double(afOut[i]) * afOut[i];
+          dClean += double(afClean[i]) * afClean[i];
+        }
+        return std::sqrt(dOut / dClean);
+      };
+      for (int k = 0; k < nRun; ++k)
+        EXPECT_NEAR(c.adLevel[k], level(k), 0.02) << c.nMode << " ms, run of " << nRun << ", lost block " << k + 1;
+      EXPECT_NEAR(1.0, level(nRun), 0.15) << c.nMode << " ms, the block after a run of " << nRun;
+    }
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ namespace fft_test {
    Zel::Dsp::Form##n::ippsFFTFree_R_32f,                                                  \
    Zel::Dsp::Form##n::ippsFFTFwd_RToCCS_32f,                                              \
    Zel::Dsp::Form##n::ippsFFTInv_CToC_32fc,                                               \
+   Zel::Dsp::Form##n::ippsFFTInv_CCSToR_32f,                                              \
    Zel::Dsp::Form##n::ippsConjCcs_32fc,                                                   \
    Zel::Dsp::Form##n::ippsReal_32fc}
 
@@ -34,30 +35,35 @@ TSpecR::~TSpecR() {
 }
 
 std::vector<Cplx> ReferenceDft(const std::vector<Cplx>& x, bool bInverse) {
+  using Wide = std::complex<long double>;
   const size_t n = x.size();
-  std::vector<Cplx> y(n);
+  std::vector<Wide> y(n);
   int nBits = 0;
   while ((size_t(1) << nBits) < n) ++nBits;
   for (size_t i = 0; i < n; ++i) {
     size_t r = 0;
     for (int b = 0; b < nBits; ++b) r |= ((i >> b) & 1) << (nBits - 1 - b);
-    y[r] = x[i];
+    y[r] = Wide(x[i].real(), x[i].imag());
   }
-  const double dSign = bInverse ? 1.0 : -1.0;
-  const double dPi = kPi;
-  std::vector<Cplx> w(n / 2 + 1);
-  for (size_t k = 0; k < n / 2; ++k) w[k] = std::polar(1.0, dSign * 2 * dPi * double(k) / double(n));
+  const long double ldSign = bInverse ? 1.0L : -1.0L;
+  const long double ldPi = 3.141592653589793238462643383279502884L;
+  std::vector<Wide> w(n / 2 + 1);
+  for (size_t k = 0; k < n / 2; ++k) {
+    w[k] = std::polar(1.0L, ldSign * 2 * ldPi * static_cast<long double>(k) / static_cast<long double>(n));
+  }
   for (size_t L = 2; L <= n; L *= 2) {
     const size_t nStride = n / L;
     for (size_t g = 0; g < n; g += L) {
       for (size_t k = 0; k < L / 2; ++k) {
-        const Cplx t = y[g + k + L / 2] * w[k * nStride];
+        const Wide t = y[g + k + L / 2] * w[k * nStride];
         y[g + k + L / 2] = y[g + k] - t;
         y[g + k] += t;
       }
     }
   }
-  return y;
+  std::vector<Cplx> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = Cplx(double(y[i].real()), double(y[i].imag()));
+  return out;
 }
 
 std::vector<float> RandomFloats(size_t nCount, uint32_t nSeed) {

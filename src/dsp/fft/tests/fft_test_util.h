@@ -1,4 +1,4 @@
-// Helpers of the FFT tests: the four forms side by side, a double-precision
+// Helpers of the FFT tests: the four forms side by side, a long double
 // reference transform, seeded data, and buffers at chosen alignments.
 #pragma once
 
@@ -21,6 +21,7 @@ struct TForm {
   int (*pfnFreeR)(FFTSpec_R_32f*);
   int (*pfnFwd)(const float*, float*, const FFTSpec_R_32f*, uint8_t*);
   int (*pfnInv)(const TComplex32f*, TComplex32f*, const FFTSpec_C_32fc*, uint8_t*);
+  int (*pfnInvR)(const float*, float*, const FFTSpec_R_32f*, uint8_t*);
   int (*pfnConjCcs)(const TComplex32f*, TComplex32f*, int);
   int (*pfnReal)(const TComplex32f*, float*, int);
 };
@@ -45,7 +46,8 @@ using Cplx = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// X[k] = sum x[j] e^(-+2 pi i jk / N), in double precision; N a power of 2.
+// X[k] = sum x[j] e^(-+2 pi i jk / N), computed in long double and
+// rounded to double; N a power of 2.
 std::vector<Cplx> ReferenceDft(const std::vector<Cplx>& x, bool bInverse);
 
 // Uniform values in [-1, 1) from a fixed seed.

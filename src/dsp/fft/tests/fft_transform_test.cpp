@@ -1,4 +1,4 @@
-// The transforms against a double-precision reference, in every form and
+// The transforms against a long double reference, in every form and
 // on every path, and the properties that tie the forms together.
 #include <gtest/gtest.h>
 

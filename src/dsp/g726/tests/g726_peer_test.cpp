@@ -123,4 +123,70 @@ TEST(G726Peer, DecoderMatchesInEveryLawAtEveryRate) {
   }
 }
 
+// Signals that set the tone detector and then the transition detector:
+// steady pure tones (the second pole coefficient runs to its limit), an
+// abrupt switch to another tone, louder or softer, and a tone that stops.
+// The encoder runs beside the peer's, and the decoder on the codes.
+std::vector<int16_t> ToneSignal(int nCase) {
+  struct TPiece {
+    double fHz;
+    double fAmplitude;
+    int nSamples;
+  };
+  const std::vector<std::vector<TPiece>> aCases = {
+      {{1000, 8000, 4000}},                                            // one steady tone
+      {{440, 3000, 3000}, {2600, 12000, 3000}},                        // a louder other tone
+      {{2100, 12000, 3000}, {300, 2000, 3000}},                        // a softer other tone
+      {{1800, 10000, 3000}, {0, 0, 2000}, {1800, 10000, 2000}},        // tone, silence, tone
+      {{700, 6000, 1500}, {1400, 6000, 1500}, {700, 16000, 1500}, {3300, 16000, 1500}},
+      {{200, 20000, 2500}, {3800, 20000, 2500}, {200, 400, 2500}},
+  };
+  std::vector<int16_t> an;
+  double fPhase = 0;
+  for (const TPiece& piece : aCases[size_t(nCase)]) {
+    for (int k = 0; k < piece.nSamples; ++k) {
+      fPhase += 2 * 3.14159265358979 * piece.fHz / 8000;
+      an.push_back(static_cast<int16_t>(std::lround(piece.fAmplitude * std::sin(fPhase))));
+    }
+  }
+  return an;
+}
+
+TEST(G726Peer, TonesAndSwitchesBetweenThemMatchAtEveryRate) {
+  for (int nCase = 0; nCase < 6; ++nCase) {
+    const std::vector<int16_t> anPcm = ToneSignal(nCase);
+    for (const TRate& r : kRates) {
+      SCOPED_TRACE(testing::Message() << "case " << nCase << " at " << r.nBitRate);
+      std::vector<uint8_t> anPeer(anPcm.size());
+      g726_state_t* pPeer = g726_init(nullptr, r.nBitRate, G726_ENCODING_LINEAR, G726_PACKING_NONE);
+      ASSERT_NE(nullptr, pPeer);
+      g726_encode(pPeer, anPeer.data(), anPcm.data(), static_cast<int>(anPcm.size()));
+      g726_free(pPeer);
+
+      std::vector<int16_t> an14(anPcm.size());
+      for (size_t i = 0; i < anPcm.size(); ++i) an14[i] = static_cast<int16_t>(anPcm[i] >> 2);
+      std::vector<uint8_t> abEnc(88), anOurs(anPcm.size());
+      ASSERT_EQ(0, ippsEncodeInit_G726_16s8u(reinterpret_cast<G726EncoderState*>(abEnc.data()), r.nRate));
+      ASSERT_EQ(0, ippsEncode_G726_16s8u(reinterpret_cast<G726EncoderState*>(abEnc.data()), an14.data(),
+                                         anOurs.data(), an14.size()));
+      for (size_t i = 0; i < anOurs.size(); ++i) ASSERT_EQ(anPeer[i], anOurs[i]) << "sample " << i;
+
+      pPeer = g726_init(nullptr, r.nBitRate, G726_ENCODING_LINEAR, G726_PACKING_NONE);
+      std::vector<int16_t> anPeerOut(anOurs.size());
+      g726_decode(pPeer, anPeerOut.data(), anOurs.data(), static_cast<int>(anOurs.size()));
+      g726_free(pPeer);
+      std::vector<uint8_t> abDec(92);
+      ASSERT_EQ(0, ippsDecodeInit_G726_8u16s(reinterpret_cast<G726DecoderState*>(abDec.data()), r.nRate,
+                                             eG726LawLinear));
+      std::vector<int16_t> anOut(anOurs.size());
+      ASSERT_EQ(0, ippsDecode_G726_8u16s(reinterpret_cast<G726DecoderState*>(abDec.data()), anOurs.data(),
+                                         anOut.data(), anOurs.size()));
+      for (size_t i = 0; i < anOut.size(); ++i) {
+        if (anOut[i] == 8191 || anOut[i] == -8192) continue;  // the peer wraps there, see above
+        ASSERT_EQ(anPeerOut[i], anOut[i] * 4) << "code " << i;
+      }
+    }
+  }
+}
+
 }  // namespace

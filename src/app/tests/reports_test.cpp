@@ -1,0 +1,96 @@
+// The error report and the version request against the loopback
+// operator's web site: the query's facts, the body with the log tails, and
+// the update decisions of the reply.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/error_report.h"
+#include "app/log_tails.h"
+#include "app/system_facts.h"
+#include "app/update_check.h"
+#include "operator/client/operator_process.h"
+
+namespace {
+
+class Reports : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_pOperator = new loopoperator::COperatorProcess;
+    std::string strError;
+    ASSERT_TRUE(s_pOperator->Start(loopoperator::TOperatorOptions(), strError)) << strError;
+    const std::string site = "http://" + s_pOperator->ServerAddress() + ":" + std::to_string(s_pOperator->HttpPort());
+    SetEnvironmentVariableA("PHONARO_SITE_URL", site.c_str());
+  }
+  static void TearDownTestSuite() {
+    delete s_pOperator;
+    s_pOperator = nullptr;
+  }
+  static loopoperator::COperatorProcess* s_pOperator;
+};
+loopoperator::COperatorProcess* Reports::s_pOperator = nullptr;
+
+TEST_F(Reports, ErrorReportCarriesFactsAndTails) {
+  AppendToLogTail(ELogTail::kTrace, "trace line 50% done");
+  AppendToLogTail(ELogTail::kLog, "log line");
+  SendErrorReport(false, true, "", "Server Timeout", "%s", "text with 100% & more");
+  EXPECT_TRUE(s_pOperator->WaitForLog({"web mail subject=Server Timeout", "PRODUCT=Phonaro", "ADR=<none>",
+                                       "body=text with 100% & more\\r\\n\\r\\nTrace:\\r\\n",
+                                       "\ttrace line 50% done\\r\\n\\r\\nLog:\\r\\n", "\tlog line"}));
+  // On its own thread, without tails, with an address.
+  SendErrorReport(true, false, "a@b.cd", "Hidden dialog shown", "plain");
+  EXPECT_TRUE(s_pOperator->WaitForLog({"web mail subject=Hidden dialog shown", "ADR=a@b.cd", "body=plain"}));
+}
+
+TEST_F(Reports, VersionRequestDecisions) {
+  // A file that the program folder lacks makes the client older.
+  ASSERT_TRUE(s_pOperator->Ok("version-clear"));
+  ASSERT_TRUE(s_pOperator->Ok("version-line DIRECTORY=/release"));
+  ASSERT_TRUE(s_pOperator->Ok("version-line DELETE=not-here.dll"));
+  ASSERT_TRUE(s_pOperator->Ok("version-line ..\\outside.dll=9.9.9.9"));
+  bool bNewer = true;
+  CString strError;
+  std::vector<TUpdateEntry> entries;
+  ASSERT_TRUE(RequestLatestVersion(bNewer, 2, "bob", &entries, strError)) << strError;
+  EXPECT_FALSE(bNewer);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_TRUE(s_pOperator->WaitForLog({"web version vcir=2 manual=yes username=bob requestversion=4"}));
+
+  ASSERT_TRUE(s_pOperator->Ok("version-line missing-part.dll=1.0.0.0"));
+  const CString exe = GetModulePath(false);
+  ASSERT_TRUE(s_pOperator->Ok(std::string("version-line ") + exe.GetString() + "=CS:1"));
+  ASSERT_TRUE(RequestLatestVersion(bNewer, 1, "", &entries, strError)) << strError;
+  EXPECT_TRUE(bNewer);
+  ASSERT_EQ(2u, entries.size());
+  EXPECT_STREQ("/release", entries[0].strDirectory);
+  EXPECT_STREQ("missing-part.dll", entries[0].strName);
+  EXPECT_STREQ("Checksum 1", entries[1].strRemoteVersion);
+  EXPECT_TRUE(s_pOperator->WaitForLog({"web version vcir=1 manual=<none> username=<none>"}));
+}
+
+TEST_F(Reports, FactsOfTheMachine) {
+  EXPECT_FALSE(GetUserNameText().IsEmpty());
+  const CString folder = GetProgramFolder();
+  ASSERT_FALSE(folder.IsEmpty());
+  EXPECT_EQ('\\', folder[folder.GetLength() - 1]);
+  uint32_t nSum = 7;
+  const CString path = folder + "byte_sum_test.bin";
+  FILE* pFile = fopen(path, "wb");
+  ASSERT_NE(nullptr, pFile);
+  fputc(0xFF, pFile);
+  fputc(0x01, pFile);
+  fclose(pFile);
+  EXPECT_TRUE(GetFileByteSum(path, nSum));
+  EXPECT_EQ(256u, nSum);
+  pFile = fopen(path, "wb");
+  fclose(pFile);
+  EXPECT_FALSE(GetFileByteSum(path, nSum));
+  EXPECT_EQ(0u, nSum);
+  remove(path);
+  EXPECT_NE(0u, GetExecutableByteSum());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The version request: the client's facts go to the operator's client site
+// ("latestversion.aspx"), which answers with the files of the current
+// release; the reply's lines decide whether a newer version exists. The
+// background check asks at random intervals and tells a window when
+// something newer exists.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "afx/afxstr.h"
+#include "app/update_reply.h"
+
+// Asks once. True when the request and the reading of its reply succeeded.
+// Without an entry list the reply is read only up to the first newer file;
+// with one every file that needs an update is added.
+bool RequestLatestVersion(bool& bNewer, unsigned nMode, LPCTSTR pszUserName, std::vector<TUpdateEntry>* pEntries,
+                          CString& strError);
+
+// The program folder as the reply's decisions see it.
+class CProgramFolderFacts : public IUpdateFacts {
+ public:
+  explicit CProgramFolderFacts(LPCTSTR pszFolder) : m_strFolder(pszFolder) {}
+  bool FileExists(LPCTSTR pszName) override;
+  bool ReadLanguageVersion(LPCTSTR pszName, int& nVersion) override;
+  bool ReadFileVersion(LPCTSTR pszName, CVersionNumber& version) override;
+  uint32_t ExecutableByteSum() override;
+
+ private:
+  CString m_strFolder;
+};
+
+// The background check: the first request a minute after Start, then one
+// every one to ten hours (the product's bounds); a newer version is
+// announced with the message (wParam 0, lParam 0).
+class CUpdateCheckThread {
+ public:
+  CUpdateCheckThread();
+  ~CUpdateCheckThread();
+  CUpdateCheckThread(const CUpdateCheckThread&) = delete;
+  CUpdateCheckThread& operator=(const CUpdateCheckThread&) = delete;
+
+  // pfnUserName gives the logged-on user's name (may be null).
+  void Start(HWND hWnd, UINT nMessage, CString (*pfnUserName)(), DWORD nFirstWaitMs = 60000);
+  // Waits for a request in progress to end.
+  void Stop();
+
+ private:
+  static DWORD WINAPI Run(void* pThis);
+
+  HANDLE m_hThread = nullptr;
+  HANDLE m_hStop = nullptr;
+  HWND m_hWnd = nullptr;
+  UINT m_nMessage = 0;
+  CString (*m_pfnUserName)() = nullptr;
+  DWORD m_nFirstWaitMs = 60000;
+};
