@@ -20,7 +20,12 @@ void OnLogLine(CZelBase* pObject, const char* pszName, int nColumn1, int nColumn
   DefaultLogCallback(pObject, pszName, nColumn1, nColumn2, eSeverity, pszText);
 }
 
-void OnTraceLine(CZelBase*, const char*, int, int, const char* pszText) { AppendToLogTail(ELogTail::kTrace, pszText); }
+// Trace lines also reach the trace file, where the start-up's progress
+// lines are looked for.
+void OnTraceLine(CZelBase* pObject, const char* pszName, int nColumn1, int nColumn2, const char* pszText) {
+  AppendToLogTail(ELogTail::kTrace, pszText);
+  DefaultTraceCallback(pObject, pszName, nColumn1, nColumn2, pszText);
+}
 
 }  // namespace
 

@@ -10,7 +10,7 @@ constexpr int kLogTailLines = 50;
 
 // Installs the application's callbacks: log lines go to the log tail and
 // on to the log file, trace lines (the application log's lines among them)
-// to the trace tail only.
+// to the trace tail and on to the trace file.
 void InstallLogTailCallbacks();
 // Appends a line (time-stamped now) to a tail, dropping the oldest beyond 50.
 void AppendToLogTail(ELogTail eTail, LPCTSTR pszText);

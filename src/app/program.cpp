@@ -1,9 +1,12 @@
 #include "app/program.h"
 
 #include "app/instance_handover.h"
+#include "app/log_tails.h"
 #include "app/single_instance.h"
+#include "app/stats_profile.h"
 #include "app/statusres.h"
 #include "app/switches.h"
+#include "app/text_checks.h"
 #include "calls/call.h"
 #include "calls/call_kernel_host.h"
 #include "calls/call_payloads.h"
@@ -36,6 +39,9 @@ TMainWindowMessages KernelMessages() {
 }  // namespace
 
 CProgram::CProgram(HINSTANCE hInstance) : m_hInstance(hInstance) {
+  // The crash handler is installed first (m_crashHandler); log and trace
+  // lines are kept in tails for its error report.
+  InstallLogTailCallbacks();
   // The application log: LogLine writes through its trace channel.
   m_log.EnableTrace(true);
   SetApplicationLog(&m_log);
@@ -83,6 +89,8 @@ int CProgram::Run(int nShowCmd) {
   }
   ShowWindow(hWnd, nShowCmd);
   UpdateWindow(hWnd);
+  GetUsageStats().Load();
+  GetUsageStats().Increment(CUsageStats::Starts);
 
   MSG msg;
   BOOL bResult;
@@ -181,6 +189,8 @@ bool CProgram::Start(HWND hWnd) {
     LogLine("Logging on as %s", strUser.GetString());
     m_pKernel->Logon(strUser, strPassword);
   }
+  // The password of the command line stays in memory no longer than needed.
+  WipeString(strPassword);
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The program: the one composition root. It builds, in this order, the
-// application log, the translation set, the Windows adapters of the kernel
+// crash handler, the application log, the translation set, the Windows adapters of the kernel
 // and of the calls with their service structs, and the kernel with the
 // calls' parts; then it opens the main window, starts the session on it and
 // runs the message loop. No other file constructs a system adapter.
@@ -13,6 +13,7 @@
 
 #include "afx/afxmt.h"
 #include "afx/afxstr.h"
+#include "app/crash_handler.h"
 #include "base/zelbase.h"
 #include "calls/call_services.h"
 
@@ -55,6 +56,8 @@ class CProgram {
   void OnClick2CallMessage(WPARAM wParam, LPARAM lParam);
   void ReleaseCleanedUp(bool bCleanedUp, LPARAM lParam);
 
+  // Installed before anything else is built; it stays for the process.
+  CCrashHandler m_crashHandler;
   HINSTANCE m_hInstance;
   CZelBase m_log;  // the application log, through LogLine
   CMutex m_kernelLock;

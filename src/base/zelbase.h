@@ -154,12 +154,12 @@ void SetLogConsoleOutput(bool bOn);
 void SetLogFileOutput(bool bOn);
 void SetLogDate(bool bOn);
 void SetLogTime(bool bOn);
-void SetLogMilliseconds(bool bOn);
+void SetLogMillisecondStamps(bool bOn);
 void SetTraceConsoleOutput(bool bOn);
 void SetTraceFileOutput(bool bOn);
 void SetTraceDate(bool bOn);
 void SetTraceTime(bool bOn);
-void SetTraceMilliseconds(bool bOn);
+void SetTraceMillisecondStamps(bool bOn);
 // 0: the text as it is; 1: every further line of a text repeats the header;
 // 2 (and others): further lines are indented by the header's width.
 void SetMultiLineMode(int nMode);

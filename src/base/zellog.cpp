@@ -368,12 +368,12 @@ void SetLogConsoleOutput(bool bOn) { s_log.bConsole = bOn; }
 void SetLogFileOutput(bool bOn) { s_log.bFile = bOn; }
 void SetLogDate(bool bOn) { s_log.bDate = bOn; }
 void SetLogTime(bool bOn) { s_log.bTime = bOn; }
-void SetLogMilliseconds(bool bOn) { s_log.bMilliseconds = bOn; }
+void SetLogMillisecondStamps(bool bOn) { s_log.bMilliseconds = bOn; }
 void SetTraceConsoleOutput(bool bOn) { s_trace.bConsole = bOn; }
 void SetTraceFileOutput(bool bOn) { s_trace.bFile = bOn; }
 void SetTraceDate(bool bOn) { s_trace.bDate = bOn; }
 void SetTraceTime(bool bOn) { s_trace.bTime = bOn; }
-void SetTraceMilliseconds(bool bOn) { s_trace.bMilliseconds = bOn; }
+void SetTraceMillisecondStamps(bool bOn) { s_trace.bMilliseconds = bOn; }
 void SetMultiLineMode(int nMode) { s_nMultiLineMode = nMode; }
 
 void SetLogToTrace(bool bMirror, bool bKeep) {

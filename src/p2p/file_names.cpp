@@ -25,6 +25,11 @@ CString SanitizedBaseName(const CString& strOffered) {
   if (strName.GetLength() > kMaxName) strName = strName.Left(kMaxName);
   strName.TrimRight(". ");
   if (strName.IsEmpty()) return "file";
-  if (IsWindowsDeviceName(strName)) strName.Insert(0, '_');
+  if (IsWindowsDeviceName(strName)) {
+    // The mark keeps the name within its length too.
+    strName.Insert(0, '_');
+    if (strName.GetLength() > kMaxName) strName = strName.Left(kMaxName);
+    strName.TrimRight(". ");
+  }
   return strName;
 }

@@ -57,7 +57,25 @@ HWND FindChildOfClass(HWND hParent, const char* pszClass) {
 
 }  // namespace
 
-CTrayIconPosition::CTrayIconPosition(LPCTSTR pszShellClass) : m_strShellClass(pszShellClass) {}
+CTrayIconPosition::CTrayIconPosition(LPCTSTR pszShellClass) : m_strShellClass(pszShellClass) {
+  m_osVersion.dwOSVersionInfoSize = sizeof(m_osVersion);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExA(&m_osVersion);
+#pragma GCC diagnostic pop
+}
+
+void CTrayIconPosition::SetTuningValues(int nFirst, int nSecond, int nThird) {
+  m_anTuning[0] = nFirst;
+  m_anTuning[1] = nSecond;
+  m_anTuning[2] = nThird;
+}
+
+void CTrayIconPosition::GetTuningValues(int& nFirst, int& nSecond, int& nThird) const {
+  nFirst = m_anTuning[0];
+  nSecond = m_anTuning[1];
+  nThird = m_anTuning[2];
+}
 
 void CTrayIconPosition::Initialize(HWND hIconWnd, UINT nIconID) {
   m_hIconWnd = hIconWnd;

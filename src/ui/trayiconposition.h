@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "afx/afxstr.h"
 
 class CTrayIconPosition {
@@ -26,10 +28,26 @@ class CTrayIconPosition {
   // The notification area's toolbar, else the notification area, else null.
   HWND FindNotifyArea() const;
 
+  // The three tuning values of the screen scan, which the locating path
+  // does not consult.
+  void SetTuningValues(int nFirst, int nSecond, int nThird);
+  void GetTuningValues(int& nFirst, int& nSecond, int& nThird) const;
+  // Forgets when the icon was last located.
+  void InvalidateLastLocated() { m_nLastLocated = 0; }
+  int64_t GetLastLocated() const { return m_nLastLocated; }
+  int GetDetectionMode() const { return m_nDetectionMode; }
+  const OSVERSIONINFOA& GetOsVersion() const { return m_osVersion; }
+
  private:
   int LocateIcon(RECT& rect) const;
 
   CString m_strShellClass;
+  RECT m_rcTray = {};           // the notification area, for the screen scan
+  int m_nDetectionMode = 3;
+  int64_t m_nLastLocated = 0;   // when the icon was last located; 0: never
+  POINT m_ptIcon = {-1, -1};    // where the screen scan found the icon
   UINT m_nIconID = 0xFFFFFFFF;
   HWND m_hIconWnd = nullptr;
+  int m_anTuning[3] = {60, 30, 10};
+  OSVERSIONINFOA m_osVersion = {};
 };

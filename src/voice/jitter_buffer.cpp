@@ -37,6 +37,8 @@ CJitterBuffer::CJitterBuffer(ITickSource* pTicks, IJitterBufferRunner* pRunner)
       m_clock(pTicks),
       m_pRunner(pRunner),
       m_linkQuality(pTicks) {
+  // The buffer's trace lines are read against each other in milliseconds.
+  SetTraceMillisecondStamps(true);
   if (!m_pRunner) {
     m_pRunner = CreateJitterBufferRunner();
     m_bOwnRunner = m_pRunner != nullptr;

@@ -66,8 +66,8 @@ bool CVoipTransport::Init(CZelBase* pLog, CSyncObject* pFrameLock, const GUID* p
   m_nLastPlayoutDelay = 0;
   m_bPaused = false;
   m_bMixerControl = bMixerControl;
-  SetLogMilliseconds(true);
-  SetTraceMilliseconds(true);
+  SetLogMillisecondStamps(true);
+  SetTraceMillisecondStamps(true);
   MuteSpeaker(false);
   bool bFound = false;
   m_micName = WaveInName(nMicDevice, bFound);

@@ -28,4 +28,17 @@ bool WaitUntil(TCondition condition, uint32_t nDeadlineMs = kDeadlineMs) {
   }
 }
 
+// For work that may rightly take minutes: polls until it is done (true),
+// and gives up (false) only when the progress count stood still for the
+// deadline, so that a lost wake-up in one step is reported at once.
+template <class TDone, class TProgress>
+bool WaitWhileProgressing(TDone done, TProgress progress, uint32_t nStallMs = kDeadlineMs) {
+  auto last = progress();
+  for (;;) {
+    if (WaitUntil([&] { return done() || progress() != last; }, nStallMs) == false) return false;
+    if (done()) return true;
+    last = progress();
+  }
+}
+
 }  // namespace testkit

@@ -147,9 +147,14 @@ TEST_F(Startup, SmsNeedsNumberAndText) {
 }
 
 TEST_F(Startup, OneInstanceAndTheRestartsPid) {
+  const char kStats[] = "Software\\" PHONARO_COMPANY_NAME "\\phonaro\\Stats";
+  const int nStartsBefore = RegGetDword(HKEY_CURRENT_USER, kStats, "Starts", 0);
   CProgram first;
   ASSERT_TRUE(first.Start("-nosplash"));
   ASSERT_NE(nullptr, first.WaitForWindow());
+  // The start is counted in the profile once the window exists.
+  EXPECT_TRUE(testkit::WaitUntil(
+      [&] { return RegGetDword(HKEY_CURRENT_USER, kStats, "Starts", 0) == nStartsBefore + 1; }));
 
   // A plain second start asks the first to come to the front, waits for
   // the instance mutex and gives up.

@@ -55,8 +55,8 @@ class ZelBaseTest : public ::testing::Test {
     SetLogToTrace(false, false);
     SetMultiLineMode(0);
     // Lines without date and time compare exactly.
-    for (auto pSet : {SetLogDate, SetLogTime, SetLogMilliseconds, SetTraceDate, SetTraceTime,
-                      SetTraceMilliseconds})
+    for (auto pSet : {SetLogDate, SetLogTime, SetLogMillisecondStamps, SetTraceDate, SetTraceTime,
+                      SetTraceMillisecondStamps})
       pSet(false);
   }
   void TearDown() override {
@@ -82,7 +82,7 @@ class ZelBaseTest : public ::testing::Test {
 TEST_F(ZelBaseTest, LinesOfEightThreadsAllReachTheLogInHeaderFormat) {
   SetLogDate(true);
   SetLogTime(true);
-  SetLogMilliseconds(true);
+  SetLogMillisecondStamps(true);
   constexpr int kThreads = 8;
   constexpr int kLines = 400;
   auto* pRoot = new CZelBase("root");
@@ -227,6 +227,39 @@ TEST_F(ZelBaseTest, TraceLinesOnlyWhileTracingAndMirroredLogLines) {
   };
   EXPECT_EQ(expectedLog, ReadLines(m_log));
   EXPECT_EQ(expectedTrace, ReadLines(m_trace));
+}
+
+TEST_F(ZelBaseTest, MillisecondStampsOfEachChannelFollowTheirOwnSwitch) {
+  auto* pObject = new CZelBase("ms");
+  UseTestFiles();
+  pObject->EnableTrace(true);
+  SetLogTime(true);
+  SetTraceTime(true);
+  SetTraceMillisecondStamps(true);
+  pObject->Trace("with");
+  pObject->Log(SEVERITY_INFO, "log without");
+  SetTraceMillisecondStamps(false);
+  SetLogMillisecondStamps(true);
+  pObject->Trace("without");
+  pObject->Log(SEVERITY_INFO, "log with");
+  SetLogMillisecondStamps(false);
+  delete pObject;
+
+  // "HH:MM:SS.mmm " or "HH:MM:SS " before the name.
+  const auto hasMilliseconds = [](const std::string& line) {
+    int nHour, nMinute, nSecond, nMs, nConsumed = 0;
+    return sscanf(line.c_str(), "%2d:%2d:%2d.%3d %n", &nHour, &nMinute, &nSecond, &nMs, &nConsumed) == 4 &&
+           nConsumed == 13;
+  };
+  const std::vector<std::string> trace = ReadLines(m_trace);
+  const std::vector<std::string> log = ReadLines(m_log);
+  ASSERT_EQ(2u, trace.size());
+  ASSERT_EQ(2u, log.size());
+  EXPECT_TRUE(hasMilliseconds(trace[0])) << trace[0];
+  EXPECT_FALSE(hasMilliseconds(trace[1])) << trace[1];
+  EXPECT_EQ("ms               without", trace[1].substr(9));
+  EXPECT_FALSE(hasMilliseconds(log[0])) << log[0];
+  EXPECT_TRUE(hasMilliseconds(log[1])) << log[1];
 }
 
 TEST_F(ZelBaseTest, InstalledCallbacksSeeTheLineAndMayPassItOn) {

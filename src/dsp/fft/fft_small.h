@@ -26,6 +26,16 @@ extern const SmallDftTable g_smallDftFwdReal;
 // Real inverse: packed order in, N reals out (no 1/N of its own).
 extern const SmallDftTable g_smallDftInvReal;
 
+// Runs the kernel of the order, the scaled one when bScaled.
+inline void RunSmallDft(const SmallDftTable& table, int nOrder, bool bScaled, float fScale, const Any32f* pSrc,
+                        Any32f* pDst) {
+  if (bScaled) {
+    table.apfnScaled[nOrder](pSrc, pDst, fScale);
+  } else {
+    table.apfnPlain[nOrder](pSrc, pDst);
+  }
+}
+
 void DftOne_32fc(const Any32f* pSrc, Any32f* pDst);
 void DftOneScaled_32fc(const Any32f* pSrc, Any32f* pDst, float fScale);
 void DftInv2_32fc(const Any32f* pSrc, Any32f* pDst);

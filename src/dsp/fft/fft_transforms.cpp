@@ -68,18 +68,22 @@ void RealInvPacked(int nForm, const TFftSpec& spec, float fFirst, float fHalf, c
 
 namespace {
 
-int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+// The argument checks both real transforms make, in the library's order:
+// the record first, then its kind, then the buffers.
+int CheckRealArguments(const Any32f* pSrc, const Any32f* pDst, const TFftSpec* pSpec) {
   if (!pSpec) return eDspErrNullPtr;
   if (pSpec->kindId != kKindReal) return eDspErrContext;
   if (!pSrc || !pDst) return eDspErrNullPtr;
+  return eDspOk;
+}
+
+int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
+  const int nCheck = CheckRealArguments(pSrc, pDst, pSpec);
+  if (nCheck != eDspOk) return nCheck;
   const int nOrder = pSpec->order;
   const size_t N = size_t(1) << nOrder;
   if (nOrder <= 3) {
-    if (pSpec->scaleFwd) {
-      g_smallDftFwdReal.apfnScaled[nOrder](pSrc, pDst, pSpec->scale);
-    } else {
-      g_smallDftFwdReal.apfnPlain[nOrder](pSrc, pDst);
-    }
+    RunSmallDft(g_smallDftFwdReal, nOrder, pSpec->scaleFwd != 0, pSpec->scale, pSrc, pDst);
   } else {
     CWorkBuffer work;
     const int nStatus = work.Choose(pSpec->bufSize, pBuffer);
@@ -97,9 +101,8 @@ int FwdRToCCS(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec
 }
 
 int InvCCSToR(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec, uint8_t* pBuffer) {
-  if (!pSpec) return eDspErrNullPtr;
-  if (pSpec->kindId != kKindReal) return eDspErrContext;
-  if (!pSrc || !pDst) return eDspErrNullPtr;
+  const int nCheck = CheckRealArguments(pSrc, pDst, pSpec);
+  if (nCheck != eDspOk) return nCheck;
   const int nOrder = pSpec->order;
   const size_t N = size_t(1) << nOrder;
   if (nOrder <= 3) {
@@ -108,11 +111,7 @@ int InvCCSToR(int nForm, const Any32f* pSrc, Any32f* pDst, const TFftSpec* pSpec
     afPacked[0] = pSrc[0];
     if (N > 1) afPacked[1] = pSrc[N];
     for (size_t i = 2; i < N; ++i) afPacked[i] = pSrc[i];
-    if (pSpec->scaleInv) {
-      g_smallDftInvReal.apfnScaled[nOrder](afPacked, pDst, pSpec->scale);
-    } else {
-      g_smallDftInvReal.apfnPlain[nOrder](afPacked, pDst);
-    }
+    RunSmallDft(g_smallDftInvReal, nOrder, pSpec->scaleInv != 0, pSpec->scale, afPacked, pDst);
     return eDspOk;
   }
   CWorkBuffer work;
@@ -131,11 +130,7 @@ int InvCToC(int nForm, const TComplex32f* pSrc, TComplex32f* pDst, const TFftSpe
   const Any32f* pfSrc = reinterpret_cast<const Any32f*>(pSrc);
   Any32f* pfDst = reinterpret_cast<Any32f*>(pDst);
   if (nOrder <= 3) {
-    if (pSpec->scaleInv) {
-      g_smallDftInvComplex.apfnScaled[nOrder](pfSrc, pfDst, pSpec->scale);
-    } else {
-      g_smallDftInvComplex.apfnPlain[nOrder](pfSrc, pfDst);
-    }
+    RunSmallDft(g_smallDftInvComplex, nOrder, pSpec->scaleInv != 0, pSpec->scale, pfSrc, pfDst);
     return eDspOk;
   }
   CWorkBuffer work;

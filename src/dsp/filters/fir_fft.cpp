@@ -35,10 +35,7 @@ int TransformFront(const Any32f* pSrc, Any32f* pDst, const FFTSpec_R_32f* pSpec,
   const int nOrder = pSpec->order;
   if (nOrder > 3) return work.Choose(pSpec->bufSize, pBuffer);
   const Fft::SmallDftTable& small = bInverse ? Fft::g_smallDftInvReal : Fft::g_smallDftFwdReal;
-  if (bInverse ? pSpec->scaleInv : pSpec->scaleFwd)
-    small.apfnScaled[nOrder](pSrc, pDst, pSpec->scale);
-  else
-    small.apfnPlain[nOrder](pSrc, pDst);
+  Fft::RunSmallDft(small, nOrder, (bInverse ? pSpec->scaleInv : pSpec->scaleFwd) != 0, pSpec->scale, pSrc, pDst);
   bDone = true;
   return eDspOk;
 }

@@ -31,6 +31,10 @@ TEST(FileNames, AnOfferedNameBecomesASafeBaseName) {
   };
   for (const auto& c : aCases) EXPECT_STREQ(c.pszName, SanitizedBaseName(c.pszOffered)) << c.pszOffered;
   EXPECT_EQ(200, SanitizedBaseName(CString('x', 300)).GetLength());
+  // A device name that fills the length keeps it with its mark.
+  const CString strLongDevice = SanitizedBaseName("COM1 ." + CString('x', 300));
+  EXPECT_EQ(200, strLongDevice.GetLength());
+  EXPECT_EQ('_', strLongDevice[0]);
 }
 
 // Every device name in every form keeps off the disk: it gets a "_" in

@@ -25,6 +25,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -245,6 +246,48 @@ TResult Result(const Zel::Bench::CRunCollector& results, const std::string& work
 const size_t kSizes[] = {1000, 10000, 100000, 1000000};
 std::vector<std::string> g_workloads;
 
+// The levels a find descends in the table's trie (two-bit digits, most
+// significant first), on average over the keys: the record of a key hangs
+// one level below the longest digit prefix it shares with another key, so
+// the depth follows from the key's neighbours in digit order. It grows with
+// the key's width where keys share long runs of leading digits, not with
+// the count: the part of a find's cost that the trie's shape sets. Numeric
+// keys only (0 for the others).
+// Shared leading bits of two 128-bit values (hi, lo).
+int SharedBits(uint64_t nHiA, uint64_t nLoA, uint64_t nHiB, uint64_t nLoB) {
+  if (nHiA != nHiB) return __builtin_clzll(nHiA ^ nHiB);
+  if (nLoA != nLoB) return 64 + __builtin_clzll(nLoA ^ nLoB);
+  return 128;
+}
+double MeanDescent128(std::vector<std::pair<uint64_t, uint64_t>> keys) {
+  std::sort(keys.begin(), keys.end());
+  double dSum = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    int nShared = 0;
+    if (i > 0) nShared = SharedBits(keys[i].first, keys[i].second, keys[i - 1].first, keys[i - 1].second);
+    if (i + 1 < keys.size()) {
+      nShared = std::max(nShared, SharedBits(keys[i].first, keys[i].second, keys[i + 1].first, keys[i + 1].second));
+    }
+    dSum += 1 + nShared / 2;
+  }
+  return keys.empty() ? 0 : dSum / double(keys.size());
+}
+// 32-bit keys: their 16 digits in the high word's place.
+double MeanDescent(const std::vector<unsigned>& keys) {
+  std::vector<std::pair<uint64_t, uint64_t>> wide;
+  for (unsigned nKey : keys) wide.emplace_back(uint64_t(nKey) << 32, 0);
+  return MeanDescent128(wide);
+}
+// The connection id, then the packet number with its sign bit inverted.
+double MeanDescent(const std::vector<std::pair<uint64_t, int64_t>>& keys) {
+  std::vector<std::pair<uint64_t, uint64_t>> wide;
+  for (const auto& key : keys) wide.emplace_back(key.first, uint64_t(key.second) ^ (uint64_t(1) << 63));
+  return MeanDescent128(wide);
+}
+// By workload: the mean descent at n records. Computed only once every
+// case has run, so that the parent's heap stays as fresh as it started.
+std::map<std::string, std::function<double(size_t)>> g_descent;
+
 // One case: its name and how to run it under Google Benchmark.
 struct TCase {
   std::string strName;
@@ -255,6 +298,15 @@ std::vector<TCase> g_cases;
 template <class W>
 void Register() {
   g_workloads.push_back(W::Name());
+  g_descent[W::Name()] = [](size_t n) {
+    if constexpr (std::is_arithmetic_v<typename W::TKey> ||
+                  std::is_same_v<typename W::TKey, std::pair<uint64_t, int64_t>>) {
+      return MeanDescent(W::Make(n));
+    } else {
+      (void)n;
+      return 0.0;
+    }
+  };
   for (EOp eOp : {eInsert, eFind, eDelete, eScan}) {
     for (EPeer ePeer : {eTable, eMap, eHash}) {
       if (eOp == eScan && ePeer == eHash) continue;
@@ -360,6 +412,20 @@ void PrintSummary(const Zel::Bench::CRunCollector& results) {
       }
     }
   }
+  std::printf("\n%-10s %8s | %10s %10s %10s | %12s\n", "keys", "records", "table ns", "map ns", "levels",
+              "table ns/lvl");
+  for (const std::string& workload : g_workloads) {
+    for (size_t n : kSizes) {
+      const double dLevels = g_descent[workload](n);
+      if (dLevels <= 0) continue;
+      const TResult t = Result(results, workload, eFind, eTable, n);
+      const TResult m = Result(results, workload, eFind, eMap, n);
+      std::printf("%-10s %8zu | %10.1f %10.1f %10.1f | %12.2f\n", workload.c_str(), n, t.nNsPerOp, m.nNsPerOp,
+                  dLevels, t.nNsPerOp / dLevels);
+    }
+  }
+  std::printf("find: the trie levels a find descends on average (two-bit digits), and the table's time per "
+              "level\n");
   std::printf("ns: the median round's time per operation; ratios: the table's time over the peer's, as the "
               "ratio of the fastest rounds / the median of the per-round ratios (below 1: the table is "
               "faster); B/r: bytes per record of the container itself, texts' own heap blocks not counted\n");

@@ -249,6 +249,17 @@ TEST(TrayIconPosition, FindsTheIconsButtonOrFallsBack) {
   POINT point = {};
   CTrayIconPosition uninitialised;
   EXPECT_EQ(-1, uninitialised.GetPosition(point));
+  // The values the locating path does not consult start as documented and
+  // take what their setters give.
+  int anTuning[3] = {};
+  uninitialised.GetTuningValues(anTuning[0], anTuning[1], anTuning[2]);
+  EXPECT_EQ((std::vector<int>{60, 30, 10}), std::vector<int>(anTuning, anTuning + 3));
+  uninitialised.SetTuningValues(5, 6, 7);
+  uninitialised.GetTuningValues(anTuning[0], anTuning[1], anTuning[2]);
+  EXPECT_EQ((std::vector<int>{5, 6, 7}), std::vector<int>(anTuning, anTuning + 3));
+  EXPECT_EQ(3, uninitialised.GetDetectionMode());
+  EXPECT_EQ(0, uninitialised.GetLastLocated());
+  EXPECT_GE(uninitialised.GetOsVersion().dwMajorVersion, 5u);
 
   // No shell: nothing to ask.
   CTrayIconPosition noShell("PhonaroNoSuchShell");

@@ -171,6 +171,32 @@ TEST_F(PictureDialogTest, ResizerPlacesChildrenByTheirAnchors) {
   uitest::SaveScreenshot(&m_dialog, "resized-dialog");
 }
 
+// Every combination of the three anchor flags on one axis, both edges,
+// for a child spanning [15, 35] of a dialog 100 wide that grows to 150 or
+// 200 and shrinks to 50 (scaled edges are truncated).
+TEST(DialogResizerAxis, EveryAnchorCombinationPlacesBothEdges) {
+  const struct {
+    int nFlags;
+    int nCurrent;
+    LONG nNear, nFar;
+  } aCases[] = {
+      {0, 200, 30, 70},   {1, 200, 30, 50},   {2, 200, 15, 70},   {3, 200, 15, 35},
+      {4, 200, 30, 135},  {5, 200, 115, 135}, {6, 200, 15, 135},  {7, 200, 15, 135},
+      {0, 150, 22, 52},   {1, 150, 22, 42},   {2, 150, 15, 52},   {3, 150, 15, 35},
+      {4, 150, 22, 85},   {5, 150, 65, 85},   {6, 150, 15, 85},   {7, 150, 15, 85},
+      {0, 50, 7, 17},     {1, 50, 7, 27},     {2, 50, 15, 17},    {3, 50, 15, 35},
+      {4, 50, 7, -15},    {5, 50, -35, -15},  {6, 50, 15, -15},   {7, 50, 15, -15},
+      {0, 100, 15, 35},   {5, 100, 15, 35},   {6, 100, 15, 35},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.nFlags << ", extent 100 -> " << c.nCurrent);
+    LONG nNear = -999, nFar = -999;
+    ResizeAxis(c.nFlags, 15, 35, 100, c.nCurrent, nNear, nFar);
+    EXPECT_EQ(c.nNear, nNear);
+    EXPECT_EQ(c.nFar, nFar);
+  }
+}
+
 TEST_F(PictureDialogTest, GripShowsTheSizingCursorAndStartsSizing) {
   CDialogResizer& resizer = m_dialog.m_resizer;
   CRect rcClient;

@@ -148,6 +148,49 @@ TEST(SortClass, ComparisonKinds) {
   EXPECT_EQ(-1, SignOf(sorter.Compare(a, b, CSortClass::eItemData, true)));
 }
 
+// Rows that share their first key: the kinds with a second key decide by
+// it, the others leave the rows equal, and a descending sort turns the
+// whole comparison round, second key included.
+TEST(SortClass, RowsThatShareTheirFirstKey) {
+  const struct {
+    int nKind;
+    const char* pszA;
+    int nImageA;
+    const char* pszB;
+    int nImageB;
+    int nSign;  // ascending
+  } aCases[] = {
+      {CSortClass::eTextThenImage, "x", 2, "X", 5, -1},
+      {CSortClass::eTextThenImage, "x", 5, "X", 2, 1},
+      {CSortClass::eTextThenImage, "x", 3, "X", 3, 0},
+      {CSortClass::eTextThenImage, "a", 9, "b", 1, -1},
+      {CSortClass::eNumberThenImage, "7", 2, "7", 5, -1},
+      {CSortClass::eNumberThenImage, "7 apples", 5, "7 pears", 2, 1},
+      {CSortClass::eNumberThenImage, "8", 1, "7", 9, 1},
+      {CSortClass::eNumberThenImage, "-3", 4, "-3", 4, 0},
+      {CSortClass::eText, "Same", 1, "sAME", 7, 0},
+      {CSortClass::eNumber, "5", 1, "5x", 7, 0},
+      {CSortClass::eInt64, "42", 1, "42", 7, 0},
+      {CSortClass::eRangePair, "3-2", 0, "3-15", 0, -1},
+      {CSortClass::eRangePair, "03-5", 0, "3-4", 0, 1},
+      {CSortClass::eRangePair, "3-15", 0, "3-15", 0, 0},
+      {CSortClass::eDayMonth, "12/07", 0, "13/07", 0, -1},
+      {CSortClass::eDayMonth, "x1/07", 0, "X1/07", 0, 0},
+      {CSortClass::eWeekday, "Mon", 1, "monday", 7, 1},
+      {CSortClass::eMonth, "Jan", 1, "jan", 7, 0},
+  };
+  CListCtrl none;
+  CSortClass sorter(&none, 0);
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.nKind << ": " << c.pszA << " (" << c.nImageA << ") / " << c.pszB
+                                    << " (" << c.nImageB << ")");
+    for (bool bAscending : {true, false}) {
+      CSortClass::TSortRecord a = {0, c.pszA, c.nImageA, 0}, b = {0, c.pszB, c.nImageB, 1};
+      EXPECT_EQ(bAscending ? c.nSign : -c.nSign, SignOf(sorter.Compare(a, b, c.nKind, bAscending))) << bAscending;
+    }
+  }
+}
+
 class SortListTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -5,8 +5,7 @@
 #include <mmsystem.h>
 
 #include <cstring>
-
-#include "voice/devices/wave_file_writer.h"
+#include <string>
 
 namespace {
 
@@ -75,11 +74,78 @@ bool ReadWaveMemory(const void* pImage, uint32_t nSize, TWaveImage& image) {
   return ParseWave(mmioOpenA(nullptr, &info, MMIO_READ), nSize, image);
 }
 
+namespace {
+
+// Writes the whole RIFF/WAVE form into a file created for it; false at the
+// first step that fails. The file stays open for the caller to close.
+bool WriteWaveForm(HMMIO hFile, const TWaveFormat& format, const uint8_t* pData, uint32_t nSize) {
+  MMCKINFO riff = {};
+  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+  if (mmioCreateChunk(hFile, &riff, MMIO_CREATERIFF) != MMSYSERR_NOERROR) return false;
+  MMCKINFO chunk = {};
+  chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
+  // PCM writes the 16 bytes before the extra-size field; other formats the
+  // whole record with the extra bytes that follow it in memory.
+  const LONG nFmtSize = format.wFormatTag == eWaveFormatPcm ? 16 : LONG(sizeof(TWaveFormat)) + format.cbSize;
+  if (mmioCreateChunk(hFile, &chunk, 0) != MMSYSERR_NOERROR ||
+      mmioWrite(hFile, reinterpret_cast<const char*>(&format), nFmtSize) != nFmtSize ||
+      mmioAscend(hFile, &chunk, 0) != MMSYSERR_NOERROR)
+    return false;
+  chunk = MMCKINFO{};
+  chunk.ckid = mmioFOURCC('f', 'a', 'c', 't');
+  const DWORD nUnknownLength = 0xFFFFFFFFu;
+  if (mmioCreateChunk(hFile, &chunk, 0) != MMSYSERR_NOERROR ||
+      mmioWrite(hFile, reinterpret_cast<const char*>(&nUnknownLength), 4) != 4 ||
+      mmioAscend(hFile, &chunk, 0) != MMSYSERR_NOERROR)
+    return false;
+  chunk = MMCKINFO{};
+  chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
+  if (mmioCreateChunk(hFile, &chunk, 0) != MMSYSERR_NOERROR) return false;
+  // The samples go straight into the file's buffer, which is written out
+  // whenever it is full.
+  MMIOINFO info = {};
+  if (mmioGetInfo(hFile, &info, 0) != MMSYSERR_NOERROR) return false;
+  for (uint32_t nDone = 0; nDone < nSize;) {
+    if (info.pchNext == info.pchEndWrite) {
+      info.dwFlags |= MMIO_DIRTY;
+      if (mmioAdvance(hFile, &info, MMIO_WRITE) != MMSYSERR_NOERROR) return false;
+    }
+    const uint32_t nRoom = uint32_t(info.pchEndWrite - info.pchNext);
+    const uint32_t nCopy = nSize - nDone < nRoom ? nSize - nDone : nRoom;
+    memcpy(info.pchNext, pData + nDone, nCopy);
+    info.pchNext += nCopy;
+    nDone += nCopy;
+  }
+  info.dwFlags |= MMIO_DIRTY;
+  if (mmioSetInfo(hFile, &info, 0) != MMSYSERR_NOERROR) return false;
+  // Ascending writes the sizes of the data chunk (padded to an even
+  // length) and of the RIFF chunk.
+  if (mmioAscend(hFile, &chunk, 0) != MMSYSERR_NOERROR || mmioAscend(hFile, &riff, 0) != MMSYSERR_NOERROR)
+    return false;
+  // Read the form back as far as its fact chunk.
+  if (mmioSeek(hFile, 0, SEEK_SET) != 0) return false;
+  riff = MMCKINFO{};
+  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+  if (mmioDescend(hFile, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) return false;
+  chunk = MMCKINFO{};
+  chunk.ckid = mmioFOURCC('f', 'a', 'c', 't');
+  return mmioDescend(hFile, &chunk, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR &&
+         mmioAscend(hFile, &riff, 0) == MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
 bool WriteWaveFile(const char* pszPath, const TWaveFormat& format, const void* pData, uint32_t nSize) {
-  if (nSize > 0x7FFFFFFFu || (nSize > 0 && !pData)) return false;
-  CWaveFileWriter writer;
-  if (!writer.Open(pszPath, format)) return false;
-  // A failed write closes the writer and removes the temporary file.
-  if (!writer.Write(pData, int(nSize))) return false;
-  return writer.Close();
+  if (!pszPath || !*pszPath || nSize > 0x7FFFFFFFu || (nSize > 0 && !pData)) return false;
+  // Written under a temporary name that takes the path's place once the
+  // file is complete, so that no half file ever carries the name.
+  std::string temp = std::string(pszPath) + ".tmp";
+  HMMIO hFile = mmioOpenA(&temp[0], nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
+  if (!hFile) return false;
+  const bool bWritten = WriteWaveForm(hFile, format, static_cast<const uint8_t*>(pData), nSize);
+  const bool bClosed = mmioClose(hFile, 0) == MMSYSERR_NOERROR;
+  if (bWritten && bClosed && MoveFileExA(temp.c_str(), pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  DeleteFileA(temp.c_str());
+  return false;
 }

@@ -24,6 +24,7 @@ struct TWaveImage {
 bool ReadWaveFile(const char* pszPath, TWaveImage& image);
 bool ReadWaveMemory(const void* pImage, uint32_t nSize, TWaveImage& image);
 
-// Writes a whole wave file (layout of CWaveFileWriter): under a temporary
-// name that takes the path's place when it is complete.
+// Writes a whole wave file (layout of CWaveFileWriter) through the
+// multimedia file I/O: under a temporary name that takes the path's place
+// when it is complete.
 bool WriteWaveFile(const char* pszPath, const TWaveFormat& format, const void* pData, uint32_t nSize);

@@ -11,6 +11,7 @@
 
 #include "afx/afxmt.h"
 #include "base/zelbase.h"
+#include "testkit/wait.h"
 #include "voice/devices/wave_out_mixer.h"
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/audio_env.h"
@@ -251,8 +252,11 @@ TEST_F(EngineOnTheBench, TwoHundredStartStopCyclesUnderTheHeldLockNeverHang) {
   ASSERT_TRUE(InitEngine());
   TCycles cycles{&m_engine, &m_owner.m_frameLock, &m_owner, 200};
   HANDLE hWorker = CreateThread(nullptr, 0, &TCycles::Run, &cycles, 0, nullptr);
-  const DWORD nWait = WaitForSingleObject(hWorker, 10 * 60 * 1000);
-  ASSERT_EQ(WAIT_OBJECT_0, nWait) << "hung after " << cycles.nDone << " cycles";
+  // The cycles take minutes on a loaded machine; one that hangs is
+  // reported when no cycle has ended for the deadline.
+  auto finished = [](HANDLE hThread) { return [hThread] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; }; };
+  ASSERT_TRUE(testkit::WaitWhileProgressing(finished(hWorker), [&] { return cycles.nDone.load(); }))
+      << "hung after " << cycles.nDone << " cycles";
   CloseHandle(hWorker);
   EXPECT_EQ(200, cycles.nDone.load());
   EXPECT_EQ(0, cycles.nStartFailures.load());
@@ -268,7 +272,8 @@ TEST_F(EngineOnTheBench, TwoHundredStartStopCyclesUnderTheHeldLockNeverHang) {
                          &CLoopOwner::OnEvent, &CLoopOwner::OnFrame, false));
   TCycles sectionCycles{&other, &section, &owner, 10};
   hWorker = CreateThread(nullptr, 0, &TCycles::Run, &sectionCycles, 0, nullptr);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hWorker, 5 * 60 * 1000));
+  ASSERT_TRUE(testkit::WaitWhileProgressing(finished(hWorker), [&] { return sectionCycles.nDone.load(); }))
+      << "hung after " << sectionCycles.nDone << " cycles";
   CloseHandle(hWorker);
   EXPECT_EQ(10, sectionCycles.nDone.load());
   other.Stop();

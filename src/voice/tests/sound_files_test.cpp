@@ -71,6 +71,16 @@ TEST(WaveFiles, WriteWaveFileWritesTheExactBytes) {
   EXPECT_EQ(8000u, image.Format()->nSamplesPerSec);
   EXPECT_EQ(0, image.Format()->cbSize);
   EXPECT_EQ(data, image.data);
+
+  // An odd data size is padded to an even chunk; the sizes stay true.
+  const uint8_t aOdd[3] = {7, 8, 9};
+  ASSERT_TRUE(WriteWaveFile(path.c_str(), format, aOdd, 3));
+  const std::vector<uint8_t> odd = ReadBytes(path);
+  ASSERT_EQ(56u + 4u, odd.size());
+  EXPECT_EQ((std::vector<uint8_t>{3, 0, 0, 0, 7, 8, 9, 0}), std::vector<uint8_t>(odd.begin() + 52, odd.end()));
+  EXPECT_EQ(52u, odd[4]);  // RIFF size: the whole file but its first 8 bytes
+  ASSERT_TRUE(ReadWaveFile(path.c_str(), image));
+  EXPECT_EQ(3u, image.data.size());
   DeleteFileA(path.c_str());
 }
 

@@ -42,3 +42,8 @@ int CVideoEngine::GetSendRate() { return m_pEngine ? m_pEngine->GetSendRate() : 
 uint16_t CVideoEngine::GetRoundTripTime() { return m_pEngine ? m_pEngine->GetRoundTripTime() : 0; }
 
 float CVideoEngine::GetReceiveRate() { return m_pEngine ? m_pEngine->GetReceiveRate() : 0.0f; }
+
+void GetVideoEngineOutputs(int& nFirst, int& nSecond) {
+  nFirst = 1;
+  nSecond = 1;
+}

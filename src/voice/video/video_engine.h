@@ -46,3 +46,6 @@ class CVideoEngine {
  private:
   CVideoEngineItf* m_pEngine;
 };
+
+// Beside the engine, with no caller in the program: sets both numbers to 1.
+void GetVideoEngineOutputs(int& nFirst, int& nSecond);

@@ -94,6 +94,13 @@ class CTestWindow {
 // ---------------------------------------------------------------------------
 // Without a camera (Wine's own capture library)
 
+TEST(VideoEngine, TheOperationBesideTheFacadeSetsBothOutputs) {
+  int nFirst = 0, nSecond = 7;
+  GetVideoEngineOutputs(nFirst, nSecond);
+  EXPECT_EQ(1, nFirst);
+  EXPECT_EQ(1, nSecond);
+}
+
 TEST(VideoWithoutCamera, CaptureAndEngineFailCleanly) {
   ASSERT_TRUE(g_bDesktop);
   CVideoCapture capture;
