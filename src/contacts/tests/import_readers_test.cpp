@@ -1,0 +1,317 @@
+// The import readers against their stand-ins in this test's Wine prefix:
+// the other messenger's window-message API (tools/skypepeer), the
+// messenger's automation object (a local server) and the mail program's
+// object model (an in-process server), both of tools/comstandin and
+// registered here for the time of the test.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "contacts/contact_reader_thread.h"
+#include "contacts/outlook_contact_reader.h"
+#include "contacts/skype_import_client.h"
+#include "testkit/message_wait.h"
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+
+namespace {
+
+constexpr UINT kResultMessage = WM_APP + 11;
+
+// A window that keeps the result messages of the readers: wparam and a copy
+// of the lines the lparam points to.
+class CResultWindow {
+ public:
+  CResultWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &CResultWindow::Proc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ContactsTestResults";
+    RegisterClassA(&windowClass);
+    m_hWnd = CreateWindowA("ContactsTestResults", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
+                           nullptr);
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~CResultWindow() { DestroyWindow(m_hWnd); }
+
+  struct TResult {
+    WPARAM wParam;
+    std::vector<std::string> lines;
+  };
+
+  bool WaitForResult(size_t nCount = 1) {
+    return testkit::PumpMessagesUntil([&] { return m_results.size() >= nCount; });
+  }
+
+  HWND m_hWnd;
+  std::vector<TResult> m_results;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    auto* pThis = reinterpret_cast<CResultWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (pThis && nMessage == kResultMessage) {
+      TResult result{wParam, {}};
+      if (const auto* pLines = reinterpret_cast<const CStringArray*>(lParam))
+        for (int i = 0; i < pLines->GetSize(); ++i) result.lines.push_back((*pLines)[i].Std());
+      pThis->m_results.push_back(result);
+      return 0;
+    }
+    return DefWindowProcA(hWnd, nMessage, wParam, lParam);
+  }
+};
+
+// The stand-in messenger as a process of its own, closed at the end.
+class CSkypeStandIn {
+ public:
+  CSkypeStandIn(const std::string& strMode, const std::string& strModel) {
+    std::string command = "\"" + testkit::ModuleDirectory() + "skypepeer.exe\" " + strMode + " " + strModel;
+    STARTUPINFOA startup = {sizeof startup};
+    m_bStarted = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info);
+    m_bStarted = m_bStarted && testkit::WaitUntil([] { return FindWindowA("PhonaroSkypeStandIn", nullptr) != nullptr; });
+  }
+  ~CSkypeStandIn() {
+    if (!m_info.hProcess) return;
+    if (const HWND hWnd = FindWindowA("PhonaroSkypeStandIn", nullptr)) PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(m_info.hProcess, testkit::kDeadlineMs) != WAIT_OBJECT_0) TerminateProcess(m_info.hProcess, 9);
+    CloseHandle(m_info.hProcess);
+    CloseHandle(m_info.hThread);
+  }
+  bool m_bStarted = false;
+
+ private:
+  PROCESS_INFORMATION m_info = {};
+};
+
+int CountClientWindows() {
+  int nCount = 0;
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        char szClass[64] = {};
+        DWORD dwProcess = 0;
+        GetWindowThreadProcessId(hWnd, &dwProcess);
+        if (dwProcess == GetCurrentProcessId() && GetClassNameA(hWnd, szClass, sizeof szClass) &&
+            std::string(szClass) == "SkypeImportClass")
+          ++*reinterpret_cast<int*>(lParam);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&nCount));
+  return nCount;
+}
+
+TEST(SkypeImport, ReadsFriendsGroupByGroup) {
+  CSkypeStandIn standIn("attach", "8|ONLINE|0|alice:ONLINE:Alice A|bob:OFFLINE:Bob|dave:DND:Dave|erin:AWAY:Erin");
+  ASSERT_TRUE(standIn.m_bStarted);
+  CResultWindow results;
+  CSkypeImportClient client;
+  client.Start(results.m_hWnd, kResultMessage);
+  ASSERT_TRUE(results.WaitForResult());
+  EXPECT_EQ(WPARAM(CSkypeConversation::resSuccess), results.m_results[0].wParam);
+  EXPECT_EQ((std::vector<std::string>{"Erin <erin><#AWAY#>", "Alice A <alice><#ONLINE#>", "Bob <bob><#OFFLINE#>"}),
+            results.m_results[0].lines);
+
+  // A new start ends the earlier worker: one hidden window, one new result.
+  client.Start(results.m_hWnd, kResultMessage);
+  EXPECT_EQ(1, CountClientWindows());
+  ASSERT_TRUE(results.WaitForResult(2));
+  EXPECT_EQ(WPARAM(CSkypeConversation::resSuccess), results.m_results[1].wParam);
+  client.Shutdown();
+  EXPECT_EQ(0, CountClientWindows());
+}
+
+TEST(SkypeImport, OldProtocolMarksEveryFriendOffline) {
+  CSkypeStandIn standIn("attach", "3|AWAY|0|alice:ONLINE:Alice|bob:AWAY:Bob");
+  ASSERT_TRUE(standIn.m_bStarted);
+  CResultWindow results;
+  CSkypeImportClient client;
+  client.Start(results.m_hWnd, kResultMessage);
+  ASSERT_TRUE(results.WaitForResult());
+  EXPECT_EQ(WPARAM(CSkypeConversation::resSuccess), results.m_results[0].wParam);
+  EXPECT_EQ((std::vector<std::string>{"Alice <alice><#OFFLINE#>", "Bob <bob><#OFFLINE#>"}), results.m_results[0].lines);
+}
+
+TEST(SkypeImport, RefusedAndAbsentMessenger) {
+  {
+    CSkypeStandIn standIn("refuse", "8|ONLINE|0|alice:ONLINE:Alice");
+    ASSERT_TRUE(standIn.m_bStarted);
+    CResultWindow results;
+    CSkypeImportClient client;
+    client.Start(results.m_hWnd, kResultMessage);
+    ASSERT_TRUE(results.WaitForResult());
+    EXPECT_EQ(WPARAM(CSkypeConversation::resRefused), results.m_results[0].wParam);
+  }
+  // Nobody attaches: the attach time-out reports that the messenger is not
+  // online, with no lines.
+  CResultWindow results;
+  CSkypeImportClient client;
+  client.Start(results.m_hWnd, kResultMessage);
+  ASSERT_TRUE(results.WaitForResult());
+  EXPECT_EQ(WPARAM(CSkypeConversation::resNotOnline), results.m_results[0].wParam);
+  EXPECT_TRUE(results.m_results[0].lines.empty());
+}
+
+// Registers a class in the prefix for the time of a test.
+class CClassRegistration {
+ public:
+  CClassRegistration(const char* pszClass, const char* pszServerKey, const std::string& strServer) {
+    m_strKey = std::string("CLSID\\") + pszClass;
+    const std::string serverKey = m_strKey + "\\" + pszServerKey;
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) != 0)
+      return;
+    m_bDone = RegSetValueExA(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(strServer.c_str()),
+                             DWORD(strServer.size() + 1)) == 0;
+    const char szModel[] = "Apartment";
+    RegSetValueExA(hKey, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(szModel), sizeof szModel);
+    RegCloseKey(hKey);
+  }
+  ~CClassRegistration() { RegDeleteTreeA(HKEY_CLASSES_ROOT, m_strKey.c_str()); }
+  bool m_bDone = false;
+
+ private:
+  std::string m_strKey;
+};
+
+const char kMessengerClass[] = "{B69003B3-C55E-4B48-836C-BC5946FC3B28}";
+const char kMailClass[] = "{0006F03A-0000-0000-C000-000000000046}";
+constexpr UINT kMessengerResult = WM_APP + 10;
+constexpr UINT kMailResult = WM_APP + 13;
+
+// The stand-in messenger with its contacts, its type library registered so
+// that its interfaces cross the process boundary.
+class CMessengerStandIn {
+ public:
+  explicit CMessengerStandIn(const std::string& strContacts)
+      : m_class(kMessengerClass, "LocalServer32",
+                "\"" + testkit::ModuleDirectory() + "messengerpeer.exe\" " + strContacts) {
+    const std::string path = testkit::ModuleDirectory() + "messenger_standin.tlb";
+    const std::wstring widePath(path.begin(), path.end());
+    m_bDone = m_class.m_bDone && SUCCEEDED(LoadTypeLibEx(widePath.c_str(), REGKIND_REGISTER, &m_pLibrary));
+  }
+  ~CMessengerStandIn() {
+    if (!m_pLibrary) return;
+    TLIBATTR* pAttributes = nullptr;
+    if (SUCCEEDED(m_pLibrary->GetLibAttr(&pAttributes))) {
+      UnRegisterTypeLib(pAttributes->guid, pAttributes->wMajorVerNum, pAttributes->wMinorVerNum, pAttributes->lcid,
+                        pAttributes->syskind);
+      m_pLibrary->ReleaseTLibAttr(pAttributes);
+    }
+    m_pLibrary->Release();
+  }
+  bool m_bDone = false;
+
+ private:
+  CClassRegistration m_class;
+  ITypeLib* m_pLibrary = nullptr;
+};
+
+struct TComScope {
+  TComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~TComScope() { CoUninitialize(); }
+};
+
+CResultWindow::TResult ReadMessenger(CResultWindow& results) {
+  CContactReaderThread reader;
+  reader.Start(results.m_hWnd, kResultMessage);
+  EXPECT_TRUE(results.WaitForResult(results.m_results.size() + 1));
+  reader.Stop();
+  return results.m_results.empty() ? CResultWindow::TResult{} : results.m_results.back();
+}
+
+TEST(MessengerImport, ReadsTheContactList) {
+  TComScope com;
+  CResultWindow results;
+  {
+    CMessengerStandIn standIn("ann@example.org:Ann|bob@example.org:!fail|cy@example.org:Cy Young");
+    ASSERT_TRUE(standIn.m_bDone);
+    const CResultWindow::TResult result = ReadMessenger(results);
+    // The contact whose friendly name cannot be read is skipped.
+    EXPECT_EQ(WPARAM(CContactReaderThread::eReaderFound), result.wParam);
+    EXPECT_EQ((std::vector<std::string>{"Ann <ann@example.org>", "Cy Young <cy@example.org>"}), result.lines);
+  }
+  {
+    CMessengerStandIn standIn("-");
+    ASSERT_TRUE(standIn.m_bDone);
+    const CResultWindow::TResult result = ReadMessenger(results);
+    EXPECT_EQ(WPARAM(CContactReaderThread::eReaderFailed), result.wParam);
+    EXPECT_TRUE(result.lines.empty());
+  }
+  // Without the registration the messenger counts as not installed.
+  const CResultWindow::TResult result = ReadMessenger(results);
+  EXPECT_EQ(WPARAM(CContactReaderThread::eReaderNotInstalled), result.wParam);
+}
+
+struct TMailRun {
+  WPARAM wStatus = 0;
+  std::vector<std::string> lines;
+  std::string strText;
+  std::string strCaption;
+};
+
+TMailRun ReadMail(const char* pszItems) {
+  SetEnvironmentVariableA("PHONARO_MAIL_STANDIN", pszItems);
+  CResultWindow results;
+  COutlookContactReader reader;
+  reader.Start(results.m_hWnd, kResultMessage, nullptr);
+  TMailRun run;
+  if (!results.WaitForResult()) return run;
+  reader.Stop();
+  run.wStatus = results.m_results[0].wParam;
+  run.lines = results.m_results[0].lines;
+  CString text, caption;
+  reader.GetMessage(text, caption);
+  run.strText = text.Std();
+  run.strCaption = caption.Std();
+  return run;
+}
+
+TEST(MailImport, ReadsTheContactsFolder) {
+  TComScope com;
+  {
+    CClassRegistration registration(kMailClass, "InprocServer32", testkit::ModuleDirectory() + "mailpeer.dll");
+    ASSERT_TRUE(registration.m_bDone);
+    // Ann: e-mail and mobile; a company with a home number only; an empty
+    // contact (skipped); six numbers (the first five are kept).
+    const TMailRun run = ReadMail(
+        "Ann;;Lee;;ann@example.org;;;;;+316|"
+        ";;;Acme;;+3120|"
+        ";;;;|"
+        "Six;;;;;+1;+2;+3;;+5;+6;+7");
+    EXPECT_EQ(WPARAM(COutlookContactReader::eOutlookFound), run.wStatus);
+    EXPECT_EQ((std::vector<std::string>{
+                  "<#FIRSTNAME#><Ann><#LASTNAME#><Lee><#EMAILADDRESS#><ann@example.org><+316><#VOIPOUTMOBILE1#>",
+                  "<#COMPANYNAME#><Acme><+3120><#VOIPOUTHOME1#>",
+                  "<#FIRSTNAME#><Six><+1><#VOIPOUTHOME1#><+2><#VOIPOUTHOME2#><+3><#VOIPOUTOFFICE1#>"
+                  "<+5><#VOIPOUTMOBILE1#><+6><#VOIPOUTFAX1#>"}),
+              run.lines);
+    EXPECT_EQ("Count(4) Invalid(1), ", run.strText);
+    EXPECT_EQ("Outlook Contacts", run.strCaption);
+
+    const struct {
+      const char* pszItems;
+      WPARAM wStatus;
+      const char* pszText;
+    } aFailures[] = {
+        {"!nofolder", COutlookContactReader::eOutlookFailed, "Could not find default contacts folder."},
+        {";;;;|;;;;", COutlookContactReader::eOutlookFailed,
+         "No contacts found, if you believe this is incorrect...\r\nTry to restart outlook and import once again."},
+        // An item that is no contact item ends the reading with what it has.
+        {"Ann;;;;ann@example.org|!list|Bob;;;;bob@example.org", COutlookContactReader::eOutlookFound, ""},
+    };
+    for (const auto& c : aFailures) {
+      SCOPED_TRACE(c.pszItems);
+      const TMailRun failed = ReadMail(c.pszItems);
+      EXPECT_EQ(c.wStatus, failed.wStatus);
+      EXPECT_EQ(c.pszText, failed.strText);
+    }
+  }
+  const TMailRun absent = ReadMail("");
+  EXPECT_EQ(WPARAM(COutlookContactReader::eOutlookFailed), absent.wStatus);
+  EXPECT_EQ("Unable to instantiate Outlook.", absent.strText);
+  EXPECT_EQ("Outlook Error", absent.strCaption);
+}
+
+}  // namespace

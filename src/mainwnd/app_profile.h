@@ -1,0 +1,55 @@
+// The main window's profile and settings neighbours on Windows: the
+// application profile of the class library's application object (the
+// registry key HKEY_CURRENT_USER\Software\<company>\<application>), and
+// the machine facts the settings read (the wave devices by name).
+#pragma once
+
+#include <windows.h>
+
+#include "mainwnd/main_settings.h"
+
+class CWinApp;
+
+class CAppProfile : public IMainProfile {
+ public:
+  explicit CAppProfile(CWinApp& app) : m_app(app) {}
+
+  bool ReadNumber(const char* pszSection, const char* pszValue, uint32_t& nValue) override;
+  bool ReadText(const char* pszSection, const char* pszValue, CString& strValue) override;
+  bool ReadBinary(const char* pszSection, const char* pszValue, std::vector<uint8_t>& data) override;
+  void WriteNumber(const char* pszSection, const char* pszValue, uint32_t nValue) override;
+  void WriteText(const char* pszSection, const char* pszValue, const CString& strValue) override;
+  bool OpenSection(const char* pszSection) override;
+  void DeleteValue(const char* pszSection, const char* pszValue) override;
+
+ private:
+  // The value's type and bytes; false when it is missing.
+  bool Query(const char* pszSection, const char* pszValue, DWORD& dwType, std::vector<uint8_t>& data);
+  void Write(const char* pszSection, const char* pszValue, DWORD dwType, const void* pData, DWORD dwSize);
+
+  CWinApp& m_app;
+};
+
+// The settings' neighbours of a running program. The callto: link, the Run
+// entry and the phone book flag belong to the shell; until it offers them
+// they are left as they are.
+class CSystemSettingsHost : public IMainSettingsHost {
+ public:
+  std::vector<CString> EnumWaveInDevices() override;
+  std::vector<CString> EnumWaveOutDevices() override;
+  bool IsCalltoProtocolRegistered() override { return true; }
+  bool RegisterCalltoProtocol(bool bRegister) override { return bRegister; }
+  void SetRunAtWindowsStart(bool) override {}
+  void SetAutoPhonebook(bool bOn) override { m_bAutoPhonebook = bOn; }
+  CString GetProgramFolder() override;
+  void SetKeepChatHistory(bool bKeep) override { m_bKeepChatHistory = bKeep; }
+  bool GetKeepChatHistory() override { return m_bKeepChatHistory; }
+  void SetConnectionSpeed(int32_t nSpeed) override { m_nConnectionSpeed = nSpeed; }
+
+  int32_t GetConnectionSpeed() const { return m_nConnectionSpeed; }
+
+ private:
+  bool m_bAutoPhonebook = false;
+  bool m_bKeepChatHistory = false;
+  int32_t m_nConnectionSpeed = 0;
+};

@@ -1,0 +1,159 @@
+// The main window object: construction and destruction, the message map,
+// data exchange and the handlers that need no part of their own.
+#include "mainwnd/main_wnd.h"
+
+#include "afx/afxdd.h"
+#include "afx/afxmsgmap.h"
+#include "kernel/kernel.h"
+#include "mainwnd/exit_steps.h"
+#include "mainwnd/taskbar_wnd.h"
+#include "mainwnd/tray_icon.h"
+#include "mainwndres.h"
+#include "version.h"
+
+namespace {
+
+// The registered messages the main window receives.
+const UINT g_nTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+const UINT g_nSecondStart = RegisterWindowMessageA(PHONARO_PRODUCT_NAME "SecondApplicationStart");
+const UINT g_nSecondStartPlain = RegisterWindowMessageA("SecondApplicationStart");
+const UINT g_nProtocol = RegisterWindowMessageA("phonaro protocol");
+const UINT g_nAudioDeviceChange = RegisterWindowMessageA("winmm_devicechange");
+
+constexpr UINT kTrayIconMessage = WM_APP + 0;
+constexpr UINT kUpdateNoticeClickMessage = WM_APP + 1;
+constexpr UINT kKickIdle = 0x036A;
+constexpr UINT kIdleUpdateCmdUI = 0x0363;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
+  // The window's own messages.
+  ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_CONTEXTMENU()
+  ON_WM_KEYDOWN()
+  ON_WM_PAINT()
+  ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+  ON_REGISTERED_MESSAGE(g_nAudioDeviceChange, OnAudioDeviceChange)
+  ON_WM_TIMER()
+  ON_MESSAGE(kKickIdle, OnKickIdle)
+  ON_MESSAGE(kIdleUpdateCmdUI, OnIdleUpdateCmdUI)
+  ON_WM_DESTROY()
+  ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
+  ON_WM_CLOSE()
+  ON_WM_NCLBUTTONDOWN()
+  ON_WM_SIZE()
+  ON_WM_SYSCOMMAND()
+  // Second start, taskbar, hand-over.
+  ON_REGISTERED_MESSAGE(g_nTaskbarCreated, OnTaskbarCreated)
+  ON_REGISTERED_MESSAGE(g_nSecondStart, OnSecondApplicationStart)
+  ON_REGISTERED_MESSAGE(g_nSecondStartPlain, OnSecondApplicationStart)
+  ON_REGISTERED_MESSAGE(g_nProtocol, OnProtocolMessage)
+  // The notification-area icon and the update notice.
+  ON_MESSAGE(kTrayIconMessage, OnTrayNotify)
+  ON_MESSAGE(kUpdateNoticeClickMessage, OnUpdateNoticeClick)
+  // Commands.
+  ON_COMMAND(IDOK, OnOK)
+  ON_COMMAND(IDCANCEL, OnCancel)
+  ON_COMMAND(IDC_CLOSE_BUTTON, OnCloseButton)
+  ON_COMMAND(IDC_MINIMIZE_BUTTON, OnMinimizeButton)
+  ON_COMMAND(IDC_MAXIMIZE_BUTTON, OnMaximizeButton)
+  ON_COMMAND_RANGE(IDC_SHOW_START, IDC_SHOW_ACTIVECALLS, OnPageButton)
+  ON_CBN_EDITCHANGE(IDC_DIAL_BOX, OnDialEditChange)
+  ON_CBN_SELCHANGE(IDC_DIAL_BOX, OnDialSelChange)
+  ON_COMMAND(ID_SELECT_SKIN, OnSelectSkin)
+  ON_COMMAND(ID_REACTIVATE_SKIN, OnReactivateSkin)
+  ON_COMMAND(ID_SHOW, OnShow)
+  ON_COMMAND(ID_EXIT, OnExit)
+  ON_COMMAND(ID_RESTART, OnRestart)
+END_MESSAGE_MAP()
+
+CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
+    : CSkinDialog(IDD_MAIN_WINDOW, true, pParent),
+      m_services(services),
+      m_pKernel(services.pKernel),
+      m_pExitSteps(std::make_unique<CMainExitSteps>(*this)),
+      m_exit(*m_pExitSteps),
+      m_pTrayIcon(std::make_unique<CTrayIcon>()),
+      m_pMissedCallsPopup(std::make_unique<CTaskbarWnd>()),
+      m_pMessagePopup(std::make_unique<CTaskbarWnd>()),
+      m_pErrorPopup(std::make_unique<CTaskbarWnd>()),
+      m_pHistoryPopup(std::make_unique<CTaskbarWnd>()),
+      m_pLogonNoticePopup(std::make_unique<CTaskbarWndV2>()) {}
+
+CPhonaroDlg::~CPhonaroDlg() {
+  FreeAccountPassword();
+  if (GetSafeHwnd()) DestroyWindow();
+}
+
+BOOL CPhonaroDlg::CreateMainWindow() { return Create(IDD_MAIN_WINDOW, nullptr); }
+
+void CPhonaroDlg::DoDataExchange(CDataExchange* pDX) {
+  CSkinDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_CREDITS_TEXT, m_creditsText);
+  DDX_Control(pDX, IDC_FREEDAYS_TEXT, m_freeDaysText);
+}
+
+LRESULT CPhonaroDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_hIcon); }
+
+void CPhonaroDlg::OnPaint() { CSkinDialog::OnPaint(); }
+
+void CPhonaroDlg::OnMouseMove(UINT nFlags, CPoint point) { CSkinDialog::OnMouseMove(nFlags, point); }
+
+void CPhonaroDlg::OnKeyDown(UINT, UINT, UINT) { Default(); }
+
+// The window is dragged by any point of its body; while the not-logged-on
+// screen shows, a click there logs on.
+void CPhonaroDlg::OnLButtonDown(UINT nFlags, CPoint point) {
+  CSkinDialog::OnLButtonDown(nFlags, point);
+  if (IsOnline()) {
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+  } else {
+    PostMessage(WM_COMMAND, ID_STATUS_ONLINE, 0);
+  }
+}
+
+void CPhonaroDlg::OnContextMenu(CWnd*, CPoint point) {
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_POPUP_MENUS)) return;
+  CMenu* pPopup = menu.GetSubMenu(POPUP_MAIN);
+  if (!pPopup) return;
+  pPopup->DeleteMenu(ID_RESTART, MF_BYCOMMAND);
+  if (!m_services.pSystem || (!m_services.pSystem->HasSwitch("editskin") && !m_services.pSystem->HasSwitch("skinedit"))) {
+    pPopup->DeleteMenu(ID_SELECT_SKIN, MF_BYCOMMAND);
+    pPopup->DeleteMenu(ID_REACTIVATE_SKIN, MF_BYCOMMAND);
+    pPopup->DeleteMenu(3, MF_BYPOSITION);
+  }
+  pPopup->DeleteMenu(ID_LOGON, MF_BYCOMMAND);
+  pPopup->DeleteMenu(ID_LOGOFF, MF_BYCOMMAND);
+  AddCallMenuItems(*pPopup);
+  pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+void CPhonaroDlg::OnCloseButton() { HideToTray(); }
+
+void CPhonaroDlg::OnMinimizeButton() { ShowWindow(SW_MINIMIZE); }
+
+void CPhonaroDlg::OnClose() { HideToTray(); }
+
+void CPhonaroDlg::OnSize(UINT nType, int cx, int cy) { CSkinDialog::OnSize(nType, cx, cy); }
+
+void CPhonaroDlg::OnSysCommand(UINT nID, LPARAM lParam) { CWnd::OnSysCommand(nID, lParam); }
+
+void CPhonaroDlg::OnNcLButtonDown(UINT, CPoint) { Default(); }
+
+LRESULT CPhonaroDlg::OnKickIdle(WPARAM, LPARAM) { return 0; }
+
+LRESULT CPhonaroDlg::OnIdleUpdateCmdUI(WPARAM, LPARAM) { return 0; }
+
+void CPhonaroDlg::OnDestroy() {
+  for (HICON& hIcon : m_hStatusIcons) {
+    if (hIcon) DestroyIcon(hIcon);
+    hIcon = nullptr;
+  }
+  if (m_hIcon) DestroyIcon(m_hIcon);
+  m_hIcon = nullptr;
+  CSkinDialog::OnDestroy();
+}

@@ -1,0 +1,223 @@
+// CPhonaroDlg: the program's main window, a skinned dialog on template 137.
+// It is the target of every notification the kernel, the calls and the
+// worker threads post; its message map routes each message and command to
+// a handler, and each handler forwards to the part of the window that owns
+// the concern (settings, exit sequence, tray icon, timers, hand-over, ...),
+// most of which decide without a window (mainwnd_core). UI thread only.
+//
+// The program's composition root builds the kernel and the other services
+// and hands them over in TMainWindowServices; the window initialises the
+// kernel with its own handle and messages and logs on.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <vector>
+
+#include "afx/afxmenu.h"
+#include "afx/afxmt.h"
+#include "mainwnd/exit_sequence.h"
+#include "mainwnd/main_settings.h"
+#include "mainwnd/page_order.h"
+#include "skin/skin_dialog.h"
+#include "skin/skin_text.h"
+
+class CKernel;
+class CMainExitSteps;
+class CTaskbarWnd;
+class CTaskbarWndV2;
+class CTrayIcon;
+
+// What the rest of the program gives the main window.
+class IMainWindowSystem {
+ public:
+  // Starts the thread that ends the process after the time, whatever the
+  // exit sequence is doing.
+  virtual void StartExitWatchdog(uint32_t nMilliseconds) = 0;
+  // Counts a start or stop in the usage statistics ("ManStops", ...).
+  virtual void CountUsage(const char* pszCounter) = 0;
+  // Restarts the program (the command line's switches kept); false when the
+  // new process could not be started.
+  virtual bool RestartProgram() = 0;
+  // Ends the process at once with the code (fatal start-up failures).
+  virtual void EndProcess(int nExitCode) = 0;
+  // The command line's switches.
+  virtual bool HasSwitch(const char* pszName) = 0;
+  virtual bool GetSwitchValue(const char* pszName, CString& strValue) = 0;
+
+ protected:
+  ~IMainWindowSystem() = default;
+};
+
+struct TMainWindowServices {
+  CKernel* pKernel = nullptr;  // initialised by the window; none in some tests
+  IMainProfile* pProfile = nullptr;
+  IMainSettingsHost* pSettingsHost = nullptr;
+  IMainWindowSystem* pSystem = nullptr;
+};
+
+class CPhonaroDlg : public CSkinDialog {
+ public:
+  explicit CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent = nullptr);
+  ~CPhonaroDlg() override;
+
+  // Creates the window (modeless) from template 137.
+  BOOL CreateMainWindow();
+
+  // Exit sequence.
+  bool ExitApplication(int32_t nReason, const CString& strText, bool bAsk);
+  const CExitSequence& GetExitSequence() const { return m_exit; }
+
+  // Settings.
+  void LoadSettings();
+  void SaveSettings();
+  CString GetAccountPassword();
+  void SetAccountPassword(CString& strPassword);
+  void FreeAccountPassword();
+  TMainSettings& Settings() { return m_settings; }
+
+  // Window positions.
+  void SaveWindowPosition();
+  void RestoreWindowPosition();
+
+  // Skin.
+  void ApplyMainSkin(bool bInitial);
+  void SetAddCreditsLink(const CString& strUserName, const CString& strUnused);
+
+  // Pages, the window, the dial box.
+  void ShowPage(int32_t nId);
+  int32_t GetCurrentPage() const { return m_nCurrentPage; }
+  void ShowNextPage();
+  void ShowPreviousPage();
+  void ShowMainWindow();
+  void HideToTray();
+  CString GetDialText();
+  void SetDialText(const CString& strText);
+  void AppendDialChar(char c);
+  void ClearDialText();
+  void DialBackspace();
+  void OnDialTextChanged(bool bNotify);
+
+  // Hot keys, notification-area icon, status bar.
+  void RegisterHotKeys();
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void SetTrayIconState(int32_t nStatus);
+  void SetTrayIconFrame(int32_t nFrame);
+  void SetStatusIcon(int32_t nStatus);
+  void SetStatusText(const CString* pText);
+  void ShowTrayMenu();
+  void ShowStatusMenu();
+  void AddCallMenuItems(CMenu& menu);
+
+  // Audio devices.
+  LRESULT OnAudioDeviceChange(WPARAM wParam, LPARAM lParam);
+
+  CKernel* GetKernel() const { return m_pKernel; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  // Window messages.
+  LRESULT OnQueryDragIcon(WPARAM wParam, LPARAM lParam);
+  void OnPaint();
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnClose();
+  void OnDestroy();
+  void OnSize(UINT nType, int cx, int cy);
+  void OnSysCommand(UINT nID, LPARAM lParam);
+  void OnNcLButtonDown(UINT nHitTest, CPoint point);
+  LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
+  LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+  // Registered messages.
+  LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSecondApplicationStart(WPARAM wParam, LPARAM lParam);
+  LRESULT OnProtocolMessage(WPARAM wParam, LPARAM lParam);
+  // Application messages.
+  LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUpdateNoticeClick(WPARAM wParam, LPARAM lParam);
+
+  // Commands.
+  void OnCloseButton();
+  void OnMinimizeButton();
+  void OnMaximizeButton();
+  void OnPageButton(UINT nId);
+  void OnDialEditChange();
+  void OnDialSelChange();
+  void OnSelectSkin();
+  void OnReactivateSkin();
+  void OnShow();
+  void OnExit();
+  void OnRestart();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  friend class CMainExitSteps;
+
+  bool HandleKeyboardShortcut(MSG* pMsg);
+  bool HandleApiKeyPress(MSG* pMsg);
+  void DoHotKey(int nId);
+  void LoadSizeButtonSkin();
+  void BuildMenus();
+  void InitKernel();
+  void DecideLogon();
+  void CreatePopups();
+  bool IsStartTabHidden();
+  void IdleTick();
+  void KeepAwakeTick();
+  void SizeTabsTick();
+  static void WipeText(CString& strText);
+
+  TMainWindowServices m_services;
+  CKernel* m_pKernel;
+  TMainSettings m_settings;
+  std::unique_ptr<CMainExitSteps> m_pExitSteps;
+  CExitSequence m_exit;
+  std::unique_ptr<CTrayIcon> m_pTrayIcon;
+  // The notices above the taskbar: missed calls, queued messages, errors,
+  // history events, and the logon at another computer.
+  std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;
+  std::unique_ptr<CTaskbarWnd> m_pMessagePopup;
+  std::unique_ptr<CTaskbarWnd> m_pErrorPopup;
+  std::unique_ptr<CTaskbarWnd> m_pHistoryPopup;
+  std::unique_ptr<CTaskbarWndV2> m_pLogonNoticePopup;
+
+  CMenu m_mainMenu;
+  CSkinText m_creditsText;
+  CSkinText m_freeDaysText;
+  TSkinElement m_skinTaskBarWnd[4];
+  HICON m_hIcon = nullptr;
+  HICON m_hStatusIcons[6] = {};
+
+  bool m_bVoipApiEnabled = false;
+  bool m_bSpeakerPhone = false;
+  bool m_bSleepAllowed = true;
+  int32_t m_nOwnStatus = 2;
+  int32_t m_nCurrentPage = ePageNone;
+  int32_t m_nPageBeforeCall = -1;
+  CString m_strStatusText;
+  CPoint m_ptTrayClick;
+  int32_t m_nTrayMenuCallIds[10] = {};
+
+  // Skin.
+  CString m_strSkinSource;
+  int32_t m_nSkinSource = 0;
+  int32_t m_nInternalSkin = 2;
+  bool m_bSizeButtonAutoHide = false;
+  CSize m_sizeButtonSmall{-1, -1};
+  CSize m_sizeButtonLarge{-1, -1};
+  bool m_bActiveCallsAutoHide = false;
+};

@@ -1,0 +1,76 @@
+// The main window's settings and its place on the screen in the profile,
+// and the account password it keeps enciphered in memory.
+#include "base/stringcrypt.h"
+#include "kernel/kernel.h"
+#include "mainwnd/main_wnd.h"
+#include "mainwnd/window_positions.h"
+
+// Overwrites a plain password before its memory is given back.
+void CPhonaroDlg::WipeText(CString& strText) {
+  const int nLength = strText.GetLength();
+  if (nLength == 0) return;
+  volatile char* p = strText.GetBuffer(nLength);
+  for (int i = 0; i < nLength; ++i) p[i] = 0;
+  strText.ReleaseBuffer(nLength);
+  strText.Empty();
+}
+
+void CPhonaroDlg::LoadSettings() {
+  ::LoadSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost);
+  if (m_pKernel) m_pKernel->SetConnectionSpeed(m_settings.m_nSpeed);
+}
+
+void CPhonaroDlg::SaveSettings() { ::SaveSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost); }
+
+CString CPhonaroDlg::GetAccountPassword() {
+  CString strPassword;
+  if (m_settings.m_passwordData.empty()) return strPassword;
+  if (!DecryptString(GetAccountKeyPhrase(), m_settings.m_passwordData.data(), DWORD(m_settings.m_passwordData.size()),
+                     strPassword))
+    strPassword.Empty();
+  return strPassword;
+}
+
+void CPhonaroDlg::SetAccountPassword(CString& strPassword) {
+  FreeAccountPassword();
+  BYTE* pBuffer = nullptr;
+  DWORD dwLength = 0;
+  if (EncryptString(GetAccountKeyPhrase(), strPassword, pBuffer, dwLength) && pBuffer) {
+    m_settings.m_passwordData.assign(pBuffer, pBuffer + dwLength);
+    delete[] pBuffer;
+  }
+  WipeText(strPassword);
+}
+
+void CPhonaroDlg::FreeAccountPassword() {
+  std::fill(m_settings.m_passwordData.begin(), m_settings.m_passwordData.end(), uint8_t(0));
+  m_settings.m_passwordData.clear();
+}
+
+void CPhonaroDlg::SaveWindowPosition() {
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof(placement);
+  if (!::GetWindowPlacement(m_hWnd, &placement)) return;
+  const RECT& rc = placement.rcNormalPosition;
+  ::SaveWindowPosition(*m_services.pProfile, TWindowRect{rc.left, rc.top, rc.right, rc.bottom});
+}
+
+void CPhonaroDlg::RestoreWindowPosition() {
+  CRect rcWindow;
+  GetWindowRect(&rcWindow);
+  // The skin's minimum size is the size of its main view.
+  const CSize sizeMinimum = GetViewSize();
+  const TRestoredPosition position = ::RestoreWindowPosition(*m_services.pProfile, rcWindow.Width(), rcWindow.Height(),
+                                                             GetViewBackgroundMode(), sizeMinimum.cx, sizeMinimum.cy);
+  if (position.bCentre) {
+    CenterWindow();
+  } else {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    placement.showCmd = SW_HIDE;
+    placement.rcNormalPosition = RECT{position.rcNormal.nLeft, position.rcNormal.nTop, position.rcNormal.nRight,
+                                      position.rcNormal.nBottom};
+    ::SetWindowPlacement(m_hWnd, &placement);
+  }
+  SendMessage(DM_REPOSITION);
+}

@@ -1,0 +1,95 @@
+// The main window's timers: each id's work, then the skin base's handler.
+#include "kernel/kernel.h"
+#include "mainwnd/main_wnd.h"
+#include "mainwnd/timer_rules.h"
+#include "mainwndres.h"
+
+namespace {
+// Milliseconds since the last input of the user; false when unknown.
+bool GetIdleMs(uint32_t& nIdleMs) {
+  LASTINPUTINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetLastInputInfo(&info)) return false;
+  nIdleMs = GetTickCount() - info.dwTime;
+  return true;
+}
+}  // namespace
+
+void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
+  using namespace MainTimers;
+  const uint32_t nId = uint32_t(nIDEvent);
+  if (!m_exit.OnTimer(nId)) {
+    switch (nId) {
+      case eTrayClick:
+        KillTimer(eTrayClick);
+        if (IsWindowVisible()) ShowMainWindow();
+        ShowTrayMenu();
+        break;
+      case eIdle:
+        IdleTick();
+        break;
+      case eUpdateNoticeAgain:
+      case eStartup:
+        KillTimer(nId);
+        break;
+      case eKeepAwake:
+        KeepAwakeTick();
+        break;
+      case eTrayIconRetry:
+        KillTimer(eTrayIconRetry);
+        AddTrayIcon();
+        break;
+      case eTrayIconRepaint:
+        KillTimer(eTrayIconRepaint);
+        SetTrayIconState(m_nOwnStatus);
+        break;
+      case eSizeTabs:
+        SizeTabsTick();
+        break;
+      case eCreditLayout:
+        ArrangeCreditStrip();
+        break;
+      default:
+        break;
+    }
+  }
+  CSkinDialog::OnTimer(nIDEvent);
+}
+
+void CPhonaroDlg::IdleTick() {
+  uint32_t nIdleMs = 0;
+  if (!m_pKernel || !GetIdleMs(nIdleMs)) return;
+  const int32_t nStatus =
+      IdleStatusChange(nIdleMs, m_nOwnStatus, m_settings.m_nAwayMinutes, m_settings.m_nNotAvailableMinutes);
+  if (nStatus != 0) m_pKernel->SetUserStatus(nStatus);
+}
+
+void CPhonaroDlg::KeepAwakeTick() {
+  uint32_t nIdleMs = 0;
+  if (!GetIdleMs(nIdleMs)) nIdleMs = 0;
+  const bool bCallRows = m_pKernel && m_pKernel->GetActiveCalls() > 0;
+  const TKeepAwake step = KeepAwakeStep(bCallRows, nIdleMs, m_bSleepAllowed);
+  if (step.bInjectShift) {
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = VK_SHIFT;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+  }
+  if (step.bHoldAwake) SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+  if (step.bReleaseAwake) SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+// With an auto-hiding size button, a narrow window shows the size button in
+// place of the active-calls tab.
+void CPhonaroDlg::SizeTabsTick() {
+  if (!IsOnline() || !m_bSizeButtonAutoHide) return;
+  CWnd* pSize = GetDlgItem(IDC_SIZE_BUTTON);
+  CWnd* pActiveCalls = GetDlgItem(IDC_SHOW_ACTIVECALLS);
+  if (!pSize || !pActiveCalls) return;
+  CRect rcWindow;
+  GetWindowRect(&rcWindow);
+  const bool bNarrow = rcWindow.Width() < m_sizeButtonSmall.cx;
+  if (bool(pSize->IsWindowVisible()) != bNarrow) pSize->ShowWindow(bNarrow ? SW_SHOW : SW_HIDE);
+  if (bool(pActiveCalls->IsWindowVisible()) == bNarrow) pActiveCalls->ShowWindow(bNarrow ? SW_HIDE : SW_SHOW);
+}

@@ -1,0 +1,271 @@
+// The main window in process, in a Wine virtual desktop, without a kernel:
+// it opens skinned with its menus and icon, Enter and Esc do not close it,
+// its settings round-trip through the real registry as the golden export
+// says, a second start's number reaches the dial box, and the exit runs
+// its seven steps to the end of the window. Screenshots go to
+// screenshots/mainwnd in the build tree.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "afx/afxwinapp.h"
+#include "base/registry.h"
+#include "base/identity.h"
+#include "mainwnd/app_profile.h"
+#include "mainwnd/main_wnd.h"
+#include "mainwnd/taskbar_wnd.h"
+#include "mainwndres.h"
+#include "version.h"
+#include "testkit/desktop.h"
+#include "testkit/screen.h"
+#include "testkit/uiscript.h"
+
+namespace {
+
+const char kProfilePath[] = "Software\\PhonaroTests\\phonaro";
+
+CWinApp& App() {
+  static CWinApp* s_pApp = [] {
+    auto* pApp = new CWinApp("phonaro");
+    pApp->SetRegistryKey("PhonaroTests");
+    return pApp;
+  }();
+  return *s_pApp;
+}
+
+class CMainWindowEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(testkit::UseVirtualDesktop("phonaro-mainwnd-tests", 1024, 768));
+    CoInitialize(nullptr);
+    App();
+  }
+};
+testing::Environment* const g_pEnvironment = testing::AddGlobalTestEnvironment(new CMainWindowEnvironment);
+
+// The machine's devices as the settings see them, the same as the host
+// test's, so that both compare with one golden export.
+class CFixedDevicesHost : public CSystemSettingsHost {
+ public:
+  std::vector<CString> EnumWaveInDevices() override { return {"Microphone (HD Audio)", "USB Headset Microphone"}; }
+  std::vector<CString> EnumWaveOutDevices() override { return {"Speakers (HD Audio)", "USB Headset Earphone"}; }
+};
+
+class CRecordingSystem : public IMainWindowSystem {
+ public:
+  void StartExitWatchdog(uint32_t nMs) override { watchdogs.push_back(nMs); }
+  void CountUsage(const char* pszCounter) override { counters.push_back(pszCounter); }
+  bool RestartProgram() override { return false; }
+  void EndProcess(int nExitCode) override { ADD_FAILURE() << "the window ended the process with " << nExitCode; }
+  bool HasSwitch(const char* pszName) override { return std::string(pszName) == "minimized"; }
+  bool GetSwitchValue(const char*, CString&) override { return false; }
+
+  std::vector<uint32_t> watchdogs;
+  std::vector<std::string> counters;
+};
+
+// The profile key as a registry export, in the golden files' form.
+void ExportKey(HKEY hKey, const std::string& path, std::map<std::string, std::string>& sections) {
+  char szName[256];
+  BYTE data[2048];
+  std::string& text = sections[path];
+  std::map<std::string, std::string> values;
+  for (DWORD i = 0;; ++i) {
+    DWORD dwName = sizeof(szName), dwType = 0, dwData = sizeof(data);
+    if (RegEnumValueA(hKey, i, szName, &dwName, nullptr, &dwType, data, &dwData) != ERROR_SUCCESS) break;
+    std::string value;
+    char szBuffer[16];
+    if (dwType == REG_DWORD) {
+      snprintf(szBuffer, sizeof(szBuffer), "dword:%08lx", static_cast<unsigned long>(*reinterpret_cast<DWORD*>(data)));
+      value = szBuffer;
+    } else if (dwType == REG_BINARY) {
+      value = "hex:";
+      for (DWORD j = 0; j < dwData; ++j) {
+        snprintf(szBuffer, sizeof(szBuffer), j ? ",%02x" : "%02x", unsigned(data[j]));
+        value += szBuffer;
+      }
+    } else {
+      value = "\"";
+      for (const char* p = reinterpret_cast<const char*>(data); *p; ++p) {
+        if (*p == '\\' || *p == '"') value += '\\';
+        value += *p;
+      }
+      value += "\"";
+    }
+    values["\"" + std::string(szName) + "\"=" + value] = "";
+  }
+  for (const auto& line : values) text += line.first + "\n";
+  for (DWORD i = 0;; ++i) {
+    DWORD dwName = sizeof(szName);
+    if (RegEnumKeyExA(hKey, i, szName, &dwName, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY hSub = nullptr;
+    if (RegOpenKeyExA(hKey, szName, 0, KEY_READ, &hSub) != ERROR_SUCCESS) continue;
+    ExportKey(hSub, path + "\\" + szName, sections);
+    RegCloseKey(hSub);
+  }
+}
+
+std::string ExportProfile(const std::vector<std::string>& sectionNames) {
+  std::string out = "REGEDIT4\n";
+  for (const std::string& name : sectionNames) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProfilePath) + "\\" + name).c_str(), 0, KEY_READ, &hKey) !=
+        ERROR_SUCCESS)
+      continue;
+    std::map<std::string, std::string> sections;
+    ExportKey(hKey, name, sections);
+    RegCloseKey(hKey);
+    out += "\n[HKEY_CURRENT_USER\\" + std::string(kProfilePath) + "\\" + name + "]\n" + sections[name];
+  }
+  return out;
+}
+
+std::string ReadGolden(const char* pszName) {
+  std::ifstream in(std::string(MAINWND_TEST_DATA) + "/" + pszName, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kProfilePath);
+    m_services.pProfile = &m_profile;
+    m_services.pSettingsHost = &m_host;
+    m_services.pSystem = &m_system;
+    m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
+    ASSERT_TRUE(m_pWindow->CreateMainWindow());
+    testkit::PumpPending();
+  }
+  void TearDown() override {
+    m_pWindow.reset();
+    // The window's quit request ends no loop of the test.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+
+  CAppProfile m_profile{App()};
+  CFixedDevicesHost m_host;
+  CRecordingSystem m_system;
+  TMainWindowServices m_services;
+  std::unique_ptr<CPhonaroDlg> m_pWindow;
+};
+
+TEST_F(MainWindowTest, OpensSkinnedWithItsMenuAndStaysOpenOnEnterAndEscape) {
+  CPhonaroDlg& window = *m_pWindow;
+  window.ShowMainWindow();
+  testkit::PumpPending();
+  CString strTitle;
+  window.GetWindowText(strTitle);
+  EXPECT_EQ(strTitle.Find("Phonaro"), 0) << strTitle.GetString();
+  EXPECT_EQ(window.GetSourceKind(), int(CSkinDialog::eSourceResource));
+  // The window menu without its test popup and the items of other builds.
+  HMENU hMenu = ::GetMenu(window.m_hWnd);
+  ASSERT_NE(hMenu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(hMenu), 4);
+  EXPECT_EQ(GetMenuState(hMenu, ID_IMPORT_MSN, MF_BYCOMMAND), UINT(-1));
+  EXPECT_NE(GetMenuState(hMenu, ID_SEARCH_CONTACT, MF_BYCOMMAND), UINT(-1));
+  // Not logged on: the offline screen with its text.
+  EXPECT_FALSE(window.IsOnline());
+  window.SendMessage(WM_COMMAND, IDOK);
+  window.SendMessage(WM_COMMAND, IDCANCEL);
+  testkit::PumpPending();
+  EXPECT_TRUE(::IsWindow(window.m_hWnd));
+  std::string error;
+  EXPECT_TRUE(testkit::SaveScreenshot(window.m_hWnd, "mainwnd", "offline", error)) << error;
+  window.LeaveOfflineMode();
+  window.ShowPage(1051);
+  EXPECT_EQ(window.GetCurrentPage(), 1051);
+  window.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+  testkit::PumpPending();
+  EXPECT_TRUE(testkit::SaveScreenshot(window.m_hWnd, "mainwnd", "skinned", error)) << error;
+  // Counted once for this version, without the minimized switch only.
+  uint32_t nCount = 0;
+  EXPECT_FALSE(m_profile.ReadNumber("VersionInfo", PHONARO_PRODUCT_VERSION_TEXT, nCount));
+}
+
+TEST_F(MainWindowTest, SettingsRoundTripThroughTheRegistryAsTheGoldenExportSays) {
+  // The empty profile's defaults, saved.
+  m_pWindow->SaveSettings();
+  const std::vector<std::string> sections = {"Advanced",      "AudioDevices", "Connection",   "General",
+                                             "Hotkeys",       "Notifications", "Privacy",     "Settings",
+                                             "SoundAlerts",   "SoundDevices",  "View"};
+  EXPECT_EQ(ExportProfile(sections), ReadGolden("default_settings.reg"));
+  // A changed value survives a load and a save.
+  m_profile.WriteNumber("General", "AwayMinutes", 9);
+  m_pWindow->LoadSettings();
+  EXPECT_EQ(m_pWindow->Settings().m_nAwayMinutes, 9);
+  m_pWindow->SaveSettings();
+  uint32_t nValue = 0;
+  EXPECT_TRUE(m_profile.ReadNumber("General", "AwayMinutes", nValue));
+  EXPECT_EQ(nValue, 9u);
+  // The password is kept enciphered and read back.
+  CString strPassword = "s3cret";
+  m_pWindow->SetAccountPassword(strPassword);
+  EXPECT_TRUE(strPassword.IsEmpty());
+  EXPECT_EQ(m_pWindow->GetAccountPassword(), "s3cret");
+  EXPECT_NE(m_pWindow->Settings().m_passwordData.size(), 0u);
+}
+
+TEST_F(MainWindowTest, ASecondStartsNumberReachesTheDialBoxAndIsCleared) {
+  const CString strKey = "SOFTWARE\\" + GetBrandCompanyName() + "\\" + GetBrandProductName();
+  ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, strKey, "TempNumber", "callto://+442079460958"));
+  m_pWindow->SendMessage(RegisterWindowMessageA("phonaro protocol"));
+  EXPECT_EQ(m_pWindow->GetDialText(), "+442079460958");
+  EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, strKey, "TempNumber", "missing"), "");
+}
+
+TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {
+  CPhonaroDlg& window = *m_pWindow;
+  HWND hWnd = window.m_hWnd;
+  ASSERT_TRUE(window.ExitApplication(6, "Client restart request by user", false));
+  EXPECT_EQ(m_system.counters, std::vector<std::string>{"AutoStops"});
+  EXPECT_EQ(m_system.watchdogs, std::vector<uint32_t>{15000});
+  // A second request while the exit runs is ignored.
+  EXPECT_FALSE(window.ExitApplication(8, "The user exited the client", false));
+  // Without a kernel the logoff wait ends at the first tick of its timer.
+  EXPECT_TRUE(testkit::PumpUntil([&] { return !::IsWindow(hWnd); }));
+  EXPECT_EQ(window.GetExitSequence().GetExitStep(), 7);
+  // The window's place was saved on the way.
+  uint32_t nValue = 0;
+  EXPECT_TRUE(m_profile.ReadNumber("WindowPositions", "MainWindowWidth", nValue));
+}
+
+TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {
+  CTaskbarWnd first, second, third;
+  ASSERT_TRUE(first.Create(nullptr));
+  ASSERT_TRUE(second.Create(nullptr));
+  ASSERT_TRUE(third.Create(nullptr));
+  first.DisableAutoClose();
+  second.DisableAutoClose();
+  first.ShowText("Missed call from <b>Anna</b>");
+  second.ShowMessage("Message from Ben", "See you at <a href=\"https://example.org\">the station</a>");
+  EXPECT_EQ(first.GetSlot(), 0);
+  EXPECT_EQ(second.GetSlot(), 1);
+  // Both slide up to their places, one popup height apart.
+  const int nHeight = first.GetPath().rcEnd.nBottom - first.GetPath().rcEnd.nTop;
+  EXPECT_EQ(second.GetPath().rcEnd.nTop, first.GetPath().rcEnd.nTop - nHeight);
+  auto arrived = [](CTaskbarWnd& popup) {
+    CRect rc;
+    popup.GetWindowRect(&rc);
+    return rc.top == popup.GetPath().rcEnd.nTop;
+  };
+  EXPECT_TRUE(testkit::PumpUntil([&] { return arrived(first) && arrived(second); }));
+  std::string error;
+  EXPECT_TRUE(testkit::SaveScreenshot(GetDesktopWindow(), "mainwnd", "popups", error)) << error;
+  // Without auto-close they stay; hiding one frees its slot for the next.
+  EXPECT_FALSE(first.HidePopup());
+  EXPECT_FALSE(first.IsWindowVisible());
+  third.ShowText("An error");
+  EXPECT_EQ(third.GetSlot(), 0);
+  second.HidePopup();
+  third.HidePopup();
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The diagnostics over real sockets under Wine: the WAN test against UDP
+// echo servers on port 80 of loopback addresses, and the bandwidth test
+// against the lab's bandwidth server, through the program's socket layers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "diaglab/bandwidth_server.h"
+#include "options/bandwidth_results.h"
+#include "options/bandwidth_test.h"
+#include "options/net_adapters.h"
+#include "options/wan_testing.h"
+#include "testkit/wait.h"
+
+namespace {
+
+// The WAN list as the operator's DNS would give it: one server per WAN.
+class CListedWans : public IWanDns {
+ public:
+  bool QueryTexts(const char*, bool, std::vector<CString>& texts) override {
+    for (const auto& host : hosts) texts.push_back(host.first.c_str());
+    return true;
+  }
+  bool ResolveAddresses(const char* pszHost, std::vector<uint32_t>& addresses) override {
+    addresses = {hosts.at(pszHost)};
+    return true;
+  }
+  std::map<std::string, uint32_t> hosts;
+};
+
+struct TWanOutcome {
+  std::mutex mutex;
+  std::vector<int> codes;
+  std::vector<TWanResult> results;
+};
+void CollectWan(void* pUser, int nCode, intptr_t n1, intptr_t n2) {
+  auto* p = static_cast<TWanOutcome*>(pUser);
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->codes.push_back(nCode);
+  if (nCode == evtWanTestFinished && n1) {
+    const auto* pResults = reinterpret_cast<const TWanResult*>(n1);
+    p->results.assign(pResults, pResults + n2);
+  }
+}
+
+// The three probe servers that with-echo-servers.sh runs beside this
+// program: one losing nothing, one losing a probe in ten, one losing all.
+// The WAN numbers run against the ranking, so the order comes from the losses.
+class CThreeWans {
+ public:
+  bool Start() {
+    const char* pszServers = std::getenv("PHONARO_WAN_ECHO_SERVERS");
+    if (!pszServers) return false;
+    std::map<int, uint32_t> byLoss;
+    std::string strItems = pszServers;
+    size_t nStart = 0;
+    while (nStart < strItems.size()) {
+      size_t nEnd = strItems.find(',', nStart);
+      if (nEnd == std::string::npos) nEnd = strItems.size();
+      const std::string item = strItems.substr(nStart, nEnd - nStart);
+      const size_t nSlash = item.find('/');
+      byLoss[std::atoi(item.c_str() + nSlash + 1)] = inet_addr(item.substr(0, nSlash).c_str());
+      nStart = nEnd + 1;
+    }
+    if (!byLoss.count(0) || !byLoss.count(10) || !byLoss.count(100)) return false;
+    m_dns.hosts = {{"1-0.dead", byLoss[100]}, {"2-0.lossy", byLoss[10]}, {"3-0.lossless", byLoss[0]}};
+    return true;
+  }
+  IWanDns* Dns() { return &m_dns; }
+
+ private:
+  CListedWans m_dns;
+};
+
+TEST(DiagnosticsNet, EchoServersOfNoSomeAndAllLossRankInThatOrder) {
+  CThreeWans wans;
+  ASSERT_TRUE(wans.Start()) << "run through tools/diaglab/with-echo-servers.sh";
+  CWanUdpSocket udp;
+  CWanTesting wan(wans.Dns(), &udp, "wanquality.test");
+  wan.Start(nullptr);
+  TWanOutcome outcome;
+  wan.StartWanTest(&CollectWan, &outcome);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(outcome.mutex);
+    return !outcome.codes.empty() && (outcome.codes.back() == evtWanTestFinished ||
+                                      outcome.codes.back() == evtWanTestError);
+  }));
+  std::lock_guard<std::mutex> lock(outcome.mutex);
+  ASSERT_EQ(3u, outcome.results.size());
+  EXPECT_EQ(3u, outcome.results[0].nWan);
+  EXPECT_EQ(0u, outcome.results[0].nLost);
+  EXPECT_EQ(2u, outcome.results[1].nWan);
+  EXPECT_EQ(5u, outcome.results[1].nLost);
+  EXPECT_GE(outcome.results[1].nMinLatencyMs, 2u) << "the server's delay";
+  EXPECT_EQ(1u, outcome.results[2].nWan);
+  EXPECT_EQ(50u, outcome.results[2].nLost);
+  EXPECT_EQ(100u, outcome.results[2].nLossPercent);
+  wan.Shutdown();
+}
+
+class CRecordingSender : public IBandwidthStatsSender {
+ public:
+  void SendBandwidthStats(const TBandwidthStats& stats) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent.push_back(stats);
+  }
+  std::mutex mutex;
+  std::vector<TBandwidthStats> sent;
+};
+
+// What the page does with each signal, on the signalling thread here.
+struct TPage {
+  std::mutex mutex;
+  CBandwidthTestResults* pResults = nullptr;
+  std::vector<int> signals;
+  int nErrorBoxes = 0;
+};
+void OnSignal(uintptr_t nUser, int nSignal, TBandwidthSignalData data) {
+  auto* p = reinterpret_cast<TPage*>(nUser);
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->signals.push_back(nSignal);
+  const uint32_t nChange = p->pResults->OnSignal(nSignal, data, GetTickCount());
+  if (nChange & CBandwidthTestResults::eChangeShowError) ++p->nErrorBoxes;
+}
+
+TEST(DiagnosticsNet, TheBandwidthTestAgainstItsServerIsRatedAndReportedOnce) {
+  CThreeWans wans;
+  ASSERT_TRUE(wans.Start());
+  diaglab::CBandwidthServer::TConfig config;
+  // No upload can beat the first threshold; everything else passes. One
+  // connection keeps the server's messages in order.
+  config.strText =
+      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=200;DOWNLOADCOUNT=150;MESSAGESIZE=1400;BURSTCOUNT=20;"
+      "MINOUTSTANDING=10;Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=3";
+  config.nUploadCount = 200;
+  config.nDownloadCount = 150;
+  config.nMessageSize = 1400;
+  diaglab::CBandwidthServer server(config);
+  ASSERT_TRUE(server.Start());
+
+  CZelAsyncSocket socket;
+  ASSERT_TRUE(socket.Init());
+  CBandwidthSockets sockets(&socket);
+  CWanUdpSocket udp;
+  CCriticalSection lock;
+  CBandwidthTest test(nullptr, std::make_unique<CWanTesting>(wans.Dns(), &udp, "wanquality.test"));
+  CRecordingSender sender;
+  CBandwidthTestResults results(&sender, 1);
+  TPage page;
+  page.pResults = &results;
+  ASSERT_TRUE(test.Init(&lock, &sockets, nullptr, &OnSignal, reinterpret_cast<uintptr_t>(&page)));
+  results.Start(CTime::GetCurrentTime(), GetTickCount());
+  test.OnStart(server.AddressText().c_str(), server.Port());
+
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    std::lock_guard<std::mutex> guard(page.mutex);
+    return results.Result() != CBandwidthTestResults::eRunning;
+  }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return test.IsIdle(); }));
+  {
+    std::lock_guard<std::mutex> guard(page.mutex);
+    EXPECT_EQ(CBandwidthTestResults::eFinished, results.Result());
+    EXPECT_EQ(4, results.Rating());
+    EXPECT_EQ(0, page.nErrorBoxes);
+    EXPECT_GT(results.DownloadKbps(), 1);
+    EXPECT_EQ(0, results.LostPackets());
+  }
+  EXPECT_EQ(1u, server.ClientIds());
+  EXPECT_EQ(1u, server.Configurations());
+  EXPECT_EQ(200u, server.DataReceived());
+  EXPECT_EQ(150u, server.AcksReceived());
+  ASSERT_TRUE(testkit::WaitUntil([&] { return server.Closed() == 1; })) << "the client closes after the download";
+  std::lock_guard<std::mutex> guard(sender.mutex);
+  ASSERT_EQ(1u, sender.sent.size());
+  EXPECT_EQ(CBandwidthTestResults::eFinished, sender.sent[0].nState);
+  EXPECT_EQ(3u, sender.sent[0].nCount);
+  EXPECT_EQ(server.AddressText(), std::string(sender.sent[0].strText.GetString())) << "the server's peer name";
+  EXPECT_TRUE(test.Shutdown());
+  socket.Shutdown();
+}
+
+}  // namespace
