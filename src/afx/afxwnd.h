@@ -229,6 +229,19 @@ class CWnd : public CCmdTarget {
   // State.
   int GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
   int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE) { return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
+  BOOL GetScrollInfo(int nBar, LPSCROLLINFO pInfo) { return ::GetScrollInfo(m_hWnd, nBar, pInfo); }
+  // The system answers the new position, which may be 0: this always succeeds.
+  BOOL SetScrollInfo(int nBar, LPSCROLLINFO pInfo, BOOL bRedraw = TRUE) {
+    ::SetScrollInfo(m_hWnd, nBar, pInfo, bRedraw);
+    return TRUE;
+  }
+  void SetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw = TRUE) {
+    ::SetScrollRange(m_hWnd, nBar, nMin, nMax, bRedraw);
+  }
+  void ShowScrollBar(UINT nBar, BOOL bShow = TRUE) { ::ShowScrollBar(m_hWnd, int(nBar), bShow); }
+  void ScrollWindow(int dx, int dy, LPCRECT pRect = nullptr, LPCRECT pClip = nullptr) {
+    ::ScrollWindow(m_hWnd, dx, dy, pRect, pClip);
+  }
 
   BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
   BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }

@@ -9,16 +9,15 @@ namespace {
 CSkypeImportClient* g_pClient = nullptr;
 
 const char kWindowClass[] = "SkypeImportClass";
-// The attach time-out: the messenger has this long to attach.
 constexpr UINT_PTR kAttachTimer = 1;
-constexpr UINT kAttachTimeoutMs = 5000;
 
 bool HasSkypePath(HKEY hRoot) { return !RegGetString(hRoot, "SOFTWARE\\Skype\\Phone", "SkypePath", "").IsEmpty(); }
 
 }  // namespace
 
-CSkypeImportClient::CSkypeImportClient()
+CSkypeImportClient::CSkypeImportClient(uint32_t nAttachTimeoutMs)
     : m_conversation(*this),
+      m_nAttachTimeoutMs(nAttachTimeoutMs),
       m_nDiscoverMessage(RegisterWindowMessageA("SkypeControlAPIDiscover")),
       m_nAttachMessage(RegisterWindowMessageA("SkypeControlAPIAttach")),
       m_hWindowReady(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
@@ -89,7 +88,7 @@ void CSkypeImportClient::Run() {
   m_hOwn = hOwn;
   if (hOwn) {
     m_bAttachTimeoutArmed = true;
-    SetTimer(hOwn, kAttachTimer, kAttachTimeoutMs, nullptr);
+    SetTimer(hOwn, kAttachTimer, m_nAttachTimeoutMs, nullptr);
   }
   SetEvent(m_hWindowReady);
   if (!hOwn) return;

@@ -21,7 +21,11 @@
 
 class CSkypeImportClient : private CSkypeConversation::ILink {
  public:
-  CSkypeImportClient();
+  static constexpr uint32_t kAttachTimeoutMs = 5000;
+
+  // The messenger has the attach time-out to attach after the discover
+  // message (tests on a loaded machine give it longer).
+  explicit CSkypeImportClient(uint32_t nAttachTimeoutMs = kAttachTimeoutMs);
   ~CSkypeImportClient();
   CSkypeImportClient(const CSkypeImportClient&) = delete;
   CSkypeImportClient& operator=(const CSkypeImportClient&) = delete;
@@ -66,6 +70,7 @@ class CSkypeImportClient : private CSkypeConversation::ILink {
   std::atomic<HWND> m_hOwn{nullptr};
   std::atomic<HWND> m_hSkype{nullptr};
   std::atomic<UINT> m_nMessage{0};
+  uint32_t m_nAttachTimeoutMs;
   UINT m_nDiscoverMessage;
   UINT m_nAttachMessage;
   std::atomic<bool> m_bAttachTimeoutArmed{false};

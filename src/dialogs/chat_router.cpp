@@ -2,17 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "dialogs/chat_notices.h"
 
-constexpr uint32_t kCodeOffered = 1;
-constexpr uint32_t kCodeEnded = 2;
-constexpr uint32_t kCodeViaServer = 3;
-constexpr uint32_t kCodeDirect = 4;
-constexpr uint32_t kCodeProbeFailed = 5;
-constexpr uint32_t kCodeChat = 101;
-constexpr uint32_t kKindSupportChat = 7;
-
-}  // namespace
+using namespace ChatNotice;
 
 void RouteChatSessionNotice(IChatRouterHost& host, const std::vector<IChatWindow*>& windows, uint32_t nCode,
                             int32_t nSessionId, const CVoipSignalingMessageV2* pMessage) {
@@ -36,27 +28,27 @@ void RouteChatSessionNotice(IChatRouterHost& host, const std::vector<IChatWindow
   }
 
   switch (nCode) {
-    case kCodeOffered:
+    case kOffered:
       if (host.ChatsOnlyFromContacts() && !host.IsContact(strPeer)) {
         host.RejectSession(nSessionId, kChatRefusedNotContact);
       } else {
         host.AcceptSession(nSessionId);
       }
       break;
-    case kCodeEnded:
+    case kEnded:
       if (pWindow) {
         pWindow->SetSessionLamp(false);
         pWindow->ClearSession(nSessionId);
       }
       break;
-    case kCodeViaServer:
-    case kCodeDirect:
-    case kCodeProbeFailed:
+    case kViaServer:
+    case kDirect:
+    case kProbeFailed:
       // The window itself sends its queue on any of the three (its notice
       // handling below); the lamp shows the session up.
       if (bFoundBySession) pWindow->SetSessionLamp(true);
       break;
-    case kCodeChat:
+    case kChat:
       if (pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eChatTextV1)) {
         if (!pWindow) pWindow = host.CreateChatWindow(nSessionId, host.GetSessionKind(nSessionId) == kKindSupportChat);
         if (pWindow) pWindow->SetChatEnabled(true);
@@ -67,7 +59,7 @@ void RouteChatSessionNotice(IChatRouterHost& host, const std::vector<IChatWindow
   }
 
   if (pWindow && pWindow->OnSessionNotice(nCode, nSessionId, pMessage)) return;
-  if (nCode == kCodeOffered) return;
+  if (nCode == kOffered) return;
   char szLine[96];
   std::snprintf(szLine, sizeof(szLine), "SESSION[%d]: uiMessage=%u NOT HANDLED", int(nSessionId), unsigned(nCode));
   host.LogLine(szLine);

@@ -1,17 +1,15 @@
 #include "dialogs/chat_sessions.h"
 
 #include "dialogs/chat_history.h"
+#include "dialogs/chat_notices.h"
 
 namespace {
 
-constexpr uint32_t kCodeEnded = 2;
-constexpr uint32_t kCodeViaServer = 3;
-constexpr uint32_t kCodeDirect = 4;
-constexpr uint32_t kCodeProbeFailed = 5;
-constexpr uint32_t kCodeOutboundFailed = 6;
 constexpr uint32_t kMessageTypeResult = 302;
 
 }  // namespace
+
+using namespace ChatNotice;
 
 CChatSessions::CChatSessions(IChatSessionLink& link, IChatWindowView& view, CChatHistory* pHistory,
                              Zel::Calls::ICalendarClock& clock, TChatIdentity identity)
@@ -132,17 +130,17 @@ bool CChatSessions::OnSessionNotice(uint32_t nCode, int32_t nSessionId, const CV
   if (m_identity.bSupport) strPeer = strPeerDisplay = m_identity.strSupportLabel;
 
   switch (nCode) {
-    case kCodeEnded:
-    case kCodeOutboundFailed:
+    case kEnded:
+    case kOutboundFailed:
       if (TPartner* pPartner = FindBySession(nSessionId)) {
         DropQueue(*pPartner, strPeerDisplay.IsEmpty() ? pPartner->strUserName : strPeerDisplay);
-        if (nCode == kCodeOutboundFailed) pPartner->nSessionId = -1;
+        if (nCode == kOutboundFailed) pPartner->nSessionId = -1;
       }
-      if (nCode == kCodeOutboundFailed) m_view.SetChatEnabled(false);
+      if (nCode == kOutboundFailed) m_view.SetChatEnabled(false);
       return true;
-    case kCodeViaServer:
-    case kCodeDirect:
-    case kCodeProbeFailed:
+    case kViaServer:
+    case kDirect:
+    case kProbeFailed:
       m_view.SetChatEnabled(true);
       FlushQueue(nSessionId);
       return true;

@@ -19,6 +19,7 @@
 
 #include "afx/afxstr.h"
 #include "records/calendar_clock.h"
+#include "dialogs/chat_notices.h"
 #include "signalling/message.h"
 
 class CChatHistory;
@@ -69,8 +70,8 @@ struct TChatIdentity {
 
 class CChatSessions {
  public:
-  static constexpr uint32_t kKindChat = 3;
-  static constexpr uint32_t kKindSupportChat = 7;
+  static constexpr uint32_t kKindChat = ChatNotice::kKindChat;
+  static constexpr uint32_t kKindSupportChat = ChatNotice::kKindSupportChat;
   static constexpr uint32_t kTypingNotice = 1;
   static constexpr int32_t kCloseReason = 1;
 

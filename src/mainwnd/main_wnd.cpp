@@ -6,6 +6,7 @@
 #include "afx/afxmsgmap.h"
 #include "kernel/kernel.h"
 #include "mainwnd/exit_steps.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
@@ -22,6 +23,7 @@ const UINT g_nAudioDeviceChange = RegisterWindowMessageA("winmm_devicechange");
 
 constexpr UINT kTrayIconMessage = WM_APP + 0;
 constexpr UINT kUpdateNoticeClickMessage = WM_APP + 1;
+constexpr UINT kCallPartyNameMessage = WM_APP + 3;
 constexpr UINT kKickIdle = 0x036A;
 constexpr UINT kIdleUpdateCmdUI = 0x0363;
 
@@ -54,6 +56,13 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   // The notification-area icon and the update notice.
   ON_MESSAGE(kTrayIconMessage, OnTrayNotify)
   ON_MESSAGE(kUpdateNoticeClickMessage, OnUpdateNoticeClick)
+  ON_MESSAGE(kCallPartyNameMessage, OnCallPartyName)
+  ON_MESSAGE(WM_APP + 5, OnKernelEvent)
+  ON_MESSAGE(WM_APP + 6, OnCallEvent)
+  ON_MESSAGE(WM_APP + 9, OnVoipApiRequest)
+  ON_MESSAGE(WM_APP + 16, OnDtmfToonjesDone)
+  ON_MESSAGE(WM_APP + 18, OnClick2CallEvent)
+  ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
@@ -68,6 +77,9 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_SHOW, OnShow)
   ON_COMMAND(ID_EXIT, OnExit)
   ON_COMMAND(ID_RESTART, OnRestart)
+  ON_COMMAND(IDC_OPTIONS_BUTTON, OnOptions)
+  ON_COMMAND(ID_OPTIONS, OnOptions)
+  ON_COMMAND(ID_OPTIONS_TOOLS, OnOptions)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)

@@ -18,6 +18,7 @@
 
 #include "afx/afxmenu.h"
 #include "afx/afxmt.h"
+#include "kernel/contact.h"
 #include "mainwnd/exit_sequence.h"
 #include "mainwnd/main_settings.h"
 #include "mainwnd/page_order.h"
@@ -26,6 +27,10 @@
 
 class CKernel;
 class CMainExitSteps;
+class CMainWndCallParts;
+class ICallKernel;
+class CHistoryHandover;
+class CServerMessageRouter;
 class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
@@ -56,6 +61,13 @@ struct TMainWindowServices {
   IMainProfile* pProfile = nullptr;
   IMainSettingsHost* pSettingsHost = nullptr;
   IMainWindowSystem* pSystem = nullptr;
+  // The calls' side of the kernel and the history's hand-over; without
+  // them no call starts and finished calls are not recorded.
+  ICallKernel* pCallKernel = nullptr;
+  CHistoryHandover* pHistory = nullptr;
+  // Queued messages and SMS replies to the history; without it they are
+  // dropped (and not acknowledged).
+  CServerMessageRouter* pMessages = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -111,6 +123,11 @@ class CPhonaroDlg : public CSkinDialog {
   void ShowTrayMenu();
   void ShowStatusMenu();
   void AddCallMenuItems(CMenu& menu);
+  // Shows the first unread queued message in the message notice.
+  void ShowNextQueuedMessage();
+
+  // The options sheet on the start page given (-1 for its own choice).
+  void ShowOptions(int nStartPage);
 
   // Audio devices.
   LRESULT OnAudioDeviceChange(WPARAM wParam, LPARAM lParam);
@@ -148,6 +165,14 @@ class CPhonaroDlg : public CSkinDialog {
   // Application messages.
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateNoticeClick(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCallPartyName(WPARAM wParam, LPARAM lParam);
+  // The kernel's, the calls' and the sounds' messages (main_wnd_calls.cpp).
+  LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();
@@ -161,12 +186,17 @@ class CPhonaroDlg : public CSkinDialog {
   void OnShow();
   void OnExit();
   void OnRestart();
+  void OnOptions();
 
   DECLARE_MESSAGE_MAP()
 
  private:
   friend class CMainExitSteps;
+  friend class CMainWndCallParts;
 
+  // A click on the missed-call or history notice; true when it was one.
+  bool HandleNoticeClick(MSG* pMsg);
+  void OnNoticeClicked();
   bool HandleKeyboardShortcut(MSG* pMsg);
   bool HandleApiKeyPress(MSG* pMsg);
   void DoHotKey(int nId);
@@ -187,6 +217,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainExitSteps> m_pExitSteps;
   CExitSequence m_exit;
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
+  std::unique_ptr<CMainWndCallParts> m_pCallParts;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
   std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;
@@ -205,9 +236,13 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bVoipApiEnabled = false;
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
+  bool m_bFreeTrialSms = true;
+  CContact m_ownProfile;
   int32_t m_nOwnStatus = 2;
   int32_t m_nCurrentPage = ePageNone;
   int32_t m_nPageBeforeCall = -1;
+  int32_t m_nShownMessageId = 0;
+  bool m_bMissedCallsPending = false;
   CString m_strStatusText;
   CPoint m_ptTrayClick;
   int32_t m_nTrayMenuCallIds[10] = {};

@@ -7,6 +7,7 @@
 #include "base/stringcrypt.h"
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwnd/tray_icon.h"
@@ -127,6 +128,8 @@ BOOL CPhonaroDlg::OnInitDialog() {
   }
   ApplyMainSkin(true);
 
+  m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory,
+                                                    m_services.pMessages);
   InitKernel();
 
   // The status bar: the icon part, the status part, the text.
@@ -246,6 +249,11 @@ void CPhonaroDlg::CreatePopups() {
     pPopup->Create(this);
     pPopup->DisableAutoClose();
     pPopup->SetShowCloseBox(pPopup != m_pErrorPopup.get());
+    // The missed-call and history notices' clicks are taken before they
+    // are dispatched (PreTranslateMessage), which marks the message read
+    // once; a second mark here would skip the next message unseen.
+    if (pPopup == m_pMessagePopup.get() || pPopup == m_pErrorPopup.get())
+      pPopup->SetClickCallback([](void* pWindow) { static_cast<CPhonaroDlg*>(pWindow)->OnNoticeClicked(); }, this);
   }
   m_pLogonNoticePopup->Create(this, m_hWnd, kRelogonRequestMessage);
   m_pLogonNoticePopup->DisableAutoClose();

@@ -22,6 +22,8 @@ void CPhonaroDlg::RegisterHotKeys() {
 }
 
 BOOL CPhonaroDlg::PreTranslateMessage(MSG* pMsg) {
+  // The notices' clicks go on to the notices themselves.
+  if (HandleNoticeClick(pMsg)) return FALSE;
   if (pMsg->message == WM_HOTKEY && pMsg->wParam < WPARAM(kHotKeyCount)) DoHotKey(int(pMsg->wParam));
   if ((pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONDOWN) && GetStatusBar().GetSafeHwnd() &&
       pMsg->hwnd == GetStatusBar().GetSafeHwnd()) {

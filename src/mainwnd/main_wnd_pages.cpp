@@ -1,5 +1,6 @@
 // The main window's own commands: page switching, bringing the window
 // forward and hiding it, the dial box, the window buttons and messages.
+#include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
@@ -140,3 +141,11 @@ void CPhonaroDlg::OnDialTextChanged(bool) {}
 void CPhonaroDlg::OnDialEditChange() { OnDialTextChanged(true); }
 
 void CPhonaroDlg::OnDialSelChange() {}
+
+// A call's other party got a name (WM_APP + 3, posted by the kernel's
+// threads): the heap text is the window's from delivery on.
+LRESULT CPhonaroDlg::OnCallPartyName(WPARAM wParam, LPARAM lParam) {
+  std::unique_ptr<CString> name(reinterpret_cast<CString*>(lParam));
+  if (m_pKernel) m_pKernel->SetCallOtherPartyName(int32_t(wParam), name ? *name : CString());
+  return 0;
+}

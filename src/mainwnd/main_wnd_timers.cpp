@@ -1,6 +1,7 @@
 // The main window's timers: each id's work, then the skin base's handler.
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
 
@@ -48,6 +49,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
       case eCreditLayout:
         ArrangeCreditStrip();
+        break;
+      case eCallWaitingBeep:
+        if (m_pCallParts) m_pCallParts->OnCallWaitingTimer();
         break;
       default:
         break;

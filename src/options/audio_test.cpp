@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/zelbase.h"
+#include "options/diag_log.h"
 #include "options/audio_test_states.h"
 
 namespace {
@@ -65,44 +66,33 @@ void CAudioTest::Raise(const char* pszName, TFunction function) {
   function(m_pState);
 }
 
-void CAudioTest::StartMicrophoneTest(int nInput, int nOutput) {
+template <class TFunction>
+void CAudioTest::RaiseStart(TFunction function) {
   if (!m_pLock) {
     Report(evtAudioTestNotInitialised);
     return;
   }
-  Raise(nullptr, [&](CState* p) { p->StartMicrophoneTest(this, nInput, nOutput); });
+  Raise(nullptr, function);
+}
+
+void CAudioTest::StartMicrophoneTest(int nInput, int nOutput) {
+  RaiseStart([&](CState* p) { p->StartMicrophoneTest(this, nInput, nOutput); });
 }
 
 void CAudioTest::StartRecordingTest(int nInput, int nOutput, int nSeconds, const char* pszFileName) {
-  if (!m_pLock) {
-    Report(evtAudioTestNotInitialised);
-    return;
-  }
-  Raise(nullptr, [&](CState* p) { p->StartRecordingTest(this, nInput, nOutput, nSeconds, pszFileName); });
+  RaiseStart([&](CState* p) { p->StartRecordingTest(this, nInput, nOutput, nSeconds, pszFileName); });
 }
 
 void CAudioTest::PlayRecording(int nInput, int nOutput, uint32_t nFlag) {
-  if (!m_pLock) {
-    Report(evtAudioTestNotInitialised);
-    return;
-  }
-  Raise(nullptr, [&](CState* p) { p->PlayRecording(this, nInput, nOutput, nFlag); });
+  RaiseStart([&](CState* p) { p->PlayRecording(this, nInput, nOutput, nFlag); });
 }
 
 void CAudioTest::PlayVoiceFile(int nInput, int nOutput, uint32_t nFlag, const char* pszFileName) {
-  if (!m_pLock) {
-    Report(evtAudioTestNotInitialised);
-    return;
-  }
-  Raise(nullptr, [&](CState* p) { p->PlayVoiceFile(this, nInput, nOutput, nFlag, pszFileName); });
+  RaiseStart([&](CState* p) { p->PlayVoiceFile(this, nInput, nOutput, nFlag, pszFileName); });
 }
 
 void CAudioTest::PlayResource(int nInput, int nOutput, uint32_t nFlag, uint32_t nResourceId) {
-  if (!m_pLock) {
-    Report(evtAudioTestNotInitialised);
-    return;
-  }
-  Raise(nullptr, [&](CState* p) { p->PlayResource(this, nInput, nOutput, nFlag, nResourceId); });
+  RaiseStart([&](CState* p) { p->PlayResource(this, nInput, nOutput, nFlag, nResourceId); });
 }
 
 void CAudioTest::StopMicrophoneTest() {
@@ -321,16 +311,19 @@ CString CAudioTest::FullPath(const CString& strName) const {
 }
 
 void CAudioTest::Log(const char* pszFormat, ...) {
-  if (!m_pLog) return;
-  char szLine[512];
   va_list args;
   va_start(args, pszFormat);
-  std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+  DiagLogV(m_pLog, false, pszFormat, args);
   va_end(args);
-  m_pLog->Log("%s", szLine);
 }
 
 // The states.
+
+bool CAudioTest::CState::RefusedUninitialised(CAudioTest* pTest) {
+  if (pTest->m_bInitialized) return false;
+  pTest->Report(evtAudioTestNotInitialised);
+  return true;
+}
 
 void CAudioTest::CState::Play(CAudioTest* pTest, uint32_t nFlag, bool bPlayRecording) {
   if (!pTest->LoadFileToPlay(bPlayRecording)) {
@@ -347,10 +340,7 @@ void CAudioTest::CState::Play(CAudioTest* pTest, uint32_t nFlag, bool bPlayRecor
 }
 
 void CAudioTest::CStateNull::StartMicrophoneTest(CAudioTest* pTest, int nInput, int nOutput) {
-  if (!pTest->m_bInitialized) {
-    pTest->Report(evtAudioTestNotInitialised);
-    return;
-  }
+  if (RefusedUninitialised(pTest)) return;
   pTest->ResetAllData();
   pTest->StoreDevices(nInput, nOutput);
   if (!pTest->StartVoiceEngine()) {
@@ -364,10 +354,7 @@ void CAudioTest::CStateNull::StartMicrophoneTest(CAudioTest* pTest, int nInput, 
 
 void CAudioTest::CStateNull::StartRecordingTest(CAudioTest* pTest, int nInput, int nOutput, int nSeconds,
                                                 const char* pszFile) {
-  if (!pTest->m_bInitialized) {
-    pTest->Report(evtAudioTestNotInitialised);
-    return;
-  }
+  if (RefusedUninitialised(pTest)) return;
   pTest->ResetAllData();
   pTest->StoreDevices(nInput, nOutput);
   pTest->m_nSeconds = nSeconds;
@@ -388,20 +375,14 @@ void CAudioTest::CStateNull::StartRecordingTest(CAudioTest* pTest, int nInput, i
 }
 
 void CAudioTest::CStateNull::PlayRecording(CAudioTest* pTest, int nInput, int nOutput, uint32_t nFlag) {
-  if (!pTest->m_bInitialized) {
-    pTest->Report(evtAudioTestNotInitialised);
-    return;
-  }
+  if (RefusedUninitialised(pTest)) return;
   pTest->StoreDevices(nInput, nOutput);
   Play(pTest, nFlag, true);
 }
 
 void CAudioTest::CStateNull::PlayVoiceFile(CAudioTest* pTest, int nInput, int nOutput, uint32_t nFlag,
                                            const char* pszFile) {
-  if (!pTest->m_bInitialized) {
-    pTest->Report(evtAudioTestNotInitialised);
-    return;
-  }
+  if (RefusedUninitialised(pTest)) return;
   pTest->ResetAllData();
   pTest->StoreDevices(nInput, nOutput);
   pTest->m_strVoiceFile = pszFile ? pszFile : "";
@@ -410,10 +391,7 @@ void CAudioTest::CStateNull::PlayVoiceFile(CAudioTest* pTest, int nInput, int nO
 
 void CAudioTest::CStateNull::PlayResource(CAudioTest* pTest, int nInput, int nOutput, uint32_t nFlag,
                                           uint32_t nResourceId) {
-  if (!pTest->m_bInitialized) {
-    pTest->Report(evtAudioTestNotInitialised);
-    return;
-  }
+  if (RefusedUninitialised(pTest)) return;
   pTest->ResetAllData();
   pTest->StoreDevices(nInput, nOutput);
   pTest->m_nResourceId = nResourceId;

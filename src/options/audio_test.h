@@ -118,6 +118,9 @@ class CAudioTest : private IAudioTestEngineSink, private ITestTimerHandler {
   // Runs one state operation under the lock.
   template <class TFunction>
   void Raise(const char* pszName, TFunction function);
+  // A start: refused with its report before Init.
+  template <class TFunction>
+  void RaiseStart(TFunction function);
 
   void SetState(CState* pState);
   void Report(int nCode, float fValue = 0.0f);

@@ -38,6 +38,8 @@ class CAudioTest::CState {
  protected:
   // The three playbacks once the devices and the sound's source are stored.
   static void Play(CAudioTest* pTest, uint32_t nFlag, bool bPlayRecording);
+  // A start of a test that is not initialised reports so; true then.
+  static bool RefusedUninitialised(CAudioTest* pTest);
 };
 
 class CAudioTest::CStateNull : public CAudioTest::CState, public CSingleton<CAudioTest::CStateNull> {

@@ -11,6 +11,7 @@
 
 #include "afx/afxsingleton.h"
 #include "base/zelbase.h"
+#include "options/diag_log.h"
 
 namespace {
 
@@ -500,13 +501,10 @@ void CBandwidthTest::StopWanTest() {
 }
 
 void CBandwidthTest::Trace(const char* pszFormat, ...) {
-  if (!m_pLog) return;
-  char szLine[1024];
   va_list args;
   va_start(args, pszFormat);
-  std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+  DiagLogV(m_pLog, true, pszFormat, args);
   va_end(args);
-  m_pLog->Trace("%s", szLine);
 }
 
 void CBandwidthTest::ResetConfig(int32_t anConfig[eConfigCount]) {

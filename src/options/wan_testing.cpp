@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/zelbase.h"
+#include "options/diag_log.h"
 
 CGetDnsConfig::CGetDnsConfig(IWanDns* pDns, const char* pszConfigName)
     : m_pDns(pDns), m_strConfigName(pszConfigName ? pszConfigName : "") {}
@@ -239,11 +240,8 @@ const char* CWanTesting::SignalName(int nSignal) {
 }
 
 void CWanTesting::Trace(const char* pszFormat, ...) {
-  if (!m_pLog) return;
-  char szLine[512];
   va_list args;
   va_start(args, pszFormat);
-  std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+  DiagLogV(m_pLog, true, pszFormat, args);
   va_end(args);
-  m_pLog->Trace("%s", szLine);
 }

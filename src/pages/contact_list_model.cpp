@@ -524,6 +524,25 @@ TItem* CContactListModel::FindItemByText(const CString& strText) {
       false);
 }
 
+TItem* CContactListModel::FindItemByPrefix(const CString& strText, const TItem* pStart) {
+  const CString strLower = Lower(strText);
+  const auto matches = [&](const TItem* pItem) {
+    return pItem != pStart && pItem->pData && Lower(pItem->pData->strDisplayName).Left(strLower.GetLength()) == strLower;
+  };
+  bool bPassedStart = pStart == nullptr;
+  TItem* pFound = FindFirst(
+      [&](const TItem* pItem) {
+        if (!bPassedStart) {
+          bPassedStart = pItem == pStart;
+          return false;
+        }
+        return matches(pItem);
+      },
+      true);
+  if (!pFound && pStart) pFound = FindFirst(matches, true);
+  return pFound;
+}
+
 bool CContactListModel::ContainsItem(const TItem* pItem) {
   return pItem && ForEachItem([&](const TWalkState& state) { return state.pItem == pItem; }, false);
 }

@@ -213,6 +213,11 @@ class CContactListModel {
   bool FindContactItem(const CString& strUserName, int32_t nContactType, TItem*& pItem) const;
   bool FindGroupItem(int32_t nGroupId, TItem*& pItem);
   TItem* FindItemByText(const CString& strText);
+  // Type-ahead: the first row of a walk of open groups after the start row
+  // whose display name begins with the text (letter case aside), trying the
+  // rows before the start row afterwards; never the start row itself.
+  // Without a start row the walk begins at the first row.
+  TItem* FindItemByPrefix(const CString& strText, const TItem* pStart);
   bool ContainsItem(const TItem* pItem);
   TItem* HitTest(int x, int y);
   TItem* GetParentItem(const TItem* pItem);

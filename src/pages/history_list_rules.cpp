@@ -18,8 +18,8 @@ enum : int {
 
 }  // namespace
 
-int HistoryScrollMaximum(int nRows, int nClientHeight) {
-  const int nContent = kHistoryRowHeight * nRows;
+int HistoryScrollMaximum(int nRows, int nClientHeight, int nRowHeight) {
+  const int nContent = nRowHeight * nRows;
   return nClientHeight < nContent - 1 ? nContent - 1 : 0;
 }
 

@@ -13,7 +13,7 @@ constexpr int kHistoryScrollLine = 18;
 
 // The scroll maximum: content height - 1 when the rows do not fit the
 // client height, else 0.
-int HistoryScrollMaximum(int nRows, int nClientHeight);
+int HistoryScrollMaximum(int nRows, int nClientHeight, int nRowHeight = kHistoryRowHeight);
 
 // The position a scroll code leads to (the SB_ codes 0 to 7); -1 when the
 // code does nothing at this position.

@@ -156,3 +156,21 @@ bool CSpeedDialList::ResolveSlot(CContactStore& store, const CString& strText, C
   if (!GetSlotContact(strText, strName, nKind)) return false;
   return store.GetContact(strName, nKind, contact);
 }
+
+void CSpeedDialList::AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot,
+                                const CString& strNewSlot) {
+  if (strNewSlot.CompareNoCase(strOldSlot) == 0) return;
+  CString strHolder;
+  int32_t nHolderKind = 0;
+  if (!strNewSlot.IsEmpty() && GetSlotContact(strNewSlot, strHolder, nHolderKind)) RemoveSlot(strNewSlot);
+  if (strNewSlot.IsEmpty())
+    RemoveContactSlot(strName, nKind);
+  else
+    SetSlot(strName, nKind, strNewSlot, true);
+}
+
+CString SpeedDialPromptName(const CString& strUserName, const CString& strDisplayName, int32_t nKind) {
+  if (strDisplayName.IsEmpty()) return strUserName;
+  if (nKind == eContactPhone) return strDisplayName;
+  return strDisplayName + " (" + strUserName + ")";
+}

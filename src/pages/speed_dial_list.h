@@ -33,6 +33,11 @@ class ILegacySpeedDialSlots {
   ~ILegacySpeedDialSlots() = default;
 };
 
+// The name the speed-dial question shows for a contact: the user name when
+// there is no display name, the display name of a telephone-number
+// contact, else "display name (user name)".
+CString SpeedDialPromptName(const CString& strUserName, const CString& strDisplayName, int32_t nKind);
+
 class CSpeedDialList {
  public:
   // The legacy root folder is services.strLegacyHistoryFolder (the root of
@@ -53,6 +58,11 @@ class CSpeedDialList {
   bool GetSlotContact(const CString& strSlot, CString& strName, int32_t& nKind) const;
   // The slot of (name, kind), else of (name, 0) as older storage kept it.
   CString GetSlotOfContact(const CString& strName, int32_t nKind) const;
+  // The user's choice of a new slot for a contact whose slot was the old
+  // one: nothing when both are the same (letter case aside); else a contact
+  // holding the new slot loses it, and the contact gets the new slot (its
+  // old slot stays) or, for an empty one, loses its slot. Saves.
+  void AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot, const CString& strNewSlot);
   // The contact of the slot the text names, when the store still has it.
   bool ResolveSlot(CContactStore& store, const CString& strText, CContact& contact) const;
 

@@ -113,12 +113,12 @@ class CNameSpace : public standin::CNamedDispatch {
 class CApplication : public standin::CNamedDispatch {
  public:
   CApplication() : CNamedDispatch(IID_IDispatch, {L"GetNamespace"}) {
-    char szSpec[4096] = {};
-    const DWORD dwLength = GetEnvironmentVariableA("PHONARO_MAIL_STANDIN", szSpec, sizeof szSpec);
-    const std::string spec = dwLength < sizeof szSpec ? szSpec : "";
-    m_bFolder = spec != "!nofolder";
-    if (!m_bFolder || spec.empty()) return;
-    for (const std::string& entry : standin::Split(spec, '|')) {
+    char szItems[4096] = {};
+    const DWORD dwLength = GetEnvironmentVariableA("PHONARO_MAIL_STANDIN", szItems, sizeof szItems);
+    const std::string setup = dwLength < sizeof szItems ? szItems : "";
+    m_bFolder = setup != "!nofolder";
+    if (!m_bFolder || setup.empty()) return;
+    for (const std::string& entry : standin::Split(setup, '|')) {
       TItem item;
       item.bContact = entry != "!list";
       item.fields = standin::Split(entry, ';');

@@ -82,13 +82,13 @@ IDispatch* MakeMessenger() { return new CMessenger(); }
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCommandLine, int) {
-  std::string spec = pszCommandLine ? pszCommandLine : "";
+  std::string setup = pszCommandLine ? pszCommandLine : "";
   for (const char* pszSwitch : {" -Embedding", " /Embedding"}) {
-    const size_t nSwitch = spec.rfind(pszSwitch);
-    if (nSwitch != std::string::npos) spec = spec.substr(0, nSwitch);
+    const size_t nSwitch = setup.rfind(pszSwitch);
+    if (nSwitch != std::string::npos) setup = setup.substr(0, nSwitch);
   }
-  if (spec != "-")
-    for (const std::string& entry : standin::Split(spec, '|')) {
+  if (setup != "-")
+    for (const std::string& entry : standin::Split(setup, '|')) {
       const size_t nColon = entry.find(':');
       if (nColon != std::string::npos) g_contacts.push_back({entry.substr(0, nColon), entry.substr(nColon + 1)});
     }

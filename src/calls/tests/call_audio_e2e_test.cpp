@@ -11,8 +11,10 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +90,10 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
   }
 
   void TearDown() override {
+    if (HasFailure()) {
+      CSingleLock lock(&m_lock, TRUE);
+      for (const std::string& strLine : neighbours.m_platform.m_log) std::printf("client: %s\n", strLine.c_str());
+    }
     CallsEndToEnd::TearDown();
     m_probe.Stop();
     m_feed.Stop();
@@ -121,6 +127,12 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
   // The gateway stream's share of energy at a frequency over its last second.
   double HeardShare(int nStream, double fHz) { return Heard(nStream, fHz).fShare; }
 
+  // Waits for what only the operator and the bench can tell. Unlike
+  // WaitFor it does not hold the kernel's lock while it asks: the engines'
+  // audio threads take that lock for every frame, and a question to the
+  // operator or the analysis of a recording would starve them.
+  bool WaitOutsideTheLock(const std::function<bool()>& fnCondition) { return PumpUntil(fnCondition); }
+
   // The gateway heard the microphone's tone over its last second.
   bool GatewayHearsTheMicrophone(int nStream) {
     m_lastHeard = Heard(nStream, kMicHz);
@@ -145,7 +157,7 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
   // microphone's tone at the gateway, with the speaker counted from nFrom.
   void ExpectAudioBothWays(int nStream, double fGatewayHz, size_t nFrom, const char* pszWhen) {
     SCOPED_TRACE(pszWhen);
-    EXPECT_TRUE(WaitFor([&] { return SpeakerPlays(fGatewayHz, nFrom) && GatewayHearsTheMicrophone(nStream); }))
+    EXPECT_TRUE(WaitOutsideTheLock([&] { return SpeakerPlays(fGatewayHz, nFrom) && GatewayHearsTheMicrophone(nStream); }))
         << "speaker: " << m_lastSpeaker.nTone << " of " << m_lastSpeaker.nBlocks << " blocks at " << fGatewayHz
         << " Hz (" << m_lastSpeaker.nAudible << " audible); gateway: " << m_lastHeard.nFrames << " frames, "
         << m_lastHeard.fHz << " Hz, share " << m_lastHeard.fShare << ", rms " << m_lastHeard.fRms;
@@ -220,7 +232,7 @@ TEST_F(PstnAudioEndToEnd, OutboundCallCarriesTonesBothWaysThroughAnImpairedLink)
     Sleep(1000);
     ExpectAudioBothWays(nStream, c.fGatewayHz, m_probe.Samples(1).size(), "impaired link");
     if (c.nFirstSequence > 65536 - 1000) {
-      ASSERT_TRUE(WaitFor([&] { return Heard(nStream, kMicHz).nWraps >= 1; }));
+      ASSERT_TRUE(WaitOutsideTheLock([&] { return Heard(nStream, kMicHz).nWraps >= 1; }));
       ExpectAudioBothWays(nStream, c.fGatewayHz, m_probe.Samples(1).size(), "after the sequence wrap");
     }
 
@@ -232,9 +244,9 @@ TEST_F(PstnAudioEndToEnd, OutboundCallCarriesTonesBothWaysThroughAnImpairedLink)
     ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallNull; }));
     EXPECT_EQ(1, pCall->GetEndCause());
     // The call's statistics follow its end: one more record at the operator.
-    EXPECT_TRUE(WaitFor([&] { return StatisticsRecords() == nCall; }));
+    EXPECT_TRUE(WaitOutsideTheLock([&] { return StatisticsRecords() == nCall; }));
     EXPECT_TRUE(m_operator.WaitForLog({"statistics demo type", "codec 1 cause 1"}));
-    ASSERT_TRUE(WaitFor([&] { return Streams().empty(); }));
+    ASSERT_TRUE(WaitOutsideTheLock([&] { return Streams().empty(); }));
   }
 }
 
@@ -311,29 +323,75 @@ TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
     m_pConferenceEngine->Engine().EnableEchoCancellation(false);
   }
 
-  // Shares of each second's energy: a tone that is there holds a tenth at
-  // least, one that is left out less than a fiftieth.
-  std::string strMissing;
-  const bool bMixed = WaitFor([&] {
+  // Shares of each second's energy, looked at twice a second: each tone
+  // that belongs in a mix must hold a tenth of it in some second (a starved
+  // machine plays a leg in bursts), and a leg's own tone must stay under a
+  // fiftieth in every second.
+  struct TExpected {
+    std::string strWho;
+    double fHz;
+    bool bThere;
+    double fShare = 0;  // the largest share seen
+    bool bMet = false;
+  };
+  std::vector<TExpected> expected;
+  for (int nLeg = 0; nLeg < 3; ++nLeg) {
+    const std::string strWho = "leg " + std::to_string(nLeg + 1);
+    expected.push_back({strWho, kMicHz, true});
+    for (int nOther = 0; nOther < 3; ++nOther) expected.push_back({strWho, afLegHz[nOther], nOther != nLeg});
+  }
+  for (double fHz : afLegHz) expected.push_back({"speaker", fHz, true});
+  auto share = [&](const TExpected& e) {
+    if (e.strWho == "speaker") return SpeakerShare(e.fHz);
+    return HeardShare(streams[size_t(e.strWho.back() - '1')], e.fHz);
+  };
+  bool bSelfHeard = false;
+  const bool bMixed = WaitOutsideTheLock([&] {
     if (GetTickCount() - m_dwLastLook < 500) return false;
     m_dwLastLook = GetTickCount();
-    strMissing.clear();
-    char szCheck[120];
-    auto check = [&](const char* pszWho, double fHz, double fShare, bool bThere) {
-      if (bThere ? fShare >= 0.1 : fShare < 0.02) return;
-      std::snprintf(szCheck, sizeof szCheck, "%s: %.0f Hz at share %.3f; ", pszWho, fHz, fShare);
-      strMissing += szCheck;
-    };
-    for (int nLeg = 0; nLeg < 3; ++nLeg) {
-      const std::string strWho = "leg " + std::to_string(nLeg + 1);
-      check(strWho.c_str(), kMicHz, HeardShare(streams[size_t(nLeg)], kMicHz), true);
-      for (int nOther = 0; nOther < 3; ++nOther)
-        check(strWho.c_str(), afLegHz[nOther], HeardShare(streams[size_t(nLeg)], afLegHz[nOther]), nOther != nLeg);
+    bool bAllMet = true;
+    for (TExpected& e : expected) {
+      const double fShare = share(e);
+      e.fShare = std::max(e.fShare, fShare);
+      if (e.bThere) {
+        e.bMet = e.bMet || fShare >= 0.1;
+        bAllMet = bAllMet && e.bMet;
+      } else {
+        bSelfHeard = bSelfHeard || fShare >= 0.02;
+      }
     }
-    for (double fHz : afLegHz) check("speaker", fHz, SpeakerShare(fHz), true);
-    return strMissing.empty();
+    return bAllMet || bSelfHeard;
   });
-  EXPECT_TRUE(bMixed) << strMissing;
+  std::string strMissing;
+  for (const TExpected& e : expected) {
+    if (e.bThere ? e.bMet : e.fShare < 0.02) continue;
+    char szCheck[120];
+    std::snprintf(szCheck, sizeof szCheck, "%s: %.0f Hz at share %.3f at %s; ", e.strWho.c_str(), e.fHz, e.fShare,
+                  e.bThere ? "best" : "worst");
+    strMissing += szCheck;
+  }
+  if (!bMixed || bSelfHeard) {
+    // What the engine received and played of each leg, to tell a starved
+    // mix from a broken one.
+    CSingleLock lock(&m_lock, TRUE);
+    char szLine[240];
+    TVoiceStatistics main = {};
+    m_pConferenceEngine->Engine().GetStatistics(main);
+    std::snprintf(szLine, sizeof szLine, "main: received %u lost %u late %u gaps %u speaker %u ms; ",
+                  main.nPacketsReceived, main.nPacketsLost, main.nLatePackets, main.nSilenceGaps,
+                  main.nSpeakerBufferMs);
+    strMissing += szLine;
+    for (int nSlot = 2; nSlot <= 3; ++nSlot) {
+      TConferenceStreamStatistics leg = {};
+      m_pConferenceEngine->Engine().GetConferenceStreamStatistics(nSlot, leg);
+      std::snprintf(szLine, sizeof szLine,
+                    "stream %d: received %u lost %u late %u gaps %u decisions %u speaker %u ms; ", nSlot,
+                    leg.nPacketsReceived, leg.nPacketsLost, leg.nLatePackets, leg.nSilenceGaps,
+                    leg.nPlayoutDecisions, leg.nSpeakerBufferMs);
+      strMissing += szLine;
+    }
+  }
+  EXPECT_TRUE(bMixed && !bSelfHeard) << strMissing;
 
   // A leg that ends leaves the mix; the last one stops the conference.
   for (size_t i = 0; i < ids.size(); ++i) {

@@ -9,6 +9,8 @@
 
 #include "base/registry.h"
 #include "contacts/contact_file_system.h"
+#include "contacts/import_memory_registry.h"
+#include "records/calendar_clock.h"
 #include "testkit/message_wait.h"
 
 namespace {
@@ -98,6 +100,21 @@ TEST(ContactFileSystem, RegistersTheListFileTypeOnce) {
   EXPECT_EQ("otherfile", RegGetDefaultString(HKEY_CLASSES_ROOT, ".pnc", "").Std());
   RegDeleteKeyTree(HKEY_CLASSES_ROOT, ".pnc");
   RegDeleteKeyTree(HKEY_CLASSES_ROOT, "pncfile");
+}
+
+TEST(ImportMemoryRegistry, RemembersUnderTheSourceKey) {
+  CImportMemoryRegistry store(ImportMemorySource(10));
+  EXPECT_NE(-1, store.GetKeyPath().Find("\\Contacts\\OutlookContacts"));
+  store.DeleteAll();
+  CImportMemory memory(Zel::Calls::SystemCalendarClock());
+  memory.Load(store);
+  EXPECT_EQ(8, store.Get("InsertDate").GetLength());
+  memory.RememberEntry(store, kNonUserEntry, "Ann <ann@example.org>");
+  CImportMemory again(Zel::Calls::SystemCalendarClock());
+  again.Load(store);
+  EXPECT_EQ(1, again.GetRememberedCount());
+  store.DeleteAll();
+  EXPECT_TRUE(store.Get("InsertDate").IsEmpty());
 }
 
 }  // namespace

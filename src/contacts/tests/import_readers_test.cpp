@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,55 +103,55 @@ int CountClientWindows() {
   return nCount;
 }
 
-TEST(SkypeImport, ReadsFriendsGroupByGroup) {
-  CSkypeStandIn standIn("attach", "8|ONLINE|0|alice:ONLINE:Alice A|bob:OFFLINE:Bob|dave:DND:Dave|erin:AWAY:Erin");
+TEST(SkypeImport, Outcomes) {
+  const struct {
+    const char* pszMode;  // null: no stand-in runs
+    const char* pszModel;
+    CSkypeConversation::EResult eResult;
+    std::vector<std::string> lines;
+  } aCases[] = {
+      // Dave's status fits no group: he is left out.
+      {"attach", "8|ONLINE|0|alice:ONLINE:Alice A|bob:OFFLINE:Bob|dave:DND:Dave|erin:AWAY:Erin",
+       CSkypeConversation::resSuccess,
+       {"Erin <erin><#AWAY#>", "Alice A <alice><#ONLINE#>", "Bob <bob><#OFFLINE#>"}},
+      // The old protocol marks every friend offline.
+      {"attach", "3|AWAY|0|alice:ONLINE:Alice|bob:AWAY:Bob", CSkypeConversation::resSuccess,
+       {"Alice <alice><#OFFLINE#>", "Bob <bob><#OFFLINE#>"}},
+      {"refuse", "8|ONLINE|0|alice:ONLINE:Alice", CSkypeConversation::resRefused, {}},
+      // Nobody attaches: the attach time-out reports that the messenger is
+      // not online.
+      {nullptr, nullptr, CSkypeConversation::resNotOnline, {}},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszModel ? c.pszModel : "no stand-in");
+    std::unique_ptr<CSkypeStandIn> standIn;
+    if (c.pszMode) {
+      standIn.reset(new CSkypeStandIn(c.pszMode, c.pszModel));
+      ASSERT_TRUE(standIn->m_bStarted);
+    }
+    CResultWindow results;
+    // With a stand-in, a loaded machine must not turn into a time-out.
+    CSkypeImportClient client(c.pszMode ? testkit::kDeadlineMs : CSkypeImportClient::kAttachTimeoutMs);
+    client.Start(results.m_hWnd, kResultMessage);
+    ASSERT_TRUE(results.WaitForResult());
+    EXPECT_EQ(WPARAM(c.eResult), results.m_results[0].wParam);
+    EXPECT_EQ(c.lines, results.m_results[0].lines);
+  }
+}
+
+TEST(SkypeImport, NewStartEndsTheEarlierWorker) {
+  CSkypeStandIn standIn("attach", "8|ONLINE|0|alice:ONLINE:Alice");
   ASSERT_TRUE(standIn.m_bStarted);
   CResultWindow results;
-  CSkypeImportClient client;
+  CSkypeImportClient client(testkit::kDeadlineMs);
   client.Start(results.m_hWnd, kResultMessage);
   ASSERT_TRUE(results.WaitForResult());
-  EXPECT_EQ(WPARAM(CSkypeConversation::resSuccess), results.m_results[0].wParam);
-  EXPECT_EQ((std::vector<std::string>{"Erin <erin><#AWAY#>", "Alice A <alice><#ONLINE#>", "Bob <bob><#OFFLINE#>"}),
-            results.m_results[0].lines);
-
-  // A new start ends the earlier worker: one hidden window, one new result.
   client.Start(results.m_hWnd, kResultMessage);
   EXPECT_EQ(1, CountClientWindows());
   ASSERT_TRUE(results.WaitForResult(2));
   EXPECT_EQ(WPARAM(CSkypeConversation::resSuccess), results.m_results[1].wParam);
   client.Shutdown();
   EXPECT_EQ(0, CountClientWindows());
-}
-
-TEST(SkypeImport, OldProtocolMarksEveryFriendOffline) {
-  CSkypeStandIn standIn("attach", "3|AWAY|0|alice:ONLINE:Alice|bob:AWAY:Bob");
-  ASSERT_TRUE(standIn.m_bStarted);
-  CResultWindow results;
-  CSkypeImportClient client;
-  client.Start(results.m_hWnd, kResultMessage);
-  ASSERT_TRUE(results.WaitForResult());
-  EXPECT_EQ(WPARAM(CSkypeConversation::resSuccess), results.m_results[0].wParam);
-  EXPECT_EQ((std::vector<std::string>{"Alice <alice><#OFFLINE#>", "Bob <bob><#OFFLINE#>"}), results.m_results[0].lines);
-}
-
-TEST(SkypeImport, RefusedAndAbsentMessenger) {
-  {
-    CSkypeStandIn standIn("refuse", "8|ONLINE|0|alice:ONLINE:Alice");
-    ASSERT_TRUE(standIn.m_bStarted);
-    CResultWindow results;
-    CSkypeImportClient client;
-    client.Start(results.m_hWnd, kResultMessage);
-    ASSERT_TRUE(results.WaitForResult());
-    EXPECT_EQ(WPARAM(CSkypeConversation::resRefused), results.m_results[0].wParam);
-  }
-  // Nobody attaches: the attach time-out reports that the messenger is not
-  // online, with no lines.
-  CResultWindow results;
-  CSkypeImportClient client;
-  client.Start(results.m_hWnd, kResultMessage);
-  ASSERT_TRUE(results.WaitForResult());
-  EXPECT_EQ(WPARAM(CSkypeConversation::resNotOnline), results.m_results[0].wParam);
-  EXPECT_TRUE(results.m_results[0].lines.empty());
 }
 
 // Registers a class in the prefix for the time of a test.

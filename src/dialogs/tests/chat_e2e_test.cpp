@@ -11,6 +11,7 @@
 #include "dialogs/chat_history.h"
 #include "dialogs/chat_router.h"
 #include "dialogs/chat_sessions.h"
+#include "memory_history.h"
 #include "p2p/tests/operator_fixture.h"
 #include "p2p/tests/session_kernel.h"
 #include "records/file_system.h"
@@ -76,14 +77,7 @@ class CTestChatWindow final : public IChatWindow {
 class CChatClient final : public IChatSessionLink, public IChatRouterHost {
  public:
   explicit CChatClient(const std::string& user) : session(user) {
-    TChatHistoryServices services;
-    services.pFiles = &files;
-    services.pClock = &clock;
-    services.fnDataFolder = [](CString& strFolder) {
-      strFolder = "data";
-      return true;
-    };
-    history = std::make_unique<CChatHistory>(services);
+    history = std::make_unique<CChatHistory>(dialogstest::MemoryHistoryServices(files, clock));
     history->SetKeepHistory(true);
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/chat_history.h"
+#include "memory_history.h"
 #include "records/file_system.h"
 #include "records/testing/fixed_zone_clock.h"
 #include "records/testing/memory_file_system.h"
@@ -110,14 +111,7 @@ CVoipSignalingMessageV2 Typing(bool bOn) {
 class ChatSessionsTest : public ::testing::Test {
  protected:
   ChatSessionsTest() {
-    TChatHistoryServices services;
-    services.pFiles = &files;
-    services.pClock = &clock;
-    services.fnDataFolder = [](CString& strFolder) {
-      strFolder = "data";
-      return true;
-    };
-    history = std::make_unique<CChatHistory>(services);
+    history = std::make_unique<CChatHistory>(dialogstest::MemoryHistoryServices(files, clock));
     history->SetKeepHistory(true);
   }
 

@@ -213,6 +213,25 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheRegistryAsTheGoldenExportSays)
   EXPECT_NE(m_pWindow->Settings().m_passwordData.size(), 0u);
 }
 
+TEST_F(MainWindowTest, HotKeysAreRegisteredOnlyWhileTheMasterSwitchIsOn) {
+  // A hot key another window holds cannot be registered again.
+  auto isTaken = [](UINT nModifiers, UINT nKey) {
+    if (!RegisterHotKey(nullptr, 0x7000, nModifiers, nKey)) return true;
+    UnregisterHotKey(nullptr, 0x7000);
+    return false;
+  };
+  // The defaults: F12 for the clipboard, the others off.
+  EXPECT_TRUE(isTaken(0, VK_F12));
+  EXPECT_FALSE(isTaken(MOD_CONTROL | MOD_SHIFT, 'D'));
+  m_pWindow->Settings().m_HotKeys[eHotKeyDial].Enabled = true;
+  m_pWindow->RegisterHotKeys();
+  EXPECT_TRUE(isTaken(MOD_CONTROL | MOD_SHIFT, 'D'));
+  m_pWindow->Settings().m_bHotKeysEnabled = false;
+  m_pWindow->RegisterHotKeys();
+  EXPECT_FALSE(isTaken(0, VK_F12));
+  EXPECT_FALSE(isTaken(MOD_CONTROL | MOD_SHIFT, 'D'));
+}
+
 TEST_F(MainWindowTest, ASecondStartsNumberReachesTheDialBoxAndIsCleared) {
   const CString strKey = "SOFTWARE\\" + GetBrandCompanyName() + "\\" + GetBrandProductName();
   ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, strKey, "TempNumber", "callto://+442079460958"));

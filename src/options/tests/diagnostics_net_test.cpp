@@ -3,6 +3,12 @@
 // against the lab's bandwidth server, through the program's socket layers.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -11,7 +17,9 @@
 #include <vector>
 
 #include "diaglab/bandwidth_server.h"
+#include "options/bandwidth_page.h"
 #include "options/bandwidth_results.h"
+#include "options/optionsres.h"
 #include "options/bandwidth_test.h"
 #include "options/net_adapters.h"
 #include "options/wan_testing.h"
@@ -103,6 +111,24 @@ TEST(DiagnosticsNet, EchoServersOfNoSomeAndAllLossRankInThatOrder) {
   wan.Shutdown();
 }
 
+TEST(DiagnosticsNet, TheOperatorsNameServerGivesTheWanTexts) {
+  const char* pszServer = std::getenv("PHONARO_WAN_DNS_SERVER");
+  ASSERT_NE(nullptr, pszServer) << "run through tools/diaglab/with-echo-servers.sh";
+  Zel::Ng::Dns::CDnsQuery query;
+  ASSERT_TRUE(query.Start(nullptr));
+  CWanDns dns(&query, pszServer);
+  std::vector<CString> texts;
+  ASSERT_TRUE(dns.QueryTexts("wanquality.phonaro.test", true, texts));
+  std::vector<std::string> sorted;
+  for (const CString& strText : texts) sorted.emplace_back(strText.GetString());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ((std::vector<std::string>{"1-0.dead.phonaro.test", "2-0.lossy.phonaro.test", "3-0.lossless.phonaro.test"}),
+            sorted);
+  uint32_t nWan = 0, nIndex = 0;
+  EXPECT_TRUE(ParseWanText(texts[0], nWan, nIndex));
+  query.Stop();
+}
+
 class CRecordingSender : public IBandwidthStatsSender {
  public:
   void SendBandwidthStats(const TBandwidthStats& stats) override {
@@ -181,6 +207,69 @@ TEST(DiagnosticsNet, TheBandwidthTestAgainstItsServerIsRatedAndReportedOnce) {
   EXPECT_EQ(3u, sender.sent[0].nCount);
   EXPECT_EQ(server.AddressText(), std::string(sender.sent[0].strText.GetString())) << "the server's peer name";
   EXPECT_TRUE(test.Shutdown());
+  socket.Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// The host dialog run as the user runs it: Start, wait for the end, Close.
+class CScriptedHost : public CBandwidthTestParentDlg {
+ public:
+  int m_nTicks = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CBandwidthTestParentDlg::OnInitDialog();
+    PostMessage(WM_COMMAND, IDC_BANDWIDTH_START, 0);
+    ::SetTimer(m_hWnd, 77, 250, &CScriptedHost::Poll);
+    return TRUE;
+  }
+  static void CALLBACK Poll(HWND hWnd, UINT, UINT_PTR, DWORD) {
+    auto* pThis = static_cast<CScriptedHost*>(CWnd::FromHandlePermanent(hWnd));
+    // A minute and more of polling before it gives up and closes anyway.
+    if (pThis->Page().IsSucceeded() || pThis->Page().IsFailed() || ++pThis->m_nTicks > 480) {
+      ::KillTimer(hWnd, 77);
+      pThis->PostMessage(WM_COMMAND, IDOK, 0);
+    }
+  }
+};
+
+TEST(DiagnosticsNet, TheBandwidthPageShowsItsRatingAndReportsTheRunOnce) {
+  // The program registers the common controls at start-up.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
+  ASSERT_TRUE(InitCommonControlsEx(&controls));
+  CThreeWans wans;
+  ASSERT_TRUE(wans.Start()) << "run through tools/diaglab/with-echo-servers.sh";
+  diaglab::CBandwidthServer::TConfig config;
+  config.strText =
+      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=50;DOWNLOADCOUNT=50;MESSAGESIZE=1000;BURSTCOUNT=10;"
+      "MINOUTSTANDING=5;Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=3";
+  config.nUploadCount = 50;
+  config.nDownloadCount = 50;
+  config.nMessageSize = 1000;
+  diaglab::CBandwidthServer server(config);
+  ASSERT_TRUE(server.Start());
+  CZelAsyncSocket socket;
+  ASSERT_TRUE(socket.Init());
+  CBandwidthSockets sockets(&socket);
+  CWanUdpSocket udp;
+  CCriticalSection lock;
+  CRecordingSender sender;
+  {
+    CScriptedHost host;
+    host.Page().SetParameters(&lock, &sockets, nullptr, std::make_unique<CWanTesting>(wans.Dns(), &udp, "wanquality.test"),
+                              &sender, 1, nullptr, server.AddressText().c_str(), server.Port());
+    ASSERT_EQ(IDOK, host.DoModal());
+    ASSERT_NE(nullptr, host.Page().Results());
+    EXPECT_EQ(CBandwidthTestResults::eFinished, host.Page().Results()->Result());
+    EXPECT_EQ(4, host.Page().Results()->Rating());
+  }
+  std::lock_guard<std::mutex> guard(sender.mutex);
+  ASSERT_EQ(1u, sender.sent.size());
+  EXPECT_EQ(1, sender.sent[0].nValue1) << "the stand-alone host";
+  EXPECT_EQ(0u, sender.sent[0].nValue2) << "the first run";
   socket.Shutdown();
 }
 

@@ -225,6 +225,21 @@ TEST_F(ContactList, NumbersAndFlagsRepaintOnlyOnChange) {
   EXPECT_TRUE(pAnn->pData->bHasMobile);
 }
 
+TEST_F(ContactList, TypeAheadStepsThroughMatchingNamesAndWraps) {
+  TItem* pMax = Contact("max", 1, "Max");
+  TItem* pMia = Contact("mia", 1, "mia");
+  Contact("ann", 1, "Ann");
+  TItem* pMarc = Contact("marc", 1, "Marc");
+  m_model.SortItems(0);  // Ann, Marc, Max, mia
+  EXPECT_EQ(pMarc, m_model.FindItemByPrefix("m", nullptr));
+  EXPECT_EQ(pMax, m_model.FindItemByPrefix("m", pMarc));
+  EXPECT_EQ(pMia, m_model.FindItemByPrefix("M", pMax));
+  EXPECT_EQ(pMarc, m_model.FindItemByPrefix("m", pMia));  // from the top again
+  EXPECT_EQ(pMax, m_model.FindItemByPrefix("ma", pMarc));
+  EXPECT_EQ(nullptr, m_model.FindItemByPrefix("marc", pMarc));  // never the start row itself
+  EXPECT_EQ(nullptr, m_model.FindItemByPrefix("z", nullptr));
+}
+
 TEST_F(ContactList, EchoContactKeepsItsUserNameAsFirstLine) {
   TItem* pEcho = m_model.AddContactItem("Echo123", 1, "Echo", "Test", "Middle", "Last", "Company");
   EXPECT_EQ(CString("Echo123"), m_model.GetItemNameLine(pEcho, 1));

@@ -138,6 +138,26 @@ TEST_F(SpeedDial, LegacyStorageStaysWhenTheListCannotBeSaved) {
   EXPECT_EQ("8=beta;2\r\n", m_files.Contents(UserFile()));
 }
 
+TEST_F(SpeedDial, AssigningASlotTakesItFromItsHolder) {
+  m_list.Load("al");
+  m_list.SetSlot("bob", 1, "3", false);
+  m_list.AssignSlot("ann", 1, "", "3");
+  EXPECT_EQ("ann;1", Slot("3"));
+  EXPECT_EQ(CString(), m_list.GetSlotOfContact("bob", 1));
+  EXPECT_EQ("3=ann;1\r\n", m_files.Contents(UserFile()));
+  m_list.AssignSlot("ann", 1, "3", "3");  // unchanged: nothing written
+  m_files.m_files.clear();
+  m_list.AssignSlot("ann", 1, "3", "");
+  EXPECT_EQ("-", Slot("3"));
+  EXPECT_EQ("", m_files.Contents(UserFile()));
+}
+
+TEST(SpeedDialPrompt, NameShown) {
+  EXPECT_EQ(CString("ann"), SpeedDialPromptName("ann", "", 1));
+  EXPECT_EQ(CString("Ann Smith"), SpeedDialPromptName("0301234", "Ann Smith", 2));
+  EXPECT_EQ(CString("Ann Smith (ann)"), SpeedDialPromptName("ann", "Ann Smith", 1));
+}
+
 TEST_F(SpeedDial, UnusableUserNames) {
   m_list.Load("");
   EXPECT_EQ(CString(), m_list.GetUserName());

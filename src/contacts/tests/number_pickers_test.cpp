@@ -1,0 +1,71 @@
+// The number pickers' lists: names, cleaned numbers listed once, the SMS
+// recipient already chosen, and the joined choice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "contacts/number_pickers.h"
+
+namespace {
+
+CContact Contact(const char* pszUser, const char* pszFirst, std::initializer_list<std::pair<uint32_t, const char*>> numbers) {
+  CContact contact;
+  contact.m_eKind = eContactUser;
+  contact.m_strUserName = pszUser;
+  contact.m_strFirstName = pszFirst;
+  int i = 0;
+  for (const auto& number : numbers) {
+    contact.m_anNumberTypes[i] = number.first;
+    contact.m_astrNumbers[i++] = number.second;
+  }
+  return contact;
+}
+
+std::vector<std::string> Texts(const std::vector<TPickerItem>& items) {
+  std::vector<std::string> texts;
+  for (const TPickerItem& item : items) texts.push_back(item.strText.Std());
+  return texts;
+}
+
+TEST(NumberPickers, PhonebookListsEachNumberOnce) {
+  const std::vector<CContact> contacts = {
+      Contact("ann", "Ann", {{eNumberHome, "+31 20 123"}, {eNumberMobile, "+3120-123"}, {eNumberFax, "+319"}}),
+      Contact("Bob.Smith", "", {{eNumberOffice, "12"}, {eNumberMobile, "0612 345"}}),
+      Contact("", "", {{eNumberHome, "5551234"}}),
+      Contact("4930", "", {{eNumberHome, "+4930 1"}})};
+  const std::vector<TPickerItem> items = PhonebookNumbers(contacts);
+  // The fax is not offered, "12" is too short, the mobile that cleans to
+  // Ann's home number is listed once; a user name is shown lower-cased, a
+  // contact without a name by its number.
+  EXPECT_EQ((std::vector<std::string>{"Ann <+3120123>", "Bob.Smith <0612345>", "5551234", "4930 <+49301>"}),
+            Texts(items));
+  EXPECT_EQ(ePickerLandline, items[0].eImage);
+  EXPECT_EQ(ePickerMobile, items[1].eImage);
+  EXPECT_FALSE(items[0].bChecked);
+}
+
+TEST(NumberPickers, SmsListTakesMobilesAndAddsTheChosenRecipient) {
+  CContact module;
+  module.m_eKind = eContactModule;
+  module.m_strFirstName = "Mod";
+  module.m_astrNumberList.Add(" 12 ");  // offered whatever its length
+  module.m_anNumberListTypes.Add(eNumberMobile);
+  std::vector<TPickerItem> items = SmsRecipientNumbers(
+      {Contact("ann", "Ann", {{eNumberHome, "+3120"}, {eNumberMobile, "+316 1"}}), module});
+  EXPECT_EQ((std::vector<std::string>{"Ann <+3161>", "Mod <12>"}), Texts(items));
+  EXPECT_FALSE(AddSmsRecipient(items, "Annie", "+316-1"));  // the same number
+  EXPECT_FALSE(AddSmsRecipient(items, "Ann", "+3161"));     // the same text
+  EXPECT_FALSE(AddSmsRecipient(items, "Short", "12"));
+  EXPECT_TRUE(AddSmsRecipient(items, "Cy", "+44 7700"));
+  EXPECT_EQ("Cy <+447700>", items[0].strText.Std());
+  EXPECT_TRUE(items[0].bChecked);
+}
+
+TEST(NumberPickers, JoinStopsAtAnEmptyPick) {
+  CStringArray picks;
+  for (const char* pszPick : {"Ann <+3161>", "Cy <+447700>", "", "Bo <+1>"}) picks.Add(pszPick);
+  EXPECT_EQ("Ann <+3161>;Cy <+447700>", JoinPicks(picks, ';').Std());
+}
+
+}  // namespace

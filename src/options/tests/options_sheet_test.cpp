@@ -1,0 +1,371 @@
+// The options sheet on real windows: its pages hand back what they were
+// given, take what the user changed, refuse a most-used list size outside
+// 1 to 10, and the sheet remembers the last page shown.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "afx/afxwinapp.h"
+#include "options/options_sheet.h"
+#include "options/optionsres.h"
+#include "testkit/uiscript.h"
+
+namespace {
+
+constexpr UINT WM_RUN_SCRIPT = WM_APP + 100;
+
+// A sheet that runs a script once it is open, inside its modal loop.
+class CScriptedSheet : public COptionsSheetV2 {
+ public:
+  std::function<void(CScriptedSheet&)> m_script;
+
+  void Click(CWnd& page, int nId) {
+    ::SendMessageA(::GetDlgItem(page.m_hWnd, nId), BM_CLICK, 0, 0);
+  }
+  void Type(CWnd& page, int nId, const char* pszText) { ::SetDlgItemTextA(page.m_hWnd, nId, pszText); }
+  void Ok() { SendMessage(WM_COMMAND, IDOK, 0); }
+  void Cancel() { SendMessage(WM_COMMAND, IDCANCEL, 0); }
+
+ protected:
+  BOOL OnInitDialog() override {
+    COptionsSheetV2::OnInitDialog();
+    PostMessage(WM_RUN_SCRIPT);
+    return TRUE;
+  }
+  LRESULT OnRunScript(WPARAM, LPARAM) {
+    if (m_script) m_script(*this);
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CScriptedSheet, COptionsSheetV2)
+  ON_MESSAGE(WM_RUN_SCRIPT, OnRunScript)
+END_MESSAGE_MAP()
+
+CWinApp& App() {
+  static CWinApp s_app("PhonaroOptionsTest");
+  static bool s_bKey = (s_app.SetRegistryKey("PhonaroTests"), true);
+  (void)s_bKey;
+  return s_app;
+}
+
+void Fill(CScriptedSheet& sheet) {
+  sheet.m_pageGeneral.m_nAwayMinutes = 5;
+  sheet.m_pageGeneral.m_nNotAvailableMinutes = 20;
+  sheet.m_pagePrivacy.m_nAllowCalls = 1;
+  sheet.m_pagePrivacy.m_nKeepChatHistory = 1;
+  sheet.m_pageNotifications.m_nCallsMe = 1;
+  sheet.m_pageNotifications.m_nOnTopWhenConnected = 1;
+  sheet.m_pageSoundDevices.m_strOutput = "PhonaroSpeaker";
+  sheet.m_pageHotKeys.m_nEnabled = 1;
+  sheet.m_pageConnection.m_nSpeed = 1;
+  sheet.m_pageConnection.m_nUseOwnPort = 1;
+  sheet.m_pageConnection.m_nOwnPort = 5060;
+  sheet.m_pageConnection.m_nProxyPort = 8080;
+  sheet.m_pageConnection.m_strProxyUser = "proxyuser";
+  sheet.m_pageAdvanced.m_nShowMostUsed = 1;
+  sheet.m_pageAdvanced.m_nMostUsedSize = 7;
+  sheet.m_pageAdvanced.m_nAutoPhonebook = 1;
+  sheet.m_pageCallSettings.m_nForwardMode = 2;
+  sheet.m_pageCallSettings.m_strForwardDestination = "+31201234567";
+  sheet.m_pageCallSettings.m_strAreaCode = "020";
+}
+
+TEST(OptionsSheet, PagesHandBackTheirSettingsAndTakeTheUsersChanges) {
+  App();
+  {
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_nStartPage = 0;
+    sheet.m_script = [](CScriptedSheet& s) { s.Ok(); };
+    ASSERT_EQ(IDOK, sheet.DoModal());
+    EXPECT_EQ(5, sheet.m_pageGeneral.m_nAwayMinutes);
+    EXPECT_EQ(20, sheet.m_pageGeneral.m_nNotAvailableMinutes);
+    EXPECT_EQ(1, sheet.m_pagePrivacy.m_nAllowCalls);
+    EXPECT_EQ(0, sheet.m_pagePrivacy.m_nAllowChats);
+    EXPECT_EQ(1, sheet.m_pagePrivacy.m_nKeepChatHistory);
+    EXPECT_EQ(1, sheet.m_pageNotifications.m_nCallsMe);
+    EXPECT_EQ(0, sheet.m_pageNotifications.m_nComesOnline);
+    EXPECT_EQ(1, sheet.m_pageNotifications.m_nOnTopWhenConnected);
+    EXPECT_STREQ("PhonaroSpeaker", sheet.m_pageSoundDevices.m_strOutput);
+    EXPECT_EQ(1, sheet.m_pageHotKeys.m_nEnabled);
+    EXPECT_EQ(1, sheet.m_pageConnection.m_nSpeed);
+    EXPECT_EQ(5060, sheet.m_pageConnection.m_nOwnPort);
+    EXPECT_EQ(8080, sheet.m_pageConnection.m_nProxyPort);
+    EXPECT_STREQ("proxyuser", sheet.m_pageConnection.m_strProxyUser);
+    EXPECT_EQ(7, sheet.m_pageAdvanced.m_nMostUsedSize);
+    EXPECT_EQ(1, sheet.m_pageAdvanced.m_nAutoPhonebook);
+    EXPECT_STREQ("0", sheet.m_pageAdvanced.m_strChatStyle);
+    EXPECT_EQ(2, sheet.m_pageCallSettings.m_nForwardMode);
+    EXPECT_STREQ("+31201234567", sheet.m_pageCallSettings.m_strForwardDestination);
+    EXPECT_STREQ("020", sheet.m_pageCallSettings.m_strAreaCode);
+  }
+  {
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_script = [](CScriptedSheet& s) {
+      s.Type(s.m_pageGeneral, 1019, "9");
+      s.Click(s.m_pagePrivacy, 1101);
+      s.Click(s.m_pageNotifications, 1153);
+      s.Type(s.m_pageConnection, 1019, "7000");
+      s.Type(s.m_pageAdvanced, COptionsPageAdvanced::kMostUsedSizeId, "3");
+      ::SendDlgItemMessageA(s.m_pageAdvanced.m_hWnd, 1111, CB_SETCURSEL, 1, 0);
+      s.Type(s.m_pageCallSettings, 1428, "+3130123");
+      s.Ok();
+    };
+    ASSERT_EQ(IDOK, sheet.DoModal());
+    EXPECT_EQ(9, sheet.m_pageGeneral.m_nAwayMinutes);
+    EXPECT_EQ(1, sheet.m_pagePrivacy.m_nAllowChats);
+    EXPECT_EQ(1, sheet.m_pageNotifications.m_nComesOnline);
+    EXPECT_EQ(7000, sheet.m_pageConnection.m_nOwnPort);
+    EXPECT_EQ(3, sheet.m_pageAdvanced.m_nMostUsedSize);
+    EXPECT_STREQ("1", sheet.m_pageAdvanced.m_strChatStyle);
+    EXPECT_STREQ("+3130123", sheet.m_pageCallSettings.m_strCallbackNumber);
+  }
+  {
+    // Cancel hands back nothing the user typed.
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_script = [](CScriptedSheet& s) {
+      s.Type(s.m_pageGeneral, 1019, "42");
+      s.Cancel();
+    };
+    ASSERT_EQ(IDCANCEL, sheet.DoModal());
+    EXPECT_EQ(5, sheet.m_pageGeneral.m_nAwayMinutes);
+  }
+}
+
+TEST(OptionsSheet, AMostUsedListSizeOutsideOneToTenKeepsTheSheetOpen) {
+  App();
+  for (const char* pszSize : {"0", "11"}) {
+    SCOPED_TRACE(pszSize);
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_nStartPage = 0;
+    int nRowAfterRefusal = -1;
+    bool bStillOpen = false;
+    CString strBalloon;
+    sheet.m_script = [&](CScriptedSheet& s) {
+      s.Type(s.m_pageAdvanced, COptionsPageAdvanced::kMostUsedSizeId, pszSize);
+      s.Ok();
+      // The modal loop goes on (the sheet shows once the loop is idle).
+      bStillOpen = s.ContinueModal() != FALSE;
+      nRowAfterRefusal = s.GetSelectedRow();
+      strBalloon = s.GetInfoWnd().GetText();
+      EXPECT_NE(0u, s.m_pageAdvanced.GetStyle() & WS_VISIBLE) << "the Advanced page is the one shown";
+      s.Type(s.m_pageAdvanced, COptionsPageAdvanced::kMostUsedSizeId, "10");
+      s.Ok();
+    };
+    ASSERT_EQ(IDOK, sheet.DoModal());
+    EXPECT_TRUE(bStillOpen);
+    EXPECT_EQ(COptionsSheetV2::kRowAdvanced, nRowAfterRefusal);
+    EXPECT_STREQ("Please enter a value between 1 and 10", strBalloon);
+    EXPECT_EQ(10, sheet.m_pageAdvanced.m_nMostUsedSize);
+  }
+}
+
+TEST(OptionsSheet, TheAreaCodeKeepsOnlyDigits) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strField, strBalloon;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.Type(s.m_pageCallSettings, COptionsPageCallSettings::kAreaCodeId, "02x0");
+    s.m_pageCallSettings.GetDlgItemText(COptionsPageCallSettings::kAreaCodeId, strField);
+    strBalloon = s.m_pageCallSettings.GetInfoWnd().GetText();
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("020", strField);
+  EXPECT_STREQ("The character you entered is invalid.\r\nValid characters are 0 through 9.", strBalloon);
+  EXPECT_STREQ("020", sheet.m_pageCallSettings.m_strAreaCode);
+}
+
+TEST(OptionsSheet, AStoredDeviceThatIsNotThereShowsAsNotAvailableAndComesBackPlain) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageSoundDevices.m_strRing = "Unplugged Headset";
+  CString strShown;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.m_pageSoundDevices.GetDlgItemText(1097, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Unplugged Headset (Not available)", strShown);
+  EXPECT_STREQ("Unplugged Headset", sheet.m_pageSoundDevices.m_strRing);
+}
+
+TEST(OptionsSheet, HotKeysShowTheirStateAndKeysAndToggleByRow) {
+  App();
+  EXPECT_STREQ("CTRL + ALT + D", COptionsPageHotKeys::FormatHotKey(3, 'D'));
+  EXPECT_STREQ("SHIFT + F", COptionsPageHotKeys::FormatHotKey(4, 'F'));
+  CScriptedSheet sheet;
+  Fill(sheet);
+  sheet.m_pageHotKeys.m_anKeyEnabled[0] = 1;
+  sheet.m_pageHotKeys.m_anVirtualKey[0] = 'D';
+  sheet.m_pageHotKeys.m_anModifiers[0] = 3;
+  CString strStatus0, strKey0, strStatus2, strButton;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    HWND hList = ::GetDlgItem(s.m_pageHotKeys.m_hWnd, 1098);
+    char sz[64];
+    ListView_GetItemText(hList, 0, 1, sz, sizeof sz);
+    strStatus0 = sz;
+    ListView_GetItemText(hList, 0, 2, sz, sizeof sz);
+    strKey0 = sz;
+    s.m_pageHotKeys.GetDlgItemText(1141, strButton);
+    // Row 2 selected, its button pressed: the Hangup hot key is on.
+    ListView_SetItemState(hList, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    s.Click(s.m_pageHotKeys, 1141);
+    ListView_GetItemText(hList, 2, 1, sz, sizeof sz);
+    strStatus2 = sz;
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_STREQ("Enabled", strStatus0);
+  EXPECT_STREQ("CTRL + ALT + D", strKey0);
+  EXPECT_STREQ("Disable Hotkey", strButton);
+  EXPECT_STREQ("Enabled", strStatus2);
+  EXPECT_EQ(1, sheet.m_pageHotKeys.m_anKeyEnabled[2]);
+  EXPECT_EQ(0, sheet.m_pageHotKeys.m_anKeyEnabled[1]);
+}
+
+// Answers the thread's first message box other than the sheet with a button.
+bool AnswerMessageBox(HWND hSheet, int nButton) {
+  struct TFind {
+    HWND hSheet;
+    HWND hBox;
+  } find = {hSheet, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* p = reinterpret_cast<TFind*>(lParam);
+        char szClass[16] = "";
+        GetClassNameA(hWnd, szClass, sizeof szClass);
+        if (hWnd == p->hSheet || strcmp(szClass, "#32770") != 0 || !IsWindowVisible(hWnd)) return TRUE;
+        p->hBox = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  if (!find.hBox) return false;
+  PostMessage(find.hBox, WM_COMMAND, nButton, 0);
+  return true;
+}
+
+TEST(OptionsSheet, ClearHistoryDeletesTheChatHistoriesOnceTheUserAgrees) {
+  App();
+  char szTemp[MAX_PATH];
+  GetTempPathA(MAX_PATH, szTemp);
+  const std::string folder = std::string(szTemp) + "phonaro-privacy-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string keep = folder + "\\Contacts.xml";
+  for (const std::string& name : {folder + "\\ChatHistory_alice.xml", folder + "\\ChatHistory_bob.xml", keep})
+    CloseHandle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  auto Histories = [&] {
+    int n = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\ChatHistory_*.xml").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do ++n;
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return n;
+  };
+
+  for (int nAnswer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(nAnswer);
+    CScriptedSheet sheet;
+    Fill(sheet);
+    sheet.m_pagePrivacy.m_strDataFolder = folder.c_str();
+    bool bEnabledBefore = false, bEnabledAfter = false;
+    testkit::CUiScript answer;
+    answer.Then([&] { return AnswerMessageBox(sheet.m_hWnd, nAnswer); });
+    sheet.m_script = [&](CScriptedSheet& s) {
+      bEnabledBefore = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+      answer.Start();
+      s.Click(s.m_pagePrivacy, 1172);
+      bEnabledAfter = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+      s.Cancel();
+    };
+    ASSERT_EQ(IDCANCEL, sheet.DoModal());
+    EXPECT_TRUE(answer.Finished());
+    EXPECT_TRUE(bEnabledBefore);
+    EXPECT_EQ(nAnswer == IDCANCEL, bEnabledAfter);
+    EXPECT_EQ(nAnswer == IDCANCEL ? 2 : 0, Histories());
+  }
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keep.c_str())) << "other files stay";
+  DeleteFileA(keep.c_str());
+  RemoveDirectoryA(folder.c_str());
+
+  // Without any history the button stays off.
+  CScriptedSheet sheet;
+  sheet.m_pagePrivacy.m_strDataFolder = szTemp;
+  bool bEnabled = true;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    bEnabled = ::IsWindowEnabled(::GetDlgItem(s.m_pagePrivacy.m_hWnd, 1172)) != FALSE;
+    s.Cancel();
+  };
+  sheet.DoModal();
+  EXPECT_FALSE(bEnabled);
+}
+
+TEST(OptionsSheet, APortAboveTheLastPortIsRefusedAndThePreviousOneComesBack) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  CString strShown;
+  testkit::CUiScript answer;
+  answer.Then([&] { return AnswerMessageBox(sheet.m_hWnd, IDOK); });
+  sheet.m_script = [&](CScriptedSheet& s) {
+    answer.Start();
+    s.Type(s.m_pageConnection, 1019, "70000");
+    s.m_pageConnection.GetDlgItemText(1019, strShown);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_TRUE(answer.Finished()) << "the user was told";
+  EXPECT_STREQ("5060", strShown);
+  EXPECT_EQ(5060, sheet.m_pageConnection.m_nOwnPort);
+}
+
+TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
+  CWinApp& app = App();
+  {
+    // The caller-ID row is not offered: a stored row 8 opens General.
+    app.WriteProfileInt("Settings", "LastOptionPage", 8);
+    CScriptedSheet sheet;
+    int nRows = 0, nRow = -1;
+    sheet.m_script = [&](CScriptedSheet& s) {
+      nRows = s.GetRowCount();
+      nRow = s.GetSelectedRow();
+      s.SelectPage(3);
+      s.Cancel();
+    };
+    ASSERT_EQ(IDCANCEL, sheet.DoModal());
+    EXPECT_EQ(8, nRows);
+    EXPECT_EQ(0, nRow);
+  }
+  EXPECT_EQ(3u, app.GetProfileInt("Settings", "LastOptionPage", -1)) << "stored on Cancel too";
+  {
+    CScriptedSheet sheet;
+    sheet.m_bAllowCustomCallerId = true;
+    int nRows = 0, nRow = -1;
+    sheet.m_script = [&](CScriptedSheet& s) {
+      nRows = s.GetRowCount();
+      nRow = s.GetSelectedRow();
+      s.Cancel();
+    };
+    ASSERT_EQ(IDCANCEL, sheet.DoModal());
+    EXPECT_EQ(9, nRows);
+    EXPECT_EQ(3, nRow);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "pages/page_base.h"
+
+#include "shell/translationset.h"
+
+BEGIN_MESSAGE_MAP(CPageBase, CSkinDialog)
+  ON_WM_CLOSE()
+  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFF, OnToolTipNeedText)
+END_MESSAGE_MAP()
+
+CPageBase::CPageBase(UINT nTemplateId, const TPageServices& services)
+    : CSkinDialog(nTemplateId, false), m_services(services) {}
+
+BOOL CPageBase::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  TranslateWindow(this, false);
+  return TRUE;
+}
+
+BOOL CPageBase::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN && m_services.fnHandleShortcut && m_services.fnHandleShortcut(pMsg)) return TRUE;
+  if (m_toolTip.m_hWnd) m_toolTip.RelayEvent(pMsg);
+  return CSkinDialog::PreTranslateMessage(pMsg);
+}
+
+void CPageBase::EnableToolTipTable() {
+  m_toolTip.Create(this, TTS_ALWAYSTIP);
+  m_toolTip.Activate(TRUE);
+  m_toolTip.SetMaxTipWidth(10000);
+}
+
+void CPageBase::AddToolTip(UINT nControlId, const CString& strText) {
+  CWnd* pControl = GetDlgItem(int(nControlId));
+  if (!pControl || !m_toolTip.m_hWnd) return;
+  m_toolTexts[nControlId] = strText;
+  m_toolTip.AddTool(pControl, LPSTR_TEXTCALLBACKA);
+}
+
+BOOL CPageBase::OnToolTipNeedText(UINT, NMHDR* pHeader, LRESULT* pResult) {
+  auto* pInfo = reinterpret_cast<NMTTDISPINFOA*>(pHeader);
+  if (!(pInfo->uFlags & TTF_IDISHWND)) return FALSE;
+  const UINT nControlId = UINT(::GetDlgCtrlID(reinterpret_cast<HWND>(pHeader->idFrom)));
+  m_strToolTip.Empty();
+  auto it = m_toolTexts.find(nControlId);
+  if (it != m_toolTexts.end()) m_strToolTip = it->second;
+  pInfo->lpszText = const_cast<LPSTR>(m_strToolTip.GetString());
+  if (pResult) *pResult = 0;
+  return FALSE;
+}
