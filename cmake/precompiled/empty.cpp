@@ -1,1 +1,0 @@
-// The donor of the precompiled headers compiles nothing of its own.
