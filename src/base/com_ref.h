@@ -10,6 +10,16 @@ class CComRef {
   CComRef() = default;
   CComRef(const CComRef&) = delete;
   CComRef& operator=(const CComRef&) = delete;
+  // The reference moves over; the source is left empty.
+  CComRef(CComRef&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
+  CComRef& operator=(CComRef&& other) noexcept {
+    if (this != &other) {
+      Release();
+      m_p = other.m_p;
+      other.m_p = nullptr;
+    }
+    return *this;
+  }
   ~CComRef() { Release(); }
 
   void Release() {

@@ -8,6 +8,7 @@
 #include "calls/sms_delivery_xml.h"
 #include "calls/system_call_engine.h"
 #include "calls/system_call_sounds.h"
+#include "shell/resourcestrings.h"
 
 // ---- The platform ----------------------------------------------------------------------
 
@@ -84,11 +85,8 @@ std::unique_ptr<ICallSessionKey> CSystemCallPlatform::CreateSessionKey() {
 
 // ---- The texts -------------------------------------------------------------------------
 
-CString CSystemCallTexts::LoadString(uint32_t nId) {
-  char szText[1024] = {};
-  const int nLength = ::LoadStringA(GetModuleHandleA(nullptr), nId, szText, int(sizeof szText));
-  return nLength > 0 ? CString(szText) : CString();
-}
+// Through the program's string table, translated like every other text.
+CString CSystemCallTexts::LoadString(uint32_t nId) { return LoadResourceString(nId); }
 
 // Millionths of the currency unit with 2 to 6 decimals (trailing zeros
 // beyond the second dropped) and the locale's separators. The account's

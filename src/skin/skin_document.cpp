@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "afx/afxmodule.h"
 #include "afx/afxwinapp.h"
-#include "shell/commandline.h"
+#include "base/com_ref.h"
 #include "base/com_text.h"
+#include "shell/commandline.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_format.h"
 
@@ -24,34 +26,27 @@ CString Lower(CString text) {
   return text;
 }
 
-// The first node the expression selects, or null.
-IXMLDOMNode* SelectFirst(IXMLDOMDocument* pDocument, const CString& strExpression) {
+// The first node the expression selects; empty when none.
+CComRef<IXMLDOMNode> SelectFirst(IXMLDOMDocument* pDocument, const CString& strExpression) {
   CComText expression(strExpression);
-  IXMLDOMNodeList* pList = nullptr;
-  if (FAILED(pDocument->selectNodes(expression, &pList)) || !pList) return nullptr;
-  IXMLDOMNode* pNode = nullptr;
-  if (FAILED(pList->nextNode(&pNode))) pNode = nullptr;
-  pList->Release();
-  return pNode;
+  CComRef<IXMLDOMNodeList> list;
+  CComRef<IXMLDOMNode> node;
+  if (SUCCEEDED(pDocument->selectNodes(expression, list.Receive())) && list && FAILED(list->nextNode(node.Receive())))
+    node.Release();
+  return node;
 }
 
 // The value of the node's attribute of that name.
 bool AttributeOf(IXMLDOMNode* pNode, const CString& strName, CString& strValue) {
-  IXMLDOMNamedNodeMap* pAttributes = nullptr;
-  if (FAILED(pNode->get_attributes(&pAttributes)) || !pAttributes) return false;
-  IXMLDOMNode* pAttribute = nullptr;
+  CComRef<IXMLDOMNamedNodeMap> attributes;
+  if (FAILED(pNode->get_attributes(attributes.Receive())) || !attributes) return false;
+  CComRef<IXMLDOMNode> attribute;
   CComText name(strName);
-  bool bFound = false;
-  if (SUCCEEDED(pAttributes->getNamedItem(name, &pAttribute)) && pAttribute) {
-    BSTR bstrText = nullptr;
-    if (SUCCEEDED(pAttribute->get_text(&bstrText))) {
-      strValue = CComText::ToAnsi(bstrText);
-      bFound = true;
-    }
-    SysFreeString(bstrText);
-    pAttribute->Release();
-  }
-  pAttributes->Release();
+  if (FAILED(attributes->getNamedItem(name, attribute.Receive())) || !attribute) return false;
+  BSTR bstrText = nullptr;
+  const bool bFound = SUCCEEDED(attribute->get_text(&bstrText));
+  if (bFound) strValue = CComText::ToAnsi(bstrText);
+  SysFreeString(bstrText);
   return bFound;
 }
 
@@ -156,18 +151,14 @@ bool CSkinDocument::LoadFromFolder(const CString& strText, const CString& strFol
 bool CSkinDocument::ParseXml(const CString& strText) {
   Clear();
   const CString strLower = Lower(strText);
-  IXMLDOMDocument* pDocument = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument,
-                              reinterpret_cast<void**>(&pDocument))) ||
-      !pDocument)
+  CComRef<IXMLDOMDocument> document;
+  if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument, document.ReceiveVoid())) ||
+      !document)
     return false;
   VARIANT_BOOL bLoaded = VARIANT_FALSE;
   CComText text(strLower);
-  if (pDocument->loadXML(text, &bLoaded) != S_OK || bLoaded != VARIANT_TRUE) {
-    pDocument->Release();
-    return false;
-  }
-  m_pDocument = pDocument;
+  if (document->loadXML(text, &bLoaded) != S_OK || bLoaded != VARIANT_TRUE) return false;
+  m_document = std::move(document);
   CString strVersion;
   if (GetAttribute("skin", "version", strVersion)) m_nVersion = atoi(strVersion.GetString());
   return true;
@@ -175,8 +166,7 @@ bool CSkinDocument::ParseXml(const CString& strText) {
 
 void CSkinDocument::Clear() {
   m_nVersion = 1;
-  if (m_pDocument) m_pDocument->Release();
-  m_pDocument = nullptr;
+  m_document.Release();
   m_strFolder.Empty();
   m_archive.Close();
   m_imageCache.clear();
@@ -196,12 +186,9 @@ bool CSkinDocument::RegisterFont(const CString& strName, const std::vector<unsig
 }
 
 bool CSkinDocument::GetAttribute(const CString& strExpression, const CString& strName, CString& strValue) const {
-  if (!m_pDocument) return false;
-  IXMLDOMNode* pNode = SelectFirst(m_pDocument, Lower(strExpression));
-  if (!pNode) return false;
-  const bool bFound = AttributeOf(pNode, Lower(strName), strValue);
-  pNode->Release();
-  return bFound;
+  if (!m_document) return false;
+  const CComRef<IXMLDOMNode> node = SelectFirst(m_document.Get(), Lower(strExpression));
+  return node && AttributeOf(node.Get(), Lower(strName), strValue);
 }
 
 bool CSkinDocument::GetElementAttribute(const CString& strPath, const CString& strId, const CString& strName,
@@ -233,26 +220,24 @@ bool CSkinDocument::GetBool(const CString& strPath, const CString& strId, const 
 
 bool CSkinDocument::GetChildIds(const CString& strPath, const CString& strId, const CString& strChild,
                                 CStringArray& ids) const {
-  if (!m_pDocument) return false;
+  if (!m_document) return false;
   CString strExpression;
   strExpression.Format("%s[@id='%s']/%s", strPath.GetString(), strId.GetString(), strChild.GetString());
   CComText expression(Lower(strExpression));
-  IXMLDOMNodeList* pList = nullptr;
-  if (FAILED(m_pDocument->selectNodes(expression, &pList)) || !pList) return false;
+  CComRef<IXMLDOMNodeList> list;
+  if (FAILED(m_document->selectNodes(expression, list.Receive())) || !list) return false;
   long nLength = 0;
-  pList->get_length(&nLength);
+  list->get_length(&nLength);
   bool bAppended = false;
   for (long i = 0; i < nLength; ++i) {
-    IXMLDOMNode* pNode = nullptr;
-    if (FAILED(pList->get_item(i, &pNode)) || !pNode) continue;
+    CComRef<IXMLDOMNode> node;
+    if (FAILED(list->get_item(i, node.Receive())) || !node) continue;
     CString strValue;
-    if (AttributeOf(pNode, "id", strValue)) {
+    if (AttributeOf(node.Get(), "id", strValue)) {
       ids.Add(strValue);
       bAppended = true;
     }
-    pNode->Release();
   }
-  pList->Release();
   return bAppended;
 }
 

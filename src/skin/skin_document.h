@@ -19,6 +19,7 @@
 
 #include "afx/afxcoll.h"
 #include "afx/afxstr.h"
+#include "base/com_ref.h"
 #include "skin/zip_file.h"
 #include "ui/gdiimage.h"
 
@@ -56,7 +57,7 @@ class CSkinDocument {
   bool LoadFromFolder(const CString& strText, const CString& strFolder);
   bool ParseXml(const CString& strText);
   void Clear();
-  bool IsLoaded() const { return m_pDocument != nullptr; }
+  bool IsLoaded() const { return bool(m_document); }
   int GetVersion() const { return m_nVersion; }
 
   // Queries; false (out values untouched) when nothing is loaded or the
@@ -95,7 +96,7 @@ class CSkinDocument {
   bool ReadArchiveImage(const CString& strName, std::vector<unsigned char>& bytes);
 
   int m_nVersion = 1;
-  IXMLDOMDocument* m_pDocument = nullptr;
+  CComRef<IXMLDOMDocument> m_document;
   CString m_strFolder;
   CZipFile m_archive;
   // Decoded pictures by lower-cased name; an empty picture records a name

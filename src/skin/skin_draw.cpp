@@ -11,6 +11,7 @@
 #include <new>
 
 #include "afx/afxmodule.h"
+#include "base/com_ref.h"
 #include "skin/skin_document.h"
 #include "skin/zip_file.h"
 
@@ -152,13 +153,10 @@ void SetBitmapPixelDimension(HBITMAP hBitmap) {
 HBITMAP LoadPictureFromFile(const CString& strPath) {
   wchar_t szPath[MAX_PATH] = {};
   if (!MultiByteToWideChar(CP_ACP, 0, strPath.GetString(), -1, szPath, MAX_PATH)) return nullptr;
-  IPicture* pPicture = nullptr;
-  if (FAILED(OleLoadPicturePath(szPath, nullptr, 0, 0, IID_IPicture, reinterpret_cast<void**>(&pPicture))) ||
-      !pPicture)
+  CComRef<IPicture> picture;
+  if (FAILED(OleLoadPicturePath(szPath, nullptr, 0, 0, IID_IPicture, picture.ReceiveVoid())) || !picture)
     return nullptr;
-  HBITMAP hCopy = CopyPictureBitmap(pPicture);
-  pPicture->Release();
-  return hCopy;
+  return CopyPictureBitmap(picture.Get());
 }
 
 HBITMAP LoadPictureFromMemory(const void* pBytes, size_t nSize) {
@@ -172,15 +170,13 @@ HBITMAP LoadPictureFromMemory(const void* pBytes, size_t nSize) {
   }
   memcpy(pTarget, pBytes, nSize);
   GlobalUnlock(hGlobal);
-  IStream* pStream = nullptr;
   HBITMAP hCopy = nullptr;
-  if (SUCCEEDED(CreateStreamOnHGlobal(hGlobal, FALSE, &pStream)) && pStream) {
-    IPicture* pPicture = nullptr;
-    if (SUCCEEDED(OleLoadPicture(pStream, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&pPicture))) && pPicture) {
-      hCopy = CopyPictureBitmap(pPicture);
-      pPicture->Release();
-    }
-    pStream->Release();
+  {
+    CComRef<IStream> stream;
+    CComRef<IPicture> picture;
+    if (SUCCEEDED(CreateStreamOnHGlobal(hGlobal, FALSE, stream.Receive())) && stream &&
+        SUCCEEDED(OleLoadPicture(stream.Get(), 0, FALSE, IID_IPicture, picture.ReceiveVoid())) && picture)
+      hCopy = CopyPictureBitmap(picture.Get());
   }
   GlobalFree(hGlobal);
   return hCopy;

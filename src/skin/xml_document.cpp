@@ -3,21 +3,18 @@
 
 #include <msxml.h>
 
+#include <utility>
+
+#include "base/com_ref.h"
 #include "base/com_text.h"
 
-CXmlDocument::~CXmlDocument() {
-  if (m_pDocument) m_pDocument->Release();
-}
+CXmlDocument::~CXmlDocument() = default;
 
 bool CXmlDocument::Create() {
-  if (m_pDocument) {
-    m_pDocument->Release();
-    m_pDocument = nullptr;
-  }
   if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument,
-                              reinterpret_cast<void**>(&m_pDocument))) ||
-      !m_pDocument) {
-    m_pDocument = nullptr;
+                              m_document.ReceiveVoid())) ||
+      !m_document) {
+    m_document.Release();
     return false;
   }
   m_nCreated = 1;
@@ -29,7 +26,7 @@ bool CXmlDocument::LoadXml(const CString& strText) {
   VARIANT_BOOL bLoaded = VARIANT_FALSE;
   CComText text(strText);
   // A parse error is only a false result here; nothing shows it.
-  return SUCCEEDED(m_pDocument->loadXML(text, &bLoaded)) && bLoaded == VARIANT_TRUE;
+  return SUCCEEDED(m_document->loadXML(text, &bLoaded)) && bLoaded == VARIANT_TRUE;
 }
 
 bool CXmlDocument::LoadFile(const CString& strPath) {
@@ -40,22 +37,19 @@ bool CXmlDocument::LoadFile(const CString& strPath) {
   source.vt = VT_BSTR;
   source.bstrVal = path;
   VARIANT_BOOL bLoaded = VARIANT_FALSE;
-  return SUCCEEDED(m_pDocument->load(source, &bLoaded)) && bLoaded == VARIANT_TRUE;
+  return SUCCEEDED(m_document->load(source, &bLoaded)) && bLoaded == VARIANT_TRUE;
 }
 
 bool CXmlDocument::Walk(void* pContext, NodeCallback pfnCallback) {
   m_pContext = pContext;
   m_pfnCallback = pfnCallback;
-  if (!m_pDocument || !m_pfnCallback) return false;
-  IXMLDOMElement* pRoot = nullptr;
-  if (FAILED(m_pDocument->get_documentElement(&pRoot))) {
+  if (!m_document || !m_pfnCallback) return false;
+  CComRef<IXMLDOMElement> root;
+  if (FAILED(m_document->get_documentElement(root.Receive()))) {
     MessageBoxA(nullptr, "Error getting XML document element", nullptr, MB_OK);
     return false;
   }
-  if (pRoot) {
-    WalkNode(pRoot, CString(), CString());
-    pRoot->Release();
-  }
+  if (root) WalkNode(root.Get(), CString(), CString());
   m_pfnCallback(m_pContext, eWalkEnd, CString(), CString(), CString(), CString(), CString());
   return false;
 }
@@ -76,35 +70,31 @@ void CXmlDocument::WalkNode(IXMLDOMNode* pNode, const CString& strPath, const CS
   if (eType == NODE_TEXT || eType == NODE_CDATA_SECTION || eType == NODE_COMMENT) return;
 
   CString strId;
-  IXMLDOMNamedNodeMap* pAttributes = nullptr;
-  if (SUCCEEDED(pNode->get_attributes(&pAttributes)) && pAttributes) {
+  CComRef<IXMLDOMNamedNodeMap> attributes;
+  if (SUCCEEDED(pNode->get_attributes(attributes.Receive())) && attributes) {
     for (;;) {
-      IXMLDOMNode* pAttribute = nullptr;
-      if (pAttributes->nextNode(&pAttribute) != S_OK || !pAttribute) break;
+      CComRef<IXMLDOMNode> attribute;
+      if (attributes->nextNode(attribute.Receive()) != S_OK || !attribute) break;
       BSTR bstrAttribute = nullptr;
       VARIANT value;
       VariantInit(&value);
-      pAttribute->get_nodeName(&bstrAttribute);
-      pAttribute->get_nodeValue(&value);
+      attribute->get_nodeName(&bstrAttribute);
+      attribute->get_nodeValue(&value);
       const CString strAttribute = CComText::ToAnsi(bstrAttribute);
       const CString strValue = value.vt == VT_BSTR ? CComText::ToAnsi(value.bstrVal) : CString();
       SysFreeString(bstrAttribute);
       VariantClear(&value);
-      pAttribute->Release();
       if (strAttribute.CompareNoCase("id") == 0) strId = strValue;
       m_pfnCallback(m_pContext, eAttribute, strNodePath, strName, strParentId, strAttribute, strValue);
     }
-    pAttributes->Release();
   }
 
-  IXMLDOMNode* pChild = nullptr;
-  if (FAILED(pNode->get_firstChild(&pChild))) return;
-  while (pChild) {
-    WalkNode(pChild, strNodePath, strId);
-    IXMLDOMNode* pNext = nullptr;
-    const HRESULT hr = pChild->get_nextSibling(&pNext);
-    pChild->Release();
-    if (FAILED(hr)) break;
-    pChild = pNext;
+  CComRef<IXMLDOMNode> child;
+  if (FAILED(pNode->get_firstChild(child.Receive()))) return;
+  while (child) {
+    WalkNode(child.Get(), strNodePath, strId);
+    CComRef<IXMLDOMNode> next;
+    if (FAILED(child->get_nextSibling(next.Receive()))) break;
+    child = std::move(next);
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "afx/afxstr.h"
+#include "base/com_ref.h"
 
 struct IXMLDOMDocument;
 struct IXMLDOMNode;
@@ -35,7 +36,7 @@ class CXmlDocument {
   void WalkNode(IXMLDOMNode* pNode, const CString& strPath, const CString& strParentId);
 
   int m_nCreated = 0;
-  IXMLDOMDocument* m_pDocument = nullptr;
+  CComRef<IXMLDOMDocument> m_document;
   NodeCallback m_pfnCallback = nullptr;
   void* m_pContext = nullptr;
 };

@@ -125,7 +125,7 @@ TEST(MediaFraming, GoldenHeadersOfEveryForm) {
     ASSERT_GE(nStart, 0);
     EXPECT_EQ(Hex(c.pszDatagram), Sent(buffer, nStart));
   }
-  // The gateway form's channel word and sequence of the Part's example.
+  // The gateway form: its channel word, then the sequence number.
   const TP2PAddressInfo gateway = Record(0x0123, false, false, false, false);
   TMediaSender sender;
   sender.pRecord = &gateway;
