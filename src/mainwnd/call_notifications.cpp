@@ -130,7 +130,7 @@ void CCallNotifications::OnFreeTrialCallsUsed(int32_t nKind) {
 
 void CCallNotifications::OnCallEvent(uintptr_t nCode, intptr_t lParam) {
   const int32_t nCallCode = nCode > uintptr_t(eCallCodeChargeEndConnected) ? -1 : int32_t(nCode);
-  CPayloadRelease release(nCallCode, lParam, m_pfnDeleteCall);
+  CCodedPayload release(nCallCode, lParam, m_pfnDeleteCall);
   const int32_t nId = int32_t(lParam);
   switch (nCallCode) {
     case eCallCodeAnnounced:
@@ -143,7 +143,7 @@ void CCallNotifications::OnCallEvent(uintptr_t nCode, intptr_t lParam) {
       m_window.AddCallToHistory(nCallCode, lParam);
       break;
     case eCallCodeToHistoryCopy:
-      if (lParam && m_window.AddCallToHistory(nCallCode, lParam)) release.Take();
+      if (lParam && m_window.AddCallToHistory(nCallCode, lParam)) release.Release();
       break;
     case eCallCodeStartSent:
     case eCallCodeStartFailed:
@@ -273,7 +273,7 @@ void CCallNotifications::OnCallEvent(uintptr_t nCode, intptr_t lParam) {
 
 void CCallNotifications::OnClick2CallEvent(uintptr_t nCode, intptr_t lParam) {
   const int32_t nClickCode = nCode > uintptr_t(CClick2Call::eCodeChargeEndConnected) ? -1 : int32_t(nCode);
-  CPayloadRelease release(nClickCode, lParam, m_pfnDeleteClick2Call);
+  CCodedPayload release(nClickCode, lParam, m_pfnDeleteClick2Call);
   const int32_t nId = int32_t(lParam);
   switch (nClickCode) {
     case CClick2Call::eCodeStarted:

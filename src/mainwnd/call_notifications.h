@@ -16,7 +16,7 @@
 #include "kernel/web_config_values.h"
 #include "mainwnd/account_state.h"
 #include "mainwnd/connection_view.h"
-#include "mainwnd/payload_release.h"
+#include "mainwnd/ports/taken_payload.h"
 #include "mainwnd/profile.h"
 #include "mainwnd/texts.h"
 #include "mainwnd/tone_players.h"
@@ -130,8 +130,8 @@ class ICallQueries {
 class CCallNotifications {
  public:
   CCallNotifications(TAccountState& account, ICallWindow& window, ICallQueries& kernel, CTonePlayers& tones,
-                     CConnectionView& connection, IProfile& profile, ITexts& texts, TPayloadDeleter pfnDeleteCall,
-                     TPayloadDeleter pfnDeleteClick2Call)
+                     CConnectionView& connection, IProfile& profile, ITexts& texts, CCodedPayload::TDeleter pfnDeleteCall,
+                     CCodedPayload::TDeleter pfnDeleteClick2Call)
       : m_account(account), m_window(window), m_kernel(kernel), m_tones(tones), m_connection(connection),
         m_profile(profile), m_texts(texts), m_pfnDeleteCall(pfnDeleteCall), m_pfnDeleteClick2Call(pfnDeleteClick2Call) {}
 
@@ -164,8 +164,8 @@ class CCallNotifications {
   CConnectionView& m_connection;
   IProfile& m_profile;
   ITexts& m_texts;
-  TPayloadDeleter m_pfnDeleteCall;
-  TPayloadDeleter m_pfnDeleteClick2Call;
+  CCodedPayload::TDeleter m_pfnDeleteCall;
+  CCodedPayload::TDeleter m_pfnDeleteClick2Call;
   // The page that showed when the first call row came, shown again when
   // the last one goes; -1 when none.
   int32_t m_nPageBeforeCall = -1;

@@ -1,7 +1,7 @@
 #include "mainwnd/kernel_notifications.h"
 
 #include "kernel/kernel_types.h"
-#include "mainwnd/payload_release.h"
+#include "mainwnd/ports/taken_payload.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ const CVoipSignalingMessageV2* Message(intptr_t lParam) {
 
 void CKernelNotifications::OnKernelEvent(uintptr_t nCode, intptr_t lParam) {
   const int32_t nKernelCode = nCode > uintptr_t(kLastKernelCode) ? -1 : int32_t(nCode);
-  CPayloadRelease release(nKernelCode, lParam, m_pfnDelete);
+  CCodedPayload release(nKernelCode, lParam, m_pfnDelete);
   if (nKernelCode < 0 || !m_target.IsKernelInitialised() || !m_target.IsWindowAlive()) return;
   switch (nKernelCode) {
     case eNotifyConnecting:

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "mainwnd/connection_view.h"
-#include "mainwnd/payload_release.h"
+#include "mainwnd/ports/taken_payload.h"
 
 // Frees the heap object a code's payload carries (the kernel's payload
 // table in the program).
-using TKernelPayloadDeleter = TPayloadDeleter;
+using TKernelPayloadDeleter = CCodedPayload::TDeleter;
 
 // The codes that carry content rather than the connection's state:
 // contacts, groups, the own status and profile, account information,

@@ -7,6 +7,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
@@ -15,11 +16,11 @@
 namespace {
 
 // The registered messages the main window receives.
-const UINT g_nTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-const UINT g_nSecondStart = RegisterWindowMessageA(PHONARO_PRODUCT_NAME "SecondApplicationStart");
-const UINT g_nSecondStartPlain = RegisterWindowMessageA("SecondApplicationStart");
-const UINT g_nProtocol = RegisterWindowMessageA("phonaro protocol");
-const UINT g_nAudioDeviceChange = RegisterWindowMessageA("winmm_devicechange");
+const UINT g_nTaskbarCreated = RegisterWindowMessageA(RegisteredMessages::kTaskbarCreated);
+const UINT g_nSecondStart = RegisterWindowMessageA(RegisteredMessages::kSecondStart);
+const UINT g_nSecondStartPlain = RegisterWindowMessageA(RegisteredMessages::kSecondStartPlain);
+const UINT g_nProtocol = RegisterWindowMessageA(RegisteredMessages::kProtocol);
+const UINT g_nAudioDeviceChange = RegisterWindowMessageA(RegisteredMessages::kAudioDeviceChange);
 
 constexpr UINT kTrayIconMessage = WM_APP + 0;
 constexpr UINT kUpdateNoticeClickMessage = WM_APP + 1;

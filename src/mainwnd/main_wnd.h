@@ -34,6 +34,7 @@ class CServerMessageRouter;
 class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
+struct TDialKey;
 
 // What the rest of the program gives the main window.
 class IMainWindowSystem {
@@ -202,6 +203,7 @@ class CPhonaroDlg : public CSkinDialog {
   void OnNoticeClicked();
   bool HandleKeyboardShortcut(MSG* pMsg);
   bool HandleApiKeyPress(MSG* pMsg);
+  bool ApplyDialKey(const TDialKey& key, HWND hTarget, bool bFromApi);
   void DoHotKey(int nId);
   // The first incoming call that rings here; -1 for none.
   int32_t GetRingingCallId();

@@ -9,6 +9,7 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "records/call_types.h"
@@ -221,7 +222,7 @@ void CMainWndCallParts::UpdateBannerForNumber(const CString& strNumber) {
   m_accountInfo.UpdateBanner(&m_account.strUserName, &strNumber);
 }
 void CMainWndCallParts::BroadcastLoggedOff() {
-  static const UINT nMessage = RegisterWindowMessageA(PHONARO_PRODUCT_NAME "Session has been logged off");
+  static const UINT nMessage = RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);
   ::PostMessageA(HWND_BROADCAST, nMessage, 0, 0);
   ::SendNotifyMessageA(HWND_BROADCAST, nMessage, 0, 0);
 }

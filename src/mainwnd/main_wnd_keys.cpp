@@ -130,49 +130,40 @@ bool CPhonaroDlg::HandleKeyboardShortcut(MSG* pMsg) {
       ShowNextPage();
     return true;
   }
-  const TDialKey key = KeyboardDialKey(uint32_t(pMsg->wParam), bShift);
-  switch (key.eAction) {
-    case eDialKeyOffHook:
-      OnOffHook();
-      return true;
-    case eDialKeyOnHook:
-      if (CWnd* pButton = GetDlgItem(IDC_ONHOOK_BUTTON); pButton && pButton->IsWindowEnabled()) OnOnHook();
-      return true;
-    case eDialKeyNone:
-      return false;
-    default:
-      break;
-  }
-  if (IsForDialEdit(*this, pMsg->hwnd)) return false;
-  if (key.eAction == eDialKeyBackspace) {
-    DialBackspace();
-    return true;
-  }
-  AppendDialChar(key.cChar);
-  return true;
+  return ApplyDialKey(KeyboardDialKey(uint32_t(pMsg->wParam), bShift), pMsg->hwnd, false);
 }
 
 bool CPhonaroDlg::HandleApiKeyPress(MSG* pMsg) {
   UpdateData(TRUE);
-  const TDialKey key = ApiDialKey(uint32_t(pMsg->wParam));
+  return ApplyDialKey(ApiDialKey(uint32_t(pMsg->wParam)), pMsg->hwnd, true);
+}
+
+// A dial key from the keyboard or from the desktop API: the hook keys press
+// their buttons (the API's off-hook only while its button is enabled), the
+// rest edit the dialled text unless the dial box's own edit takes the key.
+bool CPhonaroDlg::ApplyDialKey(const TDialKey& key, HWND hTarget, bool bFromApi) {
+  auto enabled = [this](int nButton) {
+    CWnd* pButton = GetDlgItem(nButton);
+    return pButton && pButton->IsWindowEnabled();
+  };
   switch (key.eAction) {
     case eDialKeyOffHook:
-      if (CWnd* pButton = GetDlgItem(IDC_OFFHOOK_BUTTON); pButton && pButton->IsWindowEnabled()) OnOffHook();
+      if (!bFromApi || enabled(IDC_OFFHOOK_BUTTON)) OnOffHook();
       return true;
     case eDialKeyOnHook:
-      if (CWnd* pButton = GetDlgItem(IDC_ONHOOK_BUTTON); pButton && pButton->IsWindowEnabled()) OnOnHook();
+      if (enabled(IDC_ONHOOK_BUTTON)) OnOnHook();
       return true;
     case eDialKeyNone:
       return false;
     default:
       break;
   }
-  if (IsForDialEdit(*this, pMsg->hwnd)) return false;
+  if (IsForDialEdit(*this, hTarget)) return false;
   if (key.eAction == eDialKeyBackspace) {
     DialBackspace();
     return true;
   }
   // A leading '*' of the API dials as '+'.
-  AppendDialChar(key.cChar == '*' && GetDialText().IsEmpty() ? '+' : key.cChar);
+  AppendDialChar(bFromApi && key.cChar == '*' && GetDialText().IsEmpty() ? '+' : key.cChar);
   return true;
 }

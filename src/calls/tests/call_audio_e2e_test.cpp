@@ -329,6 +329,7 @@ TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   // fiftieth in every second.
   struct TExpected {
     std::string strWho;
+    int nStream;  // the gateway stream that hears it; -1 the speaker
     double fHz;
     bool bThere;
     double fShare = 0;  // the largest share seen
@@ -337,14 +338,13 @@ TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   std::vector<TExpected> expected;
   for (int nLeg = 0; nLeg < 3; ++nLeg) {
     const std::string strWho = "leg " + std::to_string(nLeg + 1);
-    expected.push_back({strWho, kMicHz, true});
-    for (int nOther = 0; nOther < 3; ++nOther) expected.push_back({strWho, afLegHz[nOther], nOther != nLeg});
+    const int nStream = streams[size_t(nLeg)];
+    expected.push_back({strWho, nStream, kMicHz, true});
+    for (int nOther = 0; nOther < 3; ++nOther)
+      expected.push_back({strWho, nStream, afLegHz[nOther], nOther != nLeg});
   }
-  for (double fHz : afLegHz) expected.push_back({"speaker", fHz, true});
-  auto share = [&](const TExpected& e) {
-    if (e.strWho == "speaker") return SpeakerShare(e.fHz);
-    return HeardShare(streams[size_t(e.strWho.back() - '1')], e.fHz);
-  };
+  for (double fHz : afLegHz) expected.push_back({"speaker", -1, fHz, true});
+  auto share = [&](const TExpected& e) { return e.nStream < 0 ? SpeakerShare(e.fHz) : HeardShare(e.nStream, e.fHz); };
   bool bSelfHeard = false;
   const bool bMixed = WaitOutsideTheLock([&] {
     if (GetTickCount() - m_dwLastLook < 500) return false;
