@@ -1,6 +1,6 @@
-// The pages' context menus: a popup of the program's menu resource 138,
-// loaded afresh for each right click and translated, owned by the holder
-// so that every way out destroys it.
+// The pages' context menus: a popup of the pages' menu resource, loaded
+// afresh for each right click and translated, owned by the holder so that
+// every way out destroys it.
 #pragma once
 
 #include <windows.h>
@@ -29,5 +29,5 @@ class CPagePopupMenu {
   HMENU m_hPopup = nullptr;
 };
 
-// The resource id of the program's popup menus.
-constexpr UINT kPagesMenu = 138;
+// The resource id of the pages' popup menus (IDM_PAGES_POPUPS).
+constexpr UINT kPagesMenu = 238;
