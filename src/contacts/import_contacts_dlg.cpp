@@ -123,6 +123,9 @@ void CImportContactsDlg::Open(EImportMode eMode) {
       CancelSearch();
       m_messagePage.SetDlgItemText(IDC_IMPORT_MESSAGE_TITLE,
                                    FormatResourceString(IDS_IMPORT_ADDRESS_NOT_FOUND, LPCTSTR(m_strInviteAddress)));
+      // The invitation goes to this address alone, not again to those of
+      // earlier openings.
+      m_selection.ClearChoices();
       m_selection.invitations.Add(m_strInviteAddress);
       SetTitle(LoadResourceString(IDS_IMPORT_TELL_A_FRIEND));
       ShowWithPage(m_messagePage);

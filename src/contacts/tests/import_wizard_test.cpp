@@ -36,6 +36,7 @@ class CFakeImportKernel : public IImportKernel {
   std::vector<CContact> added;
   std::vector<std::string> searched;
   std::vector<TSignalingValues::IEMailRequestV1> mails;
+  uint32_t nMailResult = 1;
 
   bool IsLoggedOn() override { return true; }
   CString GetLoggedOnUserName() override { return "me"; }
@@ -73,7 +74,7 @@ class CFakeImportKernel : public IImportKernel {
   bool CancelRequest(uint32_t) override { return false; }
   bool SendMailRequest(HWND hWnd, UINT nMessage, const TSignalingValues::IEMailRequestV1& request) override {
     mails.push_back(request);
-    PostMessageA(hWnd, nMessage, 0, LPARAM(Answer(1)));
+    PostMessageA(hWnd, nMessage, 0, LPARAM(Answer(nMailResult)));
     return true;
   }
   void CancelMailRequest() override {}
@@ -247,6 +248,7 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
                           "Ann;;Lee;;ann@example.org;;;;;+316|"
                           "Bob;;;;bob@example.org|"
                           ";;;Acme;;+3120|"
+                          "Dan;;;;;+3130;;;;+3160|"
                           "Cy;;;;cy@example.org");
   m_kernel.users = {{"ann@example.org", "annlee"}, {"cy@example.org", "cy"}};
   // Cy is a contact already: listed, but not chosen.
@@ -271,14 +273,15 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
   // An address line keeps a blank where its name mark stood; a contact
   // with numbers is listed as "name<value>", one item per value.
   EXPECT_EQ((TTexts{" Bob<bob@example.org>|6|1", " Cy<cy@example.org>|1|0", "Acme<+3120>|5|1", "Ann Lee<+316>|5|1",
-                    "Ann Lee<ann@example.org>|0|1"}),
+                    "Ann Lee<ann@example.org>|0|1", "Dan1<+3160>|5|1", "Dan<+3130>|5|1"}),
             Items());
 
   // The user leaves Ann's mobile number out.
   SetCheck("Ann Lee<+316>", false);
   Press(IDC_IMPORT_NEXT);
   ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
-  EXPECT_EQ((TTexts{"2:Acme +3120/1", "1:annlee"}), Added());
+  // Dan's two numbers go in one request.
+  EXPECT_EQ((TTexts{"2:Acme +3120/1", "1:annlee", "2:Dan +3130/1 +3160/3"}), Added());
 
   // The message page invites Bob by the server's mail, then the wizard
   // closes.
@@ -403,6 +406,82 @@ TEST_F(ImportWizard, PhonebookPickerDeliversOneNumber) {
   EXPECT_STREQ("+316555", szText);
   EXPECT_TRUE(WaitUntilClosed());
   DestroyWindow(hTarget);
+}
+
+TEST_F(ImportWizard, ReceivedContactsAreAddedWithTheAuthorisationMessage) {
+  CContact sender;
+  sender.Clear();
+  sender.m_strUserName = "sam";
+  sender.m_strDisplayName = "Sam";
+  m_pWizard->Open(eImportReceived);
+  m_pWizard->ShowReceivedHeader(sender);
+  CContact offered[3];
+  const char* const apszNames[] = {"zed", "yan", "Pat"};
+  for (int i = 0; i < 3; ++i) {
+    offered[i].Clear();
+    offered[i].m_eKind = i == 2 ? eContactPhone : eContactUser;
+    offered[i].m_strUserName = apszNames[i];
+  }
+  offered[2].m_astrNumbers[0] = "+3140";
+  for (CContact& contact : offered) ASSERT_TRUE(m_pWizard->AddToImportTable(contact, true));
+  m_pWizard->ShowCentered();
+  EXPECT_EQ((TTexts{"Pat|5|1", "yan|0|1", "zed|0|1"}), Items());
+
+  // Yan is declined; the phone contact is added at once, the user after
+  // the message page with its text as the request.
+  SetCheck("yan", false);
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(Visible(m_pWizard->MessagePage()));
+  EXPECT_EQ((TTexts{"2:Pat +3140/0"}), Added());
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitUntilClosed());
+  ASSERT_EQ(2u, m_kernel.added.size());
+  EXPECT_EQ("1:zed", Added()[1]);
+  EXPECT_EQ("Please allow me to see when you are online.", m_kernel.added[1].m_strApprovalText.Std());
+  EXPECT_TRUE(testkit::PumpMessagesUntil([] { return true; }));
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ImportWizard, ContactFileUsersAreAddedWithoutAWindow) {
+  m_kernel.users = {{"ann@example.org", "ann"}, {"cy@example.org", "cy"}};
+  CContact cy;
+  cy.Clear();
+  cy.m_strUserName = "cy";
+  m_kernel.contacts.push_back(cy);
+  m_pWizard->Open(eImportContactFile);
+  CStringArray lines;
+  for (const char* pszLine : {"ann@example.org", "not an address", "cy@example.org", "bob@example.org"})
+    lines.Add(pszLine);
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return m_kernel.searched.size() == 3; }));
+  EXPECT_EQ((TTexts{"ann@example.org", "cy@example.org", "bob@example.org"}), m_kernel.searched);
+  // Cy is a contact already.
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+}
+
+TEST_F(ImportWizard, TellAFriendReportsAServerErrorAndMailsOnlyTheNewAddress) {
+  m_kernel.nMailResult = 7;
+  m_pWizard->SetInviteAddress("old@example.org");
+  m_pWizard->Open(eImportTellAddress);
+  ASSERT_TRUE(Visible(m_pWizard->MessagePage()));
+  Press(IDC_IMPORT_NEXT);
+  // The answer ends the busy box with the reason; the page stays.
+  EXPECT_EQ((TTexts{"You are not logged on, please (re)logon."}), m_messages);
+  EXPECT_TRUE(Visible(m_pWizard->MessagePage()));
+  CString text;
+  m_pWizard->MessagePage().GetDlgItemText(IDC_IMPORT_MESSAGE, text);
+  EXPECT_EQ("Hi,\r\ncall me on Phonaro.", text.Std());
+
+  m_kernel.nMailResult = 1;
+  m_pWizard->Hide();
+  m_kernel.mails.clear();
+  m_pWizard->SetInviteAddress("new@example.org");
+  m_pWizard->Open(eImportTellAddress);
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitUntilClosed());
+  ASSERT_EQ(1u, m_kernel.mails.size());
+  EXPECT_NE(std::string::npos, m_kernel.mails[0].strParameters.Std().find("to=new@example.org;"));
 }
 
 }  // namespace
