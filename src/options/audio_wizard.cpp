@@ -19,18 +19,25 @@ const UINT kPageTitles[CAudioWizard::kPageCount] = {IDS_WIZARD_TITLE_WELCOME, ID
 
 // The text pages.
 
-BEGIN_MESSAGE_MAP(CAudioWizardWelcomeDlg, CChildDialog)
-  ON_BN_CLICKED(IDC_WIZARD_CLOSE, OnCloseButton)
-  ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CAudioWizardWelcomeDlg::CAudioWizardWelcomeDlg() : CChildDialog(IDD_AUDIO_WIZARD_WELCOME) {}
-
-BOOL CAudioWizardWelcomeDlg::OnInitDialog() {
+BOOL CAudioWizardTextPage::OnInitDialog() {
   CChildDialog::OnInitDialog();
   TranslateWindow(this, false);
   return TRUE;
 }
+
+BOOL CAudioWizardTextPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == m_nCloseButton && HIWORD(wParam) == BN_CLICKED) {
+    EndDialog(IDOK);
+    return TRUE;
+  }
+  return CChildDialog::OnCommand(wParam, lParam);
+}
+
+BEGIN_MESSAGE_MAP(CAudioWizardWelcomeDlg, CAudioWizardTextPage)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CAudioWizardWelcomeDlg::CAudioWizardWelcomeDlg() : CAudioWizardTextPage(IDD_AUDIO_WIZARD_WELCOME, IDC_WIZARD_CLOSE) {}
 
 void CAudioWizardWelcomeDlg::OnPaint() {
   CPaintDC dc(this);
@@ -38,28 +45,17 @@ void CAudioWizardWelcomeDlg::OnPaint() {
   DrawWizardText(this, &dc, m_html, IDC_WIZARD_TEXT2, LoadResourceString(IDS_WIZARD_PLUG_IN));
 }
 
-BEGIN_MESSAGE_MAP(CAudioWizardNoAudioWelcome, CChildDialog)
-  ON_BN_CLICKED(IDC_WIZARD_NO_AUDIO_CLOSE, OnCloseButton)
-END_MESSAGE_MAP()
+CAudioWizardNoAudioWelcome::CAudioWizardNoAudioWelcome()
+    : CAudioWizardTextPage(IDD_AUDIO_WIZARD_NO_AUDIO, IDC_WIZARD_NO_AUDIO_CLOSE) {}
 
-CAudioWizardNoAudioWelcome::CAudioWizardNoAudioWelcome() : CChildDialog(IDD_AUDIO_WIZARD_NO_AUDIO) {}
-
-BOOL CAudioWizardNoAudioWelcome::OnInitDialog() {
-  CChildDialog::OnInitDialog();
-  TranslateWindow(this, false);
-  return TRUE;
-}
-
-BEGIN_MESSAGE_MAP(CAudioWizardFinishDlg, CChildDialog)
-  ON_BN_CLICKED(IDC_WIZARD_CLOSE, OnCloseButton)
+BEGIN_MESSAGE_MAP(CAudioWizardFinishDlg, CAudioWizardTextPage)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CAudioWizardFinishDlg::CAudioWizardFinishDlg() : CChildDialog(IDD_AUDIO_WIZARD_FINISH) {}
+CAudioWizardFinishDlg::CAudioWizardFinishDlg() : CAudioWizardTextPage(IDD_AUDIO_WIZARD_FINISH, IDC_WIZARD_CLOSE) {}
 
 BOOL CAudioWizardFinishDlg::OnInitDialog() {
-  CChildDialog::OnInitDialog();
-  TranslateWindow(this, false);
+  CAudioWizardTextPage::OnInitDialog();
   CString strTuned;
   strTuned.Format(LoadResourceString(IDS_WIZARD_TUNED), GetBrandProductName().GetString());
   SetDlgItemText(IDC_WIZARD_FINISH_TEXT, strTuned);

@@ -16,32 +16,35 @@
 
 class CZelBase;
 
-// The pages that only show text.
-class CAudioWizardWelcomeDlg : public CChildDialog {
+// The pages that only show text; the hidden close button ends the page.
+class CAudioWizardTextPage : public CChildDialog {
+ public:
+  CAudioWizardTextPage(UINT nTemplate, UINT nCloseButton) : CChildDialog(nTemplate), m_nCloseButton(nCloseButton) {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  CHtmlDraw m_html;
+
+ private:
+  UINT m_nCloseButton;
+};
+
+class CAudioWizardWelcomeDlg : public CAudioWizardTextPage {
  public:
   CAudioWizardWelcomeDlg();
 
  protected:
-  BOOL OnInitDialog() override;
-  void OnCloseButton() { EndDialog(IDOK); }
   void OnPaint();
   DECLARE_MESSAGE_MAP()
-
- private:
-  CHtmlDraw m_html;
 };
 
-class CAudioWizardNoAudioWelcome : public CChildDialog {
+class CAudioWizardNoAudioWelcome : public CAudioWizardTextPage {
  public:
   CAudioWizardNoAudioWelcome();
-
- protected:
-  BOOL OnInitDialog() override;
-  void OnCloseButton() { EndDialog(IDOK); }
-  DECLARE_MESSAGE_MAP()
 };
 
-class CAudioWizardFinishDlg : public CChildDialog {
+class CAudioWizardFinishDlg : public CAudioWizardTextPage {
  public:
   CAudioWizardFinishDlg();
   // The HTML line at the foot of the page.
@@ -49,12 +52,10 @@ class CAudioWizardFinishDlg : public CChildDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  void OnCloseButton() { EndDialog(IDOK); }
   void OnPaint();
   DECLARE_MESSAGE_MAP()
 
  private:
-  CHtmlDraw m_html;
   CString m_strText;
 };
 

@@ -72,18 +72,22 @@ void CAudioWizardVerifySetupDlg::ShowTime(double fSeconds) {
   SetDlgItemText(IDC_WIZARD_VERIFY_TIME, strTime);
 }
 
+void CAudioWizardVerifySetupDlg::BeginRun(UINT nButton, UINT nLabel, UINT nOtherButton, int& nInput, int& nOutput) {
+  GetDlgItem(nOtherButton)->EnableWindow(FALSE);
+  SetDlgItemText(nButton, LoadResourceString(IDS_WIZARD_STOP) + " " + LoadResourceString(nLabel));
+  CString strInput = m_strInput, strOutput = m_strOutput;
+  nInput = ResolveAudioDevice(eAudioWaveIn, strInput);
+  nOutput = ResolveAudioDevice(eAudioWaveOut, strOutput);
+  m_levelBar.SetPos(kWizardLevelFloor);
+}
+
 void CAudioWizardVerifySetupDlg::ToggleRecording(bool bUser) {
   if (!m_bRecording) {
     NewTest();
     ShowTextFields(LoadResourceString(IDS_WIZARD_RECORDING));
     m_bRecording = true;
-    GetDlgItem(IDC_WIZARD_PLAY)->EnableWindow(FALSE);
-    SetDlgItemText(IDC_WIZARD_RECORD,
-                   LoadResourceString(IDS_WIZARD_STOP) + " " + LoadResourceString(IDS_WIZARD_RECORD_BUTTON));
-    CString strInput = m_strInput, strOutput = m_strOutput;
-    const int nInput = ResolveAudioDevice(eAudioWaveIn, strInput);
-    const int nOutput = ResolveAudioDevice(eAudioWaveOut, strOutput);
-    m_levelBar.SetPos(kWizardLevelFloor);
+    int nInput = 0, nOutput = 0;
+    BeginRun(IDC_WIZARD_RECORD, IDS_WIZARD_RECORD_BUTTON, IDC_WIZARD_PLAY, nInput, nOutput);
     m_progressBar.SetPos(0);
     m_nRecordedTicks = 0;
     if (m_test.IsInitialized()) m_test.Get()->StartRecordingTest(nInput, nOutput, m_nRecordingSeconds, kRecordingFile);
@@ -101,13 +105,8 @@ void CAudioWizardVerifySetupDlg::TogglePlayback(bool bUser) {
     ShowTextFields(LoadResourceString(IDS_WIZARD_PLAYING));
     NewTest();
     m_bPlaying = true;
-    GetDlgItem(IDC_WIZARD_RECORD)->EnableWindow(FALSE);
-    SetDlgItemText(IDC_WIZARD_PLAY,
-                   LoadResourceString(IDS_WIZARD_STOP) + " " + LoadResourceString(IDS_WIZARD_PLAY_BUTTON));
-    CString strInput = m_strInput, strOutput = m_strOutput;
-    const int nInput = ResolveAudioDevice(eAudioWaveIn, strInput);
-    const int nOutput = ResolveAudioDevice(eAudioWaveOut, strOutput);
-    m_levelBar.SetPos(kWizardLevelFloor);
+    int nInput = 0, nOutput = 0;
+    BeginRun(IDC_WIZARD_PLAY, IDS_WIZARD_PLAY_BUTTON, IDC_WIZARD_RECORD, nInput, nOutput);
     SetProgress(m_nRecordedTicks);
     m_nPlaybackTicks = m_nRecordedTicks;
     if (m_test.IsInitialized()) m_test.Get()->PlayVoiceFile(nInput, nOutput, 0, kRecordingFile);

@@ -39,6 +39,9 @@ class CAudioWizardVerifySetupDlg : public CAudioTestPage {
 
  private:
   void NewTest();
+  // A recording or playback starts: its button offers the stop, the other
+  // button waits, and the devices' numbers are looked up.
+  void BeginRun(UINT nButton, UINT nLabel, UINT nOtherButton, int& nInput, int& nOutput);
   void ShowTextFields(const CString& strStatus);
   void SetProgress(int nTicks);
   void ShowTime(double fSeconds);
