@@ -54,3 +54,6 @@
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif
+
+#define IDD_HISTORY_PAGE 165
+#define IDC_HISTORY_LIST 1479

@@ -208,14 +208,17 @@ void CImportContactsDlg::ReportReceivedAnswer(bool bTimedOut, uint32_t nResult) 
   }
 }
 
-void CImportContactsDlg::AutoAddStep() {
-  if (m_nAddIndex == 0) {
-    if (m_importTable.GetCount() == 0 || m_bBusy) {
-      CloseWizard();
-      return;
-    }
-    m_bBusy = true;
+void CImportContactsDlg::StartAutoAdd() {
+  m_nAddIndex = 0;
+  if (m_importTable.GetCount() == 0 || m_bBusy) {
+    CloseWizard();
+    return;
   }
+  m_bBusy = true;
+  AutoAddStep();
+}
+
+void CImportContactsDlg::AutoAddStep() {
   CContact entry;
   for (; m_importTable.GetAt(size_t(m_nAddIndex), entry); ++m_nAddIndex) {
     const bool bChosen = ArrayContains(m_selection.usersToAdd, entry.m_strEmail);

@@ -111,6 +111,8 @@ class CImportContactsDlg : public CCaptionDialog {
   CString AccountKey(const char* pszKey);
 
   // The search pass (the found lines).
+  void ClearFound();
+  bool CanSearch(const CStringArray& lines);
   void ReadLines(const CStringArray& lines);
   void StartSearchPass(int nDelivered);
   void SendSearch(const CString& strAddress);
@@ -130,6 +132,7 @@ class CImportContactsDlg : public CCaptionDialog {
   void AddReceivedContacts();
   void SendAuthorisationRequests();
   void ReportReceivedAnswer(bool bTimedOut, uint32_t nResult);
+  void StartAutoAdd();
   void AutoAddStep();
   void ShowMessagePage();
 

@@ -72,89 +72,69 @@ void CImportContactsDlg::StartSearchPass(int nDelivered) {
   SearchNext();
 }
 
+// Empties what an earlier pass left: the list, the entries and choices and
+// the table.
+void CImportContactsDlg::ClearFound() {
+  m_listPage.List().DeleteAllItems();
+  m_lines.RemoveAll();
+  m_selection.seenSkypeLines.RemoveAll();
+  m_selection.ClearChoices();
+  m_importTable.Clear();
+}
+
+// Whether a pass over the lines can start: there are some and the user is
+// logged on (if not, the wizard says so and closes).
+bool CImportContactsDlg::CanSearch(const CStringArray& lines) {
+  if (lines.IsEmpty()) return false;
+  if (m_services.pKernel->IsLoggedOn()) return true;
+  OnNotLoggedOn();
+  return false;
+}
+
 void CImportContactsDlg::OnContactsFound(const CStringArray& lines) {
-  switch (m_eMode) {
-    case eImportMessengerCheck:
-    case eImportMessenger:
-    case eImportOutlook:
-      if (m_eMode == eImportMessengerCheck && OfferedBefore()) {
-        CloseWizard();
-        return;
-      }
-      if (!m_bOpened) {
-        CloseWizard();
-        return;
-      }
-      m_listPage.List().EnableWindow(FALSE);
-      m_listPage.List().DeleteAllItems();
-      m_lines.RemoveAll();
-      m_selection.seenSkypeLines.RemoveAll();
-      m_selection.ClearChoices();
-      m_importTable.Clear();
-      m_infoPage.HideProgress();
-      if (lines.IsEmpty()) return;
-      if (!m_services.pKernel->IsLoggedOn()) {
-        OnNotLoggedOn();
-        return;
-      }
-      m_listPage.m_bSearching = true;
-      ReadLines(lines);
-      m_listPage.SetDlgItemText(IDC_IMPORT_TOP_LINE, FormatResourceString(IDS_IMPORT_FOUND_COUNT, "", int(lines.GetSize())));
-      StartSearchPass(int(lines.GetSize()));
-      break;
-    case eImportMessengerAuto:
-      if (!m_bOpened) {
-        CloseWizard();
-        return;
-      }
-      if (OfferedBefore()) {
-        CloseWizard();
-        return;
-      }
-      m_listPage.List().DeleteAllItems();
-      m_lines.RemoveAll();
-      m_selection.ClearChoices();
-      m_selection.seenSkypeLines.RemoveAll();
-      m_importTable.Clear();
-      if (lines.IsEmpty()) return;
-      if (!m_services.pKernel->IsLoggedOn()) {
-        OnNotLoggedOn();
-        return;
-      }
-      m_lines.Copy(lines);
-      m_listPage.m_bSearching = true;
-      StartSearchPass(int(lines.GetSize()));
-      break;
-    case eImportContactFile:
-      if (!m_bOpened) {
-        CloseWizard();
-        return;
-      }
-      m_lines.RemoveAll();
-      if (lines.IsEmpty()) return;
-      if (!m_services.pKernel->IsLoggedOn()) {
-        OnNotLoggedOn();
-        return;
-      }
-      m_lines.Copy(lines);
-      m_nFileIndex = 0;
-      m_nLastQueryId = 0;
-      SearchNext();
-      break;
-    default:
-      break;
+  const bool bOffered = m_eMode == eImportMessengerCheck || m_eMode == eImportMessenger ||
+                        m_eMode == eImportMessengerAuto || m_eMode == eImportOutlook;
+  if (!bOffered && m_eMode != eImportContactFile) return;
+  // The messenger's contacts are offered once per account.
+  if (m_eMode == eImportMessengerCheck && OfferedBefore()) {
+    CloseWizard();
+    return;
   }
+  if (!m_bOpened || (m_eMode == eImportMessengerAuto && OfferedBefore())) {
+    CloseWizard();
+    return;
+  }
+  if (m_eMode == eImportContactFile) {
+    m_lines.RemoveAll();
+    if (!CanSearch(lines)) return;
+    m_lines.Copy(lines);
+    m_nFileIndex = 0;
+    m_nLastQueryId = 0;
+    SearchNext();
+    return;
+  }
+  if (m_eMode == eImportMessengerAuto) {
+    ClearFound();
+    if (!CanSearch(lines)) return;
+    m_lines.Copy(lines);
+  } else {
+    m_listPage.List().EnableWindow(FALSE);
+    ClearFound();
+    m_infoPage.HideProgress();
+    if (!CanSearch(lines)) return;
+  }
+  m_listPage.m_bSearching = true;
+  if (m_eMode != eImportMessengerAuto) {
+    ReadLines(lines);
+    m_listPage.SetDlgItemText(IDC_IMPORT_TOP_LINE, FormatResourceString(IDS_IMPORT_FOUND_COUNT, "", int(lines.GetSize())));
+  }
+  StartSearchPass(int(lines.GetSize()));
 }
 
 void CImportContactsDlg::OnSkypeContacts(const CStringArray& lines) {
   if (m_eMode != eImportSkype) return;
   m_listPage.m_bSearching = true;
-  m_listPage.List().DeleteAllItems();
-  m_selection.seenSkypeLines.RemoveAll();
-  m_lines.RemoveAll();
-  m_selection.usersToAdd.RemoveAll();
-  m_selection.invitations.RemoveAll();
-  m_importTable.Clear();
+  ClearFound();
   m_listPage.SetHeader(FormatResourceString(IDS_IMPORT_RECEIVED_FROM, LPCTSTR(GetBrandProductName()), "Skype"));
   m_listPage.List().EnableWindow(FALSE);
   m_listPage.EnableSelectButtons(false);
@@ -357,7 +337,7 @@ void CImportContactsDlg::OnSearchFinished() {
   m_listPage.SetHeader(FormatResourceString(IDS_IMPORT_RECEIVED_FROM, LPCTSTR(GetBrandProductName()),
                                             m_eMode == eImportOutlook ? "Outlook" : "MSN-Messenger"));
   if (m_eMode == eImportMessengerAuto) {
-    AutoAddStep();
+    StartAutoAdd();
     return;
   }
   if (m_eMode == eImportOutlook) {

@@ -102,16 +102,7 @@ class CTestHost : public IImportHost {
  public:
   static constexpr UINT kMessengerReport = WM_APP + 10;
 
-  CTestHost() {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &CTestHost::Proc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "ImportWizardTestHost";
-    RegisterClassA(&windowClass);
-    m_hWnd = CreateWindowA("ImportWizardTestHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                           nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+  CTestHost() : m_hWnd(CreateMessageWindow("ImportWizardTestHost", &CTestHost::Proc, this)) {}
   ~CTestHost() { DestroyWindow(m_hWnd); }
 
   HWND GetReportWindow() override { return m_hWnd; }
@@ -175,6 +166,11 @@ class ImportWizard : public ::testing::Test {
       return nAt > 0 && strText.Find('.', nAt) > nAt + 1 && strText.Find(' ') < 0;
     };
     services.fnListSeparator = [] { return ';'; };
+    services.fnGetProfileInt = [this](const CString& strKey, int nDefault) {
+      auto it = m_profile.find(strKey.Std());
+      return it == m_profile.end() ? nDefault : it->second;
+    };
+    services.fnWriteProfileInt = [this](const CString& strKey, int nValue) { m_profile[strKey.Std()] = nValue; };
     m_pWizard.reset(new CImportContactsDlg(nullptr, services));
     m_host.m_pWizard = m_pWizard.get();
   }
@@ -216,6 +212,9 @@ class ImportWizard : public ::testing::Test {
       return Visible(m_pWizard->ListPage()) && !m_pWizard->ListPage().m_bSearching && Enabled(IDC_IMPORT_NEXT);
     });
   }
+  bool WaitForMessagePage() {
+    return testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); });
+  }
   bool WaitUntilClosed() {
     return testkit::PumpMessagesUntil([this] { return !m_pWizard->IsWindowVisible(); });
   }
@@ -236,6 +235,7 @@ class ImportWizard : public ::testing::Test {
   CSkypeImportClient m_skype{testkit::kDeadlineMs};
   COutlookContactReader m_outlook;
   std::vector<std::string> m_messages;
+  std::map<std::string, int> m_profile;
   std::unique_ptr<CImportContactsDlg> m_pWizard;
 };
 
@@ -279,7 +279,7 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
   // The user leaves Ann's mobile number out.
   SetCheck("Ann Lee<+316>", false);
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   // Dan's two numbers go in one request.
   EXPECT_EQ((TTexts{"2:Acme +3120/1", "1:annlee", "2:Dan +3130/1 +3160/3"}), Added());
 
@@ -308,7 +308,7 @@ TEST_F(ImportWizard, MessengerContactsWithoutInvitation) {
   // Dee is left out; only Ann is added.
   SetCheck("Dee <dee@example.org>", false);
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   EXPECT_EQ((TTexts{"1:ann"}), Added());
 
   // "< Back" returns to the list; with the send box cleared "Next >" on
@@ -316,7 +316,7 @@ TEST_F(ImportWizard, MessengerContactsWithoutInvitation) {
   Press(IDC_IMPORT_BACK);
   EXPECT_TRUE(Visible(m_pWizard->ListPage()));
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   ::CheckDlgButton(m_pWizard->MessagePage().m_hWnd, IDC_IMPORT_SEND, BST_UNCHECKED);
   Press(IDC_IMPORT_NEXT);
   ASSERT_TRUE(WaitUntilClosed());
@@ -336,7 +336,7 @@ TEST_F(ImportWizard, SkypeFriendsAddedAndInvitedByChat) {
   // Bob gets no chat message.
   SetCheck("Bob <bob>", false);
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   EXPECT_EQ((TTexts{"2:Home home/0"}), Added());
 
   Press(IDC_IMPORT_NEXT);
@@ -374,13 +374,7 @@ TEST_F(ImportWizard, PhonebookPickerDeliversOneNumber) {
       return DefWindowProcA(hWnd, nMessage, wParam, lParam);
     }
   };
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = &TTarget::Proc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "ImportWizardTestTarget";
-  RegisterClassA(&windowClass);
-  const HWND hTarget = CreateWindowA("ImportWizardTestTarget", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     windowClass.hInstance, nullptr);
+  const HWND hTarget = CreateMessageWindow("ImportWizardTestTarget", &TTarget::Proc, nullptr);
   m_pWizard->SetDirectCallPageTarget(hTarget, WM_APP + 4);
   m_pWizard->Open(eImportPhonebook);
   m_pWizard->FillPhonebookNumbers();
@@ -482,6 +476,34 @@ TEST_F(ImportWizard, TellAFriendReportsAServerErrorAndMailsOnlyTheNewAddress) {
   ASSERT_TRUE(WaitUntilClosed());
   ASSERT_EQ(1u, m_kernel.mails.size());
   EXPECT_NE(std::string::npos, m_kernel.mails[0].strParameters.Std().find("to=new@example.org;"));
+}
+
+TEST_F(ImportWizard, MessengerContactsInTheBackgroundAreOfferedOncePerAccount) {
+  m_kernel.users = {{"ann@example.org", "ann"}};
+  CStringArray lines;
+  lines.Add("Ann <ann@example.org>");
+  lines.Add("Bob <bob@example.org>");
+
+  // The automatic mode adds the users without showing anything.
+  m_pWizard->Open(eImportMessengerAuto);
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return m_kernel.added.size() == 1; }));
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  EXPECT_EQ(1, m_profile["DoNotImportMsnContactsAgain_me"]);
+
+  // The background check of the same account is not offered again ...
+  m_pWizard->Open(eImportMessengerCheck);
+  m_pWizard->OnContactsFound(lines);
+  EXPECT_EQ(2u, m_kernel.searched.size());
+  // ... but an account without the mark is: hidden while searching, then
+  // the list page shows.
+  m_profile.clear();
+  m_pWizard->Open(eImportMessengerCheck);
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(WaitForList());
+  EXPECT_EQ((TTexts{"Ann <ann@example.org>|0|1", "Bob <bob@example.org>|2|1"}), Items());
 }
 
 }  // namespace
