@@ -9,6 +9,8 @@
 #include "pages/active_calls_page.h"
 #include "pages/dial_pad_page.h"
 #include "pages/direct_call_page.h"
+#include "pages/history_page.h"
+#include "pages/sms_page.h"
 #include "pages/start_page.h"
 
 class CSkinDocument;
@@ -18,8 +20,13 @@ struct TMainWindowPageServices {
   TStartPageServices start;
   TDialPadServices dialPad;
   TDirectCallServices directCall;
+  TSmsPageServices sms;
   IActiveCallsKernel* pActiveCalls = nullptr;
   TActiveCallsServices activeCalls;
+  // The history page is made only with its store and reader.
+  CHistoryStore* pHistoryStore = nullptr;
+  IHistoryEntryReader* pHistoryReader = nullptr;
+  THistoryPageServices history;
 };
 
 class CMainWindowPages {
@@ -36,12 +43,17 @@ class CMainWindowPages {
   CChildDlgStart& Start() { return *m_pStart; }
   CChildDlgNumpad& Numpad() { return *m_pNumpad; }
   CChildDlgDirectCall& DirectCall() { return *m_pDirectCall; }
+  CChildDlgSms& Sms() { return *m_pSms; }
   CChildDlgActiveCalls& ActiveCalls() { return *m_pActiveCalls; }
+  // Null when no store was given.
+  CChildDlgHistory* History() { return m_pHistory.get(); }
 
  private:
   std::unique_ptr<CChildDlgStart> m_pStart;
   std::unique_ptr<CChildDlgNumpad> m_pNumpad;
   std::unique_ptr<CChildDlgDirectCall> m_pDirectCall;
+  std::unique_ptr<CChildDlgSms> m_pSms;
   std::unique_ptr<IActiveCallsKernel> m_pNoCalls;  // stands in when no kernel is given
+  std::unique_ptr<CChildDlgHistory> m_pHistory;
   std::unique_ptr<CChildDlgActiveCalls> m_pActiveCalls;
 };
