@@ -37,6 +37,7 @@ class CNoCalls final : public IActiveCallsKernel {
 constexpr UINT kStartTemplate = 723;
 constexpr UINT kNumpadTemplate = 163;
 constexpr UINT kDirectCallTemplate = 853;
+constexpr UINT kSmsTemplate = 854;
 constexpr UINT kHistoryTemplate = 165;
 constexpr UINT kActiveCallsTemplate = 724;
 
@@ -45,7 +46,8 @@ constexpr UINT kActiveCallsTemplate = 724;
 CMainWindowPages::CMainWindowPages(const TMainWindowPageServices& services)
     : m_pStart(std::make_unique<CChildDlgStart>(services.page, services.start)),
       m_pNumpad(std::make_unique<CChildDlgNumpad>(services.page, services.dialPad)),
-      m_pDirectCall(std::make_unique<CChildDlgDirectCall>(services.page, services.directCall)) {
+      m_pDirectCall(std::make_unique<CChildDlgDirectCall>(services.page, services.directCall)),
+      m_pSms(std::make_unique<CChildDlgSms>(services.page, services.sms)) {
   IActiveCallsKernel* pCalls = services.pActiveCalls;
   if (!pCalls) {
     m_pNoCalls = std::make_unique<CNoCalls>();
@@ -60,7 +62,8 @@ CMainWindowPages::CMainWindowPages(const TMainWindowPageServices& services)
 CMainWindowPages::~CMainWindowPages() {
   // The windows go before the objects they use.
   for (CWnd* pPage : {static_cast<CWnd*>(m_pStart.get()), static_cast<CWnd*>(m_pNumpad.get()),
-                      static_cast<CWnd*>(m_pDirectCall.get()), static_cast<CWnd*>(m_pHistory.get()),
+                      static_cast<CWnd*>(m_pDirectCall.get()), static_cast<CWnd*>(m_pSms.get()),
+                      static_cast<CWnd*>(m_pHistory.get()),
                       static_cast<CWnd*>(m_pActiveCalls.get())})
     if (pPage && ::IsWindow(pPage->m_hWnd)) pPage->DestroyWindow();
 }
@@ -71,10 +74,11 @@ bool CMainWindowPages::Create(CSkinDialog& mainWindow) {
   mainWindow.AddSkinView("Start", m_pStart.get());
   mainWindow.AddSkinView("numpad", m_pNumpad.get());
   mainWindow.AddSkinView("DirectCall", m_pDirectCall.get());
+  mainWindow.AddSkinView("Sms", m_pSms.get());
   if (m_pHistory) mainWindow.AddSkinView("CallList", m_pHistory.get());
   mainWindow.AddSkinView("ActiveCalls", m_pActiveCalls.get());
   return m_pStart->Create(kStartTemplate, &mainWindow) && m_pNumpad->Create(kNumpadTemplate, &mainWindow) &&
-         m_pDirectCall->Create(kDirectCallTemplate, &mainWindow) &&
+         m_pDirectCall->Create(kDirectCallTemplate, &mainWindow) && m_pSms->Create(kSmsTemplate, &mainWindow) &&
          (!m_pHistory || m_pHistory->Create(kHistoryTemplate, &mainWindow)) &&
          m_pActiveCalls->Create(kActiveCallsTemplate, &mainWindow);
 }
@@ -83,6 +87,7 @@ void CMainWindowPages::LoadSkin(CSkinDocument& document) {
   m_pStart->LoadSkin(document);
   m_pNumpad->LoadSkin(document);
   m_pDirectCall->LoadSkin(document);
+  m_pSms->LoadSkin(document);
   if (m_pHistory) m_pHistory->LoadSkin(document);
   m_pActiveCalls->LoadSkin(document);
   if (m_pHistory) m_pHistory->GetList().LoadSkin(document);

@@ -10,6 +10,7 @@
 #include "pages/dial_pad_page.h"
 #include "pages/direct_call_page.h"
 #include "pages/history_page.h"
+#include "pages/sms_page.h"
 #include "pages/start_page.h"
 
 class CSkinDocument;
@@ -19,6 +20,7 @@ struct TMainWindowPageServices {
   TStartPageServices start;
   TDialPadServices dialPad;
   TDirectCallServices directCall;
+  TSmsPageServices sms;
   IActiveCallsKernel* pActiveCalls = nullptr;
   TActiveCallsServices activeCalls;
   // The history page is made only with its store and reader.
@@ -41,6 +43,7 @@ class CMainWindowPages {
   CChildDlgStart& Start() { return *m_pStart; }
   CChildDlgNumpad& Numpad() { return *m_pNumpad; }
   CChildDlgDirectCall& DirectCall() { return *m_pDirectCall; }
+  CChildDlgSms& Sms() { return *m_pSms; }
   CChildDlgActiveCalls& ActiveCalls() { return *m_pActiveCalls; }
   // Null when no store was given.
   CChildDlgHistory* History() { return m_pHistory.get(); }
@@ -49,6 +52,7 @@ class CMainWindowPages {
   std::unique_ptr<CChildDlgStart> m_pStart;
   std::unique_ptr<CChildDlgNumpad> m_pNumpad;
   std::unique_ptr<CChildDlgDirectCall> m_pDirectCall;
+  std::unique_ptr<CChildDlgSms> m_pSms;
   std::unique_ptr<IActiveCallsKernel> m_pNoCalls;  // stands in when no kernel is given
   std::unique_ptr<CChildDlgHistory> m_pHistory;
   std::unique_ptr<CChildDlgActiveCalls> m_pActiveCalls;

@@ -21,6 +21,7 @@ TEST(MainWindowPages, RegisteredAsViewsAndCreatedHidden) {
     } views[] = {{"Start", &pages.Start()},
                  {"numpad", &pages.Numpad()},
                  {"DirectCall", &pages.DirectCall()},
+                 {"Sms", &pages.Sms()},
                  {"ActiveCalls", &pages.ActiveCalls()}};
     for (const auto& view : views) {
       EXPECT_EQ(view.pPage, host.GetSkinWindow(view.pszView)) << view.pszView;
