@@ -1,6 +1,7 @@
-// The audio set-up wizard on the test environment's audio bench: walked
-// page by page, its test sound and the recording play on the chosen
-// speaker, the microphone loop runs only while its page is shown, the
+// The audio set-up wizard on the test environment's audio bench, with a
+// headset beside the bench's devices (with-headset-sink.sh): opened without
+// a speaker it chooses the headset, its test sound and the recording play
+// there, the microphone loop runs only while its page is shown, the
 // recording of the microphone lands in the data folder, and the chosen
 // devices come back after Finish but not after the close box.
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@ namespace {
 
 using VoiceTest::kMicFeedName;
 using VoiceTest::kMicName;
-using VoiceTest::kSpeakerMonitorName;
-using VoiceTest::kSpeakerName;
 // Another playback device of the bench, for the ring.
 constexpr const char* kRingName = "PhonaroEchoMic";
+// The headset the launcher adds, and its monitor.
+constexpr const char* kHeadsetName = "PhonaroHeadset";
+constexpr const char* kHeadsetMonitorName = "Monitor of PhonaroHeadset";
 
 CString Text(HWND hWnd, int nId) {
   char szText[256] = {};
@@ -71,12 +73,14 @@ double HeardRms(VoiceTest::CWaveRecorder& listener) {
   return VoiceTest::Rms(heard.data(), int(heard.size()));
 }
 
-TEST(AudioWizard, WalksItsPagesPlaysRecordsAndHandsBackTheChosenDevices) {
+TEST(AudioWizard, ChoosesTheHeadsetPlaysRecordsAndHandsBackTheChosenDevices) {
   if (!VoiceTest::AudioBenchPresent()) GTEST_SKIP() << "not in the test environment's audio bench";
+  ASSERT_GE(VoiceTest::FindWaveOut(kHeadsetName), 0) << "the headset of with-headset-sink.sh";
   const std::string folder = DataFolder();
   CCriticalSection lock;
   CAudioWizard wizard;
-  wizard.SetParameters(nullptr, &lock, kMicName, kSpeakerName, kSpeakerName, 2);
+  // No speaker or ring device stored yet.
+  wizard.SetParameters(nullptr, &lock, kMicName, "", "", 2);
   wizard.SetDataFolder(folder.c_str());
   wizard.ShowPage(0);
   HWND hSpeaker = nullptr, hMicrophone = nullptr, hVerify = nullptr;
@@ -96,11 +100,12 @@ TEST(AudioWizard, WalksItsPagesPlaysRecordsAndHandsBackTheChosenDevices) {
         EXPECT_EQ(Text(wizard.m_hWnd, IDC_WIZARD_NEXT), "Next >");
         Click(wizard.m_hWnd, IDC_WIZARD_NEXT);
         hSpeaker = wizard.SpeakerPage().m_hWnd;
-        EXPECT_EQ(Text(hSpeaker, IDC_WIZARD_SPEAKER), kSpeakerName);
+        EXPECT_EQ(Text(hSpeaker, IDC_WIZARD_SPEAKER), kHeadsetName);
+        EXPECT_EQ(Text(hSpeaker, IDC_WIZARD_RING), kHeadsetName);
         EXPECT_TRUE(Enabled(wizard.m_hWnd, IDC_WIZARD_BACK));
-        // Another ring device, and the test sound on the speaker.
+        // Another ring device, and the test sound on the headset.
         Choose(hSpeaker, IDC_WIZARD_RING, kRingName);
-        EXPECT_TRUE(listener.Start(kSpeakerMonitorName));
+        EXPECT_TRUE(listener.Start(kHeadsetMonitorName));
         Click(hSpeaker, IDC_WIZARD_PLAY_SPEAKER);
         EXPECT_EQ(Text(hSpeaker, IDC_WIZARD_PLAY_SPEAKER), "Stop Play");
         EXPECT_FALSE(Enabled(hSpeaker, IDC_WIZARD_PLAY_RING));
@@ -120,7 +125,7 @@ TEST(AudioWizard, WalksItsPagesPlaysRecordsAndHandsBackTheChosenDevices) {
         Click(wizard.m_hWnd, IDC_WIZARD_BACK);
         EXPECT_EQ(wizard.MicrophonePage().GetTest(), nullptr);
         // The frame takes the pages' choices only on the finish page.
-        EXPECT_EQ(Text(hSpeaker, IDC_WIZARD_RING), kSpeakerName) << "back on the names it was opened with";
+        EXPECT_EQ(Text(hSpeaker, IDC_WIZARD_RING), kHeadsetName) << "back on the names it was opened with";
         Choose(hSpeaker, IDC_WIZARD_RING, kRingName);
         Click(wizard.m_hWnd, IDC_WIZARD_NEXT);
         EXPECT_STREQ(wizard.MicrophonePage().GetTest()->GetStateName(), "TestingInputDevice");
@@ -140,7 +145,7 @@ TEST(AudioWizard, WalksItsPagesPlaysRecordsAndHandsBackTheChosenDevices) {
         feed.Stop();
         nRecordingProgress = int(::SendDlgItemMessageA(hVerify, IDC_WIZARD_VERIFY_PROGRESS, PBM_GETPOS, 0, 0));
         EXPECT_EQ(Text(hVerify, IDC_WIZARD_RECORD), "Record");
-        EXPECT_TRUE(listener.Start(kSpeakerMonitorName));
+        EXPECT_TRUE(listener.Start(kHeadsetMonitorName));
         Click(hVerify, IDC_WIZARD_PLAY);
         EXPECT_FALSE(Enabled(hVerify, IDC_WIZARD_RECORD));
         return true;
@@ -157,10 +162,10 @@ TEST(AudioWizard, WalksItsPagesPlaysRecordsAndHandsBackTheChosenDevices) {
   const INT_PTR nResult = RunWizard(wizard, script);
   ASSERT_TRUE(script.Finished()) << "step " << script.FailedStep();
   EXPECT_EQ(nResult, IDOK);
-  EXPECT_GT(fSoundRms, 300.0) << "the test sound plays on the speaker";
+  EXPECT_GT(fSoundRms, 300.0) << "the test sound plays on the headset";
   EXPECT_GE(nRecordingProgress, 50) << "the progress follows the recording's levels";
-  EXPECT_GT(fPlaybackRms, 300.0) << "the recording plays on the speaker";
-  EXPECT_EQ(wizard.GetOutputName(), kSpeakerName);
+  EXPECT_GT(fPlaybackRms, 300.0) << "the recording plays on the headset";
+  EXPECT_EQ(wizard.GetOutputName(), kHeadsetName);
   EXPECT_EQ(wizard.GetRingName(), kRingName);
   EXPECT_EQ(wizard.GetInputName(), kMicName);
 
