@@ -4,6 +4,8 @@
 #include "dialogs/dialogsres.h"
 #include "dialogs/display_picture_dlg.h"
 #include "dialogs/display_picture_folder.h"
+#include "dialogs/edit_profile_dlg.h"
+#include "kernel/display_picture.h"
 #include "kernel/contact_store.h"
 #include "kernel/kernel.h"
 #include "shell/resourcestrings.h"
@@ -28,6 +30,10 @@ class CContactDialogs::CKernelRequests final : public IAddContactKernel {
   }
   bool ModifyContact(const CString& strOldUserName, CContact& contact) {
     return m_pKernel && m_pKernel->ModifyContact(strOldUserName, contact);
+  }
+  bool SendUserInfo(CContact& profile) { return m_pKernel && m_pKernel->SendUserInfo(profile); }
+  void SendDisplayPictureChanged(uint32_t nChecksum) {
+    if (m_pKernel) m_pKernel->SendDisplayPictureChanged(nChecksum);
   }
   bool FindStoredContact(const CString& strUserName, int32_t nKind, CContact& contact) {
     if (!m_pKernel) return false;
@@ -166,6 +172,78 @@ bool CContactDialogs::ChooseDisplayPicture(CWnd* pParent, const CString& strCurr
   dialog.m_strSelected = strCurrent;
   if (dialog.DoModal() != IDOK) return false;
   strChosen = dialog.m_strSelected;
+  return true;
+}
+
+bool CContactDialogs::OwnPicturePath(const CString& strName, CString& strPath) {
+  const CString strUserName = m_services.ports.pAccount ? m_services.ports.pAccount->GetUserName() : CString();
+  CString strFolder;
+  if (!GetMyDisplayPicturesFolder(m_services.files, strUserName, strFolder)) return false;
+  strPath = DisplayPicturePath(strFolder, strName);
+  return !strPath.IsEmpty();
+}
+
+bool CContactDialogs::EditOwnProfile(CWnd* pParent) {
+  const CContact own = m_services.fnOwnProfile ? m_services.fnOwnProfile() : CContact();
+  const CString strRestricted = LoadResourceString(IDS_CALLERID_RESTRICTED);
+  TEditProfileServices services;
+  services.fnOwnProfile = m_services.fnOwnProfile;
+  services.fnAllowCustomCallerId = m_services.fnAllowCustomCallerId;
+  services.fnIsEmailAddress = m_services.fnIsEmailAddress;
+  services.fnMessageBox = m_services.fnMessageBox;
+  services.fnMarkShown = m_services.fnMarkProfileShown;
+  services.fnSaveProfileEarly = [this](CContact& profile) { return m_pKernel->SendUserInfo(profile); };
+  services.fnRunVerifyWizard = m_services.fnRunVerifyWizard;
+  services.fnCallerIdSetting = m_services.fnCallerIdSetting;
+  services.fnChooseDisplayPicture = [this, pParent](const CString& strCurrent, CString& strChosen) {
+    return ChooseDisplayPicture(pParent, strCurrent, strChosen);
+  };
+  services.fnIsLoggedOn = [this] { return m_pKernel->IsLoggedOn(); };
+  services.fnOwnPicturePath = [this](const CString& strName, CString& strPath) {
+    return OwnPicturePath(strName, strPath);
+  };
+  services.fnSetOwnPicture = m_services.fnSetOwnPicture;
+  services.fnAnnouncePicture = [this](uint32_t nChecksum) { m_pKernel->SendDisplayPictureChanged(nChecksum); };
+  services.fnFileByteSum = [this](const CString& strPath, uint32_t& nSum) {
+    return Zel::Kernel::GetFileByteSum(*m_services.files.pFiles, strPath, nSum);
+  };
+
+  CEditProfileDlg dialog(services, pParent);
+  TEditProfileData& data = dialog.m_data;
+  data.strUserName = m_services.ports.pAccount ? m_services.ports.pAccount->GetUserName() : own.m_strUserName;
+  data.strVoipIn = m_services.fnVoipInNumber ? m_services.fnVoipInNumber() : CString();
+  if (!data.strVoipIn.IsEmpty() && data.strVoipIn[0] != '+') data.strVoipIn = "+" + data.strVoipIn;
+  data.strCallerId = m_services.fnCallerIdSetting ? m_services.fnCallerIdSetting() : CString();
+  data.bCallerIdWithheld = data.strCallerId == strRestricted;
+  data.strMyPicture = m_services.fnOwnPictureSetting ? m_services.fnOwnPictureSetting() : CString();
+  TProfileRecord& p = data.profile;
+  p.strFirstName = own.m_strFirstName;
+  p.strMiddleName = own.m_strMiddleName;
+  p.strLastName = own.m_strLastName;
+  p.strCompany = own.m_strCompany;
+  p.nSex = own.m_nSex;
+  p.strEmail = own.m_strEmail;
+  p.strUrl = own.m_strUrl;
+  p.nCountry = own.m_nCountry;
+  p.strProvince = own.m_strProvince;
+  p.strCity = own.m_strCity;
+  p.strAddress = own.m_strAddress;
+  p.strZipCode = own.m_strZipCode;
+  p.nLanguage = own.m_nLanguage;
+  for (int i = 0; i < kContactNumbers; ++i) {
+    p.astrNumbers[i] = own.m_astrNumbers[i];
+    p.anNumberTypes[i] = own.m_anNumberTypes[i];
+  }
+  p.bBirthDateValid = own.m_nBirthYear != 0;
+  p.nBirthYear = own.m_nBirthYear;
+  p.nBirthMonth = own.m_nBirthMonth;
+  p.nBirthDay = own.m_nBirthDay;
+  if (dialog.DoModal() != IDOK) return false;
+
+  CContact edited(own);
+  edited.SetFromProfile(data.profile);
+  if (m_services.fnStoreCallerId) m_services.fnStoreCallerId(data.strCallerId);
+  if (!(edited == own)) m_pKernel->SendUserInfo(edited);
   return true;
 }
 

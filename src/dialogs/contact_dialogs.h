@@ -14,6 +14,7 @@
 
 #include "dialogs/add_contact_dlg.h"
 #include "dialogs/chat_history.h"
+#include "dialogs/edit_profile_rules.h"
 #include "dialogs/modify_contact_dlg.h"
 #include "dialogs/profile_dlg.h"
 #include "dialogs/search_dlg.h"
@@ -39,6 +40,20 @@ struct TContactDialogsServices {
   TChatHistoryServices files;
   // The registered message that closes the contact dialogs at a logoff.
   UINT nLoggedOffMessage = 0;
+
+  // The edit-profile dialog's settings and helpers: the own incoming
+  // number (copies of the profile leave it out), whether custom caller IDs
+  // are allowed, the caller ID for calls read and stored, the verification
+  // wizard, the profile dialog's shown mark and the own display picture's
+  // setting (which also tells the chat windows).
+  std::function<CString()> fnVoipInNumber;
+  std::function<bool()> fnAllowCustomCallerId;
+  std::function<CString()> fnCallerIdSetting;
+  std::function<void(const CString& strCallerId)> fnStoreCallerId;
+  std::function<int(int nMode, const CString& strNumber, uint32_t nType)> fnRunVerifyWizard;
+  std::function<void()> fnMarkProfileShown;
+  std::function<CString()> fnOwnPictureSetting;
+  std::function<void(const CString& strName)> fnSetOwnPicture;
 };
 
 class CContactDialogs {
@@ -61,6 +76,9 @@ class CContactDialogs {
   // Runs the display-picture dialog with the current picture preselected;
   // true and the chosen name on OK.
   bool ChooseDisplayPicture(CWnd* pParent, const CString& strCurrent, CString& strChosen);
+  // Runs the edit-profile dialog on the own profile; on OK stores the
+  // caller ID and sends the profile when it changed. True on OK.
+  bool EditOwnProfile(CWnd* pParent);
   // After a language change.
   void Retranslate();
 
@@ -73,6 +91,7 @@ class CContactDialogs {
   class CKernelRequests;
 
   TSearchResultsServices ResultsServices();
+  bool OwnPicturePath(const CString& strName, CString& strPath);
   void Message(UINT nString);
 
   TContactDialogsServices m_services;

@@ -107,6 +107,7 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   TContactDialogsServices dialogs;
   dialogs.pKernel = pKernel;
   dialogs.fnOwnProfile = [this] { return m_account.ownProfile; };
+  dialogs.fnVoipInNumber = [this] { return m_account.ownProfile.m_strIncomingNumber; };
   dialogs.fnMessageBox = [this](const CString& strText, UINT nIcon) { MessageBox(strText, CString(), nIcon); };
   dialogs.fnProductName = [] { return CString(PHONARO_PRODUCT_NAME); };
   dialogs.nLoggedOffMessage = ::RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);
@@ -236,6 +237,8 @@ void CMainWndCallParts::BroadcastLoggedOff() {
 void CMainWndCallParts::CountUsage(const char* pszCounter) {
   if (m_window.m_services.pSystem) m_window.m_services.pSystem->CountUsage(pszCounter);
 }
+void CMainWndCallParts::OpenOwnProfileDialog() { m_pContactDialogs->EditOwnProfile(&m_window); }
+
 void CMainWndCallParts::ShowSearchDialog(const CString& strText) { m_pContactDialogs->ShowSearchDialog(strText); }
 
 void CMainWndCallParts::OpenAddContactDialog(const CString& strNumber) {

@@ -86,7 +86,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void UpdateBanner(const CString& strUserName) override;
   void ResetVerification() override {}
   void ResumeTellAFriend() override {}
-  void OpenOwnProfileDialog() override {}
+  void OpenOwnProfileDialog() override;
   void StopContactsModule() override {}
   bool StartContactsModule(CString&, uint32_t&) override { return true; }
   bool IsContactsModuleWanted() override { return false; }

@@ -206,6 +206,10 @@ class ImportWizard : public ::testing::Test {
     ASSERT_GE(nItem, 0) << pszText;
     ListView_SetCheckState(m_pWizard->ListPage().List().m_hWnd, nItem, bChecked);
   }
+  // The wizard shows the contacts it read, nothing searched yet.
+  bool WaitForReview() {
+    return testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->ListPage()) && m_pWizard->IsReviewing(); });
+  }
   // The wizard shows its list page with the search over.
   bool WaitForList() {
     return testkit::PumpMessagesUntil([this] {
@@ -249,6 +253,7 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
                           "Bob;;;;bob@example.org|"
                           ";;;Acme;;+3120|"
                           "Dan;;;;;+3130;;;;+3160|"
+                          "Eve;;;;eve@example.org|"
                           "Cy;;;;cy@example.org");
   m_kernel.users = {{"ann@example.org", "annlee"}, {"cy@example.org", "cy"}};
   // Cy is a contact already: listed, but not chosen.
@@ -263,15 +268,26 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
   EXPECT_FALSE(Visible(m_pWizard->ListPage()));
   EXPECT_TRUE(m_kernel.searched.empty());
 
-  // "Next >" reads the mail program; the addresses are searched and the
-  // list page shows what was found, before anything is added.
+  // "Next >" reads the mail program and shows what it read, before any
+  // address goes to the server. An address line keeps a blank where its
+  // name mark stood; a contact with numbers is listed as "name<value>",
+  // one item per value.
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForReview());
+  EXPECT_EQ(1, m_host.m_nReports);
+  EXPECT_TRUE(m_kernel.searched.empty());
+  EXPECT_EQ((TTexts{" Bob<bob@example.org>|6|1", " Cy<cy@example.org>|6|1", " Eve<eve@example.org>|6|1",
+                    "Acme<+3120>|5|1", "Ann Lee<+316>|5|1", "Ann Lee<ann@example.org>|6|1", "Dan1<+3160>|5|1",
+                    "Dan<+3130>|5|1"}),
+            Items());
+
+  // Eve's address stays private: the rest is searched and the list shows
+  // what was found, before anything is added.
+  SetCheck(" Eve<eve@example.org>", false);
   Press(IDC_IMPORT_NEXT);
   ASSERT_TRUE(WaitForList());
-  EXPECT_EQ(1, m_host.m_nReports);
   EXPECT_EQ((TTexts{"ann@example.org", "bob@example.org", "cy@example.org"}), m_kernel.searched);
   EXPECT_TRUE(m_kernel.added.empty());
-  // An address line keeps a blank where its name mark stood; a contact
-  // with numbers is listed as "name<value>", one item per value.
   EXPECT_EQ((TTexts{" Bob<bob@example.org>|6|1", " Cy<cy@example.org>|1|0", "Acme<+3120>|5|1", "Ann Lee<+316>|5|1",
                     "Ann Lee<ann@example.org>|0|1", "Dan1<+3160>|5|1", "Dan<+3130>|5|1"}),
             Items());
@@ -301,8 +317,10 @@ TEST_F(ImportWizard, MessengerContactsWithoutInvitation) {
   m_kernel.users = {{"ann@example.org", "ann"}, {"dee@example.org", "dee"}};
   CContactReaderThread reader;
   reader.Start(m_host.GetReportWindow(), CTestHost::kMessengerReport);
-  ASSERT_TRUE(WaitForList());
+  ASSERT_TRUE(WaitForReview());
   reader.Stop();
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForList());
   EXPECT_EQ((TTexts{"Ann <ann@example.org>|0|1", "Bob <bob@example.org>|2|1", "Dee <dee@example.org>|0|1"}), Items());
 
   // Dee is left out; only Ann is added.
@@ -478,32 +496,42 @@ TEST_F(ImportWizard, TellAFriendReportsAServerErrorAndMailsOnlyTheNewAddress) {
   EXPECT_NE(std::string::npos, m_kernel.mails[0].strParameters.Std().find("to=new@example.org;"));
 }
 
-TEST_F(ImportWizard, MessengerContactsInTheBackgroundAreOfferedOncePerAccount) {
+TEST_F(ImportWizard, MessengerContactsInTheBackgroundAreOfferedOncePerAccountAndChosenByTheUser) {
   m_kernel.users = {{"ann@example.org", "ann"}};
   CStringArray lines;
   lines.Add("Ann <ann@example.org>");
   lines.Add("Bob <bob@example.org>");
 
-  // The automatic mode adds the users without showing anything.
+  // Even the automatic mode shows the contacts and adds only what the user
+  // chooses.
   m_pWizard->Open(eImportMessengerAuto);
-  m_pWizard->OnContactsFound(lines);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return m_kernel.added.size() == 1; }));
-  EXPECT_EQ((TTexts{"1:ann"}), Added());
   EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(WaitForReview());
+  EXPECT_TRUE(m_kernel.searched.empty());
   EXPECT_EQ(1, m_profile["DoNotImportMsnContactsAgain_me"]);
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForList());
+  EXPECT_EQ((TTexts{"Ann <ann@example.org>|0|1", "Bob <bob@example.org>|2|1"}), Items());
+  EXPECT_TRUE(m_kernel.added.empty());
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForMessagePage());
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  Press(IDCANCEL);
+  ASSERT_TRUE(WaitUntilClosed());
 
   // The background check of the same account is not offered again ...
   m_pWizard->Open(eImportMessengerCheck);
   m_pWizard->OnContactsFound(lines);
-  EXPECT_EQ(2u, m_kernel.searched.size());
-  // ... but an account without the mark is: hidden while searching, then
-  // the list page shows.
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  // (Its close, posted to itself, is handled before the next opening.)
+  testkit::PumpMessagesUntil([] { return true; });
+  // ... but an account without the mark is.
   m_profile.clear();
   m_pWizard->Open(eImportMessengerCheck);
-  EXPECT_FALSE(m_pWizard->IsWindowVisible());
   m_pWizard->OnContactsFound(lines);
-  ASSERT_TRUE(WaitForList());
-  EXPECT_EQ((TTexts{"Ann <ann@example.org>|0|1", "Bob <bob@example.org>|2|1"}), Items());
+  ASSERT_TRUE(WaitForReview());
+  EXPECT_EQ(2u, m_kernel.searched.size());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dialogs/contact_dialogs.h"
+#include "dialogs/dialogsres.h"
+#include "dialogs/tests/modal_driver.h"
 
 namespace {
 
@@ -38,6 +40,38 @@ TEST(ContactDialogs, RoutesTheMainWindowsRequests) {
   dialogs.ModifyContact(contact);
   EXPECT_TRUE(dialogs.ModifyContactDialog().IsWindowVisible());
   EXPECT_EQ(dialogs.ModifyContactDialog().Contact().m_strUserName, "Ann Lee");
+}
+
+TEST(ContactDialogs, EditsTheOwnProfile) {
+  CContact own;
+  own.m_strUserName = "ann77";
+  own.m_strFirstName = "Ann";
+  own.m_strEmail = "ann@example.org";
+  own.m_astrNumbers[0] = "+4917012345";
+  own.m_anNumberTypes[0] = eNumberMobile;
+  own.m_abVerified[0] = 1;
+  std::vector<std::string> stored;
+  TContactDialogsServices services;
+  services.fnOwnProfile = [&] { return own; };
+  services.fnIsEmailAddress = [](const CString& strText) { return strText.Find('@') > 0; };
+  services.fnVoipInNumber = [] { return CString("3185000"); };
+  services.fnCallerIdSetting = [] { return CString("+4917012345"); };
+  services.fnStoreCallerId = [&](const CString& strCallerId) { stored.push_back(strCallerId.Std()); };
+  CContactDialogs dialogs(services);
+  std::string strFirst, strVoipIn;
+  bool bChosen = false;
+  dialogstest::DriveNextModal("Customize your profile", [&](HWND hDialog) {
+    strFirst = dialogstest::Text(hDialog, IDC_EDIT_FIRST);
+    strVoipIn = dialogstest::Text(hDialog, IDC_EDIT_VOIPIN);
+    bChosen = ::IsDlgButtonChecked(hDialog, IDC_EDIT_CALLERID1) != 0;
+    CheckRadioButton(hDialog, IDC_EDIT_CALLERID1, IDC_EDIT_CALLERID_NONE, IDC_EDIT_CALLERID_VOIPIN);
+    ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(dialogs.EditOwnProfile(nullptr));
+  EXPECT_EQ(strFirst, "Ann");
+  EXPECT_EQ(strVoipIn, "+3185000") << "the incoming number with its plus";
+  EXPECT_TRUE(bChosen) << "the verified caller ID is chosen";
+  EXPECT_EQ(stored, std::vector<std::string>{"+3185000"});
 }
 
 }  // namespace
