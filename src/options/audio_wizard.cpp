@@ -1,6 +1,7 @@
 #include "options/audio_wizard.h"
 
 #include "base/identity.h"
+#include "mainwnd/ports/diagnostics_port.h"
 #include "options/optionsres.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
@@ -9,6 +10,8 @@
 
 namespace {
 
+// The length of the verification recording the main window asks for.
+constexpr int kRecordingSeconds = 10;
 // The program's logo over the left band.
 constexpr UINT kLogoResource = 1048;
 const UINT kPageTitles[CAudioWizard::kPageCount] = {IDS_WIZARD_TITLE_WELCOME, IDS_WIZARD_TITLE_SPEAKER,
@@ -219,4 +222,18 @@ void CAudioWizard::OnPaint() {
   CRect rcHeader = HeaderRect();
   const UINT nTitle = m_nCurrentPage == kWelcome && m_bNoAudio ? IDS_WIZARD_TITLE_NO_AUDIO : kPageTitles[m_nCurrentPage];
   m_header.Draw(&dc, LoadResourceString(nTitle), &rcHeader, 0);
+}
+
+bool RunAudioWizard(CWnd* pParent, IDiagnosticsPort& window, CZelBase* pLog, const CString& strDataFolder) {
+  TAudioDeviceNames names = window.GetAudioDevices();
+  CAudioWizard wizard(pParent);
+  wizard.SetParameters(pLog, window.KernelLock(), names.strInput, names.strOutput, names.strRing, kRecordingSeconds);
+  wizard.SetDataFolder(strDataFolder);
+  wizard.ShowPage(CAudioWizard::kWelcome);
+  if (wizard.DoModal() != IDOK) return false;
+  names.strInput = wizard.GetInputName();
+  names.strOutput = wizard.GetOutputName();
+  names.strRing = wizard.GetRingName();
+  window.SetAudioDevices(names);
+  return true;
 }

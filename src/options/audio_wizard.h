@@ -15,6 +15,7 @@
 #include "ui/htmldraw.h"
 
 class CZelBase;
+class IDiagnosticsPort;
 
 // The pages that only show text; the hidden close button ends the page.
 class CAudioWizardTextPage : public CChildDialog {
@@ -114,3 +115,9 @@ class CAudioWizard : public CDialog {
   bool m_bNoAudio = false;
   CHtmlDraw m_header;
 };
+
+// The main window's "Start Audiowizard..." command: the wizard on the
+// window's devices, with the kernel's lock and ten seconds of recording
+// into the data folder. After Finish the chosen microphone, speaker and
+// ring device go back to the window, which keeps and uses them; true then.
+bool RunAudioWizard(CWnd* pParent, IDiagnosticsPort& window, CZelBase* pLog, const CString& strDataFolder);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwnd/ports/diagnostics_port.h"
 #include "options/audio_wizard.h"
 #include "options/optionsres.h"
 #include "testkit/uiscript.h"
@@ -57,11 +58,14 @@ std::string DataFolder() {
 // Runs the wizard modally; a wizard still open five minutes on (a script
 // that gave up) is closed, so a fault fails the test instead of hanging it.
 HWND g_hOpenWizard = nullptr;
-INT_PTR RunWizard(CAudioWizard& wizard, testkit::CUiScript& script) {
-  script.Start();
-  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 5 * 60 * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
+UINT_PTR StartWatchdog() {
+  return SetTimer(nullptr, 0, 5 * 60 * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
     if (::IsWindow(g_hOpenWizard)) ::PostMessageA(g_hOpenWizard, WM_CLOSE, 0, 0);
   });
+}
+INT_PTR RunWizard(CAudioWizard& wizard, testkit::CUiScript& script) {
+  script.Start();
+  const UINT_PTR nWatchdog = StartWatchdog();
   const INT_PTR nResult = wizard.DoModal();
   KillTimer(nullptr, nWatchdog);
   return nResult;
@@ -197,6 +201,56 @@ TEST(AudioWizard, TheCloseBoxCancelsAndKeepsTheDevicesItWasOpenedWith) {
   EXPECT_EQ(wizard.GetOutputName(), "Some Speaker");
   EXPECT_EQ(wizard.GetRingName(), "Some Ring");
   EXPECT_EQ(wizard.GetInputName(), "Some Microphone");
+}
+
+// The main window as the wizard's opener sees it.
+class CFakeWindow : public IDiagnosticsPort {
+ public:
+  CSyncObject* KernelLock() override { return &lock; }
+  CZelAsyncSocket* SocketEngine() override { return nullptr; }
+  TAudioDeviceNames GetAudioDevices() override { return devices; }
+  void SetAudioDevices(const TAudioDeviceNames& names) override { taken.push_back(names); }
+  void StartWanTest() override {}
+  int32_t GetBestWan() override { return -1; }
+  void LogLine(const CString&) override {}
+
+  CCriticalSection lock;
+  TAudioDeviceNames devices;
+  std::vector<TAudioDeviceNames> taken;
+};
+
+TEST(AudioWizard, TheWindowsCommandTakesTheDevicesBackOnlyAfterFinish) {
+  if (!VoiceTest::AudioBenchPresent()) GTEST_SKIP() << "not in the test environment's audio bench";
+  CFakeWindow window;
+  window.devices.strInput = kMicName;
+  window.devices.strOutput = VoiceTest::kSpeakerName;
+  window.devices.strRing = kRingName;
+  window.devices.strSpeakerPhoneOutput = "Speaker phone";
+  for (const bool bFinish : {false, true}) {
+    SCOPED_TRACE(bFinish ? "Finish" : "close box");
+    testkit::CUiScript script;
+    script.Then([&] {
+      HWND hWizard = testkit::FindOwnWindow("Audio Wizard");
+      if (!hWizard) return false;
+      g_hOpenWizard = hWizard;
+      if (!bFinish) {
+        ::SendMessageA(hWizard, WM_CLOSE, 0, 0);
+        return true;
+      }
+      for (int i = 0; i < CAudioWizard::kPageCount; ++i) Click(hWizard, IDC_WIZARD_NEXT);
+      return true;
+    });
+    script.Start();
+    const UINT_PTR nWatchdog = StartWatchdog();
+    EXPECT_EQ(RunAudioWizard(nullptr, window, nullptr, ""), bFinish);
+    KillTimer(nullptr, nWatchdog);
+    ASSERT_TRUE(script.Finished());
+  }
+  ASSERT_EQ(window.taken.size(), 1u) << "only Finish hands the devices back";
+  EXPECT_EQ(window.taken[0].strInput, kMicName);
+  EXPECT_EQ(window.taken[0].strOutput, VoiceTest::kSpeakerName);
+  EXPECT_EQ(window.taken[0].strRing, kRingName);
+  EXPECT_EQ(window.taken[0].strSpeakerPhoneOutput, "Speaker phone") << "the speaker-phone devices stay";
 }
 
 }  // namespace
