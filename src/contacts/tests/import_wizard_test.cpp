@@ -37,6 +37,8 @@ class CFakeImportKernel : public IImportKernel {
   std::vector<std::string> searched;
   std::vector<TSignalingValues::IEMailRequestV1> mails;
   uint32_t nMailResult = 1;
+  bool bAnswerAdds = true;
+  std::vector<uint32_t> cancelled;
 
   bool IsLoggedOn() override { return true; }
   CString GetLoggedOnUserName() override { return "me"; }
@@ -67,11 +69,14 @@ class CFakeImportKernel : public IImportKernel {
   bool AddContact(HWND hWnd, UINT nMessage, uint32_t& nRequestId, const CContact& contact) override {
     nRequestId = ++m_nLastId;
     added.push_back(contact);
-    PostMessageA(hWnd, nMessage, WPARAM(nRequestId << 16), LPARAM(Answer(1)));
+    if (bAnswerAdds) PostMessageA(hWnd, nMessage, WPARAM(nRequestId << 16), LPARAM(Answer(1)));
     return true;
   }
-  bool IsRequestPending(uint32_t) override { return false; }
-  bool CancelRequest(uint32_t) override { return false; }
+  bool IsRequestPending(uint32_t nRequestId) override { return !bAnswerAdds && nRequestId == m_nLastId; }
+  bool CancelRequest(uint32_t nRequestId) override {
+    cancelled.push_back(nRequestId);
+    return true;
+  }
   bool SendMailRequest(HWND hWnd, UINT nMessage, const TSignalingValues::IEMailRequestV1& request) override {
     mails.push_back(request);
     PostMessageA(hWnd, nMessage, 0, LPARAM(Answer(nMailResult)));
@@ -532,6 +537,24 @@ TEST_F(ImportWizard, MessengerContactsInTheBackgroundAreOfferedOncePerAccountAnd
   m_pWizard->OnContactsFound(lines);
   ASSERT_TRUE(WaitForReview());
   EXPECT_EQ(2u, m_kernel.searched.size());
+}
+
+TEST_F(ImportWizard, AnUnansweredAddEndsOnTheMessagePage) {
+  m_kernel.users = {{"ann@example.org", "ann"}};
+  m_kernel.bAnswerAdds = false;
+  CStringArray lines;
+  lines.Add("Ann <ann@example.org>");
+  m_pWizard->Open(eImportMessenger);
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(WaitForReview());
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForList());
+  // The add's time-out cancels the request and ends the adding on the
+  // message page, although nobody is left to invite.
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForMessagePage());
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  EXPECT_EQ(1u, m_kernel.cancelled.size());
 }
 
 }  // namespace
