@@ -1,6 +1,7 @@
 #include "dialogs/contact_dialogs.h"
 
 #include "afx/afxmt.h"
+#include "dialogs/approve_contact_dlg.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/display_picture_dlg.h"
 #include "dialogs/display_picture_folder.h"
@@ -30,6 +31,10 @@ class CContactDialogs::CKernelRequests final : public IAddContactKernel {
   }
   bool ModifyContact(const CString& strOldUserName, CContact& contact) {
     return m_pKernel && m_pKernel->ModifyContact(strOldUserName, contact);
+  }
+  bool ApproveContact(const CContact& contact) { return m_pKernel && m_pKernel->SendContactRemoved(contact); }
+  bool SendContactUpdate(const CString& strUserName, int32_t nKind) {
+    return m_pKernel && m_pKernel->SendContactUpdate(strUserName, nKind);
   }
   bool SendUserInfo(CContact& profile) { return m_pKernel && m_pKernel->SendUserInfo(profile); }
   void SendDisplayPictureChanged(uint32_t nChecksum) {
@@ -173,6 +178,27 @@ bool CContactDialogs::ChooseDisplayPicture(CWnd* pParent, const CString& strCurr
   if (dialog.DoModal() != IDOK) return false;
   strChosen = dialog.m_strSelected;
   return true;
+}
+
+bool CContactDialogs::AddUserContact(const CContact& contact, HWND hResultWindow, UINT nResultMessage) {
+  CApproveContactOutDlg dialog(contact);
+  if (dialog.DoModal() != IDOK) return false;
+  CContact request(contact);
+  request.m_strApprovalText = dialog.GetRequestText();
+  uint32_t nRequestId = 0;
+  return m_pKernel->AddContact(hResultWindow, nResultMessage, nRequestId, request);
+}
+
+int CContactDialogs::AskApproval(const CContact& requester) {
+  CApproveContactInDlg dialog(requester, m_services.nLoggedOffMessage,
+                              [this](const CContact& contact) { ShowProfile(contact, false); });
+  const int nResult = int(dialog.DoModal());
+  if (nResult == IDOK) {
+    m_pKernel->ApproveContact(requester);
+  } else if (nResult == IDCANCEL) {
+    m_pKernel->SendContactUpdate(requester.m_strUserName, requester.m_eKind);
+  }
+  return nResult;
 }
 
 bool CContactDialogs::OwnPicturePath(const CString& strName, CString& strPath) {

@@ -76,6 +76,14 @@ class CContactDialogs {
   // Runs the display-picture dialog with the current picture preselected;
   // true and the chosen name on OK.
   bool ChooseDisplayPicture(CWnd* pParent, const CString& strCurrent, CString& strChosen);
+  // Asks for a greeting and sends the request to add the user of the
+  // service; the kernel's answer goes to the window as the message. False
+  // when the user cancelled or nothing was sent.
+  bool AddUserContact(const CContact& contact, HWND hResultWindow, UINT nResultMessage);
+  // Asks whether the requester may see the user online, and answers: Yes
+  // approves, No sends the contact as the store holds it, a logoff ends
+  // the question unanswered. The question's result.
+  int AskApproval(const CContact& requester);
   // Runs the edit-profile dialog on the own profile; on OK stores the
   // caller ID and sends the profile when it changed. True on OK.
   bool EditOwnProfile(CWnd* pParent);

@@ -42,6 +42,22 @@ TEST(ContactDialogs, RoutesTheMainWindowsRequests) {
   EXPECT_EQ(dialogs.ModifyContactDialog().Contact().m_strUserName, "Ann Lee");
 }
 
+TEST(ContactDialogs, TheApprovalQuestionShowsTheRequestersProfile) {
+  TContactDialogsServices services;
+  CContactDialogs dialogs(services);
+  CContact requester;
+  requester.m_eKind = eContactUser;
+  requester.m_strUserName = "bob77";
+  bool bProfileShown = false;
+  dialogstest::DriveNextModal("Approval request", [&](HWND hDialog) {
+    ::SendMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDC_APPROVE_IN_PROFILE, BN_CLICKED), 0);
+    bProfileShown = dialogs.IsProfileVisible() && dialogs.ProfileDialog().Shown().m_strUserName == "bob77";
+    ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(dialogs.AskApproval(requester), IDOK);
+  EXPECT_TRUE(bProfileShown) << "the question stays open beside the profile";
+}
+
 TEST(ContactDialogs, EditsTheOwnProfile) {
   CContact own;
   own.m_strUserName = "ann77";
