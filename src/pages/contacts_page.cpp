@@ -117,6 +117,25 @@ void CChildDlgContacts::RemoveGroup(int32_t nGroupId) { m_pList->Model().RemoveG
 
 void CChildDlgContacts::RemoveAll() { m_pList->Model().RemoveAllItems(); }
 
+void CChildDlgContacts::UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded) {
+  if (pAdded) *pAdded = false;
+  const int32_t nCountry = m_contacts.fnOwnCountry ? m_contacts.fnOwnCountry() : 0;
+  TMostUsedEntry entry;
+  if (!m_contacts.fnLookupMostUsed || !m_contacts.fnLookupMostUsed(strDestination, nCountry, nType, entry)) return;
+  // The destination is a contact's key itself, or one of its numbers.
+  TMostUsedOwner owner;
+  CContact contact;
+  if (m_contacts.fnGetContact && m_contacts.fnGetContact(strDestination, nType, contact)) {
+    owner.bFound = true;
+    owner.strUserName = strDestination;
+    owner.nKind = nType;
+  } else if (m_contacts.fnFindContactByNumber) {
+    owner.bFound = m_contacts.fnFindContactByNumber(strDestination, nCountry, owner.strUserName, owner.nKind);
+  }
+  if (!ApplyMostUsedRow(m_pList->Model(), strDestination, nType, entry, nCountry, owner, pAdded)) return;
+  RefreshList();
+}
+
 void CChildDlgContacts::RefreshList() { m_pList->Model().SortItems(m_contacts.fnSortMethod ? m_contacts.fnSortMethod() : 1); }
 
 void CChildDlgContacts::OnListItemChanged(NMHDR* pHeader, LRESULT* pResult) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/mostusedentry.h"
 #include "kernel/contact.h"
 #include "pages/contact_list_ctrl.h"
 #include "pages/page_base.h"
@@ -37,6 +38,15 @@ struct TContactsPageServices {
   std::function<void(const CString& strNumber, const CString& strUserName, int32_t nKind)> fnOpenSmsPage;
   // The user's choice among several mobile numbers; empty when cancelled.
   std::function<CString(const std::vector<CString>& numbers)> fnSelectNumber;
+  // The user's own country code, from the user's own profile.
+  std::function<int32_t()> fnOwnCountry;
+  // The most-used list's entry of (destination, country, type); false when
+  // there is none.
+  std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType, TMostUsedEntry& entry)>
+      fnLookupMostUsed;
+  // The one contact holding the number; false when none or several do.
+  std::function<bool(const CString& strNumber, int32_t nCountry, CString& strUserName, int32_t& nKind)>
+      fnFindContactByNumber;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -54,6 +64,8 @@ class CChildDlgContacts : public CPageBase {
   void RemoveGroup(int32_t nGroupId);
   void RemoveAll();
   void RefreshList();
+  // Adds or refreshes the destination's row in the most-used group.
+  void UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded = nullptr);
   // Calls the contact the way its kind asks for.
   void CallContact(const CContact& contact, bool bPhoneToPhone);
 
