@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "kernel/contact.h"
 #include "pages/contact_list_ctrl.h"
@@ -28,6 +29,14 @@ struct TContactsPageServices {
   std::function<void()> fnClearDialText;
   std::function<void(const CString& strUserName)> fnRequestDisplayPicture;
   std::function<void(HWND hWindow)> fnExcludeFromShortcuts;
+  // Starts a call: type 1 a user, 2 a number, 3 a user through SIP.
+  std::function<void(int nType, const CString& strDestination, bool bPhoneToPhone)> fnStartCall;
+  std::function<void(const CString& strUserName)> fnOpenChat;
+  std::function<void(const CString& strText)> fnShowMessage;
+  // The SMS page addressed to the number of the contact.
+  std::function<void(const CString& strNumber, const CString& strUserName, int32_t nKind)> fnOpenSmsPage;
+  // The user's choice among several mobile numbers; empty when cancelled.
+  std::function<CString(const std::vector<CString>& numbers)> fnSelectNumber;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -45,6 +54,8 @@ class CChildDlgContacts : public CPageBase {
   void RemoveGroup(int32_t nGroupId);
   void RemoveAll();
   void RefreshList();
+  // Calls the contact the way its kind asks for.
+  void CallContact(const CContact& contact, bool bPhoneToPhone);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -52,9 +63,19 @@ class CChildDlgContacts : public CPageBase {
   void OnShowWindow(BOOL bShow, UINT nStatus);
   void OnDestroy();
   void OnListItemChanged(NMHDR* pHeader, LRESULT* pResult);
+  void OnListDblClk(NMHDR* pHeader, LRESULT* pResult);
+  void OnCallSelected();
+  void OnChat();
+  LRESULT OnSmsIconClicked(WPARAM wParam, LPARAM lParam);
+  LRESULT OnChatIconClicked(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNumberClicked(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPhoneToPhoneClicked(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
+  bool SelectedContact(CContact& contact, int32_t* pType = nullptr);
+  void StartCall(int nType, const CString& strDestination, bool bPhoneToPhone);
+
   TContactsPageServices m_contacts;
   std::unique_ptr<CContactListCtrl> m_pList;
 };

@@ -36,6 +36,13 @@ class ContactsPage : public testing::Test {
     services.fnSetOpenGroups = [this](const CString& strText) { m_log.push_back("open " + strText.Std()); };
     services.fnSetDialText = [this](const CString& strText) { m_log.push_back("dial " + strText.Std()); };
     services.fnClearDialText = [this] { m_log.push_back("clear"); };
+    services.fnStartCall = [this](int nType, const CString& strTo, bool bPhoneToPhone) {
+      m_log.push_back("call " + std::to_string(nType) + " " + strTo.Std() + (bPhoneToPhone ? " p2p" : ""));
+    };
+    services.fnShowMessage = [this](const CString& strText) { m_log.push_back("box " + strText.Left(20).Std()); };
+    services.fnOpenSmsPage = [this](const CString& strNumber, const CString& strUser, int32_t) {
+      m_log.push_back("sms " + strNumber.Std() + " " + strUser.Std());
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -86,6 +93,34 @@ TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
   EXPECT_FALSE(model.FindContactItem("ann", eContactPhone, pAnn));
   m_pPage->RemoveAll();
   EXPECT_FALSE(model.FindGroupItem(3, pGroup));
+}
+
+TEST_F(ContactsPage, CallingByKind) {
+  CContact user;
+  user.m_strUserName = "bob";
+  user.m_eKind = eContactUser;
+  user.m_eStatus = eStatusOnline;
+  m_pPage->CallContact(user, false);
+  user.m_eStatus = EUserStatus(8);  // online through SIP
+  m_pPage->CallContact(user, false);
+  m_pPage->CallContact(user, true);  // phone-to-phone without a number: nothing
+  user.m_strUserName = "ECHO123";
+  m_pPage->CallContact(user, false);
+  CContact phone;
+  phone.m_strUserName = "p1";
+  phone.m_eKind = eContactPhone;
+  phone.m_astrNumbers[0] = "+4930";
+  phone.m_anNumberTypes[0] = 2;
+  m_pPage->CallContact(phone, true);
+  EXPECT_EQ((std::vector<std::string>{"call 1 bob", "call 3 bob", "call 3 ECHO123", "call 2 +4930 p2p"}), m_log);
+  // The row's SMS icon: one mobile number opens the SMS page to it.
+  m_log.clear();
+  AddContact("ann", "+49170", 0);
+  TContactListKey key = {"ann", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 0, 0, reinterpret_cast<LPARAM>(&key));
+  TContactListKey nobody = {"", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 1, 0, reinterpret_cast<LPARAM>(&nobody));  // no user name: no chat
+  EXPECT_EQ((std::vector<std::string>{"sms +49170 ann"}), m_log);
 }
 
 }  // namespace
