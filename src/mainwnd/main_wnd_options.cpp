@@ -1,20 +1,123 @@
 // The Options commands: the options sheet filled from the window's
 // settings and the user's, and what its OK changes.
+#include "afx/afxwinapp.h"
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/options_exchange.h"
 #include "mainwnd/timer_rules.h"
+#include "options/options_sheet.h"
 
 namespace {
+
+// The callback number of phone-to-phone calls, kept per user in the profile.
+const char kCallbackSectionPrefix[] = "Click2Call\\";
+const char kCallbackEntry[] = "Cli";
+
+// One value between a page's member and the window's: into the page when
+// filling the sheet, back from it after OK. Check boxes hold 0 or 1.
+struct TSheetExchange {
+  bool bTake;
+  void Pass(int& nPage, int32_t& nValue) const { bTake ? void(nValue = nPage) : void(nPage = nValue); }
+  void Pass(int& nPage, bool& bValue) const { bTake ? void(bValue = nPage != 0) : void(nPage = bValue ? 1 : 0); }
+  void Pass(int& nPage, uint8_t& nFlag) const { bTake ? void(nFlag = nPage == 1 ? 1 : 0) : void(nPage = nFlag ? 1 : 0); }
+  void Pass(CString& strPage, CString& strValue) const { bTake ? void(strValue = strPage) : void(strPage = strValue); }
+  void Pass(unsigned short& nPage, uint32_t& nValue) const {
+    bTake ? void(nValue = nPage) : void(nPage = static_cast<unsigned short>(nValue));
+  }
+};
+
+// The pages' members and the values the window hands over, one way or the
+// other.
+void ExchangeSheet(const TSheetExchange& x, TOptionsSheetValues& values, COptionsSheetV2& sheet) {
+  TMainSettings& s = values.settings;
+  x.Pass(sheet.m_pageGeneral.m_nAwayMinutes, s.m_nAwayMinutes);
+  x.Pass(sheet.m_pageGeneral.m_nNotAvailableMinutes, s.m_nNotAvailableMinutes);
+
+  x.Pass(sheet.m_pagePrivacy.m_nAllowCalls, s.m_nAllowCalls);
+  x.Pass(sheet.m_pagePrivacy.m_nAllowChats, s.m_nAllowChats);
+  x.Pass(sheet.m_pagePrivacy.m_nKeepChatHistory, values.nKeepChatHistory);
+
+  COptionsPageNotfications& notify = sheet.m_pageNotifications;
+  x.Pass(notify.m_nComesOnline, s.m_nNotifyComesOnline);
+  x.Pass(notify.m_nCallsMe, s.m_nNotifyCallMe);
+  x.Pass(notify.m_nAuthorizesMe, s.m_nNotifyAuthorizesMe);
+  x.Pass(notify.m_nShowOnIncomingCall, s.m_bShowOnIncomingCall);
+  x.Pass(notify.m_nShowOnOutgoingCall, s.m_bShowOnOutgoingCall);
+  x.Pass(notify.m_nShowOnError, s.m_bShowOnError);
+  x.Pass(notify.m_nHideOnConnection, s.m_bHideOnConnection);
+  x.Pass(notify.m_nOnTopWhenConnected, s.m_bOnTopWhenConnected);
+
+  COptionsPageSoundDevices& sound = sheet.m_pageSoundDevices;
+  x.Pass(sound.m_strInput, s.m_strInputDevice);
+  x.Pass(sound.m_strOutput, s.m_strOutputDevice);
+  x.Pass(sound.m_strRing, s.m_strRingDevice);
+  x.Pass(sound.m_strInputSP, s.m_strInputDeviceSP);
+  x.Pass(sound.m_strOutputSP, s.m_strOutputDeviceSP);
+  x.Pass(sound.m_nRingPcSpeaker, s.m_nPcSpeaker);
+  x.Pass(sound.m_nAutoVolume, s.m_nAutoVolumeControl);
+
+  COptionsPageHotKeys& keys = sheet.m_pageHotKeys;
+  x.Pass(keys.m_nEnabled, s.m_bHotKeysEnabled);
+  for (int i = 0; i < kHotKeyCount; ++i) {
+    x.Pass(keys.m_anKeyEnabled[i], s.m_HotKeys[i].Enabled);
+    x.Pass(keys.m_anVirtualKey[i], s.m_HotKeys[i].VKCode);
+    x.Pass(keys.m_anModifiers[i], s.m_HotKeys[i].Modifiers);
+  }
+
+  COptionsPageConnection& connection = sheet.m_pageConnection;
+  x.Pass(connection.m_nSpeed, s.m_nSpeed);
+  x.Pass(connection.m_nUseOwnPort, s.m_nUsePortSetting);
+  x.Pass(connection.m_nOwnPort, s.m_nOwnerPort);
+  x.Pass(connection.m_nAlternatives, s.m_nAlternatives);
+  x.Pass(connection.m_nProxyDetection, s.m_nDetection);
+  x.Pass(connection.m_nProxyPort, s.m_nPort);
+  x.Pass(connection.m_nProxyAuthentication, values.user.bProxyAuthentication);
+  x.Pass(connection.m_strProxyUser, values.user.strProxyUserName);
+  x.Pass(connection.m_strProxyPassword, values.user.strProxyPassword);
+
+  COptionsPageAdvanced& advanced = sheet.m_pageAdvanced;
+  x.Pass(advanced.m_nStartWithWindows, s.m_nStartupOnWindows);
+  x.Pass(advanced.m_nCheckForUpdates, s.m_nStartupUpdates);
+  x.Pass(advanced.m_nAssociateCallto, values.nAssociate);
+  x.Pass(advanced.m_nAutoPhonebook, s.m_nAutoPhonebook);
+  x.Pass(advanced.m_nShowMostUsed, values.user.bShowMostUsed);
+  x.Pass(advanced.m_nMostUsedSize, values.user.nMaxMostUsed);
+  x.Pass(advanced.m_nChatStyle, s.m_nChatStyle);
+  x.Pass(advanced.m_nChatShowTime, s.m_nChatShowTime);
+  x.Pass(advanced.m_nChatPopup, s.m_nChatPopup);
+  x.Pass(advanced.m_nWinampPause, s.m_nOtherWinamp);
+
+  // The call settings edit a copy of the own profile; the window compares it
+  // with the untouched one and sends it only when it changed.
+  COptionsPageCallSettings& calls = sheet.m_pageCallSettings;
+  x.Pass(calls.m_nForwardMode, values.ownProfile.m_nForwardValue);
+  x.Pass(calls.m_nForwardFlag, values.ownProfile.m_abForwardFlags[0]);
+  x.Pass(calls.m_strForwardDestination, values.ownProfile.m_astrForwardNumbers[0]);
+  x.Pass(calls.m_strAreaCode, values.ownProfile.m_strAreaCode);
+  x.Pass(calls.m_nAllowSecondCall, s.m_bAllowMultiCalls);
+}
 
 class CWindowOptionsHost : public IOptionsHost {
  public:
   explicit CWindowOptionsHost(CPhonaroDlg& window, CKernel* pKernel, IMainSettingsHost& settingsHost)
-      : m_window(window), m_pKernel(pKernel), m_settingsHost(settingsHost) {}
+      : m_window(window), m_pKernel(pKernel), m_settingsHost(settingsHost) {
+    // Until the per-user settings are kept, the most-used list has its
+    // default size, which the sheet accepts on OK.
+    m_user.nMaxMostUsed = COptionsPageAdvanced::kMaxMostUsed;
+  }
 
-  // The options sheet is not part of this program yet: the exchange ends
-  // as a cancelled sheet would.
-  bool RunOptionsSheet(TOptionsSheetValues&) override { return false; }
+  bool RunOptionsSheet(TOptionsSheetValues& values) override {
+    COptionsSheetV2 sheet(&m_window);
+    sheet.m_bAllowCustomCallerId = m_pKernel && m_pKernel->GetWebConfig().GetAllowCustomCallerId();
+    ExchangeSheet(TSheetExchange{false}, values, sheet);
+    CWinApp* pApp = AfxGetApp();
+    const CString strCallbackSection = kCallbackSectionPrefix + values.settings.m_strUserName;
+    if (pApp) sheet.m_pageCallSettings.m_strCallbackNumber = pApp->GetProfileString(strCallbackSection, kCallbackEntry, "");
+    if (sheet.DoModal() != IDOK) return false;
+    ExchangeSheet(TSheetExchange{true}, values, sheet);
+    if (pApp) pApp->WriteProfileString(strCallbackSection, kCallbackEntry, sheet.m_pageCallSettings.m_strCallbackNumber);
+    return true;
+  }
   bool GetKeepChatHistory() override { return m_settingsHost.GetKeepChatHistory(); }
   void SetKeepChatHistory(bool bKeep) override { m_settingsHost.SetKeepChatHistory(bKeep); }
   TUserOptionValues GetUserOptions() override { return m_user; }
