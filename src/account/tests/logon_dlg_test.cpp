@@ -106,12 +106,11 @@ TEST_F(LogonDialog, LogsOnWithTheTypedPassword) {
   EXPECT_EQ(7u, app.GetProfileInt("Accounts", "AutoLogon", 7)) << "only the user's click writes it";
 }
 
-TEST_F(LogonDialog, ATakenNameOffersSuggestionsAndTheChosenOneRegisters) {
+TEST_F(LogonDialog, ATakenNameAtTheOperatorOffersSuggestions) {
   StartOperator();
   ASSERT_TRUE(op->Command("register refuse 2"));
   CLogonDlgV2 dialog(services, random, false);
   dialog.SetActivePage(CLogonDlgV2::eNew);
-  HWND hSuggestions = nullptr;
   CUiScript script;
   script
       .Then([&] { return Dialog() != nullptr && dialog.NewPage().Captcha().HasPicture(); })
@@ -122,34 +121,18 @@ TEST_F(LogonDialog, ATakenNameOffersSuggestionsAndTheChosenOneRegisters) {
       })
       .Then([&] { return dialog.GetActivePage() == CLogonDlgV2::eSuggestions; })
       .Then([&] {
-        hSuggestions = dialog.SuggestionsPage().m_hWnd;
+        HWND hSuggestions = dialog.SuggestionsPage().m_hWnd;
         EXPECT_EQ("alice0", Text(hSuggestions, 1097));
         EXPECT_EQ("alice100", Text(hSuggestions, 1098));
         EXPECT_EQ("alice1000", Text(hSuggestions, 1101));
         EXPECT_TRUE(boxes.empty()) << "a taken name shows no message";
-        // Typing an own name switches the choice; emptying it forbids OK.
-        Type(hSuggestions, 1019, "x");
-        Type(hSuggestions, 1019, "");
-        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Dialog(), IDOK)));
-        ::SendMessageA(hSuggestions, WM_COMMAND, MAKEWPARAM(1098, BN_CLICKED), 0);
-        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Dialog(), IDOK)));
-        return op->Command("register ok");
-      })
-      // The refused registration has ended its connection.
-      .Then([&] { return op->Kernel().IsDisconnected(); })
-      .Then([&] {
-        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ::PostMessageA(Dialog(), WM_COMMAND, IDCANCEL, 0);
         return true;
-      })
-      .Then([&] { return session.nRegistrations == 1; });
-  ASSERT_EQ(IDOK, accounttest::RunModal(dialog, script));
+      });
+  EXPECT_EQ(IDCANCEL, accounttest::RunModal(dialog, script));
   EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
-  EXPECT_EQ("alice100", dialog.m_strUserName.Std());
-  EXPECT_EQ(1, session.nRegistrations);
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ("Username alice100 was successfully registered for Phonaro.", boxes[0].strText);
   EXPECT_TRUE(op->WaitForLog("register alice result 2"));
-  EXPECT_TRUE(op->WaitForLog("register alice100 result 1"));
+  EXPECT_EQ(0, session.nRegistrations);
 }
 
 // A kernel whose registrations are answered at once with the next scripted code.
@@ -174,6 +157,42 @@ class CScriptedKernel final : public IAccountKernel {
   uint32_t nCode = 19;
   std::vector<std::string> registered;
 };
+
+TEST_F(LogonDialog, TheChosenSuggestionRegisters) {
+  CScriptedKernel scripted;
+  scripted.nCode = 2;
+  services = accounttest::MakeServices(&scripted, session, app, boxes);
+  CLogonDlgV2 dialog(services, random, false);
+  dialog.SetActivePage(CLogonDlgV2::eNew);
+  CUiScript script;
+  script.Then([&] { return Dialog() != nullptr && dialog.NewPage().Captcha().HasPicture(); })
+      .Then([&] {
+        FillSignUp(dialog.NewPage().m_hWnd, "alice", "secret1", "aaaaaa");
+        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      })
+      .Then([&] { return dialog.GetActivePage() == CLogonDlgV2::eSuggestions; })
+      .Then([&] {
+        HWND hSuggestions = dialog.SuggestionsPage().m_hWnd;
+        // Typing an own name switches the choice; emptying it forbids OK.
+        Type(hSuggestions, 1019, "x");
+        Type(hSuggestions, 1019, "");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Dialog(), IDOK)));
+        ::SendMessageA(hSuggestions, WM_COMMAND, MAKEWPARAM(1098, BN_CLICKED), 0);
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Dialog(), IDOK)));
+        scripted.nCode = 1;
+        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      })
+      .Then([&] { return session.nRegistrations == 1; });
+  ASSERT_EQ(IDOK, accounttest::RunModal(dialog, script));
+  EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
+  EXPECT_EQ((std::vector<std::string>{"alice", "alice100"}), scripted.registered);
+  EXPECT_EQ("alice100", dialog.m_strUserName.Std());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Username alice100 was successfully registered for Phonaro.", boxes[0].strText);
+  EXPECT_STREQ("alice100", app.GetProfileString("Accounts", "Username").GetString());
+}
 
 TEST_F(LogonDialog, SignUpChecksComeInTheirOrderAndFiveRefusalsClose) {
   CScriptedKernel scripted;
