@@ -18,6 +18,11 @@ constexpr UINT kDeleteContactsCommand = 32778;
 constexpr UINT kRenameContactCommand = 33121;
 constexpr UINT kRenameGroupCommand = 33152;
 constexpr UINT kDeleteGroupCommand = 33146;
+constexpr UINT kCreateGroupCommand = 33147;
+constexpr UINT kCreateSubgroupCommand = 33145;
+constexpr UINT kRemoveFromMostUsedCommand = 33174;
+constexpr UINT kClearMostUsedCommand = 33168;
+constexpr UINT kNewGroupName = 672;
 constexpr UINT kAskDeleteContact = 175;
 constexpr UINT kAskDeleteContacts = 176;
 constexpr UINT kAskDeleteGroup = 673;
@@ -53,6 +58,10 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_COMMAND(kDeleteGroupCommand, OnDeleteGroup)
   ON_COMMAND(kRenameContactCommand, OnRenameContact)
   ON_COMMAND(kRenameGroupCommand, OnRenameGroup)
+  ON_COMMAND(kCreateGroupCommand, OnCreateGroup)
+  ON_COMMAND(kCreateSubgroupCommand, OnCreateGroup)
+  ON_COMMAND(kRemoveFromMostUsedCommand, OnRemoveFromMostUsed)
+  ON_COMMAND(kClearMostUsedCommand, OnClearMostUsed)
   ON_MESSAGE(kContactsDropped, OnContactDropped)
   ON_MESSAGE(kGroupRenamed, OnGroupRenamed)
   ON_MESSAGE(kGroupDropped, OnGroupDropped)
@@ -411,4 +420,42 @@ LRESULT CChildDlgContacts::OnGroupDropped(WPARAM wParam, LPARAM lParam) {
     return 0;
   m_contacts.fnModifyGroup(nGroupId, nTargetId, strName);
   return 0;
+}
+
+void CChildDlgContacts::OnCreateGroup() {
+  CContactListModel& model = m_pList->Model();
+  int32_t nParentId = 0;
+  for (CContactListModel::TItem* pItem = model.GetSelectedItem(); pItem; pItem = model.GetParentItem(pItem))
+    if (model.GetItemType(pItem) == kContactListGroup) {
+      nParentId = model.GetItemGroupId(pItem);
+      break;
+    }
+  // One pass over the ids: each sibling bearing the name so far moves the
+  // number on.
+  const CString strBase = LoadResourceString(kNewGroupName);
+  CString strName = strBase;
+  int nCount = 0;
+  for (int32_t nId = 0; nId < kGroupIds && m_contacts.fnGetGroup; ++nId) {
+    int32_t nGroupParent = 0;
+    CString strGroupName;
+    if (m_contacts.fnGetGroup(nId, nGroupParent, strGroupName) && nGroupParent == nParentId &&
+        strGroupName.CompareNoCase(strName) == 0)
+      strName.Format("%s (%d)", strBase.GetString(), ++nCount);
+  }
+  if (m_contacts.fnAddGroup) m_contacts.fnAddGroup(nParentId, strName);
+}
+
+void CChildDlgContacts::OnRemoveFromMostUsed() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  if (model.GetItemType(pItem) != kContactListMostUsedEntry || !m_contacts.fnRemoveMostUsed) return;
+  CString strDestination = model.GetItemUserName(pItem);
+  if (strDestination.IsEmpty()) strDestination = model.GetItemDestination(pItem);
+  const int32_t nCountry = m_contacts.fnOwnCountry ? m_contacts.fnOwnCountry() : 0;
+  m_contacts.fnRemoveMostUsed(strDestination, nCountry, model.GetItemContactType(pItem));
+  model.RemoveItem(pItem);
+}
+
+void CChildDlgContacts::OnClearMostUsed() {
+  if (m_contacts.fnClearMostUsed && m_contacts.fnClearMostUsed()) m_pList->Model().RemoveAllMostUsedItems();
 }
