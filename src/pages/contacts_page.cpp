@@ -3,6 +3,7 @@
 #include "afx/afxdd.h"
 #include "base/identity.h"
 #include "pages/contact_rows.h"
+#include "pages/speed_dial_dlg.h"
 #include "shell/resourcestrings.h"
 #include "skin/skin_format.h"
 
@@ -23,6 +24,7 @@ constexpr UINT kCreateSubgroupCommand = 33145;
 constexpr UINT kRemoveFromMostUsedCommand = 33174;
 constexpr UINT kClearMostUsedCommand = 33168;
 constexpr UINT kNewGroupName = 672;
+constexpr UINT kSetSpeedDialCommand = 32962;
 constexpr UINT kAskDeleteContact = 175;
 constexpr UINT kAskDeleteContacts = 176;
 constexpr UINT kAskDeleteGroup = 673;
@@ -58,6 +60,7 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_COMMAND(kDeleteGroupCommand, OnDeleteGroup)
   ON_COMMAND(kRenameContactCommand, OnRenameContact)
   ON_COMMAND(kRenameGroupCommand, OnRenameGroup)
+  ON_COMMAND(kSetSpeedDialCommand, OnSetSpeedDial)
   ON_COMMAND(kCreateGroupCommand, OnCreateGroup)
   ON_COMMAND(kCreateSubgroupCommand, OnCreateGroup)
   ON_COMMAND(kRemoveFromMostUsedCommand, OnRemoveFromMostUsed)
@@ -490,4 +493,42 @@ LRESULT CChildDlgContacts::OnContactRenamed(WPARAM wParam, LPARAM lParam) {
   }
   m_contacts.fnModifyContact(pKey->strUserName, contact);
   return 0;
+}
+
+void CChildDlgContacts::OnSetSpeedDial() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  const int32_t nType = model.GetItemType(pItem);
+  if ((nType != kContactListContact && nType != kContactListMostUsedEntry) || !m_contacts.pSpeedDial) return;
+  CSpeedDialList& speedDial = *m_contacts.pSpeedDial;
+  const CString strUserName = model.GetItemUserName(pItem);
+  const int32_t nKind = model.GetItemContactType(pItem);
+  const CString strCurrent = speedDial.GetSlotOfContact(strUserName, nKind);
+  CContact contact;
+  const CString strName = m_contacts.fnGetContact && m_contacts.fnGetContact(strUserName, nKind, contact)
+                              ? FormatContactName(contact, "FMLC")
+                              : CString();
+  CString strSlot = strCurrent;
+  if (m_contacts.fnAskSpeedDial) {
+    if (!m_contacts.fnAskSpeedDial(strUserName, strName, nKind, strSlot)) return;
+  } else {
+    CSpeedDialDlg dialog(this);
+    dialog.m_strSpeedDialNumber = strCurrent;
+    if (dialog.Ask(strUserName, strName, nKind) != IDOK) return;
+    strSlot = dialog.m_strSpeedDialNumber;
+  }
+  if (strSlot == strCurrent) return;
+  // The chosen slot is taken from the contact that held it.
+  CString strHolder;
+  int32_t nHolderKind = 0;
+  if (!strSlot.IsEmpty() && speedDial.GetSlotContact(strSlot, strHolder, nHolderKind)) {
+    speedDial.RemoveSlot(strSlot);
+    CContactListModel::TItem* pHolder = nullptr;
+    if (model.FindContactItem(strHolder, nHolderKind, pHolder)) model.SetItemSpeedDial(pHolder, CString());
+  }
+  if (strSlot.IsEmpty())
+    speedDial.RemoveContactSlot(strUserName, nKind);
+  else
+    speedDial.SetSlot(strUserName, nKind, strSlot, true);
+  model.SetItemSpeedDial(pItem, strSlot);
 }

@@ -13,6 +13,7 @@
 #include "kernel/contact.h"
 #include "pages/contact_list_ctrl.h"
 #include "pages/page_base.h"
+#include "pages/speed_dial_list.h"
 
 struct TContactsPageServices {
   // The store's copy of the contact (name, kind); false when there is none.
@@ -64,6 +65,11 @@ struct TContactsPageServices {
   std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType)> fnRemoveMostUsed;
   // Stores the contact's new names (and user name) at the server.
   std::function<void(const CString& strOldUserName, const CContact& contact)> fnModifyContact;
+  // The main window's speed-dial list, and the question for a contact's
+  // slot (the current one in, the chosen one out; false when cancelled).
+  CSpeedDialList* pSpeedDial = nullptr;
+  std::function<bool(const CString& strUserName, const CString& strName, int32_t nKind, CString& strSlot)>
+      fnAskSpeedDial;
   // Empties the most-used list; true when its emptied file was saved.
   std::function<bool()> fnClearMostUsed;
 };
@@ -111,6 +117,7 @@ class CChildDlgContacts : public CPageBase {
   void OnRenameContact();
   void OnRenameGroup();
   void OnCreateGroup();
+  void OnSetSpeedDial();
   void OnRemoveFromMostUsed();
   void OnClearMostUsed();
   LRESULT OnContactRenamed(WPARAM wParam, LPARAM lParam);

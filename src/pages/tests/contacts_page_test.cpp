@@ -11,6 +11,8 @@
 
 #include "pages/contacts_page.h"
 #include "pages/tests/pages_window_test.h"
+#include "records/testing/fixed_zone_clock.h"
+#include "records/testing/memory_file_system.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -91,6 +93,21 @@ class ContactsPage : public testing::Test {
       m_log.push_back("modify " + strOld.Std() + " as " + contact.m_strUserName.Std() + ": " +
                       contact.m_strFirstName.Std() + "/" + contact.m_strLastName.Std() + "/" + contact.m_strCompany.Std());
     };
+    Zel::Calls::TUserFileServices files;
+    files.pFiles = &m_files;
+    files.pClock = &m_clock;
+    files.fnDataFolder = [this](CString& strFolder) {
+      strFolder = "data";
+      return m_files.EnsureFolder(strFolder);
+    };
+    files.strLegacyHistoryFolder = "root";
+    m_pSpeedDial = std::make_unique<CSpeedDialList>(files);
+    m_pSpeedDial->Load("me");
+    services.pSpeedDial = m_pSpeedDial.get();
+    services.fnAskSpeedDial = [this](const CString&, const CString&, int32_t, CString& strSlot) {
+      strSlot = m_strChosenSlot.c_str();
+      return true;
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -117,6 +134,10 @@ class ContactsPage : public testing::Test {
       if (strLine.rfind("dial ", 0) != 0 && strLine != "clear") commands.push_back(strLine);
     return commands;
   }
+  Zel::Calls::CMemoryFileSystem m_files;
+  Zel::Calls::CFixedZoneClock m_clock{1276603200};
+  std::unique_ptr<CSpeedDialList> m_pSpeedDial;
+  std::string m_strChosenSlot;
   std::map<std::string, TMostUsedEntry> m_mostUsed;
   std::map<int32_t, std::pair<int32_t, std::string>> m_groups = {{3, {0, "Friends"}}};
   bool m_bAnswerYes = true;  // by "destination/type"
@@ -310,6 +331,34 @@ TEST_F(ContactsPage, AddDeleteAndRegroup) {
   model.SelectItem(pAnn, true, false);
   m_pPage->SendMessage(WM_COMMAND, 33145);
   EXPECT_EQ((std::vector<std::string>{"new group 0 New group (2)", "new group 4 New group"}), Commands());
+}
+
+TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
+  AddContact("ann", "+4930", 0);
+  AddContact("bob", "+4931", 0);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  m_pPage->UpdateContact(nullptr, "bob", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  CContactListModel::TItem* pBob = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  ASSERT_TRUE(model.FindContactItem("bob", eContactPhone, pBob));
+  m_strChosenSlot = "7";
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("ann", eContactPhone));
+  EXPECT_EQ(CString("7"), pAnn->pData->strSpeedDial);
+  // Bob takes slot 7: Ann's row loses it.
+  model.SelectItem(pBob, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
+  EXPECT_EQ(CString(), m_pSpeedDial->GetSlotOfContact("ann", eContactPhone));
+  EXPECT_EQ(CString(), pAnn->pData->strSpeedDial);
+  // An empty choice frees Bob's slot.
+  m_strChosenSlot.clear();
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString(), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
+  EXPECT_EQ(CString(), pBob->pData->strSpeedDial);
 }
 
 }  // namespace
