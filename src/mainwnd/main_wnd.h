@@ -78,6 +78,9 @@ struct TMainWindowServices {
   // without the API.
   CVoipApiServer* pApiServer = nullptr;
   IApiPermissionStore* pApiPermissions = nullptr;
+  // The program's e-mail address check (the contact dialogs take it); none:
+  // no address passes.
+  bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -87,6 +90,7 @@ class CPhonaroDlg : public CSkinDialog {
 
   // Creates the window (modeless) from template 137.
   BOOL CreateMainWindow();
+  const TMainWindowServices& Services() const { return m_services; }
 
   // Exit sequence.
   bool ExitApplication(int32_t nReason, const CString& strText, bool bAsk);
