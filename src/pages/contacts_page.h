@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/mostusedentry.h"
 #include "kernel/contact.h"
 #include "pages/contact_list_ctrl.h"
 #include "pages/page_base.h"
@@ -37,6 +38,26 @@ struct TContactsPageServices {
   std::function<void(const CString& strNumber, const CString& strUserName, int32_t nKind)> fnOpenSmsPage;
   // The user's choice among several mobile numbers; empty when cancelled.
   std::function<CString(const std::vector<CString>& numbers)> fnSelectNumber;
+  // The user's own country code, from the user's own profile.
+  std::function<int32_t()> fnOwnCountry;
+  // The most-used list's entry of (destination, country, type); false when
+  // there is none.
+  std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType, TMostUsedEntry& entry)>
+      fnLookupMostUsed;
+  // The one contact holding the number; false when none or several do.
+  std::function<bool(const CString& strNumber, int32_t nCountry, CString& strUserName, int32_t& nKind)>
+      fnFindContactByNumber;
+  // The add-contact dialog for a new contact in the groups of the mask.
+  std::function<void(uint64_t nGroupMask)> fnOpenAddContactDialog;
+  // A Yes/No question; true on Yes.
+  std::function<bool(const CString& strQuestion)> fnAskYesNo;
+  // Asks the server to delete the contact; its row goes when it is reported removed.
+  std::function<void(const CString& strUserName, int32_t nKind)> fnDeleteContact;
+  std::function<void(int32_t nGroupId)> fnDeleteGroup;
+  // Stores the contact's new group mask at the server.
+  std::function<void(const CContact& contact)> fnSetContactGroups;
+  // Stores the group's new parent and name at the server.
+  std::function<void(int32_t nGroupId, int32_t nParentId, const CString& strName)> fnModifyGroup;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -54,6 +75,13 @@ class CChildDlgContacts : public CPageBase {
   void RemoveGroup(int32_t nGroupId);
   void RemoveAll();
   void RefreshList();
+  // Adds or refreshes the destination's row in the most-used group.
+  void UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded = nullptr);
+  // The Insert key: the add-contact dialog for the selected row's group.
+  void OnAddContact();
+  // The Delete key: deletes the selected contacts or group after asking;
+  // false when the selection holds neither.
+  bool DeleteSelection();
   // Calls the contact the way its kind asks for.
   void CallContact(const CContact& contact, bool bPhoneToPhone);
 
@@ -70,10 +98,19 @@ class CChildDlgContacts : public CPageBase {
   LRESULT OnChatIconClicked(WPARAM wParam, LPARAM lParam);
   LRESULT OnNumberClicked(WPARAM wParam, LPARAM lParam);
   LRESULT OnPhoneToPhoneClicked(WPARAM wParam, LPARAM lParam);
+  void OnDeleteContacts();
+  void OnDeleteGroup();
+  void OnRenameContact();
+  void OnRenameGroup();
+  LRESULT OnContactDropped(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGroupRenamed(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGroupDropped(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
   bool SelectedContact(CContact& contact, int32_t* pType = nullptr);
+  // Whether the group is the ancestor group or lies below it.
+  bool IsGroupWithin(int32_t nGroupId, int32_t nAncestorId);
   void StartCall(int nType, const CString& strDestination, bool bPhoneToPhone);
 
   TContactsPageServices m_contacts;
