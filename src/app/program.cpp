@@ -5,7 +5,6 @@
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
 #include "app/statusres.h"
-#include "app/switches.h"
 #include "app/text_checks.h"
 #include "calls/call.h"
 #include "calls/call_kernel_host.h"
@@ -23,6 +22,7 @@
 #include "mainwnd/ports/taken_payload.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
+#include "shell/switches.h"
 #include "shell/translationset.h"
 #include "version.h"
 
