@@ -238,6 +238,56 @@ TEST(JitterBuffer, StretchesWhenTheSpeakerRunsLowAndShrinksWhenItRunsHigh) {
   EXPECT_LT(slow.m_speaker.m_nBuffered, 400 * 8);
 }
 
+// The frames at which the buffer shrinks, for a speaker that holds a fixed
+// amount (20 ms frames at 8 kHz: 16 bytes a millisecond, target range 1200
+// to 1520 bytes; from 1536 bytes up no wait runs out between frames). The
+// third frame is the first with two frames before it and so the first that
+// may be stretched or shrunk. A speaker that holds 64 bytes or more above
+// the range asks for a shrink, and one decision in eight may shrink, so the
+// first comes at the tenth frame and the next eight frames later; decisions
+// that keep a frame whole count toward the eight. More than a frame above
+// the range every frame is shrunk, from the first decision on.
+TEST(JitterBuffer, ShrinksComeAtTheFramesItsRulesAllow) {
+  struct TStep {
+    int nFromFrame;  // the speaker holds nBytes from this frame on (1-based)
+    int nBytes;
+  };
+  struct TCase {
+    const char* pszName;
+    std::vector<TStep> fill;
+    std::vector<int> shrinks;  // the frames whose handling shrinks, the first three in 40
+  };
+  const TCase cases[] = {
+      {"at the top of the range", {{1, 1520}}, {}},
+      {"one byte short of asking", {{1, 1583}}, {}},
+      {"just asking", {{1, 1584}}, {10, 18, 26}},
+      {"exactly a frame above", {{1, 1840}}, {10, 18, 26}},
+      {"one byte more than a frame above", {{1, 1841}}, {3, 4, 5}},
+      {"far above", {{1, 4000}}, {3, 4, 5}},
+      {"whole frames, then asking after eight decisions", {{1, 1583}, {21, 1600}}, {21, 29, 37}},
+      {"whole frames, then asking within eight decisions", {{1, 1583}, {6, 1600}}, {10, 18, 26}},
+      {"asking, then far above", {{1, 1600}, {6, 2000}}, {6, 7, 8}},
+      {"far above, then only asking", {{1, 2000}, {5, 1600}}, {3, 4, 12}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CJitterSimulation sim;
+    const std::vector<TArrival> arrivals = CJitterSimulation::Steady(0, 40, 20);
+    std::vector<int> shrinks;
+    uint32_t nCounted = 0;
+    for (int nFrame = 1; nFrame <= 40; ++nFrame) {
+      for (const TStep& step : c.fill)
+        if (nFrame >= step.nFromFrame) sim.m_speaker.m_nFixed = step.nBytes;
+      sim.Run(arrivals, uint32_t(20 * nFrame + 10));  // frame nFrame arrives at 20 * nFrame ms
+      const uint32_t nShrink = sim.Stats().nShrink;
+      for (; nCounted < nShrink; ++nCounted)
+        if (shrinks.size() < 3) shrinks.push_back(nFrame);
+    }
+    EXPECT_EQ(c.shrinks, shrinks);
+    EXPECT_EQ(0u, sim.Stats().nLost);  // every frame came in its turn
+  }
+}
+
 // Stalls of 20 to 70 ms, one every 150 to 450 ms (about three a second),
 // from a fixed seed so every run sees the same pattern.
 std::map<uint32_t, uint32_t> StallPattern(uint32_t nFromMs, uint32_t nToMs, uint32_t nSeed) {
