@@ -10,6 +10,7 @@
 #include <map>
 
 #include "afx/afxcmn.h"
+#include "pages/charge_texts.h"
 #include "skin/skin_dialog.h"
 
 // What every page asks of the main window.
@@ -36,6 +37,20 @@ class CPageBase : public CSkinDialog {
   void EnableToolTipTable();
   void AddToolTip(UINT nControlId, const CString& strText);
   BOOL OnToolTipNeedText(UINT nId, NMHDR* pHeader, LRESULT* pResult);
+  // The tooltip's text of the control; the table's text unless the page
+  // computes one.
+  virtual CString GetToolTipText(UINT nControlId) const;
+  // A message after the main window's shortcuts passed it: true when the
+  // page took it.
+  virtual bool PreTranslatePageMessage(MSG*) { return false; }
+  CToolTipCtrl& GetToolTip() { return m_toolTip; }
+  // A charge answer (ChargeInfoAnswer) for the page's request: the price
+  // text built by the format, and a visible tooltip rebuilt with it. The
+  // reply in lParam is freed on every path.
+  using TChargeFormat = CString (*)(const CVoipSignalingMessageV2* pReply, const TChargeTextTools& tools);
+  void TakeChargeReply(CChargeInfoRequest& request, WPARAM wParam, LPARAM lParam,
+                       const std::function<void(uint32_t)>& fnCancel,
+                       const std::function<CString(int64_t)>& fnFormatMoney, TChargeFormat pfnFormat);
   DECLARE_MESSAGE_MAP()
 
   TPageServices m_services;

@@ -44,3 +44,21 @@ CPagePopupMenu::~CPagePopupMenu() {
 void CPagePopupMenu::Track(HWND hOwner, POINT point) {
   if (m_hPopup) ::TrackPopupMenu(m_hPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, hOwner, nullptr);
 }
+
+void CPagePopupMenu::Rebuild(const std::vector<unsigned>& commands, unsigned nDefault) {
+  if (!m_hPopup) return;
+  std::vector<CString> texts;
+  for (unsigned nCommand : commands) {
+    char szText[256] = {};
+    if (nCommand) ::GetMenuStringA(m_hPopup, nCommand, szText, int(sizeof(szText)), MF_BYCOMMAND);
+    texts.emplace_back(szText);
+  }
+  while (::GetMenuItemCount(m_hPopup) > 0) ::DeleteMenu(m_hPopup, 0, MF_BYPOSITION);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (commands[i] == 0)
+      ::AppendMenuA(m_hPopup, MF_SEPARATOR, 0, nullptr);
+    else
+      ::AppendMenuA(m_hPopup, MF_STRING, commands[i], texts[i].GetString());
+  }
+  ::SetMenuDefaultItem(m_hPopup, nDefault ? nDefault : UINT(-1), FALSE);
+}

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 class CPagePopupMenu {
  public:
   // The popup at the position (counted from 0); empty when the resource
@@ -21,6 +23,9 @@ class CPagePopupMenu {
   void Check(UINT nCommand, bool bCheck) {
     ::CheckMenuItem(m_hPopup, nCommand, MF_BYCOMMAND | (bCheck ? MF_CHECKED : MF_UNCHECKED));
   }
+  // Leaves the entries of the commands in the order given, 0 standing for
+  // a separator, with the default entry (0 for none).
+  void Rebuild(const std::vector<unsigned>& commands, unsigned nDefault);
   // Shows the menu at the screen point; its commands go to the window.
   void Track(HWND hOwner, POINT point);
 
