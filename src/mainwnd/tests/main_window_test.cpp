@@ -232,10 +232,21 @@ TEST_F(MainWindowTest, HotKeysAreRegisteredOnlyWhileTheMasterSwitchIsOn) {
   EXPECT_FALSE(isTaken(MOD_CONTROL | MOD_SHIFT, 'D'));
 }
 
-TEST_F(MainWindowTest, ASecondStartsNumberReachesTheDialBoxAndIsCleared) {
+TEST_F(MainWindowTest, ASecondStartsNumberIsDialledFromTheDialBoxAndCleared) {
   const CString strKey = "SOFTWARE\\" + GetBrandCompanyName() + "\\" + GetBrandProductName();
   ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, strKey, "TempNumber", "callto://+442079460958"));
+  // Without a kernel the call cannot start: the window says so in a box,
+  // which this script closes.
+  HWND hBox = nullptr;
+  testkit::CUiScript script;
+  script.Then([&] {
+    hBox = FindWindowA("#32770", PHONARO_PRODUCT_NAME);
+    if (hBox) PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+    return hBox != nullptr;
+  });
+  script.Start();
   m_pWindow->SendMessage(RegisterWindowMessageA("phonaro protocol"));
+  EXPECT_TRUE(script.Finished()) << "no report of the call that did not start";
   EXPECT_EQ(m_pWindow->GetDialText(), "+442079460958");
   EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, strKey, "TempNumber", "missing"), "");
 }
