@@ -1,13 +1,28 @@
 #include "pages/contacts_page.h"
 
 #include "afx/afxdd.h"
+#include "base/identity.h"
 #include "pages/contact_rows.h"
+#include "shell/resourcestrings.h"
 #include "skin/skin_format.h"
 
 namespace {
 
 constexpr UINT kTemplate = 164;
 constexpr UINT kListId = 1407;
+constexpr UINT kCallContactCommand = 32780;
+constexpr UINT kChatCommand = 32953;
+// The list's action messages.
+constexpr UINT kSmsIconClicked = WM_APP + 0;
+constexpr UINT kChatIconClicked = WM_APP + 1;
+constexpr UINT kNumberClicked = WM_APP + 2;
+constexpr UINT kPhoneToPhoneClicked = WM_APP + 3;
+constexpr UINT kContactRenamed = WM_APP + 4;
+constexpr UINT kContactsDropped = WM_APP + 5;
+constexpr UINT kGroupRenamed = WM_APP + 7;
+constexpr UINT kGroupDropped = WM_APP + 8;
+constexpr uint32_t kCannotBeDialled = 560;
+constexpr int32_t kOnlineSip = 8;
 
 }  // namespace
 
@@ -15,6 +30,13 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_WM_SHOWWINDOW()
   ON_WM_DESTROY()
   ON_NOTIFY(0, kListId, OnListItemChanged)
+  ON_NOTIFY(NM_DBLCLK, kListId, OnListDblClk)
+  ON_COMMAND(kCallContactCommand, OnCallSelected)
+  ON_COMMAND(kChatCommand, OnChat)
+  ON_MESSAGE(kSmsIconClicked, OnSmsIconClicked)
+  ON_MESSAGE(kChatIconClicked, OnChatIconClicked)
+  ON_MESSAGE(kNumberClicked, OnNumberClicked)
+  ON_MESSAGE(kPhoneToPhoneClicked, OnPhoneToPhoneClicked)
 END_MESSAGE_MAP()
 
 CChildDlgContacts::CChildDlgContacts(const TPageServices& page, const TContactsPageServices& services)
@@ -40,6 +62,8 @@ BOOL CChildDlgContacts::OnInitDialog() {
     for (CWnd* pChild = m_pList->GetWindow(GW_CHILD); pChild; pChild = pChild->GetWindow(GW_HWNDNEXT))
       m_contacts.fnExcludeFromShortcuts(pChild->m_hWnd);
   AttachSkinWindow(eSkinContactList, "contactlist", m_pList.get());
+  m_pList->SetNotifyTarget(m_hWnd, kSmsIconClicked, kChatIconClicked, kNumberClicked, kPhoneToPhoneClicked,
+                           kContactRenamed, kContactsDropped, kGroupRenamed, kGroupDropped);
   EnableToolTipTable();
   AddToolTip(kListId, CString());
   return TRUE;
@@ -93,6 +117,25 @@ void CChildDlgContacts::RemoveGroup(int32_t nGroupId) { m_pList->Model().RemoveG
 
 void CChildDlgContacts::RemoveAll() { m_pList->Model().RemoveAllItems(); }
 
+void CChildDlgContacts::UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded) {
+  if (pAdded) *pAdded = false;
+  const int32_t nCountry = m_contacts.fnOwnCountry ? m_contacts.fnOwnCountry() : 0;
+  TMostUsedEntry entry;
+  if (!m_contacts.fnLookupMostUsed || !m_contacts.fnLookupMostUsed(strDestination, nCountry, nType, entry)) return;
+  // The destination is a contact's key itself, or one of its numbers.
+  TMostUsedOwner owner;
+  CContact contact;
+  if (m_contacts.fnGetContact && m_contacts.fnGetContact(strDestination, nType, contact)) {
+    owner.bFound = true;
+    owner.strUserName = strDestination;
+    owner.nKind = nType;
+  } else if (m_contacts.fnFindContactByNumber) {
+    owner.bFound = m_contacts.fnFindContactByNumber(strDestination, nCountry, owner.strUserName, owner.nKind);
+  }
+  if (!ApplyMostUsedRow(m_pList->Model(), strDestination, nType, entry, nCountry, owner, pAdded)) return;
+  RefreshList();
+}
+
 void CChildDlgContacts::RefreshList() { m_pList->Model().SortItems(m_contacts.fnSortMethod ? m_contacts.fnSortMethod() : 1); }
 
 void CChildDlgContacts::OnListItemChanged(NMHDR* pHeader, LRESULT* pResult) {
@@ -116,4 +159,133 @@ void CChildDlgContacts::OnListItemChanged(NMHDR* pHeader, LRESULT* pResult) {
   if (!pChange->bIsGroup && pChange->bIsOpen && !pChange->bWasOpen && model.GetItemContactType(pItem) == eContactUser &&
       m_contacts.fnRequestDisplayPicture)
     m_contacts.fnRequestDisplayPicture(model.GetItemUserName(pItem));
+}
+
+void CChildDlgContacts::StartCall(int nType, const CString& strDestination, bool bPhoneToPhone) {
+  if (m_contacts.fnStartCall) m_contacts.fnStartCall(nType, strDestination, bPhoneToPhone);
+}
+
+void CChildDlgContacts::CallContact(const CContact& contact, bool bPhoneToPhone) {
+  bool bIsUserName = false;
+  switch (contact.m_eKind) {
+    case eContactPhone:
+    case eContactModule:
+      StartCall(2, contact.GetDefaultDestination(bIsUserName), bPhoneToPhone);
+      break;
+    case eContactUser: {
+      if (bPhoneToPhone) {
+        const CString strNumber = contact.GetFirstNumber();
+        if (!strNumber.IsEmpty()) StartCall(2, strNumber, true);
+        break;
+      }
+      CString strDestination = contact.GetDefaultDestination(bIsUserName);
+      if (IsEchoTestContact(contact.m_strUserName)) {
+        strDestination = "ECHO123";
+        bIsUserName = true;
+      }
+      if (bIsUserName && !strDestination.IsEmpty())
+        StartCall(contact.m_eStatus == kOnlineSip ? 3 : 1, strDestination, false);
+      else if (!strDestination.IsEmpty())
+        StartCall(2, strDestination, false);
+      else if (m_contacts.fnShowMessage)
+        m_contacts.fnShowMessage(FormatResourceString(kCannotBeDialled, contact.m_strUserName.GetString()));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool CChildDlgContacts::SelectedContact(CContact& contact, int32_t* pType) {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  const int32_t nType = model.GetItemType(pItem);
+  if (pType) *pType = nType;
+  if (nType != kContactListContact && nType != kContactListMostUsedEntry) return false;
+  return m_contacts.fnGetContact &&
+         m_contacts.fnGetContact(model.GetItemUserName(pItem), model.GetItemContactType(pItem), contact);
+}
+
+void CChildDlgContacts::OnListDblClk(NMHDR*, LRESULT* pResult) {
+  if (pResult) *pResult = 0;
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  if (!pItem) return;
+  switch (model.GetItemContactType(pItem)) {
+    case eContactUser: {
+      CContact contact;
+      if (m_contacts.fnGetContact &&
+          m_contacts.fnGetContact(model.GetItemUserName(pItem), eContactUser, contact))
+        CallContact(contact, false);
+      break;
+    }
+    case eContactPhone:
+    case eContactModule:
+      StartCall(2, model.GetItemNumber(pItem, -1), false);
+      break;
+    case eContactNone:
+      if (model.GetItemType(pItem) == kContactListMostUsedEntry && model.GetItemDestinationType(pItem) == 1)
+        StartCall(1, model.GetItemDestination(pItem), false);
+      break;
+    default:
+      break;
+  }
+}
+
+void CChildDlgContacts::OnCallSelected() {
+  int32_t nType = -1;
+  CContact contact;
+  const bool bContact = SelectedContact(contact, &nType);
+  if (nType == kContactListMostUsedEntry) {
+    StartCall(2, m_pList->Model().GetItemNumber(m_pList->Model().GetSelectedItem(), -1), false);
+  } else if (bContact) {
+    CallContact(contact, false);
+  }
+}
+
+void CChildDlgContacts::OnChat() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  const int32_t nType = model.GetItemType(pItem);
+  if ((nType == kContactListContact || nType == kContactListMostUsedEntry) && m_contacts.fnOpenChat)
+    m_contacts.fnOpenChat(model.GetItemUserName(pItem));
+}
+
+LRESULT CChildDlgContacts::OnSmsIconClicked(WPARAM, LPARAM lParam) {
+  const auto* pKey = reinterpret_cast<const TContactListKey*>(lParam);
+  CContact contact;
+  if (!pKey || pKey->strUserName.IsEmpty() || !m_contacts.fnGetContact ||
+      !m_contacts.fnGetContact(pKey->strUserName, pKey->nContactType, contact))
+    return 0;
+  CStringArray mobiles;
+  contact.GetMobileNumbers(mobiles);
+  CString strNumber;
+  if (mobiles.GetSize() == 1) {
+    strNumber = mobiles[0];
+  } else if (mobiles.GetSize() > 1 && m_contacts.fnSelectNumber) {
+    std::vector<CString> numbers;
+    for (INT_PTR i = 0; i < mobiles.GetSize(); ++i) numbers.push_back(mobiles[i]);
+    strNumber = m_contacts.fnSelectNumber(numbers);
+  }
+  if (!strNumber.IsEmpty() && m_contacts.fnOpenSmsPage)
+    m_contacts.fnOpenSmsPage(strNumber, contact.m_strUserName, contact.m_eKind);
+  return 0;
+}
+
+LRESULT CChildDlgContacts::OnChatIconClicked(WPARAM, LPARAM lParam) {
+  const auto* pKey = reinterpret_cast<const TContactListKey*>(lParam);
+  if (pKey && !pKey->strUserName.IsEmpty() && m_contacts.fnOpenChat) m_contacts.fnOpenChat(pKey->strUserName);
+  return 0;
+}
+
+LRESULT CChildDlgContacts::OnNumberClicked(WPARAM wParam, LPARAM) {
+  const auto* pNumber = reinterpret_cast<const CString*>(wParam);
+  if (pNumber && !pNumber->IsEmpty()) StartCall(2, *pNumber, false);
+  return 0;
+}
+
+LRESULT CChildDlgContacts::OnPhoneToPhoneClicked(WPARAM wParam, LPARAM) {
+  const auto* pNumber = reinterpret_cast<const CString*>(wParam);
+  if (pNumber && !pNumber->IsEmpty()) StartCall(2, *pNumber, true);
+  return 0;
 }

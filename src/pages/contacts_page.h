@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "base/mostusedentry.h"
 #include "kernel/contact.h"
 #include "pages/contact_list_ctrl.h"
 #include "pages/page_base.h"
@@ -28,6 +30,23 @@ struct TContactsPageServices {
   std::function<void()> fnClearDialText;
   std::function<void(const CString& strUserName)> fnRequestDisplayPicture;
   std::function<void(HWND hWindow)> fnExcludeFromShortcuts;
+  // Starts a call: type 1 a user, 2 a number, 3 a user through SIP.
+  std::function<void(int nType, const CString& strDestination, bool bPhoneToPhone)> fnStartCall;
+  std::function<void(const CString& strUserName)> fnOpenChat;
+  std::function<void(const CString& strText)> fnShowMessage;
+  // The SMS page addressed to the number of the contact.
+  std::function<void(const CString& strNumber, const CString& strUserName, int32_t nKind)> fnOpenSmsPage;
+  // The user's choice among several mobile numbers; empty when cancelled.
+  std::function<CString(const std::vector<CString>& numbers)> fnSelectNumber;
+  // The user's own country code, from the user's own profile.
+  std::function<int32_t()> fnOwnCountry;
+  // The most-used list's entry of (destination, country, type); false when
+  // there is none.
+  std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType, TMostUsedEntry& entry)>
+      fnLookupMostUsed;
+  // The one contact holding the number; false when none or several do.
+  std::function<bool(const CString& strNumber, int32_t nCountry, CString& strUserName, int32_t& nKind)>
+      fnFindContactByNumber;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -45,6 +64,10 @@ class CChildDlgContacts : public CPageBase {
   void RemoveGroup(int32_t nGroupId);
   void RemoveAll();
   void RefreshList();
+  // Adds or refreshes the destination's row in the most-used group.
+  void UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded = nullptr);
+  // Calls the contact the way its kind asks for.
+  void CallContact(const CContact& contact, bool bPhoneToPhone);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -52,9 +75,19 @@ class CChildDlgContacts : public CPageBase {
   void OnShowWindow(BOOL bShow, UINT nStatus);
   void OnDestroy();
   void OnListItemChanged(NMHDR* pHeader, LRESULT* pResult);
+  void OnListDblClk(NMHDR* pHeader, LRESULT* pResult);
+  void OnCallSelected();
+  void OnChat();
+  LRESULT OnSmsIconClicked(WPARAM wParam, LPARAM lParam);
+  LRESULT OnChatIconClicked(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNumberClicked(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPhoneToPhoneClicked(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
+  bool SelectedContact(CContact& contact, int32_t* pType = nullptr);
+  void StartCall(int nType, const CString& strDestination, bool bPhoneToPhone);
+
   TContactsPageServices m_contacts;
   std::unique_ptr<CContactListCtrl> m_pList;
 };

@@ -36,6 +36,30 @@ class ContactsPage : public testing::Test {
     services.fnSetOpenGroups = [this](const CString& strText) { m_log.push_back("open " + strText.Std()); };
     services.fnSetDialText = [this](const CString& strText) { m_log.push_back("dial " + strText.Std()); };
     services.fnClearDialText = [this] { m_log.push_back("clear"); };
+    services.fnStartCall = [this](int nType, const CString& strTo, bool bPhoneToPhone) {
+      m_log.push_back("call " + std::to_string(nType) + " " + strTo.Std() + (bPhoneToPhone ? " p2p" : ""));
+    };
+    services.fnShowMessage = [this](const CString& strText) { m_log.push_back("box " + strText.Left(20).Std()); };
+    services.fnOpenSmsPage = [this](const CString& strNumber, const CString& strUser, int32_t) {
+      m_log.push_back("sms " + strNumber.Std() + " " + strUser.Std());
+    };
+    services.fnOwnCountry = [] { return int32_t(276); };
+    services.fnLookupMostUsed = [this](const CString& strTo, int32_t nCountry, int32_t nType, TMostUsedEntry& entry) {
+      EXPECT_EQ(276, nCountry);
+      auto it = m_mostUsed.find(strTo.Std() + "/" + std::to_string(nType));
+      if (it == m_mostUsed.end()) return false;
+      entry = it->second;
+      return true;
+    };
+    services.fnFindContactByNumber = [this](const CString& strNumber, int32_t, CString& strUser, int32_t& nKind) {
+      for (const auto& named : m_contacts)
+        if (named.second.m_astrNumbers[0] == strNumber) {
+          strUser = named.second.m_strUserName;
+          nKind = named.second.m_eKind;
+          return true;
+        }
+      return false;
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -55,6 +79,7 @@ class ContactsPage : public testing::Test {
   std::unique_ptr<CChildDlgContacts> m_pPage;
   std::map<std::string, CContact> m_contacts;
   std::vector<std::string> m_log;
+  std::map<std::string, TMostUsedEntry> m_mostUsed;  // by "destination/type"
 };
 
 TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
@@ -86,6 +111,69 @@ TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
   EXPECT_FALSE(model.FindContactItem("ann", eContactPhone, pAnn));
   m_pPage->RemoveAll();
   EXPECT_FALSE(model.FindGroupItem(3, pGroup));
+}
+
+TEST_F(ContactsPage, CallingByKind) {
+  CContact user;
+  user.m_strUserName = "bob";
+  user.m_eKind = eContactUser;
+  user.m_eStatus = eStatusOnline;
+  m_pPage->CallContact(user, false);
+  user.m_eStatus = EUserStatus(8);  // online through SIP
+  m_pPage->CallContact(user, false);
+  m_pPage->CallContact(user, true);  // phone-to-phone without a number: nothing
+  user.m_strUserName = "ECHO123";
+  m_pPage->CallContact(user, false);
+  CContact phone;
+  phone.m_strUserName = "p1";
+  phone.m_eKind = eContactPhone;
+  phone.m_astrNumbers[0] = "+4930";
+  phone.m_anNumberTypes[0] = 2;
+  m_pPage->CallContact(phone, true);
+  EXPECT_EQ((std::vector<std::string>{"call 1 bob", "call 3 bob", "call 3 ECHO123", "call 2 +4930 p2p"}), m_log);
+  // The row's SMS icon: one mobile number opens the SMS page to it.
+  m_log.clear();
+  AddContact("ann", "+49170", 0);
+  TContactListKey key = {"ann", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 0, 0, reinterpret_cast<LPARAM>(&key));
+  TContactListKey nobody = {"", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 1, 0, reinterpret_cast<LPARAM>(&nobody));  // no user name: no chat
+  EXPECT_EQ((std::vector<std::string>{"sms +49170 ann"}), m_log);
+}
+
+TEST_F(ContactsPage, MostUsedRowsFollowTheListAndTheStore) {
+  CContactListModel& model = m_pPage->GetList().Model();
+  model.CreateMostUsedGroup();
+  model.ShowMostUsedGroup(true, 10);
+  TMostUsedEntry entry;
+  entry.nUseCount = 3;
+  m_mostUsed["+4930999/0"] = entry;
+  m_mostUsed["gone/1"] = entry;
+  AddContact("ann", "+49170", 0);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  m_mostUsed["+49170/0"] = entry;
+  bool bAdded = false;
+  const struct {
+    const char* pszDestination;
+    int32_t nType;
+    bool bAdded;
+  } cases[] = {
+      {"+4930999", 0, true},    // a number of no contact
+      {"+4930999", 0, false},   // refreshed, not added again
+      {"unknown", 0, false},    // not in the most-used list
+      {"gone", 1, false},       // its contact no longer exists
+      {"+49170", 0, true},      // a contact's number
+  };
+  for (const auto& c : cases) {
+    m_pPage->UpdateMostUsed(c.pszDestination, c.nType, &bAdded);
+    EXPECT_EQ(c.bAdded, bAdded) << c.pszDestination;
+  }
+  ASSERT_EQ(2u, model.GetMostUsedGroup()->children.size());
+  CContactListModel::TItem* pEntry = nullptr;
+  ASSERT_TRUE(model.FindMostUsedItem("ann", 276, eContactPhone, pEntry));
+  EXPECT_EQ(CString("ann"), model.GetItemUserName(pEntry));
+  EXPECT_EQ(3u, pEntry->pData->nCallCount);
+  pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page_most_used");
 }
 
 }  // namespace
