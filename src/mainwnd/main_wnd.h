@@ -30,6 +30,7 @@ class CMainExitSteps;
 class CMainWndApiParts;
 class CVoipApiServer;
 class IApiPermissionStore;
+class ILogonDialogPort;
 class CMainWndCallParts;
 class ICallKernel;
 class CHistoryHandover;
@@ -78,6 +79,9 @@ struct TMainWindowServices {
   // without the API.
   CVoipApiServer* pApiServer = nullptr;
   IApiPermissionStore* pApiPermissions = nullptr;
+  // The account's logon dialog; without it a logon needs a stored user
+  // name and password.
+  ILogonDialogPort* pLogonDialog = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -204,6 +208,10 @@ class CPhonaroDlg : public CSkinDialog {
   void OnOffHook();
   void OnPhoneToPhone();
   void OnOnHook();
+  // Logging on and off (the status commands and the desktop API).
+  void OnLogon();
+  void OnLogoff();
+  void OnStatusOnline();
 
   DECLARE_MESSAGE_MAP()
 

@@ -12,6 +12,21 @@ constexpr UINT kTemplate = 164;
 constexpr UINT kListId = 1407;
 constexpr UINT kCallContactCommand = 32780;
 constexpr UINT kChatCommand = 32953;
+constexpr UINT kAddContactCommand = 32777;
+constexpr UINT kAddContactToGroupCommand = 33151;
+constexpr UINT kDeleteContactsCommand = 32778;
+constexpr UINT kRenameContactCommand = 33121;
+constexpr UINT kRenameGroupCommand = 33152;
+constexpr UINT kDeleteGroupCommand = 33146;
+constexpr UINT kCreateGroupCommand = 33147;
+constexpr UINT kCreateSubgroupCommand = 33145;
+constexpr UINT kRemoveFromMostUsedCommand = 33174;
+constexpr UINT kClearMostUsedCommand = 33168;
+constexpr UINT kNewGroupName = 672;
+constexpr UINT kAskDeleteContact = 175;
+constexpr UINT kAskDeleteContacts = 176;
+constexpr UINT kAskDeleteGroup = 673;
+constexpr int32_t kGroupIds = 64;
 // The list's action messages.
 constexpr UINT kSmsIconClicked = WM_APP + 0;
 constexpr UINT kChatIconClicked = WM_APP + 1;
@@ -37,6 +52,19 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_MESSAGE(kChatIconClicked, OnChatIconClicked)
   ON_MESSAGE(kNumberClicked, OnNumberClicked)
   ON_MESSAGE(kPhoneToPhoneClicked, OnPhoneToPhoneClicked)
+  ON_COMMAND(kAddContactCommand, OnAddContact)
+  ON_COMMAND(kAddContactToGroupCommand, OnAddContact)
+  ON_COMMAND(kDeleteContactsCommand, OnDeleteContacts)
+  ON_COMMAND(kDeleteGroupCommand, OnDeleteGroup)
+  ON_COMMAND(kRenameContactCommand, OnRenameContact)
+  ON_COMMAND(kRenameGroupCommand, OnRenameGroup)
+  ON_COMMAND(kCreateGroupCommand, OnCreateGroup)
+  ON_COMMAND(kCreateSubgroupCommand, OnCreateGroup)
+  ON_COMMAND(kRemoveFromMostUsedCommand, OnRemoveFromMostUsed)
+  ON_COMMAND(kClearMostUsedCommand, OnClearMostUsed)
+  ON_MESSAGE(kContactsDropped, OnContactDropped)
+  ON_MESSAGE(kGroupRenamed, OnGroupRenamed)
+  ON_MESSAGE(kGroupDropped, OnGroupDropped)
 END_MESSAGE_MAP()
 
 CChildDlgContacts::CChildDlgContacts(const TPageServices& page, const TContactsPageServices& services)
@@ -288,4 +316,146 @@ LRESULT CChildDlgContacts::OnPhoneToPhoneClicked(WPARAM wParam, LPARAM) {
   const auto* pNumber = reinterpret_cast<const CString*>(wParam);
   if (pNumber && !pNumber->IsEmpty()) StartCall(2, *pNumber, true);
   return 0;
+}
+
+void CChildDlgContacts::OnAddContact() {
+  CContactListModel& model = m_pList->Model();
+  uint64_t nMask = 1;
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  if (pItem && model.GetItemType(pItem) != kContactListGroup) pItem = model.GetParentItem(pItem);
+  if (pItem) {
+    // The most-used group is no group of the store: no membership then.
+    const int32_t nGroupId = model.GetItemGroupId(pItem);
+    nMask = nGroupId >= 0 && nGroupId < kGroupIds ? uint64_t(1) << nGroupId : 0;
+  }
+  if (m_contacts.fnOpenAddContactDialog) m_contacts.fnOpenAddContactDialog(nMask);
+}
+
+bool CChildDlgContacts::DeleteSelection() {
+  switch (m_pList->Model().GetItemType(m_pList->Model().GetFirstSelectedItem())) {
+    case kContactListContact:
+      OnDeleteContacts();
+      return true;
+    case kContactListGroup:
+      OnDeleteGroup();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CChildDlgContacts::OnDeleteContacts() {
+  CContactListModel& model = m_pList->Model();
+  const int nSelected = model.GetSelectedCount();
+  if (nSelected < 1 || !m_contacts.fnAskYesNo || !m_contacts.fnDeleteContact) return;
+  if (!m_contacts.fnAskYesNo(LoadResourceString(nSelected == 1 ? kAskDeleteContact : kAskDeleteContacts))) return;
+  // The keys first: the rows stay until the removals are reported.
+  std::vector<TContactListKey> keys;
+  for (CContactListModel::TItem* pItem = model.GetFirstSelectedItem(); pItem; pItem = model.GetNextSelectedItem(pItem))
+    keys.push_back({model.GetItemUserName(pItem), model.GetItemContactType(pItem)});
+  for (const TContactListKey& key : keys) m_contacts.fnDeleteContact(key.strUserName, key.nContactType);
+}
+
+void CChildDlgContacts::OnDeleteGroup() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  if (model.GetItemType(pItem) != kContactListGroup || !m_contacts.fnAskYesNo || !m_contacts.fnDeleteGroup) return;
+  const int32_t nGroupId = model.GetItemGroupId(pItem);
+  if (m_contacts.fnAskYesNo(LoadResourceString(kAskDeleteGroup))) m_contacts.fnDeleteGroup(nGroupId);
+}
+
+void CChildDlgContacts::OnRenameContact() {
+  const int32_t nType = m_pList->Model().GetItemType(m_pList->Model().GetSelectedItem());
+  if (nType == kContactListContact || nType == kContactListMostUsedEntry) m_pList->BeginEdit();
+}
+
+void CChildDlgContacts::OnRenameGroup() {
+  if (m_pList->Model().GetItemType(m_pList->Model().GetSelectedItem()) == kContactListGroup) m_pList->BeginEdit();
+}
+
+LRESULT CChildDlgContacts::OnContactDropped(WPARAM wParam, LPARAM lParam) {
+  const auto* pKey = reinterpret_cast<const TContactListKey*>(wParam);
+  const auto nGroupId = int32_t(lParam);
+  CContact contact;
+  if (!pKey || nGroupId < 0 || nGroupId >= kGroupIds || !m_contacts.fnGetContact || !m_contacts.fnSetContactGroups ||
+      !m_contacts.fnGetContact(pKey->strUserName, pKey->nContactType, contact))
+    return 0;
+  contact.m_nGroupId = uint64_t(1) << nGroupId;
+  m_contacts.fnSetContactGroups(contact);
+  return 0;
+}
+
+LRESULT CChildDlgContacts::OnGroupRenamed(WPARAM wParam, LPARAM lParam) {
+  const auto nGroupId = int32_t(wParam);
+  const auto* pName = reinterpret_cast<const CString*>(lParam);
+  int32_t nParentId = 0;
+  CString strName;
+  if (pName && m_contacts.fnGetGroup && m_contacts.fnModifyGroup &&
+      m_contacts.fnGetGroup(nGroupId, nParentId, strName) && strName != *pName)
+    m_contacts.fnModifyGroup(nGroupId, nParentId, *pName);
+  return 0;
+}
+
+bool CChildDlgContacts::IsGroupWithin(int32_t nGroupId, int32_t nAncestorId) {
+  // The walk up ends at the top, at a missing group, or after as many
+  // steps as there can be groups should the stored tree hold a loop.
+  for (int nStep = 0; nStep <= kGroupIds; ++nStep) {
+    if (nGroupId == nAncestorId) return true;
+    int32_t nParentId = 0;
+    CString strName;
+    if (nGroupId <= 0 || !m_contacts.fnGetGroup || !m_contacts.fnGetGroup(nGroupId, nParentId, strName)) return false;
+    nGroupId = nParentId;
+  }
+  return true;
+}
+
+LRESULT CChildDlgContacts::OnGroupDropped(WPARAM wParam, LPARAM lParam) {
+  const auto nGroupId = int32_t(wParam);
+  const auto nTargetId = int32_t(lParam);
+  int32_t nParentId = 0;
+  CString strName;
+  // A group dropped into itself or below itself would leave the tree.
+  if (!m_contacts.fnGetGroup || !m_contacts.fnModifyGroup || !m_contacts.fnGetGroup(nGroupId, nParentId, strName) ||
+      IsGroupWithin(nTargetId, nGroupId))
+    return 0;
+  m_contacts.fnModifyGroup(nGroupId, nTargetId, strName);
+  return 0;
+}
+
+void CChildDlgContacts::OnCreateGroup() {
+  CContactListModel& model = m_pList->Model();
+  int32_t nParentId = 0;
+  for (CContactListModel::TItem* pItem = model.GetSelectedItem(); pItem; pItem = model.GetParentItem(pItem))
+    if (model.GetItemType(pItem) == kContactListGroup) {
+      nParentId = model.GetItemGroupId(pItem);
+      break;
+    }
+  // One pass over the ids: each sibling bearing the name so far moves the
+  // number on.
+  const CString strBase = LoadResourceString(kNewGroupName);
+  CString strName = strBase;
+  int nCount = 0;
+  for (int32_t nId = 0; nId < kGroupIds && m_contacts.fnGetGroup; ++nId) {
+    int32_t nGroupParent = 0;
+    CString strGroupName;
+    if (m_contacts.fnGetGroup(nId, nGroupParent, strGroupName) && nGroupParent == nParentId &&
+        strGroupName.CompareNoCase(strName) == 0)
+      strName.Format("%s (%d)", strBase.GetString(), ++nCount);
+  }
+  if (m_contacts.fnAddGroup) m_contacts.fnAddGroup(nParentId, strName);
+}
+
+void CChildDlgContacts::OnRemoveFromMostUsed() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  if (model.GetItemType(pItem) != kContactListMostUsedEntry || !m_contacts.fnRemoveMostUsed) return;
+  CString strDestination = model.GetItemUserName(pItem);
+  if (strDestination.IsEmpty()) strDestination = model.GetItemDestination(pItem);
+  const int32_t nCountry = m_contacts.fnOwnCountry ? m_contacts.fnOwnCountry() : 0;
+  m_contacts.fnRemoveMostUsed(strDestination, nCountry, model.GetItemContactType(pItem));
+  model.RemoveItem(pItem);
+}
+
+void CChildDlgContacts::OnClearMostUsed() {
+  if (m_contacts.fnClearMostUsed && m_contacts.fnClearMostUsed()) m_pList->Model().RemoveAllMostUsedItems();
 }

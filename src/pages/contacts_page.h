@@ -47,6 +47,23 @@ struct TContactsPageServices {
   // The one contact holding the number; false when none or several do.
   std::function<bool(const CString& strNumber, int32_t nCountry, CString& strUserName, int32_t& nKind)>
       fnFindContactByNumber;
+  // The add-contact dialog for a new contact in the groups of the mask.
+  std::function<void(uint64_t nGroupMask)> fnOpenAddContactDialog;
+  // A Yes/No question; true on Yes.
+  std::function<bool(const CString& strQuestion)> fnAskYesNo;
+  // Asks the server to delete the contact; its row goes when it is reported removed.
+  std::function<void(const CString& strUserName, int32_t nKind)> fnDeleteContact;
+  std::function<void(int32_t nGroupId)> fnDeleteGroup;
+  // Stores the contact's new group mask at the server.
+  std::function<void(const CContact& contact)> fnSetContactGroups;
+  // Stores the group's new parent and name at the server.
+  std::function<void(int32_t nGroupId, int32_t nParentId, const CString& strName)> fnModifyGroup;
+  // Asks the server for a new group; the row comes when it is reported added.
+  std::function<void(int32_t nParentId, const CString& strName)> fnAddGroup;
+  // Removes the destination from the most-used list; true when it was there.
+  std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType)> fnRemoveMostUsed;
+  // Empties the most-used list; true when its emptied file was saved.
+  std::function<bool()> fnClearMostUsed;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -66,6 +83,11 @@ class CChildDlgContacts : public CPageBase {
   void RefreshList();
   // Adds or refreshes the destination's row in the most-used group.
   void UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded = nullptr);
+  // The Insert key: the add-contact dialog for the selected row's group.
+  void OnAddContact();
+  // The Delete key: deletes the selected contacts or group after asking;
+  // false when the selection holds neither.
+  bool DeleteSelection();
   // Calls the contact the way its kind asks for.
   void CallContact(const CContact& contact, bool bPhoneToPhone);
 
@@ -82,10 +104,22 @@ class CChildDlgContacts : public CPageBase {
   LRESULT OnChatIconClicked(WPARAM wParam, LPARAM lParam);
   LRESULT OnNumberClicked(WPARAM wParam, LPARAM lParam);
   LRESULT OnPhoneToPhoneClicked(WPARAM wParam, LPARAM lParam);
+  void OnDeleteContacts();
+  void OnDeleteGroup();
+  void OnRenameContact();
+  void OnRenameGroup();
+  void OnCreateGroup();
+  void OnRemoveFromMostUsed();
+  void OnClearMostUsed();
+  LRESULT OnContactDropped(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGroupRenamed(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGroupDropped(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
   bool SelectedContact(CContact& contact, int32_t* pType = nullptr);
+  // Whether the group is the ancestor group or lies below it.
+  bool IsGroupWithin(int32_t nGroupId, int32_t nAncestorId);
   void StartCall(int nType, const CString& strDestination, bool bPhoneToPhone);
 
   TContactsPageServices m_contacts;

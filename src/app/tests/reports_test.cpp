@@ -14,6 +14,8 @@
 #include "app/system_facts.h"
 #include "app/system_info.h"
 #include "app/update_check.h"
+#include "app/windows_integration.h"
+#include "base/identity.h"
 #include "operator/client/operator_process.h"
 
 namespace {
@@ -131,6 +133,37 @@ TEST_F(Reports, SystemInfoOfThisMachine) {
 TEST_F(Reports, ThisMachineRunsTheProgram) {
   EXPECT_TRUE(IsRunningWindowsSupported());
   EXPECT_TRUE(DisplayHasEnoughColours());
+}
+
+TEST_F(Reports, RunValueAndCalltoRegistration) {
+  auto runValue = [] {
+    char szValue[1024] = {};
+    DWORD nSize = sizeof szValue;
+    const LONG nResult = RegGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                      GetBrandProductName(), RRF_RT_REG_SZ, nullptr, szValue, &nSize);
+    return nResult == ERROR_SUCCESS ? CString(szValue) : CString("<none>");
+  };
+  const CString expected = "\"" + GetModulePath(true) + "\" -nosplash -minimized";
+  SetRunAtWindowsStart(true);
+  EXPECT_STREQ(expected.GetString(), runValue().GetString());
+  // A value that already names this executable stays as it is.
+  const CString own = "\"" + GetModulePath(true) + "\" -other";
+  RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", GetBrandProductName(),
+                  REG_SZ, own.GetString(), DWORD(own.GetLength() + 1));
+  SetRunAtWindowsStart(true);
+  EXPECT_STREQ(own.GetString(), runValue().GetString());
+  SetRunAtWindowsStart(false);
+  EXPECT_STREQ("<none>", runValue().GetString());
+
+  ASSERT_TRUE(RegisterCalltoProtocol(true));
+  EXPECT_TRUE(IsCalltoProtocolRegistered());
+  char szCommand[1024] = {};
+  DWORD nSize = sizeof szCommand;
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CLASSES_ROOT, "callto\\Shell\\open\\command", nullptr, RRF_RT_REG_SZ,
+                                        nullptr, szCommand, &nSize));
+  EXPECT_STREQ(("\"" + GetModulePath(true) + "\" -callto:\"%1\"").GetString(), szCommand);
+  EXPECT_TRUE(RegisterCalltoProtocol(false));
+  EXPECT_FALSE(IsCalltoProtocolRegistered());
 }
 
 }  // namespace

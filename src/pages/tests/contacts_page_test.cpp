@@ -3,6 +3,7 @@
 // group clears it; opening a group is remembered at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,12 +28,27 @@ class ContactsPage : public testing::Test {
       contact = it->second;
       return true;
     };
-    services.fnGetGroup = [](int32_t nId, int32_t& nParent, CString& strName) {
-      nParent = 0;
-      strName = "Friends";
-      return nId == 3;
+    services.fnGetGroup = [this](int32_t nId, int32_t& nParent, CString& strName) {
+      auto it = m_groups.find(nId);
+      if (it == m_groups.end()) return false;
+      nParent = it->second.first;
+      strName = it->second.second.c_str();
+      return true;
     };
-    services.fnOpenGroups = [] { return CString(";3;"); };
+    services.fnOpenAddContactDialog = [this](uint64_t nMask) { m_log.push_back("add " + std::to_string(nMask)); };
+    services.fnAskYesNo = [this](const CString& strQuestion) {
+      m_log.push_back("ask " + strQuestion.Std());
+      return m_bAnswerYes;
+    };
+    services.fnDeleteContact = [this](const CString& strUser, int32_t) { m_log.push_back("delete " + strUser.Std()); };
+    services.fnDeleteGroup = [this](int32_t nId) { m_log.push_back("delete group " + std::to_string(nId)); };
+    services.fnSetContactGroups = [this](const CContact& contact) {
+      m_log.push_back("groups " + contact.m_strUserName.Std() + " " + std::to_string(contact.m_nGroupId));
+    };
+    services.fnModifyGroup = [this](int32_t nId, int32_t nParent, const CString& strName) {
+      m_log.push_back("group " + std::to_string(nId) + " " + std::to_string(nParent) + " " + strName.Std());
+    };
+    services.fnOpenGroups = [] { return CString(";3;4;5;"); };
     services.fnSetOpenGroups = [this](const CString& strText) { m_log.push_back("open " + strText.Std()); };
     services.fnSetDialText = [this](const CString& strText) { m_log.push_back("dial " + strText.Std()); };
     services.fnClearDialText = [this] { m_log.push_back("clear"); };
@@ -60,6 +76,17 @@ class ContactsPage : public testing::Test {
         }
       return false;
     };
+    services.fnAddGroup = [this](int32_t nParent, const CString& strName) {
+      m_log.push_back("new group " + std::to_string(nParent) + " " + strName.Std());
+    };
+    services.fnRemoveMostUsed = [this](const CString& strTo, int32_t, int32_t nType) {
+      m_log.push_back("unused " + strTo.Std() + " " + std::to_string(nType));
+      return true;
+    };
+    services.fnClearMostUsed = [this] {
+      m_log.push_back("unused all");
+      return true;
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -79,7 +106,16 @@ class ContactsPage : public testing::Test {
   std::unique_ptr<CChildDlgContacts> m_pPage;
   std::map<std::string, CContact> m_contacts;
   std::vector<std::string> m_log;
-  std::map<std::string, TMostUsedEntry> m_mostUsed;  // by "destination/type"
+  // The log without the dial box's changes that selecting rows makes.
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> commands;
+    for (const std::string& strLine : m_log)
+      if (strLine.rfind("dial ", 0) != 0 && strLine != "clear") commands.push_back(strLine);
+    return commands;
+  }
+  std::map<std::string, TMostUsedEntry> m_mostUsed;
+  std::map<int32_t, std::pair<int32_t, std::string>> m_groups = {{3, {0, "Friends"}}};
+  bool m_bAnswerYes = true;  // by "destination/type"
 };
 
 TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
@@ -174,6 +210,90 @@ TEST_F(ContactsPage, MostUsedRowsFollowTheListAndTheStore) {
   EXPECT_EQ(CString("ann"), model.GetItemUserName(pEntry));
   EXPECT_EQ(3u, pEntry->pData->nCallCount);
   pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page_most_used");
+  // Removing the number's entry, then clearing the list.
+  CContactListModel::TItem* pNumber = nullptr;
+  ASSERT_TRUE(model.FindMostUsedItem("+4930999", 276, 0, pNumber));
+  model.SelectItem(pNumber, true, false);
+  m_log.clear();
+  m_pPage->SendMessage(WM_COMMAND, 33174);
+  EXPECT_EQ(1u, model.GetMostUsedGroup()->children.size());
+  m_pPage->SendMessage(WM_COMMAND, 33168);
+  EXPECT_TRUE(model.GetMostUsedGroup()->children.empty());
+  EXPECT_TRUE(model.FindContactItem("ann", eContactPhone, pEntry));  // the contact's own row stays
+  EXPECT_EQ((std::vector<std::string>{"unused +4930999 0", "unused all"}), Commands());
+}
+
+TEST_F(ContactsPage, AddDeleteAndRegroup) {
+  // Groups 3 > 4 > 5 and 6 beside them.
+  m_groups[4] = {3, "Work"};
+  m_groups[5] = {4, "Team"};
+  m_groups[6] = {0, "Other"};
+  for (int32_t nId : {3, 4, 5, 6}) m_pPage->UpdateGroup(nId);
+  AddContact("ann", "+4930", (uint64_t(1) << 4) | (uint64_t(1) << 6));
+  AddContact("bob", "+4931", 0);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  m_pPage->UpdateContact(nullptr, "bob", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  CContactListModel::TItem* pBob = nullptr;
+  CContactListModel::TItem* pGroup = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  ASSERT_TRUE(model.FindContactItem("bob", eContactPhone, pBob));
+  ASSERT_TRUE(model.FindGroupItem(6, pGroup));
+  // Nothing selected: group 0; a contact in group 4: mask 16; a group row: its own.
+  m_pPage->OnAddContact();
+  model.SelectItem(pAnn, true, false);
+  m_pPage->OnAddContact();
+  model.SelectItem(pBob, true, false);
+  m_pPage->OnAddContact();
+  model.SelectItem(pGroup, true, false);
+  m_pPage->OnAddContact();
+  EXPECT_EQ((std::vector<std::string>{"add 1", "add 16", "add 1", "add 64"}), Commands());
+  // The Delete key on a group asks and deletes it; on contacts, each one.
+  m_log.clear();
+  EXPECT_TRUE(m_pPage->DeleteSelection());
+  model.SelectItem(pAnn, true, false);
+  model.SelectItem(pBob, false, false);
+  m_bAnswerYes = false;
+  EXPECT_TRUE(m_pPage->DeleteSelection());
+  m_bAnswerYes = true;
+  EXPECT_TRUE(m_pPage->DeleteSelection());
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 32778);
+  const std::string strAskOne = "ask Are you sure you want to delete the selected contact?";
+  const std::string strAskMany = "ask Are you sure you want to delete the selected contacts?";
+  std::vector<std::string> commands = Commands();
+  ASSERT_EQ(8u, commands.size());
+  std::sort(commands.begin() + 4, commands.begin() + 6);  // in display order, whichever that is
+  EXPECT_EQ((std::vector<std::string>{"ask Are you sure you want to delete the selected group?", "delete group 6",
+                                      strAskMany, strAskMany, "delete ann", "delete bob", strAskOne, "delete ann"}),
+            commands);
+  // Dropping a contact of groups 4 and 6 on group 5 leaves it in group 5
+  // only; renaming a group to its own name sends nothing; a group dropped
+  // below itself stays where it is.
+  m_log.clear();
+  TContactListKey ann = {"ann", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 5, reinterpret_cast<WPARAM>(&ann), 5);
+  const CString strSame = "Work", strNew = "Job";
+  m_pPage->SendMessage(WM_APP + 7, 4, reinterpret_cast<LPARAM>(&strSame));
+  m_pPage->SendMessage(WM_APP + 7, 4, reinterpret_cast<LPARAM>(&strNew));
+  m_pPage->SendMessage(WM_APP + 8, 3, 5);  // into its own grandchild
+  m_pPage->SendMessage(WM_APP + 8, 4, 4);  // onto itself
+  m_pPage->SendMessage(WM_APP + 8, 5, 6);
+  m_pPage->SendMessage(WM_APP + 8, 5, 0);  // to the top level
+  EXPECT_EQ((std::vector<std::string>{"groups ann 32", "group 4 3 Job", "group 5 6 Team", "group 5 0 Team"}), m_log);
+  // A new group is numbered past its siblings' names; under a selected
+  // contact's group it goes into that group.
+  m_groups[7] = {0, "New group"};
+  m_groups[9] = {0, "new group (1)"};
+  m_groups[10] = {3, "New group (2)"};
+  m_log.clear();
+  model.ClearSelection();
+  m_pPage->SendMessage(WM_COMMAND, 33147);
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 33145);
+  EXPECT_EQ((std::vector<std::string>{"new group 0 New group (2)", "new group 4 New group"}), Commands());
 }
 
 }  // namespace
