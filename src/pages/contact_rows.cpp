@@ -108,3 +108,25 @@ CContactListModel::TItem* ApplyGroupRow(CContactListModel& model, int32_t nParen
   model.SetItemDisplayName(pItem, strName);
   return pItem;
 }
+
+CContactListModel::TItem* ApplyMostUsedRow(CContactListModel& model, const CString& strDestination,
+                                           int32_t nDestinationType, const TMostUsedEntry& entry, int32_t nCountry,
+                                           const TMostUsedOwner& owner, bool* pAdded) {
+  if (pAdded) *pAdded = false;
+  if (nDestinationType != 0 && !owner.bFound) return nullptr;
+  CString strRowDestination = strDestination;
+  CContactListModel::TItem* pItem = nullptr;
+  if (!owner.bFound || !model.FindMostUsedItem(owner.strUserName, nCountry, owner.nKind, pItem)) {
+    // A row found by the destination itself keeps the text it shows.
+    if (model.FindMostUsedItem(strDestination, nCountry, nDestinationType, pItem))
+      strRowDestination = model.GetItemDisplayName(pItem);
+  }
+  if (!pItem) {
+    pItem = model.AddMostUsedItem(strDestination, nDestinationType);
+    if (!pItem) return nullptr;
+    if (pAdded) *pAdded = true;
+  }
+  model.UpdateMostUsedItem(pItem, strRowDestination, nDestinationType, entry.nLastUse, uint32_t(entry.nUseCount),
+                           entry.nLastSmsUse, uint32_t(entry.nSmsUseCount), owner.strUserName, owner.nKind);
+  return pItem;
+}

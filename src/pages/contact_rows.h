@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "afx/afxstr.h"
+#include "base/mostusedentry.h"
 #include "pages/contact_list_model.h"
 
 class CContact;
@@ -31,3 +32,18 @@ CContactListModel::TItem* ApplyContactRow(CContactListModel& model, const CConta
 // Adds or refreshes the group's row, filed under its parent.
 CContactListModel::TItem* ApplyGroupRow(CContactListModel& model, int32_t nParentId, int32_t nGroupId,
                                         const CString& strName, const CString& strOpenGroups, bool* pAdded);
+
+// The contact a most-used destination belongs to, when there is one.
+struct TMostUsedOwner {
+  bool bFound = false;
+  CString strUserName;
+  int32_t nKind = 0;
+};
+// Adds or refreshes the row of the most-used entry (destination, type) in
+// the most-used group with the entry's figures, linked to its contact's
+// row. A user's or telephone-number contact's entry (type 1 or 2) is shown
+// only while its contact exists: none without an owner. *pAdded tells
+// whether a row was made.
+CContactListModel::TItem* ApplyMostUsedRow(CContactListModel& model, const CString& strDestination,
+                                           int32_t nDestinationType, const TMostUsedEntry& entry, int32_t nCountry,
+                                           const TMostUsedOwner& owner, bool* pAdded);

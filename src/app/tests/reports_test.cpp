@@ -10,8 +10,13 @@
 
 #include "app/error_report.h"
 #include "app/log_tails.h"
+#include "app/machine_checks.h"
 #include "app/system_facts.h"
+#include "app/system_info.h"
+#include "app/shortcut.h"
 #include "app/update_check.h"
+#include "app/windows_integration.h"
+#include "base/identity.h"
 #include "operator/client/operator_process.h"
 
 namespace {
@@ -91,6 +96,95 @@ TEST_F(Reports, FactsOfTheMachine) {
   EXPECT_EQ(0u, nSum);
   remove(path);
   EXPECT_NE(0u, GetExecutableByteSum());
+}
+
+TEST_F(Reports, SystemInfoOfThisMachine) {
+  EXPECT_EQ(0, CSystemInfo::GetOSName(true).Find("Microsoft\xAE Windows "));
+  EXPECT_NE(-1, CSystemInfo::GetOSName(true).Find("Build"));
+  EXPECT_FALSE(CSystemInfo::GetProcessorName().IsEmpty());
+  EXPECT_EQ(100.0, CSystemInfo::GetMemory(CSystemInfo::kTotalPhysical, kPercent));
+  const double freeShare = CSystemInfo::GetMemory(CSystemInfo::kAvailablePhysical, kPercent);
+  EXPECT_GE(freeShare, 0.0);
+  EXPECT_LE(freeShare, 100.0);
+  EXPECT_GT(CSystemInfo::GetMemory(CSystemInfo::kTotalVirtual, kMegabytes), 0.0);
+  EXPECT_EQ(0.0, CSystemInfo::GetMemory(6, kBytes));
+
+  std::vector<CString> drives;
+  ASSERT_TRUE(CSystemInfo::GetLogicalDrives(drives));
+  ASSERT_FALSE(drives.empty());
+  bool bFoundC = false;
+  for (const CString& drive : drives) bFoundC = bFoundC || drive.CompareNoCase("C:\\") == 0;
+  EXPECT_TRUE(bFoundC);
+  const double total = CSystemInfo::GetDiskSpace("C:\\", CSystemInfo::kDiskTotal, kBytes);
+  EXPECT_GT(total, 0.0);
+  EXPECT_LE(CSystemInfo::GetDiskSpace("C:\\", CSystemInfo::kDiskFree, kBytes), total);
+  EXPECT_EQ(-1.0, CSystemInfo::GetDiskSpace("C:\\no-such-folder\\", CSystemInfo::kDiskTotal, kBytes));
+  EXPECT_EQ(-1.0, CSystemInfo::GetDiskSpace("C:\\", 2, kBytes));
+
+  // The up time either comes back or names the step that failed.
+  CTimeSpan upTime;
+  CString error;
+  long nCode = 0;
+  if (!CSystemInfo::GetSystemUpTime(upTime, &error, &nCode)) {
+    EXPECT_EQ(0, error.Find("Error ")) << error.GetString();
+    EXPECT_NE(0, nCode);
+  }
+}
+
+TEST_F(Reports, ThisMachineRunsTheProgram) {
+  EXPECT_TRUE(IsRunningWindowsSupported());
+  EXPECT_TRUE(DisplayHasEnoughColours());
+}
+
+TEST_F(Reports, RunValueAndCalltoRegistration) {
+  auto runValue = [] {
+    char szValue[1024] = {};
+    DWORD nSize = sizeof szValue;
+    const LONG nResult = RegGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                      GetBrandProductName(), RRF_RT_REG_SZ, nullptr, szValue, &nSize);
+    return nResult == ERROR_SUCCESS ? CString(szValue) : CString("<none>");
+  };
+  const CString expected = "\"" + GetModulePath(true) + "\" -nosplash -minimized";
+  SetRunAtWindowsStart(true);
+  EXPECT_STREQ(expected.GetString(), runValue().GetString());
+  // A value that already names this executable stays as it is.
+  const CString own = "\"" + GetModulePath(true) + "\" -other";
+  RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", GetBrandProductName(),
+                  REG_SZ, own.GetString(), DWORD(own.GetLength() + 1));
+  SetRunAtWindowsStart(true);
+  EXPECT_STREQ(own.GetString(), runValue().GetString());
+  SetRunAtWindowsStart(false);
+  EXPECT_STREQ("<none>", runValue().GetString());
+
+  ASSERT_TRUE(RegisterCalltoProtocol(true));
+  EXPECT_TRUE(IsCalltoProtocolRegistered());
+  char szCommand[1024] = {};
+  DWORD nSize = sizeof szCommand;
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CLASSES_ROOT, "callto\\Shell\\open\\command", nullptr, RRF_RT_REG_SZ,
+                                        nullptr, szCommand, &nSize));
+  EXPECT_STREQ(("\"" + GetModulePath(true) + "\" -callto:\"%1\"").GetString(), szCommand);
+  EXPECT_TRUE(RegisterCalltoProtocol(false));
+  EXPECT_FALSE(IsCalltoProtocolRegistered());
+}
+
+TEST_F(Reports, ShortcutToThisProgram) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const int kFolder = 26;  // the user's application data
+  const CString name = "shortcut test";
+  CShortcut::Delete(name, kFolder);
+  ASSERT_TRUE(CShortcut::Create("_this", name, "-nosplash", kFolder, "Start it", "", 0));
+  EXPECT_TRUE(CShortcut::Exists(name, kFolder));
+  CString target, description;
+  EXPECT_TRUE(SUCCEEDED(CShortcut::Resolve(name, kFolder, nullptr, target, description)));
+  EXPECT_EQ(0, target.CompareNoCase(GetModulePath(true))) << target.GetString();
+  EXPECT_STREQ("Start it", description.GetString());
+  EXPECT_TRUE(CShortcut::Delete(name, kFolder));
+  EXPECT_FALSE(CShortcut::Exists(name, kFolder));
+
+  CString untouched = "as before";
+  EXPECT_EQ(0, CShortcut::ShortToLongPath("C:\\no\\such\\file.txt", untouched));
+  EXPECT_STREQ("as before", untouched.GetString());
+  CoUninitialize();
 }
 
 }  // namespace

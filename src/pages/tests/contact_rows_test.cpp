@@ -85,4 +85,52 @@ TEST_F(ContactRows, NumbersStateAndTheEchoContact) {
   EXPECT_FALSE(IsGroupOpenInText(";0;15;", 5));
 }
 
+TEST_F(ContactRows, MostUsedEntriesFollowTheirContacts) {
+  m_model.CreateMostUsedGroup();
+  const int32_t nGermany = 276;
+  TMostUsedEntry entry;
+  entry.nUseCount = 4;
+  entry.nSmsUseCount = 1;
+  // A number of no contact gets a row of its own; a second use refreshes it.
+  bool bAdded = false;
+  TItem* pNumber = ApplyMostUsedRow(m_model, "+4930123", 0, entry, nGermany, TMostUsedOwner(), &bAdded);
+  ASSERT_NE(nullptr, pNumber);
+  EXPECT_TRUE(bAdded);
+  entry.nUseCount = 5;
+  EXPECT_EQ(pNumber, ApplyMostUsedRow(m_model, "+4930123", 0, entry, nGermany, TMostUsedOwner(), &bAdded));
+  EXPECT_FALSE(bAdded);
+  EXPECT_EQ(5u, pNumber->pData->nCallCount);
+  EXPECT_EQ(CString("+4930123"), m_model.GetItemDisplayName(pNumber));
+  // A user's entry shows only while the contact exists, and then with the
+  // contact's row content.
+  CContact ann = Make("ann", eContactUser, 0);
+  ann.m_strFirstName = "Ann";
+  ApplyContactRow(m_model, ann, nullptr, "", nullptr);
+  TMostUsedOwner owner;
+  EXPECT_EQ(nullptr, ApplyMostUsedRow(m_model, "ann", 1, entry, nGermany, owner, &bAdded));
+  EXPECT_FALSE(bAdded);
+  owner.bFound = true;
+  owner.strUserName = "ann";
+  owner.nKind = eContactUser;
+  TItem* pAnn = ApplyMostUsedRow(m_model, "ann", 1, entry, nGermany, owner, &bAdded);
+  ASSERT_NE(nullptr, pAnn);
+  EXPECT_TRUE(bAdded);
+  EXPECT_EQ(CString("Ann"), m_model.GetItemNameLine(pAnn, 1));
+  EXPECT_EQ(pAnn, ApplyMostUsedRow(m_model, "ann", 1, entry, nGermany, owner, &bAdded));
+  EXPECT_FALSE(bAdded);
+  // A number that turns out to be a contact's joins the contact's row.
+  CContact bob = Make("bob", eContactPhone, 0);
+  bob.m_strFirstName = "Bob";
+  bob.m_astrNumbers[0] = "+4930123";
+  ApplyContactRow(m_model, bob, nullptr, "", nullptr);
+  TMostUsedOwner bobOwner;
+  bobOwner.bFound = true;
+  bobOwner.strUserName = "bob";
+  bobOwner.nKind = eContactPhone;
+  EXPECT_EQ(pNumber, ApplyMostUsedRow(m_model, "+4930123", 0, entry, nGermany, bobOwner, &bAdded));
+  EXPECT_FALSE(bAdded);
+  EXPECT_EQ(CString("Bob"), m_model.GetItemNameLine(pNumber, 1));
+  EXPECT_EQ(2u, m_model.GetMostUsedGroup()->children.size());
+}
+
 }  // namespace
