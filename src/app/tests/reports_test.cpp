@@ -13,6 +13,7 @@
 #include "app/machine_checks.h"
 #include "app/system_facts.h"
 #include "app/system_info.h"
+#include "app/shortcut.h"
 #include "app/update_check.h"
 #include "app/windows_integration.h"
 #include "base/identity.h"
@@ -164,6 +165,26 @@ TEST_F(Reports, RunValueAndCalltoRegistration) {
   EXPECT_STREQ(("\"" + GetModulePath(true) + "\" -callto:\"%1\"").GetString(), szCommand);
   EXPECT_TRUE(RegisterCalltoProtocol(false));
   EXPECT_FALSE(IsCalltoProtocolRegistered());
+}
+
+TEST_F(Reports, ShortcutToThisProgram) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const int kFolder = 26;  // the user's application data
+  const CString name = "shortcut test";
+  CShortcut::Delete(name, kFolder);
+  ASSERT_TRUE(CShortcut::Create("_this", name, "-nosplash", kFolder, "Start it", "", 0));
+  EXPECT_TRUE(CShortcut::Exists(name, kFolder));
+  CString target, description;
+  EXPECT_TRUE(SUCCEEDED(CShortcut::Resolve(name, kFolder, nullptr, target, description)));
+  EXPECT_EQ(0, target.CompareNoCase(GetModulePath(true))) << target.GetString();
+  EXPECT_STREQ("Start it", description.GetString());
+  EXPECT_TRUE(CShortcut::Delete(name, kFolder));
+  EXPECT_FALSE(CShortcut::Exists(name, kFolder));
+
+  CString untouched = "as before";
+  EXPECT_EQ(0, CShortcut::ShortToLongPath("C:\\no\\such\\file.txt", untouched));
+  EXPECT_STREQ("as before", untouched.GetString());
+  CoUninitialize();
 }
 
 }  // namespace
