@@ -76,6 +76,21 @@ class ContactsPage : public testing::Test {
         }
       return false;
     };
+    services.fnAddGroup = [this](int32_t nParent, const CString& strName) {
+      m_log.push_back("new group " + std::to_string(nParent) + " " + strName.Std());
+    };
+    services.fnRemoveMostUsed = [this](const CString& strTo, int32_t, int32_t nType) {
+      m_log.push_back("unused " + strTo.Std() + " " + std::to_string(nType));
+      return true;
+    };
+    services.fnClearMostUsed = [this] {
+      m_log.push_back("unused all");
+      return true;
+    };
+    services.fnModifyContact = [this](const CString& strOld, const CContact& contact) {
+      m_log.push_back("modify " + strOld.Std() + " as " + contact.m_strUserName.Std() + ": " +
+                      contact.m_strFirstName.Std() + "/" + contact.m_strLastName.Std() + "/" + contact.m_strCompany.Std());
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -199,6 +214,17 @@ TEST_F(ContactsPage, MostUsedRowsFollowTheListAndTheStore) {
   EXPECT_EQ(CString("ann"), model.GetItemUserName(pEntry));
   EXPECT_EQ(3u, pEntry->pData->nCallCount);
   pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page_most_used");
+  // Removing the number's entry, then clearing the list.
+  CContactListModel::TItem* pNumber = nullptr;
+  ASSERT_TRUE(model.FindMostUsedItem("+4930999", 276, 0, pNumber));
+  model.SelectItem(pNumber, true, false);
+  m_log.clear();
+  m_pPage->SendMessage(WM_COMMAND, 33174);
+  EXPECT_EQ(1u, model.GetMostUsedGroup()->children.size());
+  m_pPage->SendMessage(WM_COMMAND, 33168);
+  EXPECT_TRUE(model.GetMostUsedGroup()->children.empty());
+  EXPECT_TRUE(model.FindContactItem("ann", eContactPhone, pEntry));  // the contact's own row stays
+  EXPECT_EQ((std::vector<std::string>{"unused +4930999 0", "unused all"}), Commands());
 }
 
 TEST_F(ContactsPage, AddDeleteAndRegroup) {
@@ -260,6 +286,30 @@ TEST_F(ContactsPage, AddDeleteAndRegroup) {
   m_pPage->SendMessage(WM_APP + 8, 5, 6);
   m_pPage->SendMessage(WM_APP + 8, 5, 0);  // to the top level
   EXPECT_EQ((std::vector<std::string>{"groups ann 32", "group 4 3 Job", "group 5 6 Team", "group 5 0 Team"}), m_log);
+  // Names edited in place: a telephone-number contact takes its new full
+  // name as key; unchanged or emptied names send nothing.
+  m_log.clear();
+  const CString strNames = "Ann\r\n\r\nLee", strEmpty = "";
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strNames));
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strEmpty));
+  m_contacts["ann"].m_strFirstName = "Ann";
+  m_contacts["ann"].m_strLastName = "Lee";
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strNames));
+  ASSERT_EQ(1u, m_log.size());
+  EXPECT_EQ(0u, m_log[0].find("modify ann as ")) << m_log[0];
+  EXPECT_NE(std::string::npos, m_log[0].find(": Ann/Lee/")) << m_log[0];
+  // A new group is numbered past its siblings' names; under a selected
+  // contact's group it goes into that group.
+  m_groups[7] = {0, "New group"};
+  m_groups[9] = {0, "new group (1)"};
+  m_groups[10] = {3, "New group (2)"};
+  m_log.clear();
+  model.ClearSelection();
+  m_pPage->SendMessage(WM_COMMAND, 33147);
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 33145);
+  EXPECT_EQ((std::vector<std::string>{"new group 0 New group (2)", "new group 4 New group"}), Commands());
 }
 
 }  // namespace
