@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_COMMAND(kCreateSubgroupCommand, OnCreateGroup)
   ON_COMMAND(kRemoveFromMostUsedCommand, OnRemoveFromMostUsed)
   ON_COMMAND(kClearMostUsedCommand, OnClearMostUsed)
+  ON_MESSAGE(kContactRenamed, OnContactRenamed)
   ON_MESSAGE(kContactsDropped, OnContactDropped)
   ON_MESSAGE(kGroupRenamed, OnGroupRenamed)
   ON_MESSAGE(kGroupDropped, OnGroupDropped)
@@ -458,4 +459,35 @@ void CChildDlgContacts::OnRemoveFromMostUsed() {
 
 void CChildDlgContacts::OnClearMostUsed() {
   if (m_contacts.fnClearMostUsed && m_contacts.fnClearMostUsed()) m_pList->Model().RemoveAllMostUsedItems();
+}
+
+LRESULT CChildDlgContacts::OnContactRenamed(WPARAM wParam, LPARAM lParam) {
+  const auto* pKey = reinterpret_cast<const TContactListKey*>(wParam);
+  const auto* pText = reinterpret_cast<const CString*>(lParam);
+  CContact contact;
+  if (!pKey || !pText || !m_contacts.fnGetContact || !m_contacts.fnModifyContact ||
+      !m_contacts.fnGetContact(pKey->strUserName, pKey->nContactType, contact))
+    return 0;
+  CContact edited = contact;
+  SetContactNamesFromText(*pText, edited, pKey->nContactType);
+  const bool bNamesChanged = edited.m_strFirstName != contact.m_strFirstName ||
+                             edited.m_strMiddleName != contact.m_strMiddleName ||
+                             edited.m_strLastName != contact.m_strLastName;
+  contact.m_strFirstName = edited.m_strFirstName;
+  contact.m_strMiddleName = edited.m_strMiddleName;
+  contact.m_strLastName = edited.m_strLastName;
+  if (pKey->nContactType == eContactPhone) {
+    // A telephone-number contact is keyed by its full name: it takes the
+    // new one, and never an empty one.
+    const bool bAnyName = !edited.m_strFirstName.IsEmpty() || !edited.m_strMiddleName.IsEmpty() ||
+                          !edited.m_strLastName.IsEmpty() || !edited.m_strCompany.IsEmpty();
+    if (!bAnyName || (!bNamesChanged && edited.m_strCompany == contact.m_strCompany)) return 0;
+    contact.m_strCompany = edited.m_strCompany;
+    contact.m_strUserName = contact.GetFullName();
+  } else {
+    if (!bNamesChanged) return 0;
+    contact.m_strCompany.Empty();
+  }
+  m_contacts.fnModifyContact(pKey->strUserName, contact);
+  return 0;
 }

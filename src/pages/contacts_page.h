@@ -62,6 +62,8 @@ struct TContactsPageServices {
   std::function<void(int32_t nParentId, const CString& strName)> fnAddGroup;
   // Removes the destination from the most-used list; true when it was there.
   std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType)> fnRemoveMostUsed;
+  // Stores the contact's new names (and user name) at the server.
+  std::function<void(const CString& strOldUserName, const CContact& contact)> fnModifyContact;
   // Empties the most-used list; true when its emptied file was saved.
   std::function<bool()> fnClearMostUsed;
 };
@@ -111,6 +113,7 @@ class CChildDlgContacts : public CPageBase {
   void OnCreateGroup();
   void OnRemoveFromMostUsed();
   void OnClearMostUsed();
+  LRESULT OnContactRenamed(WPARAM wParam, LPARAM lParam);
   LRESULT OnContactDropped(WPARAM wParam, LPARAM lParam);
   LRESULT OnGroupRenamed(WPARAM wParam, LPARAM lParam);
   LRESULT OnGroupDropped(WPARAM wParam, LPARAM lParam);

@@ -230,28 +230,13 @@ TEST_F(LogonDialog, SignUpChecksComeInTheirOrderAndFiveRefusalsClose) {
         FillSignUp(hPage, "john.doe(2)", "secret1", "aaaaaa");
         ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return true;
-      })
-      // Each counted refusal leaves the form; OK sends it again.
-      .Then([&] { return boxes.size() == 1; })
-      .Then([&] {
-        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return true;
-      })
-      .Then([&] { return boxes.size() == 2; })
-      .Then([&] {
-        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return true;
-      })
-      .Then([&] { return boxes.size() == 3; })
-      .Then([&] {
-        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return true;
-      })
-      .Then([&] { return boxes.size() == 4; })
-      .Then([&] {
-        ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return true;
       });
+  // Each counted refusal leaves the form; OK sends it again, up to the fifth.
+  for (size_t nShown = 1; nShown <= 4; ++nShown)
+    script.Then([&, nShown] { return boxes.size() == nShown; }).Then([&] {
+      ::PostMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return true;
+    });
   EXPECT_EQ(IDCANCEL, accounttest::RunModal(dialog, script));
   EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
   EXPECT_EQ(5u, scripted.registered.size());

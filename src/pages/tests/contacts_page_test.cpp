@@ -87,6 +87,10 @@ class ContactsPage : public testing::Test {
       m_log.push_back("unused all");
       return true;
     };
+    services.fnModifyContact = [this](const CString& strOld, const CContact& contact) {
+      m_log.push_back("modify " + strOld.Std() + " as " + contact.m_strUserName.Std() + ": " +
+                      contact.m_strFirstName.Std() + "/" + contact.m_strLastName.Std() + "/" + contact.m_strCompany.Std());
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -282,6 +286,18 @@ TEST_F(ContactsPage, AddDeleteAndRegroup) {
   m_pPage->SendMessage(WM_APP + 8, 5, 6);
   m_pPage->SendMessage(WM_APP + 8, 5, 0);  // to the top level
   EXPECT_EQ((std::vector<std::string>{"groups ann 32", "group 4 3 Job", "group 5 6 Team", "group 5 0 Team"}), m_log);
+  // Names edited in place: a telephone-number contact takes its new full
+  // name as key; unchanged or emptied names send nothing.
+  m_log.clear();
+  const CString strNames = "Ann\r\n\r\nLee", strEmpty = "";
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strNames));
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strEmpty));
+  m_contacts["ann"].m_strFirstName = "Ann";
+  m_contacts["ann"].m_strLastName = "Lee";
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strNames));
+  ASSERT_EQ(1u, m_log.size());
+  EXPECT_EQ(0u, m_log[0].find("modify ann as ")) << m_log[0];
+  EXPECT_NE(std::string::npos, m_log[0].find(": Ann/Lee/")) << m_log[0];
   // A new group is numbered past its siblings' names; under a selected
   // contact's group it goes into that group.
   m_groups[7] = {0, "New group"};
