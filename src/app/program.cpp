@@ -2,6 +2,7 @@
 
 #include "app/instance_handover.h"
 #include "app/log_tails.h"
+#include "app/text_checks.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
@@ -68,6 +69,7 @@ int CProgram::Run(int nShowCmd) {
   services.pProfile = m_pProfile.get();
   services.pSettingsHost = m_pSettingsHost.get();
   services.pSystem = m_pSystem.get();
+  services.pfnIsEmailAddress = IsValidEmailAddress;
   services.pCallKernel = m_pCallFactory->Host();
   services.pHistory = m_pHistory.get();
   services.pMessages = m_pMessages.get();
