@@ -24,6 +24,10 @@ constexpr UINT kCreateSubgroupCommand = 33145;
 constexpr UINT kRemoveFromMostUsedCommand = 33174;
 constexpr UINT kClearMostUsedCommand = 33168;
 constexpr UINT kNewGroupName = 672;
+constexpr UINT kFirstNumberCommand = 32793;
+constexpr UINT kLastNumberCommand = 32802;
+constexpr UINT kIncomingNumberCommand = 32939;
+constexpr UINT kComputerCommand = 32956;
 constexpr UINT kSetSpeedDialCommand = 32962;
 constexpr UINT kAskDeleteContact = 175;
 constexpr UINT kAskDeleteContacts = 176;
@@ -60,6 +64,9 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_COMMAND(kDeleteGroupCommand, OnDeleteGroup)
   ON_COMMAND(kRenameContactCommand, OnRenameContact)
   ON_COMMAND(kRenameGroupCommand, OnRenameGroup)
+  ON_COMMAND_RANGE(kFirstNumberCommand, kLastNumberCommand, OnCallNumber)
+  ON_COMMAND(kIncomingNumberCommand, OnCallIncomingNumber)
+  ON_COMMAND(kComputerCommand, OnCallComputer)
   ON_COMMAND(kSetSpeedDialCommand, OnSetSpeedDial)
   ON_COMMAND(kCreateGroupCommand, OnCreateGroup)
   ON_COMMAND(kCreateSubgroupCommand, OnCreateGroup)
@@ -531,4 +538,24 @@ void CChildDlgContacts::OnSetSpeedDial() {
   else
     speedDial.SetSlot(strUserName, nKind, strSlot, true);
   model.SetItemSpeedDial(pItem, strSlot);
+}
+
+void CChildDlgContacts::OnCallNumber(UINT nId) {
+  const int nIndex = int(nId - kFirstNumberCommand);
+  CContact contact;
+  if (nIndex < 0 || nIndex >= 2 * kContactNumbers || !SelectedContact(contact)) return;
+  const CString& strNumber = nIndex < kContactNumbers ? contact.m_astrNumbers[nIndex]
+                                                      : contact.m_astrSecondNumbers[nIndex - kContactNumbers];
+  if (!strNumber.IsEmpty()) StartCall(2, strNumber, false);
+}
+
+void CChildDlgContacts::OnCallIncomingNumber() {
+  CContact contact;
+  if (SelectedContact(contact) && !contact.m_strIncomingNumber.IsEmpty())
+    StartCall(2, "+" + contact.m_strIncomingNumber, false);
+}
+
+void CChildDlgContacts::OnCallComputer() {
+  CContact contact;
+  if (SelectedContact(contact)) StartCall(contact.m_eStatus == kOnlineSip ? 3 : 1, contact.m_strUserName, false);
 }

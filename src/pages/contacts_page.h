@@ -116,6 +116,9 @@ class CChildDlgContacts : public CPageBase {
   void OnDeleteGroup();
   void OnRenameContact();
   void OnRenameGroup();
+  void OnCallNumber(UINT nId);
+  void OnCallIncomingNumber();
+  void OnCallComputer();
   void OnCreateGroup();
   void OnSetSpeedDial();
   void OnRemoveFromMostUsed();

@@ -333,6 +333,21 @@ TEST_F(ContactsPage, AddDeleteAndRegroup) {
   EXPECT_EQ((std::vector<std::string>{"new group 0 New group (2)", "new group 4 New group"}), Commands());
 }
 
+TEST_F(ContactsPage, CallCommandsOnTheSelectedContact) {
+  AddContact("ann", "+4930", 0);
+  m_contacts["ann"].m_astrSecondNumbers[1] = "+4940";
+  m_contacts["ann"].m_eStatus = EUserStatus(8);  // online through SIP
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  m_pPage->SendMessage(WM_COMMAND, 32793);  // nothing selected
+  model.SelectItem(pAnn, true, false);
+  m_log.clear();
+  for (UINT nId : {32793u, 32794u, 32799u, 32956u}) m_pPage->SendMessage(WM_COMMAND, nId);
+  EXPECT_EQ((std::vector<std::string>{"call 2 +4930", "call 2 +4940", "call 3 ann"}), Commands());
+}
+
 TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
   AddContact("ann", "+4930", 0);
   AddContact("bob", "+4931", 0);
