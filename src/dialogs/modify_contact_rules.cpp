@@ -38,3 +38,69 @@ int FirstInvalidEditableNumber(const TModifyContactFields& fields, int32_t nOwnC
   }
   return -1;
 }
+
+CString ModifyContactTitle(const CContact& contact) {
+  CString strTitle = FormatContactName(contact, "FMLC");
+  if (strTitle.IsEmpty()) strTitle = contact.m_strDisplayName;
+  if (!strTitle.IsEmpty() && strTitle != contact.m_strUserName) return strTitle;
+  return contact.m_strUserName;
+}
+
+TModifyContactFields ModifyContactFieldsFrom(const CContact& contact) {
+  TModifyContactFields fields;
+  fields.nKind = contact.m_eKind;
+  FillSuppliedNumbers(contact, fields);
+  const bool bUser = contact.m_eKind == eContactUser;
+  for (int i = 0; i < kContactNumbers; ++i) {
+    fields.astrEditable[i] = bUser ? contact.m_astrSecondNumbers[i] : contact.m_astrNumbers[i];
+    fields.anTypes[i] = bUser ? contact.m_anSecondNumberTypes[i] : contact.m_anNumberTypes[i];
+  }
+  const bool bNoFirstName = contact.m_strFirstName.IsEmpty() && contact.m_strMiddleName.IsEmpty() &&
+                            contact.m_strCompany.IsEmpty();
+  fields.strFirstName = bNoFirstName ? ModifyContactTitle(contact) : contact.m_strFirstName;
+  fields.strMiddleName = contact.m_strMiddleName;
+  fields.strLastName = contact.m_strLastName;
+  if (!bUser) {
+    fields.strCompany = contact.m_strCompany;
+    fields.strEmail = contact.m_strEmail;
+    fields.strAddress = contact.m_strAddress;
+    fields.strZipCode = contact.m_strZipCode;
+    fields.strCity = contact.m_strCity;
+    fields.strState = contact.m_strProvince;
+    fields.nCountry = contact.m_nCountry;
+  }
+  return fields;
+}
+
+void ApplyModifyContactFields(const TModifyContactFields& fields, CContact& contact) {
+  const bool bUser = contact.m_eKind == eContactUser;
+  for (int i = 0; i < kContactNumbers; ++i) {
+    CString& strNumber = bUser ? contact.m_astrSecondNumbers[i] : contact.m_astrNumbers[i];
+    uint32_t& nType = bUser ? contact.m_anSecondNumberTypes[i] : contact.m_anNumberTypes[i];
+    strNumber = Trimmed(fields.astrEditable[i]);
+    nType = fields.anTypes[i];
+  }
+  if (bUser) return;
+  contact.m_strFirstName = fields.strFirstName;
+  contact.m_strMiddleName = fields.strMiddleName;
+  contact.m_strLastName = fields.strLastName;
+  // Named before the company is set, so the company never makes the name.
+  contact.m_strUserName = contact.GetFullName();
+  contact.m_strCompany = fields.strCompany;
+  contact.m_strEmail = fields.strEmail;
+  contact.m_strAddress = fields.strAddress;
+  contact.m_strZipCode = fields.strZipCode;
+  contact.m_strCity = fields.strCity;
+  contact.m_strProvince = fields.strState;
+  contact.m_nCountry = fields.nCountry;
+}
+
+CString FitBannerTitle(const CString& strTitle, int nWidth, int nCharWidth) {
+  if (nCharWidth < 1) nCharWidth = 1;
+  const int nLength = strTitle.GetLength();
+  if (nWidth >= 6 * nCharWidth + nLength * nCharWidth) return strTitle;
+  const int nKeep = nWidth / nCharWidth - 6;
+  CString strCut;
+  strCut.Format("%s...", (LPCTSTR)strTitle.Left(nKeep > 0 ? nKeep : 0));
+  return strCut;
+}

@@ -2,6 +2,8 @@
 // numbers a user of the service supplies are shown read-only and are not
 // checked (the user cannot change them); a phone contact has none, so those
 // fields are cleared; OK needs a name, and for a phone contact a number.
+// The fields come from the contact and go back into it, and the title is
+// cut to fit the banner.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +14,40 @@
 struct TModifyContactFields {
   int32_t nKind = 0;
   CString astrEditable[kContactNumbers];  // the numbers the user edits
+  uint32_t anTypes[kContactNumbers] = {};  // their types, 0 none
   CString astrSupplied[kContactNumbers];  // read-only: supplied by a user of the service
   CString strFirstName;
   CString strMiddleName;
   CString strLastName;
   CString strCompany;
+  CString strEmail;
+  CString strAddress;
+  CString strZipCode;
+  CString strCity;
+  CString strState;
+  int32_t nCountry = 0;
 };
+
+// The title of the contact: its formatted name (first, middle, last name
+// and company), else its display name, when that differs from the user
+// name; otherwise the user name.
+CString ModifyContactTitle(const CContact& contact);
+
+// The fields for the contact: a user of the service edits its private
+// second set of numbers beside the ones it supplies; a phone contact its
+// own numbers, names and address. A contact with no first or middle name
+// and no company shows its title as the first name.
+TModifyContactFields ModifyContactFieldsFrom(const CContact& contact);
+
+// Writes the edited fields back: a user of the service takes only its
+// second set of numbers; a phone contact the numbers, names (its user name
+// made from them before the company is set) and address.
+void ApplyModifyContactFields(const TModifyContactFields& fields, CContact& contact);
+
+// The title cut to a banner nWidth wide, in characters nCharWidth wide:
+// when it does not fit with six characters to spare, its first
+// nWidth / nCharWidth - 6 characters and "...".
+CString FitBannerTitle(const CString& strTitle, int nWidth, int nCharWidth);
 
 // The read-only numbers for the contact: a user's own numbers, none for a
 // phone contact (whatever an earlier contact left there is cleared).

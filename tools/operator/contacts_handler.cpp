@@ -8,7 +8,7 @@ using E = CVoipSignalingMessageV2;
 
 std::vector<int32_t> CContactsHandler::Types() const {
   return {MT_ADD_CONTACT,      MT_REMOVE_CONTACT,    MT_APPROVE_CONTACT, MT_SEARCH_USERS, MT_SET_PROFILE,
-          MT_MODIFY_CONTACT,   MT_CHANGE_PASSWORD,   MT_SET_STATUS,      MT_SUBMIT_EMAIL,
+          MT_MODIFY_CONTACT,   MT_SET_STATUS,      MT_SUBMIT_EMAIL,
           MT_MAIL_REQUEST,     MT_ADD_GROUP,         MT_MODIFY_GROUP,    MT_REMOVE_GROUP, MT_RENAME_CONTACT,
           MT_MOVE_CONTACT,     MT_CHARGE_INFO,       MT_DISPLAY_PICTURE, MT_USER_LOOKUP,  MT_KEEPALIVE};
 }
@@ -66,9 +66,6 @@ void CContactsHandler::OnMessage(CServerLink& link, TClientSession& session, con
       break;
     case MT_MODIFY_CONTACT:
       CheckElements(m_log, message, {E::eUsernameV1, E::eUserInfoV2, E::eContactGroupNrV1, E::ePhoneNrInfoV1});
-      break;
-    case MT_CHANGE_PASSWORD:
-      CheckElements(m_log, message, {E::ePasswordV1, E::eOldPasswordV1});
       break;
     case MT_SET_STATUS:
       CheckElements(m_log, message, {E::eUserstatusV2});
@@ -130,10 +127,6 @@ void CContactsHandler::Answer(CServerLink& link, TClientSession& session, const 
       InitServerMessage(reply, MT_MODIFY_CONTACT_REPLY, 1);
       EchoElement(request, reply, &E::m_ieUserInfoV2, E::eUserInfoV2);
       EchoElement(request, reply, &E::m_ieUsernameV1, E::eUsernameV1);
-      break;
-    case MT_CHANGE_PASSWORD:
-      InitServerMessage(reply, MT_CHANGE_PASSWORD_REPLY, 1);
-      EchoElement(request, reply, &E::m_iePasswordV1, E::ePasswordV1);
       break;
     case MT_SET_STATUS:
       InitServerMessage(reply, MT_SET_STATUS_REPLY, 1);

@@ -1,6 +1,6 @@
 // The handler of the contact family: the operator's contact book of every
 // user (two groups, two users and a telephone number), pushed after each
-// logon, and the answers to the account, contact, group, presence, search
+// logon, and the answers to the profile, contact, group, presence, search
 // and charge requests, each checked for its elements and answered with the
 // request's QueryIdV1. Commands:
 //

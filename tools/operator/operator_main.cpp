@@ -33,6 +33,7 @@
 #include <string>
 
 #include "blob_keys.h"
+#include "operator/account_handler.h"
 #include "operator/connection_handler.h"
 #include "operator/contacts_handler.h"
 #include "operator/control_channel.h"
@@ -138,6 +139,7 @@ class COperator {
     m_server.AddHandler(std::move(pRelay));
     m_server.AddHandler(std::make_unique<loopop::CPstnHandler>(m_log, m_media, pPeerCalls));
     m_server.AddHandler(std::make_unique<loopop::CSmsHandler>(m_log));
+    m_server.AddHandler(std::make_unique<loopop::CAccountHandler>(m_log));
     if (!m_server.Open(Address(m_options.strAddress, m_options.nUdpPort),
                        Address(m_options.strAddress, m_options.nTcpPort), m_options.bTcp, strError) ||
         !m_media.Open(m_options.nMediaTcpPort, strError) ||

@@ -38,8 +38,14 @@ void CSessionHandler::OnMessage(CServerLink& link, TClientSession& session, cons
 void CSessionHandler::OnLogon(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) {
   const bool bLogon = message.m_ieHeaderV2.nMessageType == MT_LOGON;
   const std::string strUser = message.m_ieHeaderV2.strUserName.GetString();
-  const uint32_t nResult = m_strLogonMode == "refuse" ? m_nRefusal : 1;
+  if (!bLogon && m_strRegisterMode == "silent") {
+    m_log.Add("register " + strUser + " not answered");
+    return;
+  }
+  const uint32_t nResult = bLogon ? (m_strLogonMode == "refuse" ? m_nRefusal : 1)
+                                  : (m_strRegisterMode == "refuse" ? m_nRegisterRefusal : 1);
   CVoipSignalingMessageV2 reply = ServerMessage(bLogon ? MT_LOGON_REPLY : MT_REGISTER_REPLY, int32_t(nResult));
+  if (!bLogon && nResult != 1) reply.m_ieResultV1.strText = m_strRegisterText.c_str();
   if (nResult == 1) {
     auto& info = reply.m_ieUserInfoV2;
     info.nKind = 1;
@@ -89,6 +95,13 @@ bool CSessionHandler::OnCommand(CServerLink& link, const std::string& strVerb, s
   if (strVerb == "logon") {
     args >> m_strLogonMode;
     if (m_strLogonMode == "refuse") args >> m_nRefusal;
+  } else if (strVerb == "register") {
+    args >> m_strRegisterMode;
+    m_strRegisterText.clear();
+    if (m_strRegisterMode == "refuse") {
+      args >> m_nRegisterRefusal;
+      std::getline(args >> std::ws, m_strRegisterText);
+    }
   } else if (strVerb == "logon-interval") {
     args >> m_nLogonUnit >> m_nLogonInterval;
   } else if (strVerb == "heartbeat") {

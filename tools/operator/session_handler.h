@@ -4,6 +4,9 @@
 //   logon ok | refuse <result> | incomplete   how the next logons are answered
 //                                             (incomplete: a 101 without its
 //                                             heartbeat interval)
+//   register ok | refuse <result> [<text>] | silent
+//                                             how the next registrations are
+//                                             answered (silent: not at all)
 //   logon-interval <unit> <value>             HeartbeatIntervalV1 of the logon reply
 //   heartbeat answer | silent | result16 | result7
 //   heartbeat-interval <unit> <value>         the next heartbeat reply carries it
@@ -39,6 +42,9 @@ class CSessionHandler : public IMessageHandler {
   TLoggedOn m_fnLoggedOn;
   std::string m_strLogonMode = "ok";
   uint32_t m_nRefusal = 2;
+  std::string m_strRegisterMode = "ok";
+  uint32_t m_nRegisterRefusal = 2;
+  std::string m_strRegisterText;
   uint32_t m_nLogonUnit = 3;
   uint32_t m_nLogonInterval = 30;
   std::string m_strHeartbeatMode = "answer";

@@ -7,7 +7,8 @@
 // answers. The model text is CSkypePeerModel::Parse's. A client's commands
 // are answered after the client's send has returned, as the real program
 // does, each reply a WM_COPYDATA of its own; commands from any window but
-// the attached client are dropped. The program ends on WM_CLOSE, and by
+// the attached client are dropped. The last chat message a client sent is
+// the window's title. The program ends on WM_CLOSE, and by
 // itself after ten minutes so that a failed test leaves nothing running.
 #include <windows.h>
 
@@ -46,6 +47,9 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
       if (reinterpret_cast<HWND>(wParam) != g_peer.hClient || !pData || !pData->lpData) return FALSE;
       std::string command(static_cast<const char*>(pData->lpData), pData->cbData);
       while (!command.empty() && command.back() == 0) command.pop_back();
+      // The last chat message taken is the window's title, where a test
+      // reads it.
+      if (command.find("MESSAGE ") != std::string::npos) SetWindowTextA(hWnd, command.c_str());
       for (const std::string& reply : g_peer.model.Answer(command)) g_peer.replies.push_back(reply);
       PostMessageA(hWnd, kSendReply, 0, 0);
       return TRUE;

@@ -53,4 +53,79 @@ TEST(ModifyContactRules, OnlyEditableNumbersAreChecked) {
   EXPECT_EQ(FirstInvalidEditableNumber(fields, 528), 3);
 }
 
+TEST(ModifyContactRules, Titles) {
+  struct TCase {
+    const char* pszUser;
+    const char* pszDisplay;
+    const char* pszFirst;
+    const char* pszCompany;
+    const char* pszTitle;
+  };
+  const TCase cases[] = {
+      {"ann77", "", "Ann", "", "Ann"},         // the formatted name differs from the user name
+      {"Ann", "", "Ann", "", "Ann"},           // equal: the user name
+      {"ann77", "Annie", "", "", "ann77"},     // no name: the user name
+      {"", "Annie", "", "", "Annie"},          // nor a user name: the display name
+      {"ann77", "", "", "Acme", "Acme"},       // the company counts
+  };
+  for (const TCase& c : cases) {
+    CContact contact;
+    contact.m_strUserName = c.pszUser;
+    contact.m_strDisplayName = c.pszDisplay;
+    contact.m_strFirstName = c.pszFirst;
+    contact.m_strCompany = c.pszCompany;
+    EXPECT_EQ(ModifyContactTitle(contact), c.pszTitle) << c.pszUser << "/" << c.pszDisplay << "/" << c.pszFirst;
+  }
+}
+
+TEST(ModifyContactRules, AUserEditsOnlyItsSecondNumbers) {
+  CContact user;
+  user.m_eKind = eContactUser;
+  user.m_strUserName = "ann77";
+  user.m_strDisplayName = "Annie";
+  user.m_astrNumbers[0] = "+31151234567";
+  user.m_astrSecondNumbers[1] = "+4930111";
+  user.m_anSecondNumberTypes[1] = 3;
+  user.m_strCity = "Delft";
+  TModifyContactFields fields = ModifyContactFieldsFrom(user);
+  EXPECT_EQ(fields.strFirstName, "ann77") << "no first name: the title";
+  EXPECT_EQ(fields.astrSupplied[0], "+31151234567");
+  EXPECT_EQ(fields.astrEditable[1], "+4930111");
+  EXPECT_EQ(fields.anTypes[1], 3u);
+  fields.astrEditable[2] = " +4940222 ";
+  fields.anTypes[2] = 1;
+  fields.strCity = "Gouda";
+  ApplyModifyContactFields(fields, user);
+  EXPECT_EQ(user.m_astrSecondNumbers[2], "+4940222");
+  EXPECT_EQ(user.m_anSecondNumberTypes[2], 1u);
+  EXPECT_EQ(user.m_astrNumbers[0], "+31151234567") << "the supplied numbers stay";
+  EXPECT_EQ(user.m_strCity, "Delft");
+  EXPECT_EQ(user.m_strUserName, "ann77");
+}
+
+TEST(ModifyContactRules, APhoneContactIsRenamedWithoutItsCompany) {
+  CContact phone;
+  phone.m_eKind = eContactPhone;
+  phone.m_strUserName = "Ann Lee";
+  phone.m_strFirstName = "Ann";
+  phone.m_strLastName = "Lee";
+  phone.m_astrNumbers[0] = "+4930123456";
+  phone.m_anNumberTypes[0] = 3;
+  TModifyContactFields fields = ModifyContactFieldsFrom(phone);
+  EXPECT_EQ(fields.astrEditable[0], "+4930123456");
+  fields.strLastName = "Ma";
+  fields.strCompany = "Acme";
+  fields.nCountry = 276;
+  ApplyModifyContactFields(fields, phone);
+  EXPECT_EQ(phone.m_strUserName, "Ann Ma");
+  EXPECT_EQ(phone.m_strCompany, "Acme");
+  EXPECT_EQ(phone.m_nCountry, 276);
+}
+
+TEST(ModifyContactRules, BannerTitleIsCutToFit) {
+  EXPECT_EQ(FitBannerTitle("Ann Lee", 130, 10), "Ann Lee");      // 6 + 7 characters fit exactly
+  EXPECT_EQ(FitBannerTitle("Ann Leeman", 130, 10), "Ann Lee...");  // 13 - 6 = 7 characters kept
+  EXPECT_EQ(FitBannerTitle("Ann", 8, 0), "An...") << "a zero character width counts as 1";
+}
+
 }  // namespace
