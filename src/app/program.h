@@ -1,8 +1,11 @@
 // The program: the one composition root. It builds, in this order, the
-// crash handler, the application log, the translation set, the Windows adapters of the kernel
-// and of the calls with their service structs, and the kernel with the
-// calls' parts; then it opens the main window, starts the session on it and
-// runs the message loop. No other file constructs a system adapter.
+// crash handler, the application log, the translation set, the application
+// object with its profile, the Windows adapters of the kernel and of the
+// calls with their service structs, the kernel with the calls' parts, the
+// skin's hooks, and the main window with everything it is handed; then it
+// starts the desktop control API on the window and runs the message loop
+// until the window's exit sequence ends it. No other file constructs a
+// system adapter.
 #pragma once
 
 // winsock2.h goes before anything that brings windows.h.
@@ -12,7 +15,7 @@
 #include <memory>
 
 #include "afx/afxmt.h"
-#include "afx/afxstr.h"
+#include "afx/afxwinapp.h"
 #include "app/crash_handler.h"
 #include "base/zelbase.h"
 #include "calls/call_services.h"
@@ -25,6 +28,17 @@ class CSystemCallPlatform;
 class CSystemCallTexts;
 class CHistoryHandover;
 class CServerMessageRouter;
+class CAppProfile;
+class CSystemSettingsHost;
+class CProgramSystem;
+class CMainWindowKernelHost;
+class CPhonaroDlg;
+class CVoipApiServer;
+
+// The exit codes of a start that fails.
+constexpr int kExitWindowFailed = 1;
+constexpr int kExitLoopFailed = 3;
+constexpr int kExitOtherInstance = 4;
 
 class CProgram {
  public:
@@ -33,35 +47,31 @@ class CProgram {
   CProgram(const CProgram&) = delete;
   CProgram& operator=(const CProgram&) = delete;
 
-  // Opens the main window and runs until it is closed; the exit code.
+  // Opens the main window and runs until its exit sequence ends the
+  // message loop; the exit code.
   int Run(int nShowCmd);
 
  private:
-  static LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnMessage(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
-  void Paint(HWND hWnd);
-
-  // Initialises the kernel with the window and logs on when the command
-  // line names a user; false, logged and shown, when the kernel cannot
-  // start.
-  bool Start(HWND hWnd);
-  // Logs off and shuts the kernel down (the window's end).
+  // The kernel with the calls' parts, not yet initialised: the main window
+  // initialises it with its own handle.
+  void BuildKernel();
+  // Starts the desktop control API on the main window; the program runs
+  // on without it when it cannot start.
+  void StartDesktopApi();
+  // Shuts the kernel down when the window's exit did not, and lets go of
+  // everything in the reverse order of building.
   void Stop();
-  // The kernel's notification: status changes, SMS reports and queued
-  // messages; true when the status line changed.
-  bool OnKernelMessage(WPARAM wParam, LPARAM lParam);
-  // A call's or click-to-call's notification: hand-overs go to the history,
-  // a cleaned-up object is released.
-  void OnCallMessage(WPARAM wParam, LPARAM lParam);
-  void OnClick2CallMessage(WPARAM wParam, LPARAM lParam);
-  void ReleaseCleanedUp(bool bCleanedUp, LPARAM lParam);
 
   // Installed before anything else is built; it stays for the process.
   CCrashHandler m_crashHandler;
   HINSTANCE m_hInstance;
   CZelBase m_log;  // the application log, through LogLine
+  // The application object: the profile's registry key and the message
+  // loop's pre-translation through the main window.
+  CWinApp m_app;
   CMutex m_kernelLock;
   std::unique_ptr<CSystemKernelServices> m_pServices;
+  std::unique_ptr<CMainWindowKernelHost> m_pKernelHost;
   std::unique_ptr<CSystemCallPlatform> m_pCallPlatform;
   std::unique_ptr<CSystemCallTexts> m_pCallTexts;
   TCallServices m_callServices;
@@ -70,5 +80,9 @@ class CProgram {
   std::unique_ptr<CKernel> m_pKernel;
   std::unique_ptr<CHistoryHandover> m_pHistory;
   std::unique_ptr<CServerMessageRouter> m_pMessages;  // SMS reports and queued messages
-  CString m_strStatus;
+  std::unique_ptr<CAppProfile> m_pProfile;
+  std::unique_ptr<CSystemSettingsHost> m_pSettingsHost;
+  std::unique_ptr<CProgramSystem> m_pSystem;
+  std::unique_ptr<CPhonaroDlg> m_pWindow;
+  std::unique_ptr<CVoipApiServer> m_pApiServer;
 };

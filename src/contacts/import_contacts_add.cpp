@@ -208,25 +208,6 @@ void CImportContactsDlg::ReportReceivedAnswer(bool bTimedOut, uint32_t nResult) 
   }
 }
 
-void CImportContactsDlg::AutoAddStep() {
-  if (m_nAddIndex == 0) {
-    if (m_importTable.GetCount() == 0 || m_bBusy) {
-      CloseWizard();
-      return;
-    }
-    m_bBusy = true;
-  }
-  CContact entry;
-  for (; m_importTable.GetAt(size_t(m_nAddIndex), entry); ++m_nAddIndex) {
-    const bool bChosen = ArrayContains(m_selection.usersToAdd, entry.m_strEmail);
-    if (!bChosen && m_services.pKernel->HoldsContact(entry.m_strUserName)) continue;
-    entry.m_eKind = eContactUser;
-    SendAdd(entry, true);
-    return;
-  }
-  CloseWizard();
-}
-
 LRESULT CImportContactsDlg::OnAddAnswer(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<CVoipSignalingMessageV2> pAnswer(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
   const bool bTimedOut = (wParam & 0xFFFF) != 0 || !pAnswer;
@@ -240,6 +221,7 @@ LRESULT CImportContactsDlg::OnAddAnswer(WPARAM wParam, LPARAM lParam) {
   switch (m_eMode) {
     case eImportMessengerCheck:
     case eImportMessenger:
+    case eImportMessengerAuto:
     case eImportOutlook:
       if (bTimedOut || nResult < 1 || nResult > 3) {
         if (m_bBusyShown) m_busyDialog.Close(1);
@@ -251,10 +233,6 @@ LRESULT CImportContactsDlg::OnAddAnswer(WPARAM wParam, LPARAM lParam) {
       break;
     case eImportSkype:
       AddSkypeOutNumbers(false);
-      break;
-    case eImportMessengerAuto:
-      ++m_nAddIndex;
-      AutoAddStep();
       break;
     case eImportContactFile:
       SearchNext();

@@ -123,6 +123,9 @@ void CImportContactsDlg::Open(EImportMode eMode) {
       CancelSearch();
       m_messagePage.SetDlgItemText(IDC_IMPORT_MESSAGE_TITLE,
                                    FormatResourceString(IDS_IMPORT_ADDRESS_NOT_FOUND, LPCTSTR(m_strInviteAddress)));
+      // The invitation goes to this address alone, not again to those of
+      // earlier openings.
+      m_selection.ClearChoices();
       m_selection.invitations.Add(m_strInviteAddress);
       SetTitle(LoadResourceString(IDS_IMPORT_TELL_A_FRIEND));
       ShowWithPage(m_messagePage);
@@ -189,8 +192,7 @@ void CImportContactsDlg::OnBack() {
     CloseWizard();
     return;
   }
-  const bool bBackMode = m_eMode == eImportMessengerCheck || m_eMode == eImportMessenger || m_eMode == eImportSkype ||
-                         m_eMode == eImportOutlook;
+  const bool bBackMode = IsSearchedImport(m_eMode) || m_eMode == eImportSkype;
   if (m_messagePage.IsWindowVisible() && bBackMode) {
     m_bBusy = false;
     m_messagePage.ShowWindow(SW_HIDE);
@@ -200,10 +202,13 @@ void CImportContactsDlg::OnBack() {
 }
 
 void CImportContactsDlg::OnNext() {
-  if (m_listPage.IsWindowVisible()) {
+  if (m_listPage.IsWindowVisible() && m_bReviewing) {
+    ConfirmReview();
+  } else if (m_listPage.IsWindowVisible()) {
     switch (m_eMode) {
       case eImportMessengerCheck:
       case eImportMessenger:
+      case eImportMessengerAuto:
       case eImportOutlook:
         m_services.pHost->CloseProfileDlg();
         StartAddLoop();
@@ -225,6 +230,7 @@ void CImportContactsDlg::OnNext() {
     switch (m_eMode) {
       case eImportMessengerCheck:
       case eImportMessenger:
+      case eImportMessengerAuto:
       case eImportTellAddress:
       case eImportOutlook:
         SendMailInvitations();
@@ -252,9 +258,11 @@ void CImportContactsDlg::OnNext() {
 
 void CImportContactsDlg::OnCancelClicked() {
   m_services.pHost->CloseProfileDlg();
+  m_bReviewing = false;
   switch (m_eMode) {
     case eImportMessengerCheck:
     case eImportMessenger:
+    case eImportMessengerAuto:
     case eImportOutlook:
       CancelSearch();
       m_importTable.Clear();
@@ -280,10 +288,7 @@ void CImportContactsDlg::OnTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
     case eAddTimer:
       if (m_nAddRequestId && pKernel->IsRequestPending(m_nAddRequestId)) pKernel->CancelRequest(m_nAddRequestId);
-      if (m_eMode == eImportMessengerAuto) {
-        ++m_nAddIndex;
-        AutoAddStep();
-      } else if (m_eMode == eImportContactFile) {
+      if (m_eMode == eImportContactFile) {
         SearchNext();
       } else {
         ++m_nAddIndex;

@@ -67,6 +67,8 @@ class CImportContactsDlg : public CCaptionDialog {
   // The invitation address of mode 3, set before Open.
   void SetInviteAddress(const CString& strAddress) { m_strInviteAddress = strAddress; }
 
+  bool IsReviewing() const { return m_bReviewing; }
+
   // What the pages read and change.
   EImportMode GetMode() const { return m_eMode; }
   TImportSelection& Selection() { return m_selection; }
@@ -111,7 +113,12 @@ class CImportContactsDlg : public CCaptionDialog {
   CString AccountKey(const char* pszKey);
 
   // The search pass (the found lines).
+  void ClearFound();
+  bool CanSearch(const CStringArray& lines);
   void ReadLines(const CStringArray& lines);
+  void ShowForReview(const CStringArray& lines);
+  void ConfirmReview();
+  bool IsEmailAddress(const CString& strText);
   void StartSearchPass(int nDelivered);
   void SendSearch(const CString& strAddress);
   void OnUserFound(CContact& contact);
@@ -130,7 +137,6 @@ class CImportContactsDlg : public CCaptionDialog {
   void AddReceivedContacts();
   void SendAuthorisationRequests();
   void ReportReceivedAnswer(bool bTimedOut, uint32_t nResult);
-  void AutoAddStep();
   void ShowMessagePage();
 
   // Invitations and pickers.
@@ -146,6 +152,10 @@ class CImportContactsDlg : public CCaptionDialog {
   bool m_bOpened = false;
   bool m_bBusy = false;
   bool m_bUserMatched = false;
+  // The found contacts are shown for the user to clear those that are not
+  // to be looked up; nothing has gone to the server yet.
+  bool m_bReviewing = false;
+  int m_nDelivered = 0;
   int m_nSearchRetries = 0;
   int m_nAddIndex = 0;
   int m_nFileIndex = 0;

@@ -14,8 +14,7 @@
 namespace {
 
 bool IsMailMode(EImportMode eMode) {
-  return eMode == eImportMessengerCheck || eMode == eImportMessenger || eMode == eImportTellAddress ||
-         eMode == eImportOutlook;
+  return IsSearchedImport(eMode) || eMode == eImportTellAddress;
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ void CImportContactsMessageDlg::SetupForMode() {
   switch (m_wizard.GetMode()) {
     case eImportMessengerCheck:
     case eImportMessenger:
+    case eImportMessengerAuto:
     case eImportOutlook:
       FillMailInvitation();
       SetDlgItemText(IDC_IMPORT_MESSAGE_TITLE, FormatResourceString(IDS_IMPORT_INFORM, LPCTSTR(strProduct)));
@@ -110,8 +111,6 @@ void CImportContactsMessageDlg::SetupForMode() {
       pCheck->ShowWindow(SW_HIDE);
       m_editor.LimitText(255);
       break;
-    case eImportMessengerAuto:
-      return;
     default:
       SetDlgItemText(IDC_IMPORT_MESSAGE_TITLE, "");
       SetDlgItemText(IDC_IMPORT_MESSAGE_EXPLANATION, "");
@@ -359,9 +358,7 @@ void CImportContactsListDlg::OnListClick(NMHDR* pNotify, LRESULT* pResult) {
       pHost->ShowProfile(entry, this);
     return;
   }
-  if (eMode != eImportMessengerCheck && eMode != eImportMessenger && eMode != eImportMessengerAuto &&
-      eMode != eImportOutlook && eMode != eImportSmsPicker && eMode != eImportPhonebook)
-    return;
+  if (!IsSearchedImport(eMode) && eMode != eImportSmsPicker && eMode != eImportPhonebook) return;
   pHost->CloseProfileDlg();
   CContact entry;
   if (nItem >= 0 && m_wizard.GetImportEntry(nItem, entry) && x > 20 && x < 40) {

@@ -72,89 +72,109 @@ void CImportContactsDlg::StartSearchPass(int nDelivered) {
   SearchNext();
 }
 
+// Empties what an earlier pass left: the list, the entries and choices and
+// the table.
+void CImportContactsDlg::ClearFound() {
+  m_listPage.List().DeleteAllItems();
+  m_lines.RemoveAll();
+  m_selection.seenSkypeLines.RemoveAll();
+  m_selection.ClearChoices();
+  m_importTable.Clear();
+}
+
+// Whether a pass over the lines can start: there are some and the user is
+// logged on (if not, the wizard says so and closes).
+bool CImportContactsDlg::CanSearch(const CStringArray& lines) {
+  if (lines.IsEmpty()) return false;
+  if (m_services.pKernel->IsLoggedOn()) return true;
+  OnNotLoggedOn();
+  return false;
+}
+
 void CImportContactsDlg::OnContactsFound(const CStringArray& lines) {
-  switch (m_eMode) {
-    case eImportMessengerCheck:
-    case eImportMessenger:
-    case eImportOutlook:
-      if (m_eMode == eImportMessengerCheck && OfferedBefore()) {
-        CloseWizard();
-        return;
-      }
-      if (!m_bOpened) {
-        CloseWizard();
-        return;
-      }
-      m_listPage.List().EnableWindow(FALSE);
-      m_listPage.List().DeleteAllItems();
-      m_lines.RemoveAll();
-      m_selection.seenSkypeLines.RemoveAll();
-      m_selection.ClearChoices();
-      m_importTable.Clear();
-      m_infoPage.HideProgress();
-      if (lines.IsEmpty()) return;
-      if (!m_services.pKernel->IsLoggedOn()) {
-        OnNotLoggedOn();
-        return;
-      }
-      m_listPage.m_bSearching = true;
-      ReadLines(lines);
-      m_listPage.SetDlgItemText(IDC_IMPORT_TOP_LINE, FormatResourceString(IDS_IMPORT_FOUND_COUNT, "", int(lines.GetSize())));
-      StartSearchPass(int(lines.GetSize()));
-      break;
-    case eImportMessengerAuto:
-      if (!m_bOpened) {
-        CloseWizard();
-        return;
-      }
-      if (OfferedBefore()) {
-        CloseWizard();
-        return;
-      }
-      m_listPage.List().DeleteAllItems();
-      m_lines.RemoveAll();
-      m_selection.ClearChoices();
-      m_selection.seenSkypeLines.RemoveAll();
-      m_importTable.Clear();
-      if (lines.IsEmpty()) return;
-      if (!m_services.pKernel->IsLoggedOn()) {
-        OnNotLoggedOn();
-        return;
-      }
-      m_lines.Copy(lines);
-      m_listPage.m_bSearching = true;
-      StartSearchPass(int(lines.GetSize()));
-      break;
-    case eImportContactFile:
-      if (!m_bOpened) {
-        CloseWizard();
-        return;
-      }
-      m_lines.RemoveAll();
-      if (lines.IsEmpty()) return;
-      if (!m_services.pKernel->IsLoggedOn()) {
-        OnNotLoggedOn();
-        return;
-      }
-      m_lines.Copy(lines);
-      m_nFileIndex = 0;
-      m_nLastQueryId = 0;
-      SearchNext();
-      break;
-    default:
-      break;
+  if (!IsSearchedImport(m_eMode) && m_eMode != eImportContactFile) return;
+  // The messenger's contacts are offered once per account.
+  if (m_eMode == eImportMessengerCheck && OfferedBefore()) {
+    CloseWizard();
+    return;
   }
+  if (!m_bOpened || (m_eMode == eImportMessengerAuto && OfferedBefore())) {
+    CloseWizard();
+    return;
+  }
+  if (m_eMode == eImportContactFile) {
+    m_lines.RemoveAll();
+    if (!CanSearch(lines)) return;
+    m_lines.Copy(lines);
+    m_nFileIndex = 0;
+    m_nLastQueryId = 0;
+    SearchNext();
+    return;
+  }
+  m_listPage.List().EnableWindow(FALSE);
+  ClearFound();
+  m_infoPage.HideProgress();
+  if (!CanSearch(lines)) return;
+  ShowForReview(lines);
+}
+
+// The contacts read from the other program are shown before any of them
+// is looked up on the server: each address the search would send is an
+// item with its box set, the user clears those that are to stay private,
+// and "Next >" starts the search with the rest.
+void CImportContactsDlg::ShowForReview(const CStringArray& lines) {
+  // Item changes leave the choice lists alone while the user reviews.
+  m_listPage.m_bSearching = true;
+  m_bReviewing = true;
+  m_nDelivered = int(lines.GetSize());
+  ReadLines(lines);
+  for (int i = 0; i < m_lines.GetSize(); ++i) {
+    const CString& entry = m_lines[i];
+    if (ArrayContains(m_selection.phoneEntries, entry) || !IsEmailAddress(FoundLineAddress(entry))) continue;
+    InsertListItem(entry, m_eMode == eImportOutlook ? eImageMailInvite : eImageMessengerInvite, true);
+  }
+  m_listPage.SortList(false);
+  m_listPage.SetDlgItemText(IDC_IMPORT_TOP_LINE, FormatResourceString(IDS_IMPORT_FOUND_COUNT, "", m_nDelivered));
+  m_listPage.List().EnableWindow(TRUE);
+  m_listPage.EnableSelectButtons(true);
+  EnableButtons(true, false);
+  m_infoPage.ShowWindow(SW_HIDE);
+  m_messagePage.ShowWindow(SW_HIDE);
+  ShowWindow(SW_SHOW);
+  m_listPage.ShowWindow(SW_SHOW);
+  m_services.pHost->ActivateMainWindow();
+}
+
+// "Next >" after the review: the cleared addresses are neither searched
+// nor offered, the cleared phone entries not chosen; the search starts.
+void CImportContactsDlg::ConfirmReview() {
+  m_bReviewing = false;
+  CListCtrl& list = m_listPage.List();
+  for (int i = list.GetItemCount() - 1; i >= 0; --i) {
+    const CString text = list.GetItemText(i, 0);
+    const bool bChecked = ListView_GetCheckState(list.m_hWnd, i) != 0;
+    if (ArrayContains(m_selection.phoneEntries, text)) {
+      if (!bChecked) RemoveFirst(m_selection.phoneEntries, text);
+      continue;
+    }
+    if (!bChecked) RemoveFirst(m_lines, text);
+    // The search lists the address again with what it found.
+    list.DeleteItem(i);
+  }
+  list.EnableWindow(FALSE);
+  m_listPage.EnableSelectButtons(false);
+  EnableButtons(false, false);
+  StartSearchPass(m_nDelivered);
+}
+
+bool CImportContactsDlg::IsEmailAddress(const CString& strText) {
+  return !strText.IsEmpty() && m_services.fnIsEmailAddress && m_services.fnIsEmailAddress(strText);
 }
 
 void CImportContactsDlg::OnSkypeContacts(const CStringArray& lines) {
   if (m_eMode != eImportSkype) return;
   m_listPage.m_bSearching = true;
-  m_listPage.List().DeleteAllItems();
-  m_selection.seenSkypeLines.RemoveAll();
-  m_lines.RemoveAll();
-  m_selection.usersToAdd.RemoveAll();
-  m_selection.invitations.RemoveAll();
-  m_importTable.Clear();
+  ClearFound();
   m_listPage.SetHeader(FormatResourceString(IDS_IMPORT_RECEIVED_FROM, LPCTSTR(GetBrandProductName()), "Skype"));
   m_listPage.List().EnableWindow(FALSE);
   m_listPage.EnableSelectButtons(false);
@@ -193,13 +213,10 @@ void CImportContactsDlg::SendSearch(const CString& strAddress) {
 }
 
 void CImportContactsDlg::SearchNext() {
-  auto isAddress = [this](const CString& strText) {
-    return !strText.IsEmpty() && m_services.fnIsEmailAddress && m_services.fnIsEmailAddress(strText);
-  };
   if (m_eMode == eImportContactFile) {
     while (m_nFileIndex < m_lines.GetSize()) {
       const CString entry = m_lines[m_nFileIndex++];
-      if (isAddress(entry)) {
+      if (IsEmailAddress(entry)) {
         SendSearch(entry);
         return;
       }
@@ -215,7 +232,7 @@ void CImportContactsDlg::SearchNext() {
     CString address;
     const bool bNew = !m_pMemory || m_pMemory->IsNewEntry(m_lines[m_nSearchIndex], address);
     if (!m_pMemory) address = FoundLineAddress(m_lines[m_nSearchIndex]);
-    if (bNew && isAddress(address)) {
+    if (bNew && IsEmailAddress(address)) {
       SendSearch(address);
       return;
     }
@@ -256,9 +273,7 @@ LRESULT CImportContactsDlg::OnSearchAnswer(WPARAM wParam, LPARAM lParam) {
     }
     return 0;
   }
-  if (m_eMode != eImportMessengerCheck && m_eMode != eImportMessenger && m_eMode != eImportMessengerAuto &&
-      m_eMode != eImportOutlook && m_eMode != eImportContactFile)
-    return 0;
+  if (!IsSearchedImport(m_eMode) && m_eMode != eImportContactFile) return 0;
   if (bTimedOut) {
     if (m_services.pKernel->IsRequestPending(m_nSearchRequestId)) m_services.pKernel->CancelRequest(m_nSearchRequestId);
     NextAfterSearch();
@@ -309,7 +324,7 @@ LRESULT CImportContactsDlg::OnSearchAnswer(WPARAM wParam, LPARAM lParam) {
 void CImportContactsDlg::OnUserFound(CContact& contact) {
   const CString entry = m_nSearchIndex < m_lines.GetSize() ? m_lines[m_nSearchIndex] : CString();
   const CString address = FoundLineAddress(entry);
-  if (m_services.fnIsEmailAddress && m_services.fnIsEmailAddress(address)) {
+  if (IsEmailAddress(address)) {
     contact.m_strEmail = address;
     contact.m_eKind = eContactUser;
     AddToImportTable(contact, false);
@@ -329,7 +344,7 @@ void CImportContactsDlg::AdvanceSearch() {
   if (!m_bUserMatched && m_nSearchIndex < m_lines.GetSize()) {
     const CString entry = m_lines[m_nSearchIndex];
     const CString address = FoundLineAddress(entry);
-    if (m_services.fnIsEmailAddress && m_services.fnIsEmailAddress(address)) {
+    if (IsEmailAddress(address)) {
       m_selection.invitations.Add(address);
       InsertListItem(entry, m_eMode == eImportOutlook ? eImageMailInvite : eImageMessengerInvite, true);
       if (m_pMemory) {
@@ -356,10 +371,6 @@ void CImportContactsDlg::OnSearchFinished() {
   if (m_nSearchIndex >= m_lines.GetSize()) m_listPage.GetDlgItem(IDC_IMPORT_PAUSE)->ShowWindow(SW_HIDE);
   m_listPage.SetHeader(FormatResourceString(IDS_IMPORT_RECEIVED_FROM, LPCTSTR(GetBrandProductName()),
                                             m_eMode == eImportOutlook ? "Outlook" : "MSN-Messenger"));
-  if (m_eMode == eImportMessengerAuto) {
-    AutoAddStep();
-    return;
-  }
   if (m_eMode == eImportOutlook) {
     m_infoPage.ShowWindow(SW_HIDE);
     m_messagePage.ShowWindow(SW_HIDE);

@@ -7,12 +7,12 @@ namespace {
 const char* const kSkypeMarks[] = {"<#NA#>", "<#ONLINE#>", "<#OFFLINE#>", "<#AWAY#>", "<#SKYPEOUT#>"};
 constexpr int kSkypeOutMark = 4;
 
+}  // namespace
+
 bool IsSearchedImport(EImportMode eMode) {
   return eMode == eImportMessengerCheck || eMode == eImportMessenger || eMode == eImportMessengerAuto ||
          eMode == eImportOutlook;
 }
-
-}  // namespace
 
 bool ArrayContains(const CStringArray& array, const CString& strText) {
   for (int i = 0; i < array.GetSize(); ++i)

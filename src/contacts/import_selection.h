@@ -26,6 +26,10 @@ enum EImportMode : int32_t {
   eImportPhonebook = 13,
 };
 
+// The imports whose found lines are looked up on the server: the
+// messenger's (in every mode) and the mail program's.
+bool IsSearchedImport(EImportMode eMode);
+
 bool ArrayContains(const CStringArray& array, const CString& strText);
 // Removes the first entry equal to the text; true when there was one.
 bool RemoveFirst(CStringArray& array, const CString& strText);

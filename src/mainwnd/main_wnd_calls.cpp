@@ -104,6 +104,14 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
       m_incoming(m_account, *this, m_connection, *this),
       m_power(*this) {
   for (int i = 0; i < 5; ++i) m_players.push_back(std::make_unique<CWaveTonePlayer>(window.GetSafeHwnd()));
+  TContactDialogsServices dialogs;
+  dialogs.pKernel = pKernel;
+  dialogs.fnOwnProfile = [this] { return m_account.ownProfile; };
+  dialogs.fnVoipInNumber = [this] { return m_account.ownProfile.m_strIncomingNumber; };
+  dialogs.fnMessageBox = [this](const CString& strText, UINT nIcon) { MessageBox(strText, CString(), nIcon); };
+  dialogs.fnProductName = [] { return CString(PHONARO_PRODUCT_NAME); };
+  dialogs.nLoggedOffMessage = ::RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);
+  m_pContactDialogs = std::make_unique<CContactDialogs>(dialogs);
 }
 
 CMainWndCallParts::~CMainWndCallParts() = default;
@@ -229,6 +237,17 @@ void CMainWndCallParts::BroadcastLoggedOff() {
 void CMainWndCallParts::CountUsage(const char* pszCounter) {
   if (m_window.m_services.pSystem) m_window.m_services.pSystem->CountUsage(pszCounter);
 }
+void CMainWndCallParts::OpenOwnProfileDialog() { m_pContactDialogs->EditOwnProfile(&m_window); }
+
+void CMainWndCallParts::ShowSearchDialog(const CString& strText) { m_pContactDialogs->ShowSearchDialog(strText); }
+
+void CMainWndCallParts::OpenAddContactDialog(const CString& strNumber) {
+  const bool bFromCall = m_callNotifications.IsAddContactFromCall();
+  m_callNotifications.ClearAddContactFromCall();
+  m_pContactDialogs->OpenAddContactDialog(strNumber, CString(), 1,
+                                          bFromCall ? EAddContactOrigin::kCall : EAddContactOrigin::kPlain);
+}
+
 int32_t CMainWndCallParts::MessageBox(const CString& strText, const CString& strCaption, uint32_t nStyle) {
   const CString strShown = strCaption.IsEmpty() ? CString(PHONARO_PRODUCT_NAME) : strCaption;
   return ::MessageBoxA(m_window.GetSafeHwnd(), strText, strShown, nStyle);

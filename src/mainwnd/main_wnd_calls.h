@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "dialogs/contact_dialogs.h"
 #include "mainwnd/account_info.h"
 #include "mainwnd/api_call_requests.h"
 #include "mainwnd/call_control.h"
@@ -54,6 +55,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CCallControl& Calls() { return m_calls; }
   CTonePlayers& Tones() { return m_tones; }
   TAccountState& Account() { return m_account; }
+  CContactDialogs& ContactDialogs() { return *m_pContactDialogs; }
 
   // IConnectionWindow
   CString GetWindowTitle() override;
@@ -84,7 +86,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void UpdateBanner(const CString& strUserName) override;
   void ResetVerification() override {}
   void ResumeTellAFriend() override {}
-  void OpenOwnProfileDialog() override {}
+  void OpenOwnProfileDialog() override;
   void StopContactsModule() override {}
   bool StartContactsModule(CString&, uint32_t&) override { return true; }
   bool IsContactsModuleWanted() override { return false; }
@@ -138,8 +140,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void ShowIncomingCallPopup(int32_t, const CString& strText) override { SetStatusText(strText); }
   int32_t MessageBox(const CString& strText, uint32_t nStyle) override;
   int32_t RememberedMessageBox(const char* pszKey, const CString& strText, uint32_t nStyle) override;
-  void ShowSearchDialog(const CString&) override {}
-  void OpenAddContactDialog(const CString&) override {}
+  void ShowSearchDialog(const CString& strText) override;
+  void OpenAddContactDialog(const CString& strNumber) override;
   void PostVerificationOffer(uint32_t nKind, uint32_t nValue) override;
   void ShowAccountPage(int32_t) override {}
   void EnableDirectCallInput() override {}
@@ -290,6 +292,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CApiCallRequests m_apiRequests;
   CIncomingCalls m_incoming;
   CPowerEvents m_power;
+  std::unique_ptr<CContactDialogs> m_pContactDialogs;
   CString m_strApiInput;
   CString m_strApiOutput;
 };

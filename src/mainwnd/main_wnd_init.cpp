@@ -6,6 +6,7 @@
 #include "base/fileversion.h"
 #include "base/stringcrypt.h"
 #include "kernel/kernel.h"
+#include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/taskbar_wnd.h"
@@ -208,7 +209,7 @@ void CPhonaroDlg::InitKernel() {
                                     strCaption, MB_YESNO | MB_ICONERROR);
     if (nAnswer == IDYES && m_services.pSystem) m_services.pSystem->RestartProgram();
     RemoveTrayIcon();
-    if (m_services.pSystem) m_services.pSystem->EndProcess(0);
+    if (m_services.pSystem) m_services.pSystem->EndProcess(kExitKernelFailedCode);
     return;
   }
   LogLine("Initializing Kernel - Done");

@@ -43,6 +43,8 @@ void BringWindowToForeground(CWnd* pWnd) {
 
 const char* const kTabNames[] = {"show.start", "show.contacts", "show.dialpad", "show.directcall",
                                  "show.sms",   "show.calllist", "show.activecalls"};
+// The pages by the skin views they are registered under, in tab order.
+const char* const kPageViews[] = {"Start", "contacts", "numpad", "DirectCall", "Sms", "CallList", "ActiveCalls"};
 
 }  // namespace
 
@@ -51,14 +53,23 @@ bool CPhonaroDlg::IsStartTabHidden() {
   return !pTab || !pTab->IsWindowVisible();
 }
 
+// Shows the page of the tab and hides the six others; none hides them all.
 void CPhonaroDlg::ShowPage(int32_t nId) {
   if (nId == -1) return;
-  if (nId == ePageNone) return;  // no page windows of their own yet
-  if (IsOnline()) nId = NormalisePageId(nId, IsStartTabHidden());
+  if (nId != ePageNone && IsOnline()) nId = NormalisePageId(nId, IsStartTabHidden());
   for (int32_t nTab = ePageStart; nTab <= ePageActiveCalls; ++nTab) {
     if (auto* pButton = static_cast<CSkinButton2*>(GetSkinWindow(kTabNames[nTab - ePageStart])))
       pButton->SetSelected(nTab == nId);
     if (nTab == nId && nTab == ePageNumpad) ClearDialText();
+  }
+  // Hidden first, so that two pages never show at once.
+  for (int32_t nTab = ePageStart; nTab <= ePageActiveCalls; ++nTab) {
+    CWnd* pPage = GetSkinWindow(kPageViews[nTab - ePageStart]);
+    if (nTab != nId && pPage && ::IsWindow(pPage->m_hWnd)) pPage->ShowWindow(SW_HIDE);
+  }
+  if (nId >= ePageStart && nId <= ePageActiveCalls) {
+    CWnd* pPage = GetSkinWindow(kPageViews[nId - ePageStart]);
+    if (pPage && ::IsWindow(pPage->m_hWnd)) pPage->ShowWindow(SW_SHOW);
   }
   m_nCurrentPage = nId;
 }

@@ -18,6 +18,7 @@ BOOL CPageBase::OnInitDialog() {
 
 BOOL CPageBase::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && m_services.fnHandleShortcut && m_services.fnHandleShortcut(pMsg)) return TRUE;
+  if (PreTranslatePageMessage(pMsg)) return TRUE;
   if (m_toolTip.m_hWnd) m_toolTip.RelayEvent(pMsg);
   return CSkinDialog::PreTranslateMessage(pMsg);
 }
@@ -39,10 +40,13 @@ BOOL CPageBase::OnToolTipNeedText(UINT, NMHDR* pHeader, LRESULT* pResult) {
   auto* pInfo = reinterpret_cast<NMTTDISPINFOA*>(pHeader);
   if (!(pInfo->uFlags & TTF_IDISHWND)) return FALSE;
   const UINT nControlId = UINT(::GetDlgCtrlID(reinterpret_cast<HWND>(pHeader->idFrom)));
-  m_strToolTip.Empty();
-  auto it = m_toolTexts.find(nControlId);
-  if (it != m_toolTexts.end()) m_strToolTip = it->second;
+  m_strToolTip = GetToolTipText(nControlId);
   pInfo->lpszText = const_cast<LPSTR>(m_strToolTip.GetString());
   if (pResult) *pResult = 0;
   return FALSE;
+}
+
+CString CPageBase::GetToolTipText(UINT nControlId) const {
+  auto it = m_toolTexts.find(nControlId);
+  return it != m_toolTexts.end() ? it->second : CString();
 }

@@ -36,6 +36,13 @@ class CPageBase : public CSkinDialog {
   void EnableToolTipTable();
   void AddToolTip(UINT nControlId, const CString& strText);
   BOOL OnToolTipNeedText(UINT nId, NMHDR* pHeader, LRESULT* pResult);
+  // The tooltip's text of the control; the table's text unless the page
+  // computes one.
+  virtual CString GetToolTipText(UINT nControlId) const;
+  // A message after the main window's shortcuts passed it: true when the
+  // page took it.
+  virtual bool PreTranslatePageMessage(MSG*) { return false; }
+  CToolTipCtrl& GetToolTip() { return m_toolTip; }
   DECLARE_MESSAGE_MAP()
 
   TPageServices m_services;

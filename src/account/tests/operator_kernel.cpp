@@ -60,6 +60,13 @@ bool COperatorKernel::PumpUntil(const std::function<bool()>& fnCondition) {
   return testkit::PumpMessagesUntil(fnCondition, 60000);
 }
 
+std::vector<std::string> COperatorKernel::LogLines(const std::string& strText) {
+  std::vector<std::string> lines;
+  for (const std::string& strLine : m_operator.Log())
+    if (strLine.find(strText) != std::string::npos) lines.push_back(strLine);
+  return lines;
+}
+
 void COperatorKernel::PrintLog() {
   for (const std::string& strLine : m_operator.Log()) std::printf("operator: %s\n", strLine.c_str());
 }

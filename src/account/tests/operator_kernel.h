@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afx/afxmt.h"
 #include "kernel/kernel.h"
@@ -32,6 +33,8 @@ class COperatorKernel {
   // Sends the operator a command; true on "ok".
   bool Command(const std::string& strLine) { return m_operator.Ok(strLine); }
   bool WaitForLog(const std::string& strText) { return m_operator.WaitForLog({strText}); }
+  // The log lines that hold the text.
+  std::vector<std::string> LogLines(const std::string& strText);
   // Dispatches this thread's messages until the condition holds or a
   // minute has passed.
   static bool PumpUntil(const std::function<bool()>& fnCondition);

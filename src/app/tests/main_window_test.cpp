@@ -1,5 +1,6 @@
-// Starts phonaro.exe, finds its main window, keeps a screenshot of it and
-// closes it again.
+// Starts phonaro.exe, finds its main window, keeps a screenshot of it,
+// closes it to the notification area and ends the program through the Exit
+// command and its question.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -36,7 +37,12 @@ class CProcess {
   PROCESS_INFORMATION m_info = {};
 };
 
-TEST(MainWindow, OpensWithProductTitleAndClosesCleanly) {
+// The main window's title: the product and its version.
+const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
+// The Exit command of the window menu.
+constexpr WPARAM kExitCommand = 32772;
+
+TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   // The program and this test share a virtual desktop, where Wine draws the
   // window's frame and this test's screen reads see what the program shows.
   const char* const pszDesktop = "phonaro-app-test";
@@ -45,9 +51,8 @@ TEST(MainWindow, OpensWithProductTitleAndClosesCleanly) {
   const std::string exePath = testkit::ModuleDirectory() + "phonaro.exe";
   ASSERT_TRUE(process.Start(exePath, pszDesktop)) << exePath << " error " << GetLastError();
 
-  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME,
-                                                   testkit::kDeadlineMs);
-  ASSERT_NE(nullptr, hWnd) << "no window titled " << PHONARO_PRODUCT_NAME;
+  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
 
   // Let the first paint reach the screen before capturing it.
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -61,7 +66,18 @@ TEST(MainWindow, OpensWithProductTitleAndClosesCleanly) {
   std::string error;
   EXPECT_TRUE(testkit::SavePng(image, folder + "\\main-window.png", error)) << error;
 
+  // Closing the window only hides it: the program runs on in the
+  // notification area.
   ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindowVisible(hWnd); }));
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process.Handle(), 0));
+
+  // Exit asks first; its OK ends the program.
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, kExitCommand, 0));
+  HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Exit application",
+                                                 testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no exit question";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Handle(), testkit::kDeadlineMs));
   DWORD dwExitCode = 99;
   ASSERT_TRUE(GetExitCodeProcess(process.Handle(), &dwExitCode));

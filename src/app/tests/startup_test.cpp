@@ -17,6 +17,8 @@ namespace {
 
 const char kHandOverKey[] = "SOFTWARE\\" PHONARO_COMPANY_NAME "\\" PHONARO_PRODUCT_NAME;
 const char kDesktop[] = "phonaro-startup-test";
+// The main window's title: the product and its version.
+const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
 
 // A hidden top-level window that counts the broadcasts a start sends.
 class CBroadcastListener {
@@ -89,8 +91,7 @@ class CProgram {
   }
   bool Running() const { return WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
   HWND WaitForWindow() const {
-    return testkit::WaitForProcessWindow(m_info.hProcess, m_info.dwProcessId, PHONARO_PRODUCT_NAME,
-                                         testkit::kDeadlineMs);
+    return testkit::WaitForProcessWindow(m_info.hProcess, m_info.dwProcessId, kTitle, testkit::kDeadlineMs);
   }
   DWORD Id() const { return m_info.dwProcessId; }
 

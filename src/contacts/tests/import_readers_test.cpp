@@ -28,16 +28,7 @@ constexpr UINT kResultMessage = WM_APP + 11;
 // of the lines the lparam points to.
 class CResultWindow {
  public:
-  CResultWindow() {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &CResultWindow::Proc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "ContactsTestResults";
-    RegisterClassA(&windowClass);
-    m_hWnd = CreateWindowA("ContactsTestResults", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                           nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+  CResultWindow() : m_hWnd(CreateMessageWindow("ContactsTestResults", &CResultWindow::Proc, this)) {}
   ~CResultWindow() { DestroyWindow(m_hWnd); }
 
   struct TResult {

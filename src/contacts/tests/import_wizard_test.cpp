@@ -36,6 +36,9 @@ class CFakeImportKernel : public IImportKernel {
   std::vector<CContact> added;
   std::vector<std::string> searched;
   std::vector<TSignalingValues::IEMailRequestV1> mails;
+  uint32_t nMailResult = 1;
+  bool bAnswerAdds = true;
+  std::vector<uint32_t> cancelled;
 
   bool IsLoggedOn() override { return true; }
   CString GetLoggedOnUserName() override { return "me"; }
@@ -66,14 +69,17 @@ class CFakeImportKernel : public IImportKernel {
   bool AddContact(HWND hWnd, UINT nMessage, uint32_t& nRequestId, const CContact& contact) override {
     nRequestId = ++m_nLastId;
     added.push_back(contact);
-    PostMessageA(hWnd, nMessage, WPARAM(nRequestId << 16), LPARAM(Answer(1)));
+    if (bAnswerAdds) PostMessageA(hWnd, nMessage, WPARAM(nRequestId << 16), LPARAM(Answer(1)));
     return true;
   }
-  bool IsRequestPending(uint32_t) override { return false; }
-  bool CancelRequest(uint32_t) override { return false; }
+  bool IsRequestPending(uint32_t nRequestId) override { return !bAnswerAdds && nRequestId == m_nLastId; }
+  bool CancelRequest(uint32_t nRequestId) override {
+    cancelled.push_back(nRequestId);
+    return true;
+  }
   bool SendMailRequest(HWND hWnd, UINT nMessage, const TSignalingValues::IEMailRequestV1& request) override {
     mails.push_back(request);
-    PostMessageA(hWnd, nMessage, 0, LPARAM(Answer(1)));
+    PostMessageA(hWnd, nMessage, 0, LPARAM(Answer(nMailResult)));
     return true;
   }
   void CancelMailRequest() override {}
@@ -101,16 +107,7 @@ class CTestHost : public IImportHost {
  public:
   static constexpr UINT kMessengerReport = WM_APP + 10;
 
-  CTestHost() {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &CTestHost::Proc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "ImportWizardTestHost";
-    RegisterClassA(&windowClass);
-    m_hWnd = CreateWindowA("ImportWizardTestHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                           nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+  CTestHost() : m_hWnd(CreateMessageWindow("ImportWizardTestHost", &CTestHost::Proc, this)) {}
   ~CTestHost() { DestroyWindow(m_hWnd); }
 
   HWND GetReportWindow() override { return m_hWnd; }
@@ -174,6 +171,11 @@ class ImportWizard : public ::testing::Test {
       return nAt > 0 && strText.Find('.', nAt) > nAt + 1 && strText.Find(' ') < 0;
     };
     services.fnListSeparator = [] { return ';'; };
+    services.fnGetProfileInt = [this](const CString& strKey, int nDefault) {
+      auto it = m_profile.find(strKey.Std());
+      return it == m_profile.end() ? nDefault : it->second;
+    };
+    services.fnWriteProfileInt = [this](const CString& strKey, int nValue) { m_profile[strKey.Std()] = nValue; };
     m_pWizard.reset(new CImportContactsDlg(nullptr, services));
     m_host.m_pWizard = m_pWizard.get();
   }
@@ -209,11 +211,18 @@ class ImportWizard : public ::testing::Test {
     ASSERT_GE(nItem, 0) << pszText;
     ListView_SetCheckState(m_pWizard->ListPage().List().m_hWnd, nItem, bChecked);
   }
+  // The wizard shows the contacts it read, nothing searched yet.
+  bool WaitForReview() {
+    return testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->ListPage()) && m_pWizard->IsReviewing(); });
+  }
   // The wizard shows its list page with the search over.
   bool WaitForList() {
     return testkit::PumpMessagesUntil([this] {
       return Visible(m_pWizard->ListPage()) && !m_pWizard->ListPage().m_bSearching && Enabled(IDC_IMPORT_NEXT);
     });
+  }
+  bool WaitForMessagePage() {
+    return testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); });
   }
   bool WaitUntilClosed() {
     return testkit::PumpMessagesUntil([this] { return !m_pWizard->IsWindowVisible(); });
@@ -235,6 +244,7 @@ class ImportWizard : public ::testing::Test {
   CSkypeImportClient m_skype{testkit::kDeadlineMs};
   COutlookContactReader m_outlook;
   std::vector<std::string> m_messages;
+  std::map<std::string, int> m_profile;
   std::unique_ptr<CImportContactsDlg> m_pWizard;
 };
 
@@ -247,6 +257,8 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
                           "Ann;;Lee;;ann@example.org;;;;;+316|"
                           "Bob;;;;bob@example.org|"
                           ";;;Acme;;+3120|"
+                          "Dan;;;;;+3130;;;;+3160|"
+                          "Eve;;;;eve@example.org|"
                           "Cy;;;;cy@example.org");
   m_kernel.users = {{"ann@example.org", "annlee"}, {"cy@example.org", "cy"}};
   // Cy is a contact already: listed, but not chosen.
@@ -261,24 +273,36 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
   EXPECT_FALSE(Visible(m_pWizard->ListPage()));
   EXPECT_TRUE(m_kernel.searched.empty());
 
-  // "Next >" reads the mail program; the addresses are searched and the
-  // list page shows what was found, before anything is added.
+  // "Next >" reads the mail program and shows what it read, before any
+  // address goes to the server. An address line keeps a blank where its
+  // name mark stood; a contact with numbers is listed as "name<value>",
+  // one item per value.
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForReview());
+  EXPECT_EQ(1, m_host.m_nReports);
+  EXPECT_TRUE(m_kernel.searched.empty());
+  EXPECT_EQ((TTexts{" Bob<bob@example.org>|6|1", " Cy<cy@example.org>|6|1", " Eve<eve@example.org>|6|1",
+                    "Acme<+3120>|5|1", "Ann Lee<+316>|5|1", "Ann Lee<ann@example.org>|6|1", "Dan1<+3160>|5|1",
+                    "Dan<+3130>|5|1"}),
+            Items());
+
+  // Eve's address stays private: the rest is searched and the list shows
+  // what was found, before anything is added.
+  SetCheck(" Eve<eve@example.org>", false);
   Press(IDC_IMPORT_NEXT);
   ASSERT_TRUE(WaitForList());
-  EXPECT_EQ(1, m_host.m_nReports);
   EXPECT_EQ((TTexts{"ann@example.org", "bob@example.org", "cy@example.org"}), m_kernel.searched);
   EXPECT_TRUE(m_kernel.added.empty());
-  // An address line keeps a blank where its name mark stood; a contact
-  // with numbers is listed as "name<value>", one item per value.
   EXPECT_EQ((TTexts{" Bob<bob@example.org>|6|1", " Cy<cy@example.org>|1|0", "Acme<+3120>|5|1", "Ann Lee<+316>|5|1",
-                    "Ann Lee<ann@example.org>|0|1"}),
+                    "Ann Lee<ann@example.org>|0|1", "Dan1<+3160>|5|1", "Dan<+3130>|5|1"}),
             Items());
 
   // The user leaves Ann's mobile number out.
   SetCheck("Ann Lee<+316>", false);
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
-  EXPECT_EQ((TTexts{"2:Acme +3120/1", "1:annlee"}), Added());
+  ASSERT_TRUE(WaitForMessagePage());
+  // Dan's two numbers go in one request.
+  EXPECT_EQ((TTexts{"2:Acme +3120/1", "1:annlee", "2:Dan +3130/1 +3160/3"}), Added());
 
   // The message page invites Bob by the server's mail, then the wizard
   // closes.
@@ -298,14 +322,16 @@ TEST_F(ImportWizard, MessengerContactsWithoutInvitation) {
   m_kernel.users = {{"ann@example.org", "ann"}, {"dee@example.org", "dee"}};
   CContactReaderThread reader;
   reader.Start(m_host.GetReportWindow(), CTestHost::kMessengerReport);
-  ASSERT_TRUE(WaitForList());
+  ASSERT_TRUE(WaitForReview());
   reader.Stop();
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForList());
   EXPECT_EQ((TTexts{"Ann <ann@example.org>|0|1", "Bob <bob@example.org>|2|1", "Dee <dee@example.org>|0|1"}), Items());
 
   // Dee is left out; only Ann is added.
   SetCheck("Dee <dee@example.org>", false);
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   EXPECT_EQ((TTexts{"1:ann"}), Added());
 
   // "< Back" returns to the list; with the send box cleared "Next >" on
@@ -313,7 +339,7 @@ TEST_F(ImportWizard, MessengerContactsWithoutInvitation) {
   Press(IDC_IMPORT_BACK);
   EXPECT_TRUE(Visible(m_pWizard->ListPage()));
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   ::CheckDlgButton(m_pWizard->MessagePage().m_hWnd, IDC_IMPORT_SEND, BST_UNCHECKED);
   Press(IDC_IMPORT_NEXT);
   ASSERT_TRUE(WaitUntilClosed());
@@ -333,7 +359,7 @@ TEST_F(ImportWizard, SkypeFriendsAddedAndInvitedByChat) {
   // Bob gets no chat message.
   SetCheck("Bob <bob>", false);
   Press(IDC_IMPORT_NEXT);
-  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return Visible(m_pWizard->MessagePage()); }));
+  ASSERT_TRUE(WaitForMessagePage());
   EXPECT_EQ((TTexts{"2:Home home/0"}), Added());
 
   Press(IDC_IMPORT_NEXT);
@@ -371,13 +397,7 @@ TEST_F(ImportWizard, PhonebookPickerDeliversOneNumber) {
       return DefWindowProcA(hWnd, nMessage, wParam, lParam);
     }
   };
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = &TTarget::Proc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "ImportWizardTestTarget";
-  RegisterClassA(&windowClass);
-  const HWND hTarget = CreateWindowA("ImportWizardTestTarget", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     windowClass.hInstance, nullptr);
+  const HWND hTarget = CreateMessageWindow("ImportWizardTestTarget", &TTarget::Proc, nullptr);
   m_pWizard->SetDirectCallPageTarget(hTarget, WM_APP + 4);
   m_pWizard->Open(eImportPhonebook);
   m_pWizard->FillPhonebookNumbers();
@@ -403,6 +423,138 @@ TEST_F(ImportWizard, PhonebookPickerDeliversOneNumber) {
   EXPECT_STREQ("+316555", szText);
   EXPECT_TRUE(WaitUntilClosed());
   DestroyWindow(hTarget);
+}
+
+TEST_F(ImportWizard, ReceivedContactsAreAddedWithTheAuthorisationMessage) {
+  CContact sender;
+  sender.Clear();
+  sender.m_strUserName = "sam";
+  sender.m_strDisplayName = "Sam";
+  m_pWizard->Open(eImportReceived);
+  m_pWizard->ShowReceivedHeader(sender);
+  CContact offered[3];
+  const char* const apszNames[] = {"zed", "yan", "Pat"};
+  for (int i = 0; i < 3; ++i) {
+    offered[i].Clear();
+    offered[i].m_eKind = i == 2 ? eContactPhone : eContactUser;
+    offered[i].m_strUserName = apszNames[i];
+  }
+  offered[2].m_astrNumbers[0] = "+3140";
+  for (CContact& contact : offered) ASSERT_TRUE(m_pWizard->AddToImportTable(contact, true));
+  m_pWizard->ShowCentered();
+  EXPECT_EQ((TTexts{"Pat|5|1", "yan|0|1", "zed|0|1"}), Items());
+
+  // Yan is declined; the phone contact is added at once, the user after
+  // the message page with its text as the request.
+  SetCheck("yan", false);
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(Visible(m_pWizard->MessagePage()));
+  EXPECT_EQ((TTexts{"2:Pat +3140/0"}), Added());
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitUntilClosed());
+  ASSERT_EQ(2u, m_kernel.added.size());
+  EXPECT_EQ("1:zed", Added()[1]);
+  EXPECT_EQ("Please allow me to see when you are online.", m_kernel.added[1].m_strApprovalText.Std());
+  EXPECT_TRUE(testkit::PumpMessagesUntil([] { return true; }));
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ImportWizard, ContactFileUsersAreAddedWithoutAWindow) {
+  m_kernel.users = {{"ann@example.org", "ann"}, {"cy@example.org", "cy"}};
+  CContact cy;
+  cy.Clear();
+  cy.m_strUserName = "cy";
+  m_kernel.contacts.push_back(cy);
+  m_pWizard->Open(eImportContactFile);
+  CStringArray lines;
+  for (const char* pszLine : {"ann@example.org", "not an address", "cy@example.org", "bob@example.org"})
+    lines.Add(pszLine);
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return m_kernel.searched.size() == 3; }));
+  EXPECT_EQ((TTexts{"ann@example.org", "cy@example.org", "bob@example.org"}), m_kernel.searched);
+  // Cy is a contact already.
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+}
+
+TEST_F(ImportWizard, TellAFriendReportsAServerErrorAndMailsOnlyTheNewAddress) {
+  m_kernel.nMailResult = 7;
+  m_pWizard->SetInviteAddress("old@example.org");
+  m_pWizard->Open(eImportTellAddress);
+  ASSERT_TRUE(Visible(m_pWizard->MessagePage()));
+  Press(IDC_IMPORT_NEXT);
+  // The answer ends the busy box with the reason; the page stays.
+  EXPECT_EQ((TTexts{"You are not logged on, please (re)logon."}), m_messages);
+  EXPECT_TRUE(Visible(m_pWizard->MessagePage()));
+  CString text;
+  m_pWizard->MessagePage().GetDlgItemText(IDC_IMPORT_MESSAGE, text);
+  EXPECT_EQ("Hi,\r\ncall me on Phonaro.", text.Std());
+
+  m_kernel.nMailResult = 1;
+  m_pWizard->Hide();
+  m_kernel.mails.clear();
+  m_pWizard->SetInviteAddress("new@example.org");
+  m_pWizard->Open(eImportTellAddress);
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitUntilClosed());
+  ASSERT_EQ(1u, m_kernel.mails.size());
+  EXPECT_NE(std::string::npos, m_kernel.mails[0].strParameters.Std().find("to=new@example.org;"));
+}
+
+TEST_F(ImportWizard, MessengerContactsInTheBackgroundAreOfferedOncePerAccountAndChosenByTheUser) {
+  m_kernel.users = {{"ann@example.org", "ann"}};
+  CStringArray lines;
+  lines.Add("Ann <ann@example.org>");
+  lines.Add("Bob <bob@example.org>");
+
+  // Even the automatic mode shows the contacts and adds only what the user
+  // chooses.
+  m_pWizard->Open(eImportMessengerAuto);
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(WaitForReview());
+  EXPECT_TRUE(m_kernel.searched.empty());
+  EXPECT_EQ(1, m_profile["DoNotImportMsnContactsAgain_me"]);
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForList());
+  EXPECT_EQ((TTexts{"Ann <ann@example.org>|0|1", "Bob <bob@example.org>|2|1"}), Items());
+  EXPECT_TRUE(m_kernel.added.empty());
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForMessagePage());
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  Press(IDCANCEL);
+  ASSERT_TRUE(WaitUntilClosed());
+
+  // The background check of the same account is not offered again ...
+  m_pWizard->Open(eImportMessengerCheck);
+  m_pWizard->OnContactsFound(lines);
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  // (Its close, posted to itself, is handled before the next opening.)
+  testkit::PumpMessagesUntil([] { return true; });
+  // ... but an account without the mark is.
+  m_profile.clear();
+  m_pWizard->Open(eImportMessengerCheck);
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(WaitForReview());
+  EXPECT_EQ(2u, m_kernel.searched.size());
+}
+
+TEST_F(ImportWizard, AnUnansweredAddEndsOnTheMessagePage) {
+  m_kernel.users = {{"ann@example.org", "ann"}};
+  m_kernel.bAnswerAdds = false;
+  CStringArray lines;
+  lines.Add("Ann <ann@example.org>");
+  m_pWizard->Open(eImportMessenger);
+  m_pWizard->OnContactsFound(lines);
+  ASSERT_TRUE(WaitForReview());
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForList());
+  // The add's time-out cancels the request and ends the adding on the
+  // message page, although nobody is left to invite.
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitForMessagePage());
+  EXPECT_EQ((TTexts{"1:ann"}), Added());
+  EXPECT_EQ(1u, m_kernel.cancelled.size());
 }
 
 }  // namespace

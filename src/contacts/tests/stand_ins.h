@@ -14,6 +14,19 @@
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
 
+// A message-only window of its own class whose user data is the owner.
+inline HWND CreateMessageWindow(const char* pszClass, WNDPROC pfnProc, void* pOwner) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = pfnProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = pszClass;
+  RegisterClassA(&windowClass);
+  const HWND hWnd =
+      CreateWindowA(pszClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+  SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pOwner));
+  return hWnd;
+}
+
 // The stand-in messenger as a process of its own, closed at the end.
 class CSkypeStandIn {
  public:

@@ -256,6 +256,66 @@ TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {
   EXPECT_TRUE(m_profile.ReadNumber("WindowPositions", "MainWindowWidth", nValue));
 }
 
+// The visible page's control of the options sheet.
+HWND FindVisiblePageControl(HWND hSheet, int nId) {
+  struct TSearch {
+    int nId;
+    HWND hFound;
+  } search = {nId, nullptr};
+  EnumChildWindows(
+      hSheet,
+      [](HWND hChild, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        if (GetDlgCtrlID(hChild) != pSearch->nId || !IsWindowVisible(GetParent(hChild))) return TRUE;
+        pSearch->hFound = hChild;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
+TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel) {
+  App().WriteProfileInt("Settings", "LastOptionPage", 0);
+  TMainSettings& settings = m_pWindow->Settings();
+  settings.m_nAwayMinutes = 5;
+  settings.m_nNotAvailableMinutes = 25;
+  for (const bool bOk : {false, true}) {
+    SCOPED_TRACE(bOk ? "OK" : "Cancel");
+    HWND hSheet = nullptr;
+    testkit::CUiScript script;
+    script
+        .Then([&] {
+          hSheet = testkit::FindOwnWindow("Options");
+          return hSheet != nullptr;
+        })
+        .Then([&] {
+          HWND hAway = FindVisiblePageControl(hSheet, 1019);
+          if (!hAway) return false;
+          SetWindowTextA(hAway, "17");
+          return true;
+        })
+        .Then([&] {
+          PostMessageA(hSheet, WM_COMMAND, bOk ? IDOK : IDCANCEL, 0);
+          return true;
+        });
+    script.Start();
+    // A sheet that stays open past the script's minute is cancelled, so a
+    // fault fails the test instead of hanging it.
+    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
+    });
+    m_pWindow->ShowOptions(-1);
+    KillTimer(nullptr, nWatchdog);
+    ASSERT_TRUE(script.Finished()) << "step " << script.FailedStep();
+    EXPECT_EQ(settings.m_nAwayMinutes, bOk ? 17 : 5);
+    EXPECT_EQ(settings.m_nNotAvailableMinutes, 25);
+  }
+  // OK saved the profile.
+  uint32_t nValue = 0;
+  EXPECT_TRUE(m_profile.ReadNumber("General", "AwayMinutes", nValue));
+  EXPECT_EQ(nValue, 17u);
+}
+
 TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {
   CTaskbarWnd first, second, third;
   ASSERT_TRUE(first.Create(nullptr));

@@ -8,6 +8,7 @@
 #include "afx/afxmodule.h"
 #include "afx/afxwnd.h"
 #include "options/options_page.h"
+#include "options/testing/host_window.h"
 #include "options_test_res.h"
 #include "testkit/desktop.h"
 
@@ -15,19 +16,11 @@ namespace {
 
 const bool g_bDesktop = testkit::UseVirtualDesktop("phonaro-options-tests", 1024, 768);
 
-class CHostWindow : public CWnd {
- public:
-  bool Open() {
-    LPCTSTR pszClass = AfxRegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    return CreateEx(0, pszClass, "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, nullptr, nullptr);
-  }
-};
-
 TEST(OptionsPage, BecomesAHiddenBorderlessChildOfItsHost) {
   ASSERT_TRUE(g_bDesktop);
   for (UINT nTemplate : {UINT(IDD_TEST_FRAMED_PAGE), UINT(IDD_TEST_FRAMED_PAGE_EX)}) {
     SCOPED_TRACE(nTemplate);
-    CHostWindow host;
+    CTestHostWindow host;
     ASSERT_TRUE(host.Open());
     COptionsPage page(nTemplate);
     ASSERT_TRUE(page.Create(nTemplate, &host));
@@ -60,7 +53,7 @@ TEST(OptionsPage, BecomesAHiddenBorderlessChildOfItsHost) {
 }
 
 TEST(OptionsPage, AnAttachedWindowLosesItsFrameToo) {
-  CHostWindow host;
+  CTestHostWindow host;
   ASSERT_TRUE(host.Open());
   // A framed popup made elsewhere and handed to a page object.
   HWND hWnd = ::CreateWindowExA(WS_EX_DLGMODALFRAME, "STATIC", "x",
