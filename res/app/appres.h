@@ -10,5 +10,10 @@
 #define IDC_PROBLEM_INFO 1020
 #define IDC_PROBLEM_RESTART 1048
 
+// The about box and the picture it shares with the splash.
+#define IDD_ABOUTBOX 189
+#define IDC_ABOUT_CHECKSUM 1419
+#define IDB_SPLASH 812
+
 #define IDS_TOO_FEW_COLOURS 195
 #define IDS_CRASH_EXPLANATION 296

@@ -106,6 +106,7 @@
 // Texts.
 #define IDS_EXIT_CALLS_IN_PROGRESS 150
 #define IDS_EXIT_QUESTION 160
+#define IDS_LOGOFF_CALLS_IN_PROGRESS 185
 #define IDS_NOT_LOGGED_ON 211
 #define IDS_SKIN_FAILED 391
 #define IDS_END_CALL_WITH 446
@@ -115,3 +116,8 @@
 #define IDS_CLICK_TO_LOGON 814
 #define IDS_SHOW_PRODUCT 819
 #define IDS_DIAL_CUE 791
+// The main window's own texts, in the block 2120 - 2139: the question
+// about a program that wants to use the desktop control API.
+#define IDS_API_PERMISSION_QUESTION 2120
+#define IDS_API_PERMISSION_CAPTION 2121
+#define IDS_API_PERMISSION_BUTTONS 2122

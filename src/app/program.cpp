@@ -8,6 +8,7 @@
 #include "app/switches.h"
 #include "base/identity.h"
 #include "calls/call_kernel_host.h"
+#include "desktopapi/registry_permission_store.h"
 #include "desktopapi/voip_api_server.h"
 #include "calls/history_handover.h"
 #include "calls/server_message_router.h"
@@ -70,6 +71,12 @@ int CProgram::Run(int nShowCmd) {
   services.pCallKernel = m_pCallFactory->Host();
   services.pHistory = m_pHistory.get();
   services.pMessages = m_pMessages.get();
+  // The programs the user always allows to use the desktop control API.
+  m_pApiServer = std::make_unique<CVoipApiServer>();
+  m_pApiPermissions = std::make_unique<CRegistryPermissionStore>(
+      HKEY_CURRENT_USER, "Software\\" + GetBrandCompanyName() + "\\" + m_app.m_pszProfileName + "\\VoipApi");
+  services.pApiServer = m_pApiServer.get();
+  services.pApiPermissions = m_pApiPermissions.get();
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
   if (!m_pWindow->CreateMainWindow()) {
@@ -80,7 +87,6 @@ int CProgram::Run(int nShowCmd) {
   }
   m_app.m_pMainWnd = m_pWindow.get();
   GetUsageStats().Increment(CUsageStats::Starts);
-  StartDesktopApi();
 
   // The window's exit sequence ends the loop with WM_QUIT.
   MSG msg = {};
@@ -117,8 +123,6 @@ void CProgram::BuildKernel() {
   m_pMessages = std::make_unique<CServerMessageRouter>(*m_pKernel, *m_callServices.files.pClock);
 }
 
-void CProgram::StartDesktopApi() {}
-
 void CProgram::Stop() {
   // The kernel's threads end before the window they post to goes.
   if (m_pKernel && m_pKernel->IsInitialised()) {
@@ -130,6 +134,7 @@ void CProgram::Stop() {
   m_app.m_pMainWnd = nullptr;
   if (m_pKernelHost) m_pKernelHost->SetWindow(nullptr);
   m_pWindow.reset();
+  if (m_pApiServer) m_pApiServer->Stop();
   m_pHistory.reset();
   m_pMessages.reset();
   m_pKernel.reset();

@@ -2,9 +2,9 @@
 // crash handler, the application log, the translation set, the application
 // object with its profile, the Windows adapters of the kernel and of the
 // calls with their service structs, the kernel with the calls' parts, the
-// skin's hooks, and the main window with everything it is handed; then it
-// starts the desktop control API on the window and runs the message loop
-// until the window's exit sequence ends it. No other file constructs a
+// skin's hooks, the desktop control API's server, and the main window with
+// everything it is handed (the window starts the server on itself); then
+// it runs the message loop until the window's exit sequence ends it. No other file constructs a
 // system adapter.
 #pragma once
 
@@ -34,6 +34,7 @@ class CProgramSystem;
 class CMainWindowKernelHost;
 class CPhonaroDlg;
 class CVoipApiServer;
+class CRegistryPermissionStore;
 
 // The exit codes of a start that fails.
 constexpr int kExitWindowFailed = 1;
@@ -55,9 +56,6 @@ class CProgram {
   // The kernel with the calls' parts, not yet initialised: the main window
   // initialises it with its own handle.
   void BuildKernel();
-  // Starts the desktop control API on the main window; the program runs
-  // on without it when it cannot start.
-  void StartDesktopApi();
   // Shuts the kernel down when the window's exit did not, and lets go of
   // everything in the reverse order of building.
   void Stop();
@@ -83,6 +81,9 @@ class CProgram {
   std::unique_ptr<CAppProfile> m_pProfile;
   std::unique_ptr<CSystemSettingsHost> m_pSettingsHost;
   std::unique_ptr<CProgramSystem> m_pSystem;
-  std::unique_ptr<CPhonaroDlg> m_pWindow;
+  // The desktop control API: the main window starts it on itself and
+  // stops it on the way out.
   std::unique_ptr<CVoipApiServer> m_pApiServer;
+  std::unique_ptr<CRegistryPermissionStore> m_pApiPermissions;
+  std::unique_ptr<CPhonaroDlg> m_pWindow;
 };

@@ -98,6 +98,11 @@ void CImportContactsDlg::Open(EImportMode eMode) {
     CenterWindow();
   }
   m_bBusy = false;
+  if (m_bReviewing) {
+    // A review cut short by a new opening leaves the list to the new mode.
+    m_bReviewing = false;
+    m_listPage.m_bSearching = false;
+  }
   m_eMode = eMode;
   m_listPage.SetupForMode();
   m_messagePage.SetupForMode();

@@ -1,5 +1,6 @@
 #include "dialogs/add_contact_dlg.h"
 
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/html_text.h"
 #include "kernel/contact_message.h"
@@ -10,15 +11,6 @@
 namespace {
 
 constexpr int kMargin = 8;
-
-void Show(HWND hDialog, int nID, bool bShow) { ::ShowWindow(::GetDlgItem(hDialog, nID), bShow ? SW_SHOW : SW_HIDE); }
-
-CRect ChildRect(HWND hDialog, int nID) {
-  CRect rc;
-  ::GetWindowRect(::GetDlgItem(hDialog, nID), &rc);
-  ::MapWindowPoints(nullptr, hDialog, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ BOOL CAddContactV4Dlg::OnInitDialog() {
   m_userPage.CreatePage(this);
   m_phonePage.ShowWindow(SW_HIDE);
   m_userPage.ShowWindow(SW_HIDE);
-  m_pResults->CreateResults(this, IDC_ADD_RESULTS, ChildRect(m_hWnd, IDC_ADD_RESULTS_PLACE));
+  m_pResults->CreateResults(this, IDC_ADD_RESULTS, ItemRect(m_hWnd, IDC_ADD_RESULTS_PLACE));
   m_pResults->ShowWindow(SW_HIDE);
   SetBusy(false);
   EnableRadios(true);
@@ -122,7 +114,7 @@ void CAddContactV4Dlg::Layout() {
   if (!m_hWnd || !m_phonePage.m_hWnd) return;
   // The chosen page sits right below the radio frame, the results below
   // the user page, and the window fits around them.
-  const int nTop = ChildRect(m_hWnd, IDC_ADD_FRAME).bottom;
+  const int nTop = ItemRect(m_hWnd, IDC_ADD_FRAME).bottom;
   CRect rcPage;
   CDialog& page = m_nPage == 0 ? static_cast<CDialog&>(m_phonePage) : static_cast<CDialog&>(m_userPage);
   page.GetWindowRect(&rcPage);
@@ -132,7 +124,7 @@ void CAddContactV4Dlg::Layout() {
   }
   int nBottom = nPageBottom;
   const bool bResults = m_nPage == 1 && m_bResultsShown;
-  const CRect rcResults = ChildRect(m_hWnd, IDC_ADD_RESULTS_PLACE);
+  const CRect rcResults = ItemRect(m_hWnd, IDC_ADD_RESULTS_PLACE);
   if (bResults) {
     m_pResults->SetWindowPos(nullptr, rcResults.left, nPageBottom, rcResults.Width(), rcResults.Height(),
                              SWP_NOZORDER | SWP_NOACTIVATE);
@@ -140,8 +132,8 @@ void CAddContactV4Dlg::Layout() {
   }
   m_pResults->ShowWindow(bResults ? SW_SHOW : SW_HIDE);
   // The busy indicator and its label sit at the right, below the user page.
-  const CRect rcBusy = ChildRect(m_hWnd, IDC_ADD_BUSY);
-  const CRect rcLabel = ChildRect(m_hWnd, IDC_ADD_SEARCHING);
+  const CRect rcBusy = ItemRect(m_hWnd, IDC_ADD_BUSY);
+  const CRect rcLabel = ItemRect(m_hWnd, IDC_ADD_SEARCHING);
   ::SetWindowPos(::GetDlgItem(m_hWnd, IDC_ADD_BUSY), nullptr, rcBusy.left, nPageBottom - rcBusy.Height() - kMargin, 0,
                  0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::SetWindowPos(::GetDlgItem(m_hWnd, IDC_ADD_SEARCHING), m_userPage.m_hWnd, rcLabel.left,
@@ -189,8 +181,8 @@ void CAddContactV4Dlg::EnableRadios(bool bOn) {
 }
 
 void CAddContactV4Dlg::SetBusy(bool bBusy) {
-  Show(m_hWnd, IDC_ADD_BUSY, bBusy);
-  Show(m_hWnd, IDC_ADD_SEARCHING, bBusy);
+  ShowItem(m_hWnd, IDC_ADD_BUSY, bBusy);
+  ShowItem(m_hWnd, IDC_ADD_SEARCHING, bBusy);
   ::SendDlgItemMessageA(m_hWnd, IDC_ADD_BUSY, PBM_SETMARQUEE, bBusy, 75);
 }
 
@@ -261,20 +253,7 @@ void CAddContactV4Dlg::OnTimer(UINT_PTR nIDEvent) {
 LRESULT CAddContactV4Dlg::OnSearchReply(WPARAM wParam, LPARAM lParam) {
   // The reply is this window's from here on, whatever becomes of it.
   std::unique_ptr<CVoipSignalingMessageV2> pReply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
-  TSearchReplyFacts facts;
-  facts.bSameRequest = m_bSearching && uint32_t(wParam >> 16) == (m_nRequestId & 0xFFFF);
-  facts.nCode = int(wParam & 0xFFFF);
-  if (facts.nCode == 0) {
-    facts.nResult = pReply ? int(pReply->m_ieResultV1.nCode) : 0;
-    if (pReply) {
-      facts.nDetail = int(pReply->m_ieResultV1.nDetail);
-      if (pReply->IsListPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
-        facts.nUsers = int(pReply->m_lstUserInfoV2.size());
-      } else if (pReply->IsPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
-        facts.nUsers = 1;
-      }
-    }
-  }
+  TSearchReplyFacts facts = ReadSearchReply(wParam, pReply.get(), m_bSearching, m_nRequestId);
   facts.nListed = m_pResults->GetResultCount();
   facts.bTextIsEmail = m_services.fnIsEmailAddress && m_services.fnIsEmailAddress(m_strSearchText);
 
@@ -284,17 +263,7 @@ LRESULT CAddContactV4Dlg::OnSearchReply(WPARAM wParam, LPARAM lParam) {
       return 0;
     case ESearchReply::kUsers:
       KillTimer(kSearchTimer);
-      if (pReply->IsListPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
-        for (const auto& element : pReply->m_lstUserInfoV2) {
-          auto* pContact = new CContact;
-          ContactFromMessage(*pReply, *pContact, &element);
-          m_pResults->AddResult(pContact);
-        }
-      } else {
-        auto* pContact = new CContact;
-        ContactFromMessage(*pReply, *pContact);
-        m_pResults->AddResult(pContact);
-      }
+      m_pResults->AddReplyUsers(*pReply);
       m_pResults->ShowList(true);
       m_bResultsShown = true;
       Layout();

@@ -1,26 +1,17 @@
 #include "dialogs/add_contact_pages.h"
 
 #include "dialogs/add_contact_dlg.h"
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "shell/translationset.h"
 
 namespace {
 
-constexpr const char* kNumberTypes[] = {"home", "office", "mobile", "voip", "fax"};
 // The five markers (bold red) and then the two notes' markers and texts.
 constexpr int kMarkerIds[] = {IDC_PHONE_MARK_FIRST,      IDC_PHONE_MARK_MIDDLE,       IDC_PHONE_MARK_LAST,
                               IDC_PHONE_MARK_COMPANY,    IDC_PHONE_MARK_NUMBER,       IDC_PHONE_NOTE_NAME_MARK,
                               IDC_PHONE_NOTE_NUMBER_MARK, IDC_PHONE_NOTE_NAME,        IDC_PHONE_NOTE_NUMBER};
 constexpr int kRedMarkers = 7;
-
-void Show(HWND hDialog, int nID, bool bShow) { ::ShowWindow(::GetDlgItem(hDialog, nID), bShow ? SW_SHOW : SW_HIDE); }
-void Enable(HWND hDialog, int nID, bool bOn) { ::EnableWindow(::GetDlgItem(hDialog, nID), bOn); }
-
-CString ItemText(HWND hDialog, int nID) {
-  char sz[256] = "";
-  ::GetDlgItemTextA(hDialog, nID, sz, sizeof(sz));
-  return sz;
-}
 
 int FrameBottomOf(HWND hPage, int nFrame) {
   RECT rc;
@@ -73,8 +64,9 @@ BOOL CAddContactPagePSTN::OnInitDialog() {
   for (int i = 0; i < int(std::size(kMarkerIds)); ++i) m_markers[i].SubclassDlgItem(kMarkerIds[i], this);
   StyleMarkers();
   for (int nRow = 0; nRow < kContactNumbers; ++nRow) {
-    for (const char* pszType : kNumberTypes)
-      ::SendDlgItemMessageA(m_hWnd, IDC_PHONE_TYPE1 + nRow, CB_ADDSTRING, 0, LPARAM(pszType));
+    // No empty item here: the item index is one less than the type.
+    for (size_t nType = 1; nType < std::size(kNumberTypeItems); ++nType)
+      ::SendDlgItemMessageA(m_hWnd, IDC_PHONE_TYPE1 + nRow, CB_ADDSTRING, 0, LPARAM(kNumberTypeItems[nType]));
     ::SendDlgItemMessageA(m_hWnd, kNumberIds[nRow], EM_LIMITTEXT, 39, 0);
   }
   const std::pair<int, int> limits[] = {{IDC_PHONE_FIRST, 39},   {IDC_PHONE_MIDDLE, 19}, {IDC_PHONE_LAST, 39},
@@ -152,23 +144,23 @@ void CAddContactPagePSTN::Prefill(const CString& strNumber, const CString& strNa
   m_nGroupId = nGroupId;
   m_country.SelectCountry(nCountry);
   WriteForm(form);
-  Show(m_hWnd, IDC_PHONE_CLEAR, false);
-  Enable(m_hWnd, IDC_PHONE_CLEAR, false);
-  Show(m_hWnd, IDC_PHONE_ADD, true);
+  ShowItem(m_hWnd, IDC_PHONE_CLEAR, false);
+  EnableItem(m_hWnd, IDC_PHONE_CLEAR, false);
+  ShowItem(m_hWnd, IDC_PHONE_ADD, true);
   UpdateAddButton();
 }
 
 void CAddContactPagePSTN::ShowRows(int nRows) {
   for (int i = 1; i < kContactNumbers; ++i) {
-    Show(m_hWnd, IDC_PHONE_TYPE1 + i, i < nRows);
-    Show(m_hWnd, kNumberIds[i], i < nRows);
+    ShowItem(m_hWnd, IDC_PHONE_TYPE1 + i, i < nRows);
+    ShowItem(m_hWnd, kNumberIds[i], i < nRows);
   }
 }
 
 void CAddContactPagePSTN::UpdateAddButton() {
   const TPhoneContactForm form = ReadForm();
   // After a send the button waits for Clear Fields.
-  if (!::IsWindowVisible(::GetDlgItem(m_hWnd, IDC_PHONE_CLEAR))) Enable(m_hWnd, IDC_PHONE_ADD, MayAddPhoneContact(form));
+  if (!::IsWindowVisible(::GetDlgItem(m_hWnd, IDC_PHONE_CLEAR))) EnableItem(m_hWnd, IDC_PHONE_ADD, MayAddPhoneContact(form));
   ShowRows(VisibleNumberRows(form));
 }
 
@@ -180,19 +172,19 @@ void CAddContactPagePSTN::AddContact() {
   m_balloon.Hide();
   if (!::IsWindowEnabled(::GetDlgItem(m_hWnd, IDC_PHONE_ADD))) return;
   if (!m_dialog.AddPhoneContact(MakePhoneContact(ReadForm()))) return;
-  Enable(m_hWnd, IDC_PHONE_ADD, false);
-  Show(m_hWnd, IDC_PHONE_ADD, false);
-  Show(m_hWnd, IDC_PHONE_CLEAR, true);
-  Enable(m_hWnd, IDC_PHONE_CLEAR, true);
+  EnableItem(m_hWnd, IDC_PHONE_ADD, false);
+  ShowItem(m_hWnd, IDC_PHONE_ADD, false);
+  ShowItem(m_hWnd, IDC_PHONE_CLEAR, true);
+  EnableItem(m_hWnd, IDC_PHONE_CLEAR, true);
 }
 
 void CAddContactPagePSTN::ClearFields() {
   TPhoneContactForm form;
   form.nCountry = m_country.GetSelectedCountry();
   WriteForm(form);
-  Show(m_hWnd, IDC_PHONE_CLEAR, false);
-  Enable(m_hWnd, IDC_PHONE_CLEAR, false);
-  Show(m_hWnd, IDC_PHONE_ADD, true);
+  ShowItem(m_hWnd, IDC_PHONE_CLEAR, false);
+  EnableItem(m_hWnd, IDC_PHONE_CLEAR, false);
+  ShowItem(m_hWnd, IDC_PHONE_ADD, true);
   UpdateAddButton();
 }
 
@@ -228,10 +220,10 @@ int CAddContactPageP2P::FrameBottom() const { return FrameBottomOf(m_hWnd, IDC_U
 CString CAddContactPageP2P::Text() const { return ItemText(m_hWnd, IDC_USER_TEXT); }
 
 void CAddContactPageP2P::ShowSearchButton(bool bSearch) {
-  Show(m_hWnd, IDC_USER_SEARCH, bSearch);
-  Enable(m_hWnd, IDC_USER_SEARCH, bSearch && !Text().IsEmpty());
-  Show(m_hWnd, IDC_USER_STOP, !bSearch);
-  Enable(m_hWnd, IDC_USER_STOP, !bSearch);
+  ShowItem(m_hWnd, IDC_USER_SEARCH, bSearch);
+  EnableItem(m_hWnd, IDC_USER_SEARCH, bSearch && !Text().IsEmpty());
+  ShowItem(m_hWnd, IDC_USER_STOP, !bSearch);
+  EnableItem(m_hWnd, IDC_USER_STOP, !bSearch);
 }
 
 void CAddContactPageP2P::Prefill(const CString& strText) {
@@ -242,7 +234,7 @@ void CAddContactPageP2P::Prefill(const CString& strText) {
 
 void CAddContactPageP2P::OnTextChange() {
   if (m_dialog.IsSearching()) return;
-  Enable(m_hWnd, IDC_USER_SEARCH, !Text().IsEmpty());
+  EnableItem(m_hWnd, IDC_USER_SEARCH, !Text().IsEmpty());
 }
 
 void CAddContactPageP2P::StartSearch() {

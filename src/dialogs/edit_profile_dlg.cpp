@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/display_picture_folder.h"
 #include "kernel/language_codes.h"
@@ -11,24 +12,12 @@
 
 namespace {
 
-constexpr const char* kNumberTypes[] = {"", "home", "office", "mobile", "voip", "fax"};
 constexpr int kFirstYear = 1900;
-
-CString ItemText(HWND hDialog, int nID) {
-  char sz[256] = "";
-  ::GetDlgItemTextA(hDialog, nID, sz, sizeof(sz));
-  return sz;
-}
 
 void SetText(HWND hDialog, int nID, const CString& strText) {
   // Only a change is written, so the edits' change notices do not loop.
   if (ItemText(hDialog, nID) != strText) ::SetDlgItemTextA(hDialog, nID, strText);
 }
-
-void Show(HWND hDialog, int nID, bool bShow) { ::ShowWindow(::GetDlgItem(hDialog, nID), bShow ? SW_SHOW : SW_HIDE); }
-void Enable(HWND hDialog, int nID, bool bOn) { ::EnableWindow(::GetDlgItem(hDialog, nID), bOn); }
-
-int ComboIndex(HWND hDialog, int nID) { return int(::SendDlgItemMessageA(hDialog, nID, CB_GETCURSEL, 0, 0)); }
 
 int32_t ComboData(HWND hDialog, int nID) {
   const int nIndex = ComboIndex(hDialog, nID);
@@ -102,8 +91,8 @@ BOOL CEditProfileDlg::OnInitDialog() {
                                         {IDC_EDIT_EMAIL, 79}};
   for (const auto& limit : limits) ::SendDlgItemMessageA(m_hWnd, limit.first, EM_LIMITTEXT, WPARAM(limit.second), 0);
   for (int i = 0; i < kContactNumbers; ++i) ::SendDlgItemMessageA(m_hWnd, IDC_EDIT_NUMBER1 + i, EM_LIMITTEXT, 39, 0);
-  Show(m_hWnd, IDC_EDIT_PICTURE_TITLE, true);
-  Show(m_hWnd, IDC_EDIT_CHANGE_PICTURE, true);
+  ShowItem(m_hWnd, IDC_EDIT_PICTURE_TITLE, true);
+  ShowItem(m_hWnd, IDC_EDIT_CHANGE_PICTURE, true);
   SetDlgItemText(IDC_EDIT_NO_CALLERID, LoadResourceString(IDS_NO_CALLERID));
 
   // Fields the dialog shows but does not edit.
@@ -132,7 +121,7 @@ void CEditProfileDlg::FillCombos() {
     if (IsValidLanguageCode(nCode)) AddItem(m_hWnd, IDC_EDIT_LANGUAGE, LanguageNameFromCode(nCode, "Unknown"), nCode);
   }
   for (int nRow = 0; nRow < kContactNumbers; ++nRow) {
-    for (const char* pszType : kNumberTypes)
+    for (const char* pszType : kNumberTypeItems)
       ::SendDlgItemMessageA(m_hWnd, IDC_EDIT_TYPE1 + nRow, CB_ADDSTRING, 0, LPARAM(pszType));
   }
   CString strItem;
@@ -160,9 +149,9 @@ void CEditProfileDlg::HideCallerIdColumn() {
   // and the numbers move into its room.
   for (int nID : {IDC_EDIT_CALLERID_NOTE, IDC_EDIT_CALLERID_ICON, IDC_EDIT_NO_CALLERID, IDC_EDIT_CALLERID_VOIPIN,
                   IDC_EDIT_CALLERID_NONE})
-    Show(m_hWnd, nID, false);
+    ShowItem(m_hWnd, nID, false);
   for (int i = 0; i < kContactNumbers; ++i) {
-    for (int nID : {IDC_EDIT_VERIFIED1 + i, IDC_EDIT_VERIFY1 + i, IDC_EDIT_CALLERID1 + i}) Show(m_hWnd, nID, false);
+    for (int nID : {IDC_EDIT_VERIFIED1 + i, IDC_EDIT_VERIFY1 + i, IDC_EDIT_CALLERID1 + i}) ShowItem(m_hWnd, nID, false);
   }
   std::vector<int> moved = {IDC_EDIT_VOIPIN_LABEL, IDC_EDIT_VOIPIN, IDC_EDIT_VOIPIN_INFO};
   for (int i = 0; i < kContactNumbers; ++i) {
@@ -221,10 +210,10 @@ void CEditProfileDlg::WriteControls(int nRow) {
   SelectData(m_hWnd, IDC_EDIT_LANGUAGE, p.nLanguage);
   for (int i = 0; i < kContactNumbers; ++i) {
     SetText(m_hWnd, IDC_EDIT_NUMBER1 + i, p.astrNumbers[i]);
-    const uint32_t nType = p.anNumberTypes[i] < std::size(kNumberTypes) ? p.anNumberTypes[i] : 0;
+    const uint32_t nType = p.anNumberTypes[i] < std::size(kNumberTypeItems) ? p.anNumberTypes[i] : 0;
     ::SendDlgItemMessageA(m_hWnd, IDC_EDIT_TYPE1 + i, CB_SETCURSEL, WPARAM(nType), 0);
   }
-  Enable(m_hWnd, IDC_EDIT_CALLERID_VOIPIN, !m_data.strVoipIn.IsEmpty());
+  EnableItem(m_hWnd, IDC_EDIT_CALLERID_VOIPIN, !m_data.strVoipIn.IsEmpty());
   SetText(m_hWnd, IDC_EDIT_VOIPIN, m_data.strVoipIn);
   ShowPicture();
 
@@ -233,10 +222,10 @@ void CEditProfileDlg::WriteControls(int nRow) {
   if (m_bAllowCustom) {
     for (int i = 0; i < kContactNumbers; ++i) {
       const TCallerIdRow& row = view.rows[i];
-      Show(m_hWnd, IDC_EDIT_VERIFIED1 + i, row.bVerified);
-      Enable(m_hWnd, IDC_EDIT_CALLERID1 + i, row.bVerified);
-      Show(m_hWnd, IDC_EDIT_VERIFY1 + i, row.bOfferVerify);
-      Enable(m_hWnd, IDC_EDIT_VERIFY1 + i, row.bOfferVerify);
+      ShowItem(m_hWnd, IDC_EDIT_VERIFIED1 + i, row.bVerified);
+      EnableItem(m_hWnd, IDC_EDIT_CALLERID1 + i, row.bVerified);
+      ShowItem(m_hWnd, IDC_EDIT_VERIFY1 + i, row.bOfferVerify);
+      EnableItem(m_hWnd, IDC_EDIT_VERIFY1 + i, row.bOfferVerify);
     }
   }
   m_nChoice = view.nChoice;
@@ -308,7 +297,7 @@ void CEditProfileDlg::Verify(int nRow) {
   const CContact own = m_services.fnOwnProfile ? m_services.fnOwnProfile() : CContact();
   if (NumbersDifferFromProfile(m_data.profile, own)) {
     // The numbers go to the server now, so Cancel could no longer undo them.
-    Show(m_hWnd, IDCANCEL, false);
+    ShowItem(m_hWnd, IDCANCEL, false);
     CContact profile;
     profile.SetFromProfile(m_data.profile);
     if (!m_services.fnSaveProfileEarly || !m_services.fnSaveProfileEarly(profile)) {

@@ -1,25 +1,11 @@
 #include "dialogs/modify_contact_dlg.h"
 
+#include <algorithm>
+
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
-
-namespace {
-
-constexpr const char* kNumberTypes[] = {"", "home", "office", "mobile", "voip", "fax"};
-
-CString ItemText(HWND hDialog, int nID) {
-  char sz[256] = "";
-  ::GetDlgItemTextA(hDialog, nID, sz, sizeof(sz));
-  return sz;
-}
-
-int ComboIndex(HWND hDialog, int nID) {
-  const LRESULT nIndex = ::SendDlgItemMessageA(hDialog, nID, CB_GETCURSEL, 0, 0);
-  return nIndex < 0 ? 0 : int(nIndex);
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CModifyContactDlg, CDialog)
   ON_EN_CHANGE(IDC_MODIFY_FIRST, OnFieldChange)
@@ -54,7 +40,7 @@ BOOL CModifyContactDlg::OnInitDialog() {
     m_markers[i].SetFont(&m_boldFont, TRUE);
   }
   for (int nRow = 0; nRow < kContactNumbers; ++nRow) {
-    for (const char* pszType : kNumberTypes)
+    for (const char* pszType : kNumberTypeItems)
       ::SendDlgItemMessageA(m_hWnd, IDC_MODIFY_TYPE1 + nRow, CB_ADDSTRING, 0, LPARAM(pszType));
     ::SendDlgItemMessageA(m_hWnd, IDC_MODIFY_NUMBER1 + nRow, EM_LIMITTEXT, 39, 0);
   }
@@ -132,7 +118,7 @@ void CModifyContactDlg::WriteFields(const TModifyContactFields& fields) {
   for (int i = 0; i < kContactNumbers; ++i) {
     SetDlgItemText(IDC_MODIFY_NUMBER1 + i, fields.astrEditable[i]);
     SetDlgItemText(IDC_MODIFY_SUPPLIED1 + i, fields.astrSupplied[i]);
-    const uint32_t nType = fields.anTypes[i] < std::size(kNumberTypes) ? fields.anTypes[i] : 0;
+    const uint32_t nType = fields.anTypes[i] < std::size(kNumberTypeItems) ? fields.anTypes[i] : 0;
     ::SendDlgItemMessageA(m_hWnd, IDC_MODIFY_TYPE1 + i, CB_SETCURSEL, WPARAM(nType), 0);
   }
   m_bFilling = false;
@@ -154,7 +140,7 @@ TModifyContactFields CModifyContactDlg::ReadFields() const {
   for (int i = 0; i < kContactNumbers; ++i) {
     fields.astrEditable[i] = ItemText(m_hWnd, IDC_MODIFY_NUMBER1 + i);
     fields.astrSupplied[i] = ItemText(m_hWnd, IDC_MODIFY_SUPPLIED1 + i);
-    fields.anTypes[i] = uint32_t(ComboIndex(m_hWnd, IDC_MODIFY_TYPE1 + i));
+    fields.anTypes[i] = uint32_t(std::max(0, ComboIndex(m_hWnd, IDC_MODIFY_TYPE1 + i)));
   }
   return fields;
 }

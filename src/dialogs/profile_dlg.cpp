@@ -1,5 +1,6 @@
 #include "dialogs/profile_dlg.h"
 
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/profile_rules.h"
 #include "kernel/language_codes.h"
@@ -10,17 +11,8 @@ namespace {
 
 constexpr int kNumberRows = 5;
 
-void Show(HWND hDialog, int nID, bool bShow) { ::ShowWindow(::GetDlgItem(hDialog, nID), bShow ? SW_SHOW : SW_HIDE); }
-
-CRect ChildRect(HWND hDialog, int nID) {
-  CRect rc;
-  ::GetWindowRect(::GetDlgItem(hDialog, nID), &rc);
-  ::MapWindowPoints(nullptr, hDialog, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
-}
-
 void MoveTop(HWND hDialog, int nID, int nTop) {
-  const CRect rc = ChildRect(hDialog, nID);
+  const CRect rc = ItemRect(hDialog, nID);
   ::SetWindowPos(::GetDlgItem(hDialog, nID), nullptr, rc.left, nTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
@@ -47,12 +39,12 @@ BOOL CProfileDlg::OnInitDialog() {
 }
 
 void CProfileDlg::PlaceRow(int nLabel, int nValue, bool bPresent, int& nCursor) {
-  if (nLabel) Show(m_hWnd, nLabel, bPresent);
-  Show(m_hWnd, nValue, bPresent);
+  if (nLabel) ShowItem(m_hWnd, nLabel, bPresent);
+  ShowItem(m_hWnd, nValue, bPresent);
   if (!bPresent) return;
   if (nLabel) MoveTop(m_hWnd, nLabel, nCursor);
   MoveTop(m_hWnd, nValue, nCursor);
-  nCursor = ChildRect(m_hWnd, nValue).bottom + kGap;
+  nCursor = ItemRect(m_hWnd, nValue).bottom + kGap;
 }
 
 void CProfileDlg::ShowContact(CWnd*, const CContact* pContact, bool bOfferAdd) {
@@ -147,8 +139,8 @@ void CProfileDlg::ShowContact(CWnd*, const CContact* pContact, bool bOfferAdd) {
 
   // Layout: each present row at the cursor, absent rows hidden.
   const bool bFirstBlock = bBirth || bGender || bCompany;
-  Show(m_hWnd, IDC_PROFILE_SEPARATOR1, bFirstBlock);
-  const CRect rcSeparator = ChildRect(m_hWnd, IDC_PROFILE_SEPARATOR1);
+  ShowItem(m_hWnd, IDC_PROFILE_SEPARATOR1, bFirstBlock);
+  const CRect rcSeparator = ItemRect(m_hWnd, IDC_PROFILE_SEPARATOR1);
   int nCursor = bFirstBlock ? rcSeparator.bottom + kGap : rcSeparator.bottom;
   PlaceRow(IDC_PROFILE_BIRTH_LABEL, IDC_PROFILE_BIRTH, bBirth, nCursor);
   PlaceRow(IDC_PROFILE_AGE_LABEL, IDC_PROFILE_AGE, bBirth, nCursor);

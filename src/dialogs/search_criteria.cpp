@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "signalling/message.h"
+
 namespace {
 
 struct TAgeBand {
@@ -53,4 +55,24 @@ ESearchReply ClassifySearchReply(const TSearchReplyFacts& facts) {
   if (facts.nDetail == 1) return ESearchReply::kResultLimit;
   if (facts.nListed == 0) return facts.bTextIsEmail ? ESearchReply::kInvite : ESearchReply::kNotFound;
   return ESearchReply::kFound;
+}
+
+TSearchReplyFacts ReadSearchReply(uintptr_t nAnswer, const CVoipSignalingMessageV2* pReply, bool bSearching,
+                                  uint32_t nRequestId) {
+  TSearchReplyFacts facts;
+  facts.bSameRequest = bSearching && uint32_t(nAnswer >> 16) == (nRequestId & 0xFFFF);
+  facts.nCode = int(nAnswer & 0xFFFF);
+  if (facts.nCode != 0) return facts;
+  if (!pReply) {
+    facts.nResult = 0;
+    return facts;
+  }
+  facts.nResult = int(pReply->m_ieResultV1.nCode);
+  facts.nDetail = int(pReply->m_ieResultV1.nDetail);
+  if (pReply->IsListPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
+    facts.nUsers = int(pReply->m_lstUserInfoV2.size());
+  } else if (pReply->IsPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
+    facts.nUsers = 1;
+  }
+  return facts;
 }

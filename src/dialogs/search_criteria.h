@@ -7,6 +7,8 @@
 #include "afx/afxstr.h"
 #include "signalling/ie_values.h"
 
+class CVoipSignalingMessageV2;
+
 // The criteria as the dialog's fields hold them; the combos give their
 // item data (0 for "all" or "do not specify").
 struct TSearchCriteria {
@@ -56,3 +58,10 @@ struct TSearchReplyFacts {
 };
 
 ESearchReply ClassifySearchReply(const TSearchReplyFacts& facts);
+
+// The facts of an answer as the kernel sends it: nAnswer carries the
+// request id in its high half and the code in its low half; the reply is
+// the message of an answer with code 0 (none: a refusal). nListed and the
+// e-mail flag are the caller's to fill.
+TSearchReplyFacts ReadSearchReply(uintptr_t nAnswer, const CVoipSignalingMessageV2* pReply, bool bSearching,
+                                  uint32_t nRequestId);

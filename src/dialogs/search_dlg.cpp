@@ -191,20 +191,7 @@ void CSearchDlg::OnStop() {
 LRESULT CSearchDlg::OnReply(WPARAM wParam, LPARAM lParam) {
   // The reply is this window's from here on, whatever becomes of it.
   std::unique_ptr<CVoipSignalingMessageV2> pReply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
-  TSearchReplyFacts facts;
-  facts.bSameRequest = m_bSearching && uint32_t(wParam >> 16) == (m_nRequestId & 0xFFFF);
-  facts.nCode = int(wParam & 0xFFFF);
-  if (facts.nCode == 0 && pReply) {
-    facts.nResult = int(pReply->m_ieResultV1.nCode);
-    facts.nDetail = int(pReply->m_ieResultV1.nDetail);
-    if (pReply->IsListPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
-      facts.nUsers = int(pReply->m_lstUserInfoV2.size());
-    } else if (pReply->IsPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
-      facts.nUsers = 1;
-    }
-  } else if (facts.nCode == 0) {
-    facts.nResult = 0;
-  }
+  TSearchReplyFacts facts = ReadSearchReply(wParam, pReply.get(), m_bSearching, m_nRequestId);
   facts.nListed = m_pResults->GetResultCount();
   CString strText;
   GetDlgItemText(IDC_SEARCH_TEXT, strText);
@@ -216,17 +203,7 @@ LRESULT CSearchDlg::OnReply(WPARAM wParam, LPARAM lParam) {
       break;
     case ESearchReply::kUsers:
       m_pResults->ShowList(true);
-      if (pReply->IsListPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
-        for (const auto& element : pReply->m_lstUserInfoV2) {
-          auto* pContact = new CContact;
-          ContactFromMessage(*pReply, *pContact, &element);
-          m_pResults->AddResult(pContact);
-        }
-      } else {
-        auto* pContact = new CContact;
-        ContactFromMessage(*pReply, *pContact);
-        m_pResults->AddResult(pContact);
-      }
+      m_pResults->AddReplyUsers(*pReply);
       break;
     case ESearchReply::kResultLimit:
       EndSearch();

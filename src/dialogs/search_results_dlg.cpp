@@ -1,6 +1,8 @@
 #include "dialogs/search_results_dlg.h"
 
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
+#include "kernel/contact_message.h"
 #include "dialogs/profile_rules.h"
 #include "kernel/language_codes.h"
 #include "records/country_table.h"
@@ -17,9 +19,6 @@ struct TColumn {
 constexpr TColumn kColumns[] = {{IDS_RESULTS_USERNAME, 150}, {IDS_RESULTS_DISPLAYNAME, 150},
                                 {IDS_RESULTS_COUNTRY, 75},   {IDS_RESULTS_CITY, 75},
                                 {IDS_RESULTS_LANGUAGE, 75}};
-
-void ShowItem(HWND hDialog, int nID, bool bShow) { ::ShowWindow(::GetDlgItem(hDialog, nID), bShow ? SW_SHOW : SW_HIDE); }
-void EnableItem(HWND hDialog, int nID, bool bOn) { ::EnableWindow(::GetDlgItem(hDialog, nID), bOn); }
 
 }  // namespace
 
@@ -80,6 +79,20 @@ void CSearchResultsDlg::ShowList(bool bShow) {
   EnableItem(m_hWnd, IDC_RESULTS_VIEW_PROFILE, bShow && bSelected);
   EnableItem(m_hWnd, IDC_RESULTS_ADD, bShow && bSelected);
   ShowItem(m_hWnd, IDC_RESULTS_MESSAGE, false);
+}
+
+void CSearchResultsDlg::AddReplyUsers(const CVoipSignalingMessageV2& reply) {
+  if (reply.IsListPresent(CVoipSignalingMessageV2::eUserInfoV2)) {
+    for (const auto& element : reply.m_lstUserInfoV2) {
+      auto* pContact = new CContact;
+      ContactFromMessage(reply, *pContact, &element);
+      AddResult(pContact);
+    }
+  } else {
+    auto* pContact = new CContact;
+    ContactFromMessage(reply, *pContact);
+    AddResult(pContact);
+  }
 }
 
 void CSearchResultsDlg::AddResult(CContact* pContact) {

@@ -11,6 +11,7 @@
 #include "afx/afxcmn.h"
 #include "afx/afxdlg.h"
 #include "kernel/contact.h"
+#include "signalling/message.h"
 #include "ui/xhtmlstatic.h"
 
 struct TSearchResultsServices {
@@ -36,6 +37,8 @@ class CSearchResultsDlg : public CDialog {
   void ShowList(bool bShow);
   // Appends a row for the contact, which the window now owns.
   void AddResult(CContact* pContact);
+  // Appends a row for each user the search reply carries.
+  void AddReplyUsers(const CVoipSignalingMessageV2& reply);
   // Shows the HTML-like text instead of the list.
   void ShowMessage(const CString& strHtml);
   int GetResultCount() const;

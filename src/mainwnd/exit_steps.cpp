@@ -2,6 +2,7 @@
 
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_api.h"
 #include "mainwndres.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
@@ -51,7 +52,14 @@ bool CMainExitSteps::IsOffline() {
   return !m_window.m_pKernel || m_window.m_pKernel->GetState() == eStateNull;
 }
 
-void CMainExitSteps::SaveAndResetUserSettings() {}
+// The user's settings stay as the kernel keeps them; the password held in
+// memory is wiped, and the desktop API's server stops here, before the
+// kernel goes.
+void CMainExitSteps::SaveAndResetUserSettings() {
+  m_window.FreeAccountPassword();
+  if (m_window.m_pApiParts) m_window.m_pApiParts->Stop();
+  m_window.m_bVoipApiEnabled = false;
+}
 
 void CMainExitSteps::ShutdownEngines(int32_t nReason, const CString& strText) {
   if (!m_window.m_pKernel) return;

@@ -6,7 +6,9 @@
 #include "afx/afxmsgmap.h"
 #include "kernel/kernel.h"
 #include "mainwnd/exit_steps.h"
+#include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
@@ -22,9 +24,6 @@ const UINT g_nSecondStartPlain = RegisterWindowMessageA(RegisteredMessages::kSec
 const UINT g_nProtocol = RegisterWindowMessageA(RegisteredMessages::kProtocol);
 const UINT g_nAudioDeviceChange = RegisterWindowMessageA(RegisteredMessages::kAudioDeviceChange);
 
-constexpr UINT kTrayIconMessage = WM_APP + 0;
-constexpr UINT kUpdateNoticeClickMessage = WM_APP + 1;
-constexpr UINT kCallPartyNameMessage = WM_APP + 3;
 constexpr UINT kKickIdle = 0x036A;
 constexpr UINT kIdleUpdateCmdUI = 0x0363;
 
@@ -55,14 +54,17 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_REGISTERED_MESSAGE(g_nSecondStartPlain, OnSecondApplicationStart)
   ON_REGISTERED_MESSAGE(g_nProtocol, OnProtocolMessage)
   // The notification-area icon and the update notice.
-  ON_MESSAGE(kTrayIconMessage, OnTrayNotify)
-  ON_MESSAGE(kUpdateNoticeClickMessage, OnUpdateNoticeClick)
-  ON_MESSAGE(kCallPartyNameMessage, OnCallPartyName)
-  ON_MESSAGE(WM_APP + 5, OnKernelEvent)
-  ON_MESSAGE(WM_APP + 6, OnCallEvent)
-  ON_MESSAGE(WM_APP + 9, OnVoipApiRequest)
-  ON_MESSAGE(WM_APP + 16, OnDtmfToonjesDone)
-  ON_MESSAGE(WM_APP + 18, OnClick2CallEvent)
+  ON_MESSAGE(MainWindowMessages::kTrayIcon, OnTrayNotify)
+  ON_MESSAGE(MainWindowMessages::kUpdateNoticeClick, OnUpdateNoticeClick)
+  ON_MESSAGE(MainWindowMessages::kCallPartyName, OnCallPartyName)
+  ON_MESSAGE(MainWindowMessages::kKernel, OnKernelEvent)
+  ON_MESSAGE(MainWindowMessages::kCall, OnCallEvent)
+  ON_MESSAGE(MainWindowMessages::kApiRequest, OnVoipApiRequest)
+  ON_MESSAGE(MainWindowMessages::kDialTonesDone, OnDtmfToonjesDone)
+  ON_MESSAGE(MainWindowMessages::kClick2Call, OnClick2CallEvent)
+  // The desktop control API's server thread.
+  ON_MESSAGE(MainWindowMessages::kApiUiCall, OnApiUiCall)
+  ON_MESSAGE(MainWindowMessages::kApiPermissionQuestion, OnApiPermissionQuestion)
   ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
@@ -84,6 +86,10 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(IDC_OPTIONS_BUTTON, OnOptions)
   ON_COMMAND(ID_OPTIONS, OnOptions)
   ON_COMMAND(ID_OPTIONS_TOOLS, OnOptions)
+  ON_COMMAND(ID_LOGON, OnLogon)
+  ON_COMMAND(ID_LOGOFF, OnLogoff)
+  ON_COMMAND(ID_STATUS_ONLINE, OnStatusOnline)
+  ON_COMMAND(ID_STATUS_OFFLINE, OnLogoff)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)

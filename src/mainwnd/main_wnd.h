@@ -27,6 +27,10 @@
 
 class CKernel;
 class CMainExitSteps;
+class CMainWndApiParts;
+class CVoipApiServer;
+class IApiPermissionStore;
+class ILogonDialogPort;
 class CMainWndCallParts;
 class ICallKernel;
 class CHistoryHandover;
@@ -69,6 +73,15 @@ struct TMainWindowServices {
   // Queued messages and SMS replies to the history; without it they are
   // dropped (and not acknowledged).
   CServerMessageRouter* pMessages = nullptr;
+  // The desktop control API's server, started on the window unless the
+  // novoipapi switch is given, and where the programs the user always
+  // allows are kept; without a server (or a kernel) the window runs
+  // without the API.
+  CVoipApiServer* pApiServer = nullptr;
+  IApiPermissionStore* pApiPermissions = nullptr;
+  // The account's logon dialog; without it a logon needs a stored user
+  // name and password.
+  ILogonDialogPort* pLogonDialog = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -86,6 +99,7 @@ class CPhonaroDlg : public CSkinDialog {
   // Settings.
   void LoadSettings();
   void SaveSettings();
+  // Safe on any thread.
   CString GetAccountPassword();
   void SetAccountPassword(CString& strPassword);
   void FreeAccountPassword();
@@ -173,6 +187,9 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
   LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
+  // The desktop control API's server thread (main_wnd_api.cpp).
+  LRESULT OnApiUiCall(WPARAM wParam, LPARAM lParam);
+  LRESULT OnApiPermissionQuestion(WPARAM wParam, LPARAM lParam);
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
   // Commands.
@@ -191,12 +208,17 @@ class CPhonaroDlg : public CSkinDialog {
   void OnOffHook();
   void OnPhoneToPhone();
   void OnOnHook();
+  // Logging on and off (the status commands and the desktop API).
+  void OnLogon();
+  void OnLogoff();
+  void OnStatusOnline();
 
   DECLARE_MESSAGE_MAP()
 
  private:
   friend class CMainExitSteps;
   friend class CMainWndCallParts;
+  friend class CMainWndApiParts;
 
   // A click on the missed-call or history notice; true when it was one.
   bool HandleNoticeClick(MSG* pMsg);
@@ -213,6 +235,8 @@ class CPhonaroDlg : public CSkinDialog {
   void LoadSizeButtonSkin();
   void BuildMenus();
   void InitKernel();
+  // Starts the desktop control API on the window, unless switched off.
+  void StartDesktopApi();
   void DecideLogon();
   void CreatePopups();
   bool IsStartTabHidden();
@@ -224,10 +248,14 @@ class CPhonaroDlg : public CSkinDialog {
   TMainWindowServices m_services;
   CKernel* m_pKernel;
   TMainSettings m_settings;
+  // Guards m_settings.m_passwordData, which the kernel's threads read.
+  CCriticalSection m_passwordLock;
   std::unique_ptr<CMainExitSteps> m_pExitSteps;
   CExitSequence m_exit;
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
+  // The desktop control API, while its server runs.
+  std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
   std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;

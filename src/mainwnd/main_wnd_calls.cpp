@@ -9,6 +9,8 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_api.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
@@ -23,10 +25,10 @@
 
 namespace {
 
-constexpr UINT kCallMessage = WM_APP + 6;
-constexpr UINT kClick2CallMessage = WM_APP + 18;
-constexpr UINT kDialTonesDoneMessage = WM_APP + 16;
-constexpr UINT kVerificationOfferMessage = WM_APP + 28;
+constexpr UINT kCallMessage = MainWindowMessages::kCall;
+constexpr UINT kClick2CallMessage = MainWindowMessages::kClick2Call;
+constexpr UINT kDialTonesDoneMessage = MainWindowMessages::kDialTonesDone;
+constexpr UINT kVerificationOfferMessage = MainWindowMessages::kVerificationOffer;
 constexpr int32_t kEndLocationUser = 8000;
 constexpr int32_t kAutomaticHold = 1;
 
@@ -150,6 +152,7 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       m_account.nOwnStatus = int32_t(lParam);
       if (m_account.nOwnStatus == eStatusOffline) BroadcastLoggedOff();
       SetStatusIcon(m_account.nOwnStatus);
+      if (m_window.m_pApiParts) m_window.m_pApiParts->NotifyOwnStatus(m_account.nOwnStatus);
       break;
     case eNotifyBalance:
       m_accountInfo.OnAccountInfo(pMessage);
@@ -283,6 +286,12 @@ bool CMainWndCallParts::IsKernelInitialised() { return m_pKernel && m_pKernel->I
 bool CMainWndCallParts::IsWindowAlive() { return ::IsWindow(m_window.GetSafeHwnd()) != FALSE; }
 bool CMainWndCallParts::IsExiting() { return m_window.GetExitSequence().IsRunning(); }
 void CMainWndCallParts::LogLine(const CString& strLine) { ::LogLine("%s", strLine.GetString()); }
+void CMainWndCallParts::NotifyApiCallStatus(int32_t nCallId, int32_t nCode) {
+  if (m_window.m_pApiParts) m_window.m_pApiParts->NotifyCallStatus(nCallId, nCode);
+}
+void CMainWndCallParts::NotifyApiCallProperty(int32_t nCallId, int32_t nProperty, const CString& strValue) {
+  if (m_window.m_pApiParts) m_window.m_pApiParts->NotifyCallProperty(nCallId, nProperty, strValue);
+}
 TCallViewSettings CMainWndCallParts::CallViewSettings() {
   const TMainSettings& settings = m_window.Settings();
   TCallViewSettings view;

@@ -148,8 +148,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void SendSms(const CString&, const CString&) override {}
   void UpdateBannerForNumber(const CString& strNumber) override;
   void StartWanTest() override {}
-  void NotifyApiCallStatus(int32_t, int32_t) override {}
-  void NotifyApiCallProperty(int32_t, int32_t, const CString&) override {}
+  void NotifyApiCallStatus(int32_t nCallId, int32_t nCode) override;
+  void NotifyApiCallProperty(int32_t nCallId, int32_t nProperty, const CString& strValue) override;
 
   // ICallQueries
   CSyncObject* KernelLock() override;

@@ -1,7 +1,11 @@
 // The request a second start left in the registry ("phonaro protocol").
+#include <functional>
+#include <utility>
+
 #include "base/identity.h"
 #include "base/registry.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/protocol_handover.h"
 
 namespace {
@@ -11,7 +15,8 @@ CString HandoverKeyPath() { return "SOFTWARE\\" + GetBrandCompanyName() + "\\" +
 
 class CWindowHandover : public IProtocolHandover {
  public:
-  explicit CWindowHandover(CPhonaroDlg& window) : m_window(window) {}
+  CWindowHandover(CPhonaroDlg& window, std::function<void(const CString&)> fnStartCall)
+      : m_window(window), m_fnStartCall(std::move(fnStartCall)) {}
   CString ReadValue(const char* pszName) override {
     return RegGetString(HKEY_CURRENT_USER, HandoverKeyPath(), pszName, "");
   }
@@ -20,19 +25,24 @@ class CWindowHandover : public IProtocolHandover {
   CString GetDialText() override { return m_window.GetDialText(); }
   void UpdateControls() override { m_window.UpdateData(FALSE); }
   void ShowMainWindow() override { m_window.ShowMainWindow(); }
-  // Calls and SMS handed over are not started yet: the number stays in
-  // the dial box for the user's call button.
-  void StartCall(const CString&) override {}
+  // The number is resolved as the user's typing is; a call that cannot
+  // start says why.
+  void StartCall(const CString& strText) override { m_fnStartCall(strText); }
+  // Sending an SMS from the main window is not part of this program yet:
+  // the request is dropped.
   void SendSms(const CString&, const CString&) override {}
 
  private:
   CPhonaroDlg& m_window;
+  std::function<void(const CString&)> m_fnStartCall;
 };
 
 }  // namespace
 
 LRESULT CPhonaroDlg::OnProtocolMessage(WPARAM, LPARAM) {
-  CWindowHandover handover(*this);
+  CWindowHandover handover(*this, [this](const CString& strText) {
+    if (m_pCallParts) m_pCallParts->Calls().StartCall(0, strText, false, false, nullptr, false, false, nullptr);
+  });
   CarryOutHandover(handover);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwnd/tray_icon.h"
@@ -68,7 +69,7 @@ const UINT kStatusIconIds[6] = {IDI_STATUS_ONLINE, IDI_STATUS_OFFLINE, IDI_STATU
                                 IDI_STATUS_NA,     IDI_STATUS_BUSY,    IDI_STATUS_APPEAR_OFFLINE};
 
 constexpr UINT kAboutSystemCommand = ID_ABOUT;
-constexpr UINT kRelogonRequestMessage = WM_APP + 22;
+constexpr UINT kRelogonRequestMessage = MainWindowMessages::kRelogonRequest;
 
 }  // namespace
 
@@ -131,6 +132,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
 
   m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory,
                                                     m_services.pMessages);
+  StartDesktopApi();
   InitKernel();
 
   // The status bar: the icon part, the status part, the text.
@@ -197,7 +199,8 @@ void CPhonaroDlg::BuildMenus() {
 void CPhonaroDlg::InitKernel() {
   if (!m_pKernel) return;
   LogLine("Initializing Kernel - Start");
-  const TMainWindowMessages messages{WM_APP + 5, WM_APP + 6, WM_APP + 7, WM_APP + 18, WM_APP + 12};
+  using namespace MainWindowMessages;
+  const TMainWindowMessages messages{kKernel, kCall, kSession, kClick2Call, kWebConfigChanged};
   int32_t nKind = 0, nCode = 0;
   if (!m_pKernel->Init(this, m_hWnd, messages, nKind, nCode)) {
     CString strCaption;

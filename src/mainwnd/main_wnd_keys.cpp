@@ -1,15 +1,16 @@
 // What the main window takes from the messages before they are dispatched:
 // clicks on the status bar's status part, the global hot keys, the
 // keyboard shortcuts of the window and its pages, and the key presses of
-// the desktop control API (WM_APP + 14); and the hot keys' registration.
+// the desktop control API (its key-press message); and the hot keys' registration.
 #include "mainwnd/dial_keys.h"
 #include "mainwnd/hot_keys.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwndres.h"
 
 namespace {
-constexpr UINT kApiKeyPressMessage = WM_APP + 14;
+constexpr UINT kApiKeyPressMessage = MainWindowMessages::kApiKeyPress;
 }
 
 void CPhonaroDlg::RegisterHotKeys() {

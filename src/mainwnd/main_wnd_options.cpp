@@ -13,142 +13,88 @@ namespace {
 const char kCallbackSectionPrefix[] = "Click2Call\\";
 const char kCallbackEntry[] = "Cli";
 
-// The pages' members from the values the window hands over.
-void FillSheet(const TOptionsSheetValues& values, COptionsSheetV2& sheet) {
-  const TMainSettings& s = values.settings;
-  sheet.m_pageGeneral.m_nAwayMinutes = s.m_nAwayMinutes;
-  sheet.m_pageGeneral.m_nNotAvailableMinutes = s.m_nNotAvailableMinutes;
+// One value between a page's member and the window's: into the page when
+// filling the sheet, back from it after OK. Check boxes hold 0 or 1.
+struct TSheetExchange {
+  bool bTake;
+  void Pass(int& nPage, int32_t& nValue) const { bTake ? void(nValue = nPage) : void(nPage = nValue); }
+  void Pass(int& nPage, bool& bValue) const { bTake ? void(bValue = nPage != 0) : void(nPage = bValue ? 1 : 0); }
+  void Pass(int& nPage, uint8_t& nFlag) const { bTake ? void(nFlag = nPage == 1 ? 1 : 0) : void(nPage = nFlag ? 1 : 0); }
+  void Pass(CString& strPage, CString& strValue) const { bTake ? void(strValue = strPage) : void(strPage = strValue); }
+  void Pass(unsigned short& nPage, uint32_t& nValue) const {
+    bTake ? void(nValue = nPage) : void(nPage = static_cast<unsigned short>(nValue));
+  }
+};
 
-  sheet.m_pagePrivacy.m_nAllowCalls = s.m_nAllowCalls;
-  sheet.m_pagePrivacy.m_nAllowChats = s.m_nAllowChats;
-  sheet.m_pagePrivacy.m_nKeepChatHistory = values.nKeepChatHistory;
+// The pages' members and the values the window hands over, one way or the
+// other.
+void ExchangeSheet(const TSheetExchange& x, TOptionsSheetValues& values, COptionsSheetV2& sheet) {
+  TMainSettings& s = values.settings;
+  x.Pass(sheet.m_pageGeneral.m_nAwayMinutes, s.m_nAwayMinutes);
+  x.Pass(sheet.m_pageGeneral.m_nNotAvailableMinutes, s.m_nNotAvailableMinutes);
+
+  x.Pass(sheet.m_pagePrivacy.m_nAllowCalls, s.m_nAllowCalls);
+  x.Pass(sheet.m_pagePrivacy.m_nAllowChats, s.m_nAllowChats);
+  x.Pass(sheet.m_pagePrivacy.m_nKeepChatHistory, values.nKeepChatHistory);
 
   COptionsPageNotfications& notify = sheet.m_pageNotifications;
-  notify.m_nComesOnline = s.m_nNotifyComesOnline;
-  notify.m_nCallsMe = s.m_nNotifyCallMe;
-  notify.m_nAuthorizesMe = s.m_nNotifyAuthorizesMe;
-  notify.m_nShowOnIncomingCall = s.m_bShowOnIncomingCall ? 1 : 0;
-  notify.m_nShowOnOutgoingCall = s.m_bShowOnOutgoingCall ? 1 : 0;
-  notify.m_nShowOnError = s.m_bShowOnError ? 1 : 0;
-  notify.m_nHideOnConnection = s.m_bHideOnConnection ? 1 : 0;
-  notify.m_nOnTopWhenConnected = s.m_bOnTopWhenConnected ? 1 : 0;
+  x.Pass(notify.m_nComesOnline, s.m_nNotifyComesOnline);
+  x.Pass(notify.m_nCallsMe, s.m_nNotifyCallMe);
+  x.Pass(notify.m_nAuthorizesMe, s.m_nNotifyAuthorizesMe);
+  x.Pass(notify.m_nShowOnIncomingCall, s.m_bShowOnIncomingCall);
+  x.Pass(notify.m_nShowOnOutgoingCall, s.m_bShowOnOutgoingCall);
+  x.Pass(notify.m_nShowOnError, s.m_bShowOnError);
+  x.Pass(notify.m_nHideOnConnection, s.m_bHideOnConnection);
+  x.Pass(notify.m_nOnTopWhenConnected, s.m_bOnTopWhenConnected);
 
   COptionsPageSoundDevices& sound = sheet.m_pageSoundDevices;
-  sound.m_strInput = s.m_strInputDevice;
-  sound.m_strOutput = s.m_strOutputDevice;
-  sound.m_strRing = s.m_strRingDevice;
-  sound.m_strInputSP = s.m_strInputDeviceSP;
-  sound.m_strOutputSP = s.m_strOutputDeviceSP;
-  sound.m_nRingPcSpeaker = s.m_nPcSpeaker;
-  sound.m_nAutoVolume = s.m_nAutoVolumeControl;
+  x.Pass(sound.m_strInput, s.m_strInputDevice);
+  x.Pass(sound.m_strOutput, s.m_strOutputDevice);
+  x.Pass(sound.m_strRing, s.m_strRingDevice);
+  x.Pass(sound.m_strInputSP, s.m_strInputDeviceSP);
+  x.Pass(sound.m_strOutputSP, s.m_strOutputDeviceSP);
+  x.Pass(sound.m_nRingPcSpeaker, s.m_nPcSpeaker);
+  x.Pass(sound.m_nAutoVolume, s.m_nAutoVolumeControl);
 
   COptionsPageHotKeys& keys = sheet.m_pageHotKeys;
-  keys.m_nEnabled = s.m_bHotKeysEnabled ? 1 : 0;
+  x.Pass(keys.m_nEnabled, s.m_bHotKeysEnabled);
   for (int i = 0; i < kHotKeyCount; ++i) {
-    keys.m_anKeyEnabled[i] = s.m_HotKeys[i].Enabled ? 1 : 0;
-    keys.m_anVirtualKey[i] = static_cast<unsigned short>(s.m_HotKeys[i].VKCode);
-    keys.m_anModifiers[i] = static_cast<unsigned short>(s.m_HotKeys[i].Modifiers);
+    x.Pass(keys.m_anKeyEnabled[i], s.m_HotKeys[i].Enabled);
+    x.Pass(keys.m_anVirtualKey[i], s.m_HotKeys[i].VKCode);
+    x.Pass(keys.m_anModifiers[i], s.m_HotKeys[i].Modifiers);
   }
 
   COptionsPageConnection& connection = sheet.m_pageConnection;
-  connection.m_nSpeed = s.m_nSpeed;
-  connection.m_nUseOwnPort = s.m_nUsePortSetting;
-  connection.m_nOwnPort = s.m_nOwnerPort;
-  connection.m_nAlternatives = s.m_nAlternatives;
-  connection.m_nProxyDetection = s.m_nDetection;
-  connection.m_nProxyPort = s.m_nPort;
-  connection.m_nProxyAuthentication = values.user.bProxyAuthentication ? 1 : 0;
-  connection.m_strProxyUser = values.user.strProxyUserName;
-  connection.m_strProxyPassword = values.user.strProxyPassword;
+  x.Pass(connection.m_nSpeed, s.m_nSpeed);
+  x.Pass(connection.m_nUseOwnPort, s.m_nUsePortSetting);
+  x.Pass(connection.m_nOwnPort, s.m_nOwnerPort);
+  x.Pass(connection.m_nAlternatives, s.m_nAlternatives);
+  x.Pass(connection.m_nProxyDetection, s.m_nDetection);
+  x.Pass(connection.m_nProxyPort, s.m_nPort);
+  x.Pass(connection.m_nProxyAuthentication, values.user.bProxyAuthentication);
+  x.Pass(connection.m_strProxyUser, values.user.strProxyUserName);
+  x.Pass(connection.m_strProxyPassword, values.user.strProxyPassword);
 
   COptionsPageAdvanced& advanced = sheet.m_pageAdvanced;
-  advanced.m_nStartWithWindows = s.m_nStartupOnWindows;
-  advanced.m_nCheckForUpdates = s.m_nStartupUpdates;
-  advanced.m_nAssociateCallto = values.nAssociate;
-  advanced.m_nAutoPhonebook = s.m_nAutoPhonebook;
-  advanced.m_nShowMostUsed = values.user.bShowMostUsed ? 1 : 0;
-  advanced.m_nMostUsedSize = values.user.nMaxMostUsed;
-  advanced.m_nChatStyle = s.m_nChatStyle;
-  advanced.m_nChatShowTime = s.m_nChatShowTime;
-  advanced.m_nChatPopup = s.m_nChatPopup;
-  advanced.m_nWinampPause = s.m_nOtherWinamp;
-
-  COptionsPageCallSettings& calls = sheet.m_pageCallSettings;
-  calls.m_nForwardMode = values.ownProfile.m_nForwardValue;
-  calls.m_nForwardFlag = values.ownProfile.m_abForwardFlags[0] ? 1 : 0;
-  calls.m_strForwardDestination = values.ownProfile.m_astrForwardNumbers[0];
-  calls.m_strAreaCode = values.ownProfile.m_strAreaCode;
-  calls.m_nAllowSecondCall = s.m_bAllowMultiCalls ? 1 : 0;
-}
-
-// The edited members back into the values, after OK.
-void TakeSheet(const COptionsSheetV2& sheet, TOptionsSheetValues& values) {
-  TMainSettings& s = values.settings;
-  s.m_nAwayMinutes = sheet.m_pageGeneral.m_nAwayMinutes;
-  s.m_nNotAvailableMinutes = sheet.m_pageGeneral.m_nNotAvailableMinutes;
-
-  s.m_nAllowCalls = sheet.m_pagePrivacy.m_nAllowCalls;
-  s.m_nAllowChats = sheet.m_pagePrivacy.m_nAllowChats;
-  values.nKeepChatHistory = sheet.m_pagePrivacy.m_nKeepChatHistory;
-
-  const COptionsPageNotfications& notify = sheet.m_pageNotifications;
-  s.m_nNotifyComesOnline = notify.m_nComesOnline;
-  s.m_nNotifyCallMe = notify.m_nCallsMe;
-  s.m_nNotifyAuthorizesMe = notify.m_nAuthorizesMe;
-  s.m_bShowOnIncomingCall = notify.m_nShowOnIncomingCall != 0;
-  s.m_bShowOnOutgoingCall = notify.m_nShowOnOutgoingCall != 0;
-  s.m_bShowOnError = notify.m_nShowOnError != 0;
-  s.m_bHideOnConnection = notify.m_nHideOnConnection != 0;
-  s.m_bOnTopWhenConnected = notify.m_nOnTopWhenConnected != 0;
-
-  const COptionsPageSoundDevices& sound = sheet.m_pageSoundDevices;
-  s.m_strInputDevice = sound.m_strInput;
-  s.m_strOutputDevice = sound.m_strOutput;
-  s.m_strRingDevice = sound.m_strRing;
-  s.m_strInputDeviceSP = sound.m_strInputSP;
-  s.m_strOutputDeviceSP = sound.m_strOutputSP;
-  s.m_nPcSpeaker = sound.m_nRingPcSpeaker;
-  s.m_nAutoVolumeControl = sound.m_nAutoVolume;
-
-  const COptionsPageHotKeys& keys = sheet.m_pageHotKeys;
-  s.m_bHotKeysEnabled = keys.m_nEnabled != 0;
-  for (int i = 0; i < kHotKeyCount; ++i) {
-    s.m_HotKeys[i].Enabled = keys.m_anKeyEnabled[i] != 0;
-    s.m_HotKeys[i].VKCode = keys.m_anVirtualKey[i];
-    s.m_HotKeys[i].Modifiers = keys.m_anModifiers[i];
-  }
-
-  const COptionsPageConnection& connection = sheet.m_pageConnection;
-  s.m_nSpeed = connection.m_nSpeed;
-  s.m_nUsePortSetting = connection.m_nUseOwnPort;
-  s.m_nOwnerPort = connection.m_nOwnPort;
-  s.m_nAlternatives = connection.m_nAlternatives;
-  s.m_nDetection = connection.m_nProxyDetection;
-  s.m_nPort = connection.m_nProxyPort;
-  values.user.bProxyAuthentication = connection.m_nProxyAuthentication != 0;
-  values.user.strProxyUserName = connection.m_strProxyUser;
-  values.user.strProxyPassword = connection.m_strProxyPassword;
-
-  const COptionsPageAdvanced& advanced = sheet.m_pageAdvanced;
-  s.m_nStartupOnWindows = advanced.m_nStartWithWindows;
-  s.m_nStartupUpdates = advanced.m_nCheckForUpdates;
-  values.nAssociate = advanced.m_nAssociateCallto;
-  s.m_nAutoPhonebook = advanced.m_nAutoPhonebook;
-  values.user.bShowMostUsed = advanced.m_nShowMostUsed != 0;
-  values.user.nMaxMostUsed = advanced.m_nMostUsedSize;
-  s.m_nChatStyle = advanced.m_nChatStyle;
-  s.m_nChatShowTime = advanced.m_nChatShowTime;
-  s.m_nChatPopup = advanced.m_nChatPopup;
-  s.m_nOtherWinamp = advanced.m_nWinampPause;
+  x.Pass(advanced.m_nStartWithWindows, s.m_nStartupOnWindows);
+  x.Pass(advanced.m_nCheckForUpdates, s.m_nStartupUpdates);
+  x.Pass(advanced.m_nAssociateCallto, values.nAssociate);
+  x.Pass(advanced.m_nAutoPhonebook, s.m_nAutoPhonebook);
+  x.Pass(advanced.m_nShowMostUsed, values.user.bShowMostUsed);
+  x.Pass(advanced.m_nMostUsedSize, values.user.nMaxMostUsed);
+  x.Pass(advanced.m_nChatStyle, s.m_nChatStyle);
+  x.Pass(advanced.m_nChatShowTime, s.m_nChatShowTime);
+  x.Pass(advanced.m_nChatPopup, s.m_nChatPopup);
+  x.Pass(advanced.m_nWinampPause, s.m_nOtherWinamp);
 
   // The call settings edit a copy of the own profile; the window compares it
   // with the untouched one and sends it only when it changed.
-  const COptionsPageCallSettings& calls = sheet.m_pageCallSettings;
-  values.ownProfile.m_nForwardValue = calls.m_nForwardMode;
-  values.ownProfile.m_abForwardFlags[0] = calls.m_nForwardFlag == 1 ? 1 : 0;
-  values.ownProfile.m_astrForwardNumbers[0] = calls.m_strForwardDestination;
-  values.ownProfile.m_strAreaCode = calls.m_strAreaCode;
-  s.m_bAllowMultiCalls = calls.m_nAllowSecondCall != 0;
+  COptionsPageCallSettings& calls = sheet.m_pageCallSettings;
+  x.Pass(calls.m_nForwardMode, values.ownProfile.m_nForwardValue);
+  x.Pass(calls.m_nForwardFlag, values.ownProfile.m_abForwardFlags[0]);
+  x.Pass(calls.m_strForwardDestination, values.ownProfile.m_astrForwardNumbers[0]);
+  x.Pass(calls.m_strAreaCode, values.ownProfile.m_strAreaCode);
+  x.Pass(calls.m_nAllowSecondCall, s.m_bAllowMultiCalls);
 }
 
 class CWindowOptionsHost : public IOptionsHost {
@@ -163,12 +109,12 @@ class CWindowOptionsHost : public IOptionsHost {
   bool RunOptionsSheet(TOptionsSheetValues& values) override {
     COptionsSheetV2 sheet(&m_window);
     sheet.m_bAllowCustomCallerId = m_pKernel && m_pKernel->GetWebConfig().GetAllowCustomCallerId();
-    FillSheet(values, sheet);
+    ExchangeSheet(TSheetExchange{false}, values, sheet);
     CWinApp* pApp = AfxGetApp();
     const CString strCallbackSection = kCallbackSectionPrefix + values.settings.m_strUserName;
     if (pApp) sheet.m_pageCallSettings.m_strCallbackNumber = pApp->GetProfileString(strCallbackSection, kCallbackEntry, "");
     if (sheet.DoModal() != IDOK) return false;
-    TakeSheet(sheet, values);
+    ExchangeSheet(TSheetExchange{true}, values, sheet);
     if (pApp) pApp->WriteProfileString(strCallbackSection, kCallbackEntry, sheet.m_pageCallSettings.m_strCallbackNumber);
     return true;
   }

@@ -16,18 +16,28 @@ void CPhonaroDlg::WipeText(CString& strText) {
 }
 
 void CPhonaroDlg::LoadSettings() {
-  ::LoadSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost);
+  {
+    // The enciphered password is read by the kernel's threads too.
+    CSingleLock lock(&m_passwordLock, TRUE);
+    ::LoadSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost);
+  }
   if (m_pKernel) m_pKernel->SetConnectionSpeed(m_settings.m_nSpeed);
 }
 
 void CPhonaroDlg::SaveSettings() { ::SaveSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost); }
 
+// Called on the kernel's threads as well (a reconnect): the enciphered
+// bytes are copied under the lock and deciphered outside it.
 CString CPhonaroDlg::GetAccountPassword() {
+  std::vector<uint8_t> data;
+  {
+    CSingleLock lock(&m_passwordLock, TRUE);
+    data = m_settings.m_passwordData;
+  }
   CString strPassword;
-  if (m_settings.m_passwordData.empty()) return strPassword;
-  if (!DecryptString(GetAccountKeyPhrase(), m_settings.m_passwordData.data(), DWORD(m_settings.m_passwordData.size()),
-                     strPassword))
-    strPassword.Empty();
+  if (data.empty()) return strPassword;
+  if (!DecryptString(GetAccountKeyPhrase(), data.data(), DWORD(data.size()), strPassword)) strPassword.Empty();
+  std::fill(data.begin(), data.end(), uint8_t(0));
   return strPassword;
 }
 
@@ -36,13 +46,15 @@ void CPhonaroDlg::SetAccountPassword(CString& strPassword) {
   BYTE* pBuffer = nullptr;
   DWORD dwLength = 0;
   if (EncryptString(GetAccountKeyPhrase(), strPassword, pBuffer, dwLength) && pBuffer) {
+    CSingleLock lock(&m_passwordLock, TRUE);
     m_settings.m_passwordData.assign(pBuffer, pBuffer + dwLength);
-    delete[] pBuffer;
   }
+  delete[] pBuffer;
   WipeText(strPassword);
 }
 
 void CPhonaroDlg::FreeAccountPassword() {
+  CSingleLock lock(&m_passwordLock, TRUE);
   std::fill(m_settings.m_passwordData.begin(), m_settings.m_passwordData.end(), uint8_t(0));
   m_settings.m_passwordData.clear();
 }

@@ -1,6 +1,7 @@
 // The main window's timers: each id's work, then the skin base's handler.
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
@@ -19,7 +20,7 @@ bool GetIdleMs(uint32_t& nIdleMs) {
 void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
   using namespace MainTimers;
   const uint32_t nId = uint32_t(nIDEvent);
-  if (!m_exit.OnTimer(nId)) {
+  if (!m_exit.OnTimer(nId) && !(m_pApiParts && m_pApiParts->OnTimer(nId))) {
     switch (nId) {
       case eTrayClick:
         KillTimer(eTrayClick);

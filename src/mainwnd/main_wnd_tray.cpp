@@ -5,6 +5,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/call_menu_items.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
@@ -12,7 +13,7 @@
 #include "version.h"
 
 namespace {
-constexpr UINT kTrayIconMessage = WM_APP + 0;
+constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 // The status values 3, 2, 4, 5, 6, 7 by their index in m_hStatusIcons.
 int StatusIconIndex(int32_t nStatus) {
   static const int32_t kOrder[] = {3, 2, 4, 5, 6, 7};

@@ -239,26 +239,7 @@ void CChildDlgDirectCall::RequestChargeInfo() {
 }
 
 LRESULT CChildDlgDirectCall::OnChargeInfoReply(WPARAM wParam, LPARAM lParam) {
-  std::unique_ptr<CVoipSignalingMessageV2> reply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
-  TChargeTextTools tools;
-  tools.fnLoadString = [](uint32_t nId) { return LoadResourceString(nId); };
-  tools.fnFormatMoney = [this](int64_t nAmount) {
-    if (m_direct.fnFormatMoney) return m_direct.fnFormatMoney(nAmount);
-    CString strAmount;
-    strAmount.Format("%lld", static_cast<long long>(nAmount));
-    return strAmount;
-  };
-  const bool bChanged = m_charge.TakeReply(
-      uintptr_t(wParam), std::move(reply),
-      [this](uint32_t nId) {
-        if (m_direct.fnCancelRequest) m_direct.fnCancelRequest(nId);
-      },
-      [&tools](const CVoipSignalingMessageV2* pReply) { return FormatClick2CallChargeInfo(pReply, tools); });
-  if (bChanged && GetToolTip().m_hWnd) {
-    // A visible tip is built again with the new text.
-    GetToolTip().Activate(FALSE);
-    GetToolTip().Activate(TRUE);
-  }
+  TakeChargeReply(m_charge, wParam, lParam, m_direct.fnCancelRequest, m_direct.fnFormatMoney, FormatClick2CallChargeInfo);
   return 0;
 }
 

@@ -35,6 +35,7 @@ class CNoCalls final : public IActiveCallsKernel {
 };
 
 constexpr UINT kStartTemplate = 723;
+constexpr UINT kContactsTemplate = 164;
 constexpr UINT kNumpadTemplate = 163;
 constexpr UINT kDirectCallTemplate = 853;
 constexpr UINT kSmsTemplate = 854;
@@ -45,6 +46,7 @@ constexpr UINT kActiveCallsTemplate = 724;
 
 CMainWindowPages::CMainWindowPages(const TMainWindowPageServices& services)
     : m_pStart(std::make_unique<CChildDlgStart>(services.page, services.start)),
+      m_pContacts(std::make_unique<CChildDlgContacts>(services.page, services.contacts)),
       m_pNumpad(std::make_unique<CChildDlgNumpad>(services.page, services.dialPad)),
       m_pDirectCall(std::make_unique<CChildDlgDirectCall>(services.page, services.directCall)),
       m_pSms(std::make_unique<CChildDlgSms>(services.page, services.sms)) {
@@ -61,7 +63,8 @@ CMainWindowPages::CMainWindowPages(const TMainWindowPageServices& services)
 
 CMainWindowPages::~CMainWindowPages() {
   // The windows go before the objects they use.
-  for (CWnd* pPage : {static_cast<CWnd*>(m_pStart.get()), static_cast<CWnd*>(m_pNumpad.get()),
+  for (CWnd* pPage : {static_cast<CWnd*>(m_pStart.get()), static_cast<CWnd*>(m_pContacts.get()),
+                      static_cast<CWnd*>(m_pNumpad.get()),
                       static_cast<CWnd*>(m_pDirectCall.get()), static_cast<CWnd*>(m_pSms.get()),
                       static_cast<CWnd*>(m_pHistory.get()),
                       static_cast<CWnd*>(m_pActiveCalls.get())})
@@ -69,9 +72,10 @@ CMainWindowPages::~CMainWindowPages() {
 }
 
 bool CMainWindowPages::Create(CSkinDialog& mainWindow) {
-  // The views in tab order; the pages the set does not hold yet keep their
-  // place in the skin empty.
+  // The views in tab order; without a history store the history page's
+  // place in the skin stays empty.
   mainWindow.AddSkinView("Start", m_pStart.get());
+  mainWindow.AddSkinView("contacts", m_pContacts.get());
   mainWindow.AddSkinView("numpad", m_pNumpad.get());
   mainWindow.AddSkinView("DirectCall", m_pDirectCall.get());
   mainWindow.AddSkinView("Sms", m_pSms.get());
@@ -80,16 +84,19 @@ bool CMainWindowPages::Create(CSkinDialog& mainWindow) {
   return m_pStart->Create(kStartTemplate, &mainWindow) && m_pNumpad->Create(kNumpadTemplate, &mainWindow) &&
          m_pDirectCall->Create(kDirectCallTemplate, &mainWindow) && m_pSms->Create(kSmsTemplate, &mainWindow) &&
          (!m_pHistory || m_pHistory->Create(kHistoryTemplate, &mainWindow)) &&
+         m_pContacts->Create(kContactsTemplate, &mainWindow) &&
          m_pActiveCalls->Create(kActiveCallsTemplate, &mainWindow);
 }
 
 void CMainWindowPages::LoadSkin(CSkinDocument& document) {
   m_pStart->LoadSkin(document);
+  m_pContacts->LoadSkin(document);
   m_pNumpad->LoadSkin(document);
   m_pDirectCall->LoadSkin(document);
   m_pSms->LoadSkin(document);
   if (m_pHistory) m_pHistory->LoadSkin(document);
   m_pActiveCalls->LoadSkin(document);
+  m_pContacts->GetList().LoadSkin(document);
   if (m_pHistory) m_pHistory->GetList().LoadSkin(document);
   m_pActiveCalls->GetList().LoadSkin(document);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pages/active_calls_page.h"
+#include "pages/contacts_page.h"
 #include "pages/dial_pad_page.h"
 #include "pages/direct_call_page.h"
 #include "pages/history_page.h"
@@ -18,6 +19,7 @@ class CSkinDocument;
 struct TMainWindowPageServices {
   TPageServices page;
   TStartPageServices start;
+  TContactsPageServices contacts;
   TDialPadServices dialPad;
   TDirectCallServices directCall;
   TSmsPageServices sms;
@@ -41,6 +43,7 @@ class CMainWindowPages {
   void LoadSkin(CSkinDocument& document);
 
   CChildDlgStart& Start() { return *m_pStart; }
+  CChildDlgContacts& Contacts() { return *m_pContacts; }
   CChildDlgNumpad& Numpad() { return *m_pNumpad; }
   CChildDlgDirectCall& DirectCall() { return *m_pDirectCall; }
   CChildDlgSms& Sms() { return *m_pSms; }
@@ -50,6 +53,7 @@ class CMainWindowPages {
 
  private:
   std::unique_ptr<CChildDlgStart> m_pStart;
+  std::unique_ptr<CChildDlgContacts> m_pContacts;
   std::unique_ptr<CChildDlgNumpad> m_pNumpad;
   std::unique_ptr<CChildDlgDirectCall> m_pDirectCall;
   std::unique_ptr<CChildDlgSms> m_pSms;

@@ -1,6 +1,10 @@
 #include "pages/page_base.h"
 
+#include <memory>
+
+#include "shell/resourcestrings.h"
 #include "shell/translationset.h"
+#include "signalling/message.h"
 
 BEGIN_MESSAGE_MAP(CPageBase, CSkinDialog)
   ON_WM_CLOSE()
@@ -49,4 +53,26 @@ BOOL CPageBase::OnToolTipNeedText(UINT, NMHDR* pHeader, LRESULT* pResult) {
 CString CPageBase::GetToolTipText(UINT nControlId) const {
   auto it = m_toolTexts.find(nControlId);
   return it != m_toolTexts.end() ? it->second : CString();
+}
+
+void CPageBase::TakeChargeReply(CChargeInfoRequest& request, WPARAM wParam, LPARAM lParam,
+                                const std::function<void(uint32_t)>& fnCancel,
+                                const std::function<CString(int64_t)>& fnFormatMoney, TChargeFormat pfnFormat) {
+  std::unique_ptr<CVoipSignalingMessageV2> reply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+  TChargeTextTools tools;
+  tools.fnLoadString = [](uint32_t nId) { return LoadResourceString(nId); };
+  tools.fnFormatMoney = [&fnFormatMoney](int64_t nAmount) {
+    if (fnFormatMoney) return fnFormatMoney(nAmount);
+    CString strAmount;
+    strAmount.Format("%lld", static_cast<long long>(nAmount));
+    return strAmount;
+  };
+  auto cancel = [&fnCancel](uint32_t nId) {
+    if (fnCancel) fnCancel(nId);
+  };
+  auto format = [&tools, pfnFormat](const CVoipSignalingMessageV2* pReply) { return pfnFormat(pReply, tools); };
+  if (request.TakeReply(uintptr_t(wParam), std::move(reply), cancel, format) && m_toolTip.m_hWnd) {
+    m_toolTip.Activate(FALSE);
+    m_toolTip.Activate(TRUE);
+  }
 }

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "afx/afxcmn.h"
+#include "pages/charge_texts.h"
 #include "skin/skin_dialog.h"
 
 // What every page asks of the main window.
@@ -43,6 +44,13 @@ class CPageBase : public CSkinDialog {
   // page took it.
   virtual bool PreTranslatePageMessage(MSG*) { return false; }
   CToolTipCtrl& GetToolTip() { return m_toolTip; }
+  // A charge answer (ChargeInfoAnswer) for the page's request: the price
+  // text built by the format, and a visible tooltip rebuilt with it. The
+  // reply in lParam is freed on every path.
+  using TChargeFormat = CString (*)(const CVoipSignalingMessageV2* pReply, const TChargeTextTools& tools);
+  void TakeChargeReply(CChargeInfoRequest& request, WPARAM wParam, LPARAM lParam,
+                       const std::function<void(uint32_t)>& fnCancel,
+                       const std::function<CString(int64_t)>& fnFormatMoney, TChargeFormat pfnFormat);
   DECLARE_MESSAGE_MAP()
 
   TPageServices m_services;

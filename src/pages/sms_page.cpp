@@ -284,25 +284,7 @@ void CChildDlgSms::RequestSmsChargeInfo() {
 }
 
 LRESULT CChildDlgSms::OnChargeInfoReply(WPARAM wParam, LPARAM lParam) {
-  std::unique_ptr<CVoipSignalingMessageV2> reply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
-  TChargeTextTools tools;
-  tools.fnLoadString = [](uint32_t nId) { return LoadResourceString(nId); };
-  tools.fnFormatMoney = [this](int64_t nAmount) {
-    if (m_sms.fnFormatMoney) return m_sms.fnFormatMoney(nAmount);
-    CString strAmount;
-    strAmount.Format("%lld", static_cast<long long>(nAmount));
-    return strAmount;
-  };
-  const bool bChanged = m_charge.TakeReply(
-      uintptr_t(wParam), std::move(reply),
-      [this](uint32_t nId) {
-        if (m_sms.fnCancelRequest) m_sms.fnCancelRequest(nId);
-      },
-      [&tools](const CVoipSignalingMessageV2* pReply) { return FormatSmsChargeInfo(pReply, tools); });
-  if (bChanged && GetToolTip().m_hWnd) {
-    GetToolTip().Activate(FALSE);
-    GetToolTip().Activate(TRUE);
-  }
+  TakeChargeReply(m_charge, wParam, lParam, m_sms.fnCancelRequest, m_sms.fnFormatMoney, FormatSmsChargeInfo);
   return 0;
 }
 

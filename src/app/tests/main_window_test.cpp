@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
+#include "apiclient/api_client_process.h"
+#include "base/identity.h"
+#include "desktopapi/registry_permission_store.h"
 #include "testkit/desktop.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -39,6 +44,8 @@ class CProcess {
 
 // The main window's title: the product and its version.
 const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
+// The dial box of the main window.
+constexpr int kDialBoxId = 1096;
 // The Exit command of the window menu.
 constexpr WPARAM kExitCommand = 32772;
 
@@ -82,6 +89,53 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   DWORD dwExitCode = 99;
   ASSERT_TRUE(GetExitCodeProcess(process.Handle(), &dwExitCode));
   EXPECT_EQ(0u, dwExitCode);
+}
+
+// A program that wants the desktop control API is asked about once; after
+// "Allow always" it drives the window: the dial text it sets reaches the
+// dial box on the window's thread and is read back.
+TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
+  const char* const pszDesktop = "phonaro-app-test";
+  ASSERT_TRUE(testkit::UseVirtualDesktop(pszDesktop, 1024, 768));
+  const CString strKey = "Software\\" + GetBrandCompanyName() + "\\phonaro\\VoipApi";
+  RegDeleteKeyA(HKEY_CURRENT_USER, strKey);
+  CProcess process;
+  const std::string exePath = testkit::ModuleDirectory() + "phonaro.exe";
+  ASSERT_TRUE(process.Start(exePath, pszDesktop)) << exePath << " error " << GetLastError();
+  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+
+  CApiClientProcess client;
+  ASSERT_TRUE(client.Start());
+  ASSERT_TRUE(client.WaitForLine("ATTACHED"));
+  ASSERT_TRUE(client.Send("PING"));
+  EXPECT_TRUE(client.WaitForLine("RECV 1 PONG"));
+  ASSERT_TRUE(client.Send("SET DIALTEXT 0800123"));
+  EXPECT_TRUE(client.WaitForLine("RECV 2 ERROR 131 Not allowed by the user"));
+  // The question, on the program's desktop; its first button allows always.
+  const char kQuestionTitle[] = PHONARO_PRODUCT_NAME " - Desktop control API";
+  HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kQuestionTitle, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no question about the program";
+  constexpr WPARAM kAllowAlways = 23;
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, kAllowAlways, 0));
+  CRegistryPermissionStore store(HKEY_CURRENT_USER, strKey);
+  const CString strClientPath = (testkit::ModuleDirectory() + "desktopapi_client.exe").c_str();
+  EXPECT_TRUE(testkit::WaitUntil([&] { return store.IsAlwaysAllowed(strClientPath); }));
+
+  // The answer to a set carries no text; the dial box shows it.
+  ASSERT_TRUE(client.Send("SET DIALTEXT 0800123"));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    for (const std::string& line : client.Lines())
+      if (line.rfind("RECV 3 DIALTEXT", 0) == 0) return true;
+    return false;
+  }));
+  char szDialBox[64] = "";
+  GetDlgItemTextA(hWnd, kDialBoxId, szDialBox, sizeof(szDialBox));
+  EXPECT_STREQ("0800123", szDialBox);
+  ASSERT_TRUE(client.Send("GET DIALTEXT"));
+  EXPECT_TRUE(client.WaitForLine("RECV 4 DIALTEXT 0800123"));
+  // The program was asked once only.
+  EXPECT_EQ(nullptr, testkit::WaitForProcessWindow(process.Handle(), process.Id(), kQuestionTitle, 0));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "app/error_report.h"
 #include "app/log_tails.h"
+#include "app/machine_checks.h"
 #include "app/system_facts.h"
+#include "app/system_info.h"
 #include "app/update_check.h"
 #include "operator/client/operator_process.h"
 
@@ -91,6 +93,44 @@ TEST_F(Reports, FactsOfTheMachine) {
   EXPECT_EQ(0u, nSum);
   remove(path);
   EXPECT_NE(0u, GetExecutableByteSum());
+}
+
+TEST_F(Reports, SystemInfoOfThisMachine) {
+  EXPECT_EQ(0, CSystemInfo::GetOSName(true).Find("Microsoft\xAE Windows "));
+  EXPECT_NE(-1, CSystemInfo::GetOSName(true).Find("Build"));
+  EXPECT_FALSE(CSystemInfo::GetProcessorName().IsEmpty());
+  EXPECT_EQ(100.0, CSystemInfo::GetMemory(CSystemInfo::kTotalPhysical, kPercent));
+  const double freeShare = CSystemInfo::GetMemory(CSystemInfo::kAvailablePhysical, kPercent);
+  EXPECT_GE(freeShare, 0.0);
+  EXPECT_LE(freeShare, 100.0);
+  EXPECT_GT(CSystemInfo::GetMemory(CSystemInfo::kTotalVirtual, kMegabytes), 0.0);
+  EXPECT_EQ(0.0, CSystemInfo::GetMemory(6, kBytes));
+
+  std::vector<CString> drives;
+  ASSERT_TRUE(CSystemInfo::GetLogicalDrives(drives));
+  ASSERT_FALSE(drives.empty());
+  bool bFoundC = false;
+  for (const CString& drive : drives) bFoundC = bFoundC || drive.CompareNoCase("C:\\") == 0;
+  EXPECT_TRUE(bFoundC);
+  const double total = CSystemInfo::GetDiskSpace("C:\\", CSystemInfo::kDiskTotal, kBytes);
+  EXPECT_GT(total, 0.0);
+  EXPECT_LE(CSystemInfo::GetDiskSpace("C:\\", CSystemInfo::kDiskFree, kBytes), total);
+  EXPECT_EQ(-1.0, CSystemInfo::GetDiskSpace("C:\\no-such-folder\\", CSystemInfo::kDiskTotal, kBytes));
+  EXPECT_EQ(-1.0, CSystemInfo::GetDiskSpace("C:\\", 2, kBytes));
+
+  // The up time either comes back or names the step that failed.
+  CTimeSpan upTime;
+  CString error;
+  long nCode = 0;
+  if (!CSystemInfo::GetSystemUpTime(upTime, &error, &nCode)) {
+    EXPECT_EQ(0, error.Find("Error ")) << error.GetString();
+    EXPECT_NE(0, nCode);
+  }
+}
+
+TEST_F(Reports, ThisMachineRunsTheProgram) {
+  EXPECT_TRUE(IsRunningWindowsSupported());
+  EXPECT_TRUE(DisplayHasEnoughColours());
 }
 
 }  // namespace

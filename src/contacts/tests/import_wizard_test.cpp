@@ -126,6 +126,7 @@ class CTestHost : public IImportHost {
 
   CImportContactsDlg* m_pWizard = nullptr;
   int m_nReports = 0;
+  WPARAM m_wLastSkypeResult = 0;
   HWND m_hWnd;
 
  private:
@@ -136,6 +137,7 @@ class CTestHost : public IImportHost {
       switch (nMessage) {
         case CImportContactsDlg::kSkypeReport:
           ++pThis->m_nReports;
+          pThis->m_wLastSkypeResult = wParam;
           if (wParam == CSkypeConversation::resSuccess) pThis->m_pWizard->OnSkypeContacts(*pLines);
           return 0;
         case CImportContactsDlg::kOutlookReport:
@@ -555,6 +557,19 @@ TEST_F(ImportWizard, AnUnansweredAddEndsOnTheMessagePage) {
   ASSERT_TRUE(WaitForMessagePage());
   EXPECT_EQ((TTexts{"1:ann"}), Added());
   EXPECT_EQ(1u, m_kernel.cancelled.size());
+}
+
+TEST_F(ImportWizard, CancelStopsTheSkypeReading) {
+  // The stand-in never attaches: the reading waits until it is cancelled.
+  CSkypeStandIn standIn("silent", "8|ONLINE|0|alice:ONLINE:Alice");
+  ASSERT_TRUE(standIn.m_bStarted);
+  m_pWizard->Open(eImportSkype);
+  Press(IDC_IMPORT_NEXT);
+  EXPECT_FALSE(Enabled(IDC_IMPORT_NEXT));
+  Press(IDCANCEL);
+  EXPECT_FALSE(m_pWizard->IsWindowVisible());
+  ASSERT_TRUE(testkit::PumpMessagesUntil([this] { return m_host.m_nReports == 1; }));
+  EXPECT_EQ(WPARAM(CSkypeConversation::resStopRequest), m_host.m_wLastSkypeResult);
 }
 
 }  // namespace

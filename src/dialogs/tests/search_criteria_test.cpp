@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "signalling/message.h"
+
 TEST(SearchCriteria, AgeBands) {
   struct TCase {
     int32_t nBand;
@@ -95,4 +97,28 @@ TEST(SearchCriteria, Replies) {
       {facts(true, 1, 1, 0, 0, 2, false), ESearchReply::kTimedOut},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ClassifySearchReply(cases[i].facts), cases[i].eExpected) << i;
+}
+
+TEST(SearchCriteria, ReadingAnAnswer) {
+  CVoipSignalingMessageV2 reply;
+  reply.m_ieResultV1.nCode = 1;
+  reply.m_ieResultV1.nDetail = 1;
+  reply.SetPresent(CVoipSignalingMessageV2::eResultV1);
+  for (const char* pszUser : {"ann", "bob"}) {
+    Zel::Ng::Signalling::TSignalingValues::IEUserInfoV2 user;
+    user.strUserName = pszUser;
+    reply.AddUserInfo(user);
+  }
+  TSearchReplyFacts facts = ReadSearchReply(uintptr_t(7) << 16, &reply, true, 0x10007);
+  EXPECT_TRUE(facts.bSameRequest) << "the low 16 bits of the id are compared";
+  EXPECT_EQ(facts.nCode, 0);
+  EXPECT_EQ(facts.nResult, 1);
+  EXPECT_EQ(facts.nDetail, 1);
+  EXPECT_EQ(facts.nUsers, 2);
+  EXPECT_FALSE(ReadSearchReply(uintptr_t(8) << 16, &reply, true, 7).bSameRequest);
+  EXPECT_FALSE(ReadSearchReply(uintptr_t(7) << 16, &reply, false, 7).bSameRequest) << "no search runs";
+  EXPECT_EQ(ReadSearchReply(uintptr_t(7) << 16, nullptr, true, 7).nResult, 0) << "an answer without a message";
+  facts = ReadSearchReply(uintptr_t(7) << 16 | 1, nullptr, true, 7);
+  EXPECT_EQ(facts.nCode, 1);
+  EXPECT_EQ(ClassifySearchReply(facts), ESearchReply::kTimedOut);
 }

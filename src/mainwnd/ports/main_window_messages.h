@@ -38,6 +38,11 @@ constexpr uint32_t kUpdateAvailable = kAppBase + 2;
 // wParam: the call id. lParam: a heap CString, or 0; the main window frees it.
 constexpr uint32_t kCallPartyName = kAppBase + 3;
 
+// Sender: the desktop control API's server thread, asking the user about a
+// program the API does not know yet (posted). wParam: 0. lParam: a heap
+// CString with the program's executable path; the main window frees it.
+constexpr uint32_t kApiPermissionQuestion = kAppBase + 4;
+
 // ---- The kernel and its objects -------------------------------------------
 // Sender: the kernel's threads (SendNotifyMessage). wParam: a code of
 // EKernelNotification. lParam: by code, as KernelPayloadOf says; the main
@@ -90,6 +95,11 @@ constexpr uint32_t kClick2Call = kAppBase + 18;
 // the chat windows. lParam: a heap CString with the user name; the main
 // window frees it.
 constexpr uint32_t kContactChanged = kAppBase + 19;
+// Sender: the desktop control API's server thread, for work that must run
+// on the main window's thread (sent with a time-out). wParam: 0. lParam: a
+// heap holder of the work; the main window frees it, also when the sender
+// stopped waiting.
+constexpr uint32_t kApiUiCall = kAppBase + 20;
 // Sender: the kernel's answer to the caller-ID verification request
 // (posted). wParam: the request id (high word), 0 answer or 1 time-out (low
 // word). lParam: the reply, or 0; the main window frees it.
@@ -117,7 +127,7 @@ constexpr uint32_t kDisplayPictureArrived = kAppBase + 26;
 constexpr uint32_t kVerificationOffer = kAppBase + 28;
 
 // The numbers no one sends the main window.
-constexpr uint32_t kUnused[] = {kAppBase + 4, kAppBase + 20, kAppBase + 27};
+constexpr uint32_t kUnused[] = {kAppBase + 27};
 
 struct TMessage {
   uint32_t nNumber;
@@ -131,6 +141,7 @@ constexpr TMessage kCatalogue[] = {
     {kUpdateNoticeClick, "UpdateNoticeClick", EPayload::eValue},
     {kUpdateAvailable, "UpdateAvailable", EPayload::eValue},
     {kCallPartyName, "CallPartyName", EPayload::eReceiverFrees},
+    {kApiPermissionQuestion, "ApiPermissionQuestion", EPayload::eReceiverFrees},
     {kKernel, "Kernel", EPayload::eByCode},
     {kCall, "Call", EPayload::eByCode},
     {kSession, "Session", EPayload::eReceiverFrees},
@@ -146,6 +157,7 @@ constexpr TMessage kCatalogue[] = {
     {kContactFile, "ContactFile", EPayload::eByCode},
     {kClick2Call, "Click2Call", EPayload::eByCode},
     {kContactChanged, "ContactChanged", EPayload::eReceiverFrees},
+    {kApiUiCall, "ApiUiCall", EPayload::eReceiverFrees},
     {kVerificationAnswer, "VerificationAnswer", EPayload::eReceiverFrees},
     {kRelogonRequest, "RelogonRequest", EPayload::eValue},
     {kOutlookContactEvent, "OutlookContactEvent", EPayload::eReceiverFrees},

@@ -17,6 +17,7 @@
 #include "base/identity.h"
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwndres.h"
 #include "version.h"
@@ -66,6 +67,22 @@ class CRecordingSystem : public IMainWindowSystem {
 
   std::vector<uint32_t> watchdogs;
   std::vector<std::string> counters;
+};
+
+// The logon dialog: it records how it was opened and answers as told.
+class CAnsweringLogonDialog : public ILogonDialogPort {
+ public:
+  bool RunLogonDialog(void*, EPage ePage, CString& strUserName, CString& strPassword) override {
+    pages.push_back(int(ePage));
+    shownNames.push_back(strUserName.GetString());
+    if (!bAnswerOk) return false;
+    strUserName = "anna";
+    strPassword = "pw1234";
+    return true;
+  }
+  bool bAnswerOk = false;
+  std::vector<int> pages;
+  std::vector<std::string> shownNames;
 };
 
 // The profile key as a registry export, in the golden files' form.
@@ -138,6 +155,7 @@ class MainWindowTest : public testing::Test {
     m_services.pProfile = &m_profile;
     m_services.pSettingsHost = &m_host;
     m_services.pSystem = &m_system;
+    m_services.pLogonDialog = &m_logonDialog;
     m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
     ASSERT_TRUE(m_pWindow->CreateMainWindow());
     testkit::PumpPending();
@@ -153,6 +171,7 @@ class MainWindowTest : public testing::Test {
   CAppProfile m_profile{App()};
   CFixedDevicesHost m_host;
   CRecordingSystem m_system;
+  CAnsweringLogonDialog m_logonDialog;
   TMainWindowServices m_services;
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };
@@ -213,6 +232,28 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheRegistryAsTheGoldenExportSays)
   EXPECT_NE(m_pWindow->Settings().m_passwordData.size(), 0u);
 }
 
+TEST_F(MainWindowTest, LogonWithoutStoredPasswordAsksTheLogonDialogAndKeepsItsAnswer) {
+  CPhonaroDlg& window = *m_pWindow;
+  window.Settings().m_strUserName = "bert";
+  // Cancelled: nothing changes.
+  window.SendMessage(WM_COMMAND, ID_STATUS_ONLINE);
+  EXPECT_EQ(m_logonDialog.pages, std::vector<int>{ILogonDialogPort::eExistingAccount});
+  EXPECT_EQ(m_logonDialog.shownNames, std::vector<std::string>{"bert"});
+  EXPECT_EQ(window.Settings().m_strUserName, "bert");
+  EXPECT_TRUE(window.GetAccountPassword().IsEmpty());
+  // OK: the user name and the password the user gave are kept.
+  m_logonDialog.bAnswerOk = true;
+  window.SendMessage(WM_COMMAND, ID_LOGON);
+  EXPECT_EQ(window.Settings().m_strUserName, "anna");
+  EXPECT_EQ(window.GetAccountPassword(), "pw1234");
+  // With both stored the next logon asks nothing.
+  window.SendMessage(WM_COMMAND, ID_LOGON);
+  EXPECT_EQ(m_logonDialog.pages.size(), 2u);
+  // Logging off without automatic logon forgets the password.
+  window.SendMessage(WM_COMMAND, ID_STATUS_OFFLINE);
+  EXPECT_TRUE(window.GetAccountPassword().IsEmpty());
+}
+
 TEST_F(MainWindowTest, HotKeysAreRegisteredOnlyWhileTheMasterSwitchIsOn) {
   // A hot key another window holds cannot be registered again.
   auto isTaken = [](UINT nModifiers, UINT nKey) {
@@ -232,10 +273,21 @@ TEST_F(MainWindowTest, HotKeysAreRegisteredOnlyWhileTheMasterSwitchIsOn) {
   EXPECT_FALSE(isTaken(MOD_CONTROL | MOD_SHIFT, 'D'));
 }
 
-TEST_F(MainWindowTest, ASecondStartsNumberReachesTheDialBoxAndIsCleared) {
+TEST_F(MainWindowTest, ASecondStartsNumberIsDialledFromTheDialBoxAndCleared) {
   const CString strKey = "SOFTWARE\\" + GetBrandCompanyName() + "\\" + GetBrandProductName();
   ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, strKey, "TempNumber", "callto://+442079460958"));
+  // Without a kernel the call cannot start: the window says so in a box,
+  // which this script closes.
+  HWND hBox = nullptr;
+  testkit::CUiScript script;
+  script.Then([&] {
+    hBox = FindWindowA("#32770", PHONARO_PRODUCT_NAME);
+    if (hBox) PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+    return hBox != nullptr;
+  });
+  script.Start();
   m_pWindow->SendMessage(RegisterWindowMessageA("phonaro protocol"));
+  EXPECT_TRUE(script.Finished()) << "no report of the call that did not start";
   EXPECT_EQ(m_pWindow->GetDialText(), "+442079460958");
   EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, strKey, "TempNumber", "missing"), "");
 }

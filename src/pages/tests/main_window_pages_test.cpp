@@ -19,6 +19,7 @@ TEST(MainWindowPages, RegisteredAsViewsAndCreatedHidden) {
       const char* pszView;
       CWnd* pPage;
     } views[] = {{"Start", &pages.Start()},
+                 {"contacts", &pages.Contacts()},
                  {"numpad", &pages.Numpad()},
                  {"DirectCall", &pages.DirectCall()},
                  {"Sms", &pages.Sms()},

@@ -1,0 +1,265 @@
+// The contacts page: rows follow the stores as the main window reports
+// them; selecting a contact puts its destination into the dial box, a
+// group clears it; opening a group is remembered at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/contacts_page.h"
+#include "pages/tests/pages_window_test.h"
+#include "testkit/uiscript.h"
+
+namespace {
+
+using pagestest::Pump;
+
+class ContactsPage : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_frame.Open("Contacts", 320, 380));
+    TContactsPageServices services;
+    services.fnGetContact = [this](const CString& strUser, int32_t, CContact& contact) {
+      auto it = m_contacts.find(strUser.Std());
+      if (it == m_contacts.end()) return false;
+      contact = it->second;
+      return true;
+    };
+    services.fnGetGroup = [this](int32_t nId, int32_t& nParent, CString& strName) {
+      auto it = m_groups.find(nId);
+      if (it == m_groups.end()) return false;
+      nParent = it->second.first;
+      strName = it->second.second.c_str();
+      return true;
+    };
+    services.fnOpenAddContactDialog = [this](uint64_t nMask) { m_log.push_back("add " + std::to_string(nMask)); };
+    services.fnAskYesNo = [this](const CString& strQuestion) {
+      m_log.push_back("ask " + strQuestion.Std());
+      return m_bAnswerYes;
+    };
+    services.fnDeleteContact = [this](const CString& strUser, int32_t) { m_log.push_back("delete " + strUser.Std()); };
+    services.fnDeleteGroup = [this](int32_t nId) { m_log.push_back("delete group " + std::to_string(nId)); };
+    services.fnSetContactGroups = [this](const CContact& contact) {
+      m_log.push_back("groups " + contact.m_strUserName.Std() + " " + std::to_string(contact.m_nGroupId));
+    };
+    services.fnModifyGroup = [this](int32_t nId, int32_t nParent, const CString& strName) {
+      m_log.push_back("group " + std::to_string(nId) + " " + std::to_string(nParent) + " " + strName.Std());
+    };
+    services.fnOpenGroups = [] { return CString(";3;4;5;"); };
+    services.fnSetOpenGroups = [this](const CString& strText) { m_log.push_back("open " + strText.Std()); };
+    services.fnSetDialText = [this](const CString& strText) { m_log.push_back("dial " + strText.Std()); };
+    services.fnClearDialText = [this] { m_log.push_back("clear"); };
+    services.fnStartCall = [this](int nType, const CString& strTo, bool bPhoneToPhone) {
+      m_log.push_back("call " + std::to_string(nType) + " " + strTo.Std() + (bPhoneToPhone ? " p2p" : ""));
+    };
+    services.fnShowMessage = [this](const CString& strText) { m_log.push_back("box " + strText.Left(20).Std()); };
+    services.fnOpenSmsPage = [this](const CString& strNumber, const CString& strUser, int32_t) {
+      m_log.push_back("sms " + strNumber.Std() + " " + strUser.Std());
+    };
+    services.fnOwnCountry = [] { return int32_t(276); };
+    services.fnLookupMostUsed = [this](const CString& strTo, int32_t nCountry, int32_t nType, TMostUsedEntry& entry) {
+      EXPECT_EQ(276, nCountry);
+      auto it = m_mostUsed.find(strTo.Std() + "/" + std::to_string(nType));
+      if (it == m_mostUsed.end()) return false;
+      entry = it->second;
+      return true;
+    };
+    services.fnFindContactByNumber = [this](const CString& strNumber, int32_t, CString& strUser, int32_t& nKind) {
+      for (const auto& named : m_contacts)
+        if (named.second.m_astrNumbers[0] == strNumber) {
+          strUser = named.second.m_strUserName;
+          nKind = named.second.m_eKind;
+          return true;
+        }
+      return false;
+    };
+    m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
+    ASSERT_TRUE(m_pPage->Create(164, &m_frame));
+    m_pPage->ShowWindow(SW_SHOW);
+    Pump();
+  }
+  void AddContact(const char* pszUser, const char* pszNumber, uint64_t nGroups) {
+    CContact contact;
+    contact.m_strUserName = pszUser;
+    contact.m_eKind = eContactPhone;
+    contact.m_nGroupId = nGroups;
+    contact.m_astrNumbers[0] = pszNumber;
+    contact.m_anNumberTypes[0] = 3;
+    m_contacts[pszUser] = contact;
+  }
+
+  pagestest::CRecordingFrame m_frame;
+  std::unique_ptr<CChildDlgContacts> m_pPage;
+  std::map<std::string, CContact> m_contacts;
+  std::vector<std::string> m_log;
+  // The log without the dial box's changes that selecting rows makes.
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> commands;
+    for (const std::string& strLine : m_log)
+      if (strLine.rfind("dial ", 0) != 0 && strLine != "clear") commands.push_back(strLine);
+    return commands;
+  }
+  std::map<std::string, TMostUsedEntry> m_mostUsed;
+  std::map<int32_t, std::pair<int32_t, std::string>> m_groups = {{3, {0, "Friends"}}};
+  bool m_bAnswerYes = true;  // by "destination/type"
+};
+
+TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
+  bool bAdded = false;
+  m_pPage->UpdateGroup(3, &bAdded);
+  EXPECT_TRUE(bAdded);
+  m_pPage->UpdateGroup(9, &bAdded);  // no such group
+  EXPECT_FALSE(bAdded);
+  AddContact("ann", "+4930", uint64_t(1) << 3);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone, &bAdded);
+  EXPECT_TRUE(bAdded);
+  m_pPage->UpdateContact(nullptr, "nobody", eContactPhone, &bAdded);
+  EXPECT_FALSE(bAdded);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  CContactListModel::TItem* pGroup = nullptr;
+  ASSERT_TRUE(model.FindGroupItem(3, pGroup));
+  EXPECT_EQ(pGroup, model.GetParentItem(pAnn));
+  EXPECT_TRUE(pGroup->bOpen);  // remembered open
+  pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page");
+  // A click on the contact's row selects it: its number goes to the dial box.
+  const TListRect rcAnn = model.GetItemRect(pAnn);
+  testkit::PostClick(m_pPage->GetList().GetSafeHwnd(), rcAnn.left + 40, rcAnn.top + 5);
+  Pump();
+  ASSERT_FALSE(m_log.empty());
+  EXPECT_EQ("dial +4930", m_log.back());
+  m_pPage->RemoveContact("ann", eContactPhone);
+  EXPECT_FALSE(model.FindContactItem("ann", eContactPhone, pAnn));
+  m_pPage->RemoveAll();
+  EXPECT_FALSE(model.FindGroupItem(3, pGroup));
+}
+
+TEST_F(ContactsPage, CallingByKind) {
+  CContact user;
+  user.m_strUserName = "bob";
+  user.m_eKind = eContactUser;
+  user.m_eStatus = eStatusOnline;
+  m_pPage->CallContact(user, false);
+  user.m_eStatus = EUserStatus(8);  // online through SIP
+  m_pPage->CallContact(user, false);
+  m_pPage->CallContact(user, true);  // phone-to-phone without a number: nothing
+  user.m_strUserName = "ECHO123";
+  m_pPage->CallContact(user, false);
+  CContact phone;
+  phone.m_strUserName = "p1";
+  phone.m_eKind = eContactPhone;
+  phone.m_astrNumbers[0] = "+4930";
+  phone.m_anNumberTypes[0] = 2;
+  m_pPage->CallContact(phone, true);
+  EXPECT_EQ((std::vector<std::string>{"call 1 bob", "call 3 bob", "call 3 ECHO123", "call 2 +4930 p2p"}), m_log);
+  // The row's SMS icon: one mobile number opens the SMS page to it.
+  m_log.clear();
+  AddContact("ann", "+49170", 0);
+  TContactListKey key = {"ann", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 0, 0, reinterpret_cast<LPARAM>(&key));
+  TContactListKey nobody = {"", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 1, 0, reinterpret_cast<LPARAM>(&nobody));  // no user name: no chat
+  EXPECT_EQ((std::vector<std::string>{"sms +49170 ann"}), m_log);
+}
+
+TEST_F(ContactsPage, MostUsedRowsFollowTheListAndTheStore) {
+  CContactListModel& model = m_pPage->GetList().Model();
+  model.CreateMostUsedGroup();
+  model.ShowMostUsedGroup(true, 10);
+  TMostUsedEntry entry;
+  entry.nUseCount = 3;
+  m_mostUsed["+4930999/0"] = entry;
+  m_mostUsed["gone/1"] = entry;
+  AddContact("ann", "+49170", 0);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  m_mostUsed["+49170/0"] = entry;
+  bool bAdded = false;
+  const struct {
+    const char* pszDestination;
+    int32_t nType;
+    bool bAdded;
+  } cases[] = {
+      {"+4930999", 0, true},    // a number of no contact
+      {"+4930999", 0, false},   // refreshed, not added again
+      {"unknown", 0, false},    // not in the most-used list
+      {"gone", 1, false},       // its contact no longer exists
+      {"+49170", 0, true},      // a contact's number
+  };
+  for (const auto& c : cases) {
+    m_pPage->UpdateMostUsed(c.pszDestination, c.nType, &bAdded);
+    EXPECT_EQ(c.bAdded, bAdded) << c.pszDestination;
+  }
+  ASSERT_EQ(2u, model.GetMostUsedGroup()->children.size());
+  CContactListModel::TItem* pEntry = nullptr;
+  ASSERT_TRUE(model.FindMostUsedItem("ann", 276, eContactPhone, pEntry));
+  EXPECT_EQ(CString("ann"), model.GetItemUserName(pEntry));
+  EXPECT_EQ(3u, pEntry->pData->nCallCount);
+  pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page_most_used");
+}
+
+TEST_F(ContactsPage, AddDeleteAndRegroup) {
+  // Groups 3 > 4 > 5 and 6 beside them.
+  m_groups[4] = {3, "Work"};
+  m_groups[5] = {4, "Team"};
+  m_groups[6] = {0, "Other"};
+  for (int32_t nId : {3, 4, 5, 6}) m_pPage->UpdateGroup(nId);
+  AddContact("ann", "+4930", (uint64_t(1) << 4) | (uint64_t(1) << 6));
+  AddContact("bob", "+4931", 0);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  m_pPage->UpdateContact(nullptr, "bob", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  CContactListModel::TItem* pBob = nullptr;
+  CContactListModel::TItem* pGroup = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  ASSERT_TRUE(model.FindContactItem("bob", eContactPhone, pBob));
+  ASSERT_TRUE(model.FindGroupItem(6, pGroup));
+  // Nothing selected: group 0; a contact in group 4: mask 16; a group row: its own.
+  m_pPage->OnAddContact();
+  model.SelectItem(pAnn, true, false);
+  m_pPage->OnAddContact();
+  model.SelectItem(pBob, true, false);
+  m_pPage->OnAddContact();
+  model.SelectItem(pGroup, true, false);
+  m_pPage->OnAddContact();
+  EXPECT_EQ((std::vector<std::string>{"add 1", "add 16", "add 1", "add 64"}), Commands());
+  // The Delete key on a group asks and deletes it; on contacts, each one.
+  m_log.clear();
+  EXPECT_TRUE(m_pPage->DeleteSelection());
+  model.SelectItem(pAnn, true, false);
+  model.SelectItem(pBob, false, false);
+  m_bAnswerYes = false;
+  EXPECT_TRUE(m_pPage->DeleteSelection());
+  m_bAnswerYes = true;
+  EXPECT_TRUE(m_pPage->DeleteSelection());
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 32778);
+  const std::string strAskOne = "ask Are you sure you want to delete the selected contact?";
+  const std::string strAskMany = "ask Are you sure you want to delete the selected contacts?";
+  std::vector<std::string> commands = Commands();
+  ASSERT_EQ(8u, commands.size());
+  std::sort(commands.begin() + 4, commands.begin() + 6);  // in display order, whichever that is
+  EXPECT_EQ((std::vector<std::string>{"ask Are you sure you want to delete the selected group?", "delete group 6",
+                                      strAskMany, strAskMany, "delete ann", "delete bob", strAskOne, "delete ann"}),
+            commands);
+  // Dropping a contact of groups 4 and 6 on group 5 leaves it in group 5
+  // only; renaming a group to its own name sends nothing; a group dropped
+  // below itself stays where it is.
+  m_log.clear();
+  TContactListKey ann = {"ann", eContactPhone};
+  m_pPage->SendMessage(WM_APP + 5, reinterpret_cast<WPARAM>(&ann), 5);
+  const CString strSame = "Work", strNew = "Job";
+  m_pPage->SendMessage(WM_APP + 7, 4, reinterpret_cast<LPARAM>(&strSame));
+  m_pPage->SendMessage(WM_APP + 7, 4, reinterpret_cast<LPARAM>(&strNew));
+  m_pPage->SendMessage(WM_APP + 8, 3, 5);  // into its own grandchild
+  m_pPage->SendMessage(WM_APP + 8, 4, 4);  // onto itself
+  m_pPage->SendMessage(WM_APP + 8, 5, 6);
+  m_pPage->SendMessage(WM_APP + 8, 5, 0);  // to the top level
+  EXPECT_EQ((std::vector<std::string>{"groups ann 32", "group 4 3 Job", "group 5 6 Team", "group 5 0 Team"}), m_log);
+}
+
+}  // namespace
