@@ -18,6 +18,8 @@
 #     A libFuzzer target (host builds only). In a normal host build it is
 #     linked with a replay driver and CTest replays fuzz/corpus/<name>.
 
+include(PhonaroTestCosts)
+
 set(PHONARO_ENABLE_TESTS ON CACHE BOOL "Declare the tests (GoogleTest)")
 # A build whose tests are not run (win32) builds the libraries and the
 # program by default; its test programs, the test-only libraries of the
@@ -70,6 +72,7 @@ function(_phonaro_register_test name timeout labels locks)
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
+  phonaro_apply_test_cost(${name})
 endfunction()
 
 #   phonaro_test_entry(<name> <test program> [ARGS <arguments...>]

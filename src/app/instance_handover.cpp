@@ -1,8 +1,8 @@
 #include "app/instance_handover.h"
 
-#include "app/switches.h"
 #include "base/identity.h"
 #include "base/registry.h"
+#include "shell/switches.h"
 
 namespace {
 

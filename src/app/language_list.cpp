@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/langfile.h"
+#include "shell/langfile.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "app/instance_handover.h"
 #include "app/log_tails.h"
+#include "app/text_checks.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
-#include "app/switches.h"
 #include "base/identity.h"
 #include "calls/call_kernel_host.h"
 #include "desktopapi/registry_permission_store.h"
@@ -21,6 +21,7 @@
 #include "mainwnd/main_wnd.h"
 #include "pages/contact_list_ctrl.h"
 #include "shell/applog.h"
+#include "shell/switches.h"
 #include "shell/translationset.h"
 #include "skin/skin_dialog.h"
 #include "version.h"
@@ -68,6 +69,7 @@ int CProgram::Run(int nShowCmd) {
   services.pProfile = m_pProfile.get();
   services.pSettingsHost = m_pSettingsHost.get();
   services.pSystem = m_pSystem.get();
+  services.pfnIsEmailAddress = IsValidEmailAddress;
   services.pCallKernel = m_pCallFactory->Host();
   services.pHistory = m_pHistory.get();
   services.pMessages = m_pMessages.get();

@@ -3,8 +3,8 @@
 #include <shellapi.h>
 
 #include "app/restart_line.h"
-#include "app/switches.h"
 #include "app/system_facts.h"
+#include "shell/switches.h"
 
 bool RestartClient(bool bDropMinimized, bool bRunAsAdministrator, LPCTSTR pszExtraSwitch, INT_PTR* pnShellResult,
                    bool bDoNotLogOn) {

@@ -1,6 +1,6 @@
 #include "app/restart_line.h"
 
-#include "app/switches.h"
+#include "shell/switches.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "app/single_instance.h"
 
-#include "shell/applog.h"
 #include "app/instance_handover.h"
-#include "app/switches.h"
 #include "base/identity.h"
+#include "shell/applog.h"
+#include "shell/switches.h"
 
 namespace {
 

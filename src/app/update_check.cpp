@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
-#include "app/langfile.h"
 #include "app/report_urls.h"
-#include "app/switches.h"
 #include "app/system_facts.h"
 #include "base/fileversion.h"
 #include "base/identity.h"
 #include "net/http_get.h"
+#include "shell/langfile.h"
+#include "shell/switches.h"
 
 namespace {
 

@@ -159,6 +159,10 @@ void CVoipApiServer::OnDiscover(HWND hClient) {
   CString strTrace;
   strTrace.Format("HWND=%d ==> Discovered", int32_t(Key(hClient)));
   Trace(strTrace);
+  // In the table before it hears the answer: a notification sent once the
+  // client knows it is attached must find it there.
+  CString strExecutable;
+  AttachClient(hClient, strExecutable, true);
   DWORD_PTR nResult = 0;
   SendMessageTimeoutA(hClient, m_messages.nAttach, WPARAM(m_hWnd.load()), kAttachAnswer,
                       SMTO_ABORTIFHUNG | SMTO_NORMAL, m_nSendTimeoutMs, &nResult);
@@ -170,8 +174,6 @@ void CVoipApiServer::OnDiscover(HWND hClient) {
   if (bSendMainWindow)
     SendMessageTimeoutA(hClient, m_messages.nAttach, WPARAM(m_hMainWindow), kAttachMainWindow,
                         SMTO_ABORTIFHUNG | SMTO_NORMAL, m_nSendTimeoutMs, &nResult);
-  CString strExecutable;
-  AttachClient(hClient, strExecutable, true);
 }
 
 bool CVoipApiServer::AttachClient(HWND hClient, CString& strExecutable, bool bDiscover) {

@@ -82,6 +82,9 @@ struct TMainWindowServices {
   // The account's logon dialog; without it a logon needs a stored user
   // name and password.
   ILogonDialogPort* pLogonDialog = nullptr;
+  // The program's e-mail address check (the contact dialogs take it); none:
+  // no address passes.
+  bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -91,6 +94,7 @@ class CPhonaroDlg : public CSkinDialog {
 
   // Creates the window (modeless) from template 137.
   BOOL CreateMainWindow();
+  const TMainWindowServices& Services() const { return m_services; }
 
   // Exit sequence.
   bool ExitApplication(int32_t nReason, const CString& strText, bool bAsk);

@@ -110,6 +110,9 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   dialogs.pKernel = pKernel;
   dialogs.fnOwnProfile = [this] { return m_account.ownProfile; };
   dialogs.fnVoipInNumber = [this] { return m_account.ownProfile.m_strIncomingNumber; };
+  if (auto pfnIsEmail = window.Services().pfnIsEmailAddress) {
+    dialogs.fnIsEmailAddress = [pfnIsEmail](const CString& strText) { return pfnIsEmail(strText); };
+  }
   dialogs.fnMessageBox = [this](const CString& strText, UINT nIcon) { MessageBox(strText, CString(), nIcon); };
   dialogs.fnProductName = [] { return CString(PHONARO_PRODUCT_NAME); };
   dialogs.nLoggedOffMessage = ::RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);

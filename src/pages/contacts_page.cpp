@@ -3,6 +3,7 @@
 #include "afx/afxdd.h"
 #include "base/identity.h"
 #include "pages/contact_rows.h"
+#include "pages/speed_dial_dlg.h"
 #include "shell/resourcestrings.h"
 #include "skin/skin_format.h"
 
@@ -18,6 +19,12 @@ constexpr UINT kDeleteContactsCommand = 32778;
 constexpr UINT kRenameContactCommand = 33121;
 constexpr UINT kRenameGroupCommand = 33152;
 constexpr UINT kDeleteGroupCommand = 33146;
+constexpr UINT kCreateGroupCommand = 33147;
+constexpr UINT kCreateSubgroupCommand = 33145;
+constexpr UINT kRemoveFromMostUsedCommand = 33174;
+constexpr UINT kClearMostUsedCommand = 33168;
+constexpr UINT kNewGroupName = 672;
+constexpr UINT kSetSpeedDialCommand = 32962;
 constexpr UINT kAskDeleteContact = 175;
 constexpr UINT kAskDeleteContacts = 176;
 constexpr UINT kAskDeleteGroup = 673;
@@ -53,6 +60,12 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_COMMAND(kDeleteGroupCommand, OnDeleteGroup)
   ON_COMMAND(kRenameContactCommand, OnRenameContact)
   ON_COMMAND(kRenameGroupCommand, OnRenameGroup)
+  ON_COMMAND(kSetSpeedDialCommand, OnSetSpeedDial)
+  ON_COMMAND(kCreateGroupCommand, OnCreateGroup)
+  ON_COMMAND(kCreateSubgroupCommand, OnCreateGroup)
+  ON_COMMAND(kRemoveFromMostUsedCommand, OnRemoveFromMostUsed)
+  ON_COMMAND(kClearMostUsedCommand, OnClearMostUsed)
+  ON_MESSAGE(kContactRenamed, OnContactRenamed)
   ON_MESSAGE(kContactsDropped, OnContactDropped)
   ON_MESSAGE(kGroupRenamed, OnGroupRenamed)
   ON_MESSAGE(kGroupDropped, OnGroupDropped)
@@ -411,4 +424,111 @@ LRESULT CChildDlgContacts::OnGroupDropped(WPARAM wParam, LPARAM lParam) {
     return 0;
   m_contacts.fnModifyGroup(nGroupId, nTargetId, strName);
   return 0;
+}
+
+void CChildDlgContacts::OnCreateGroup() {
+  CContactListModel& model = m_pList->Model();
+  int32_t nParentId = 0;
+  for (CContactListModel::TItem* pItem = model.GetSelectedItem(); pItem; pItem = model.GetParentItem(pItem))
+    if (model.GetItemType(pItem) == kContactListGroup) {
+      nParentId = model.GetItemGroupId(pItem);
+      break;
+    }
+  // One pass over the ids: each sibling bearing the name so far moves the
+  // number on.
+  const CString strBase = LoadResourceString(kNewGroupName);
+  CString strName = strBase;
+  int nCount = 0;
+  for (int32_t nId = 0; nId < kGroupIds && m_contacts.fnGetGroup; ++nId) {
+    int32_t nGroupParent = 0;
+    CString strGroupName;
+    if (m_contacts.fnGetGroup(nId, nGroupParent, strGroupName) && nGroupParent == nParentId &&
+        strGroupName.CompareNoCase(strName) == 0)
+      strName.Format("%s (%d)", strBase.GetString(), ++nCount);
+  }
+  if (m_contacts.fnAddGroup) m_contacts.fnAddGroup(nParentId, strName);
+}
+
+void CChildDlgContacts::OnRemoveFromMostUsed() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  if (model.GetItemType(pItem) != kContactListMostUsedEntry || !m_contacts.fnRemoveMostUsed) return;
+  CString strDestination = model.GetItemUserName(pItem);
+  if (strDestination.IsEmpty()) strDestination = model.GetItemDestination(pItem);
+  const int32_t nCountry = m_contacts.fnOwnCountry ? m_contacts.fnOwnCountry() : 0;
+  m_contacts.fnRemoveMostUsed(strDestination, nCountry, model.GetItemContactType(pItem));
+  model.RemoveItem(pItem);
+}
+
+void CChildDlgContacts::OnClearMostUsed() {
+  if (m_contacts.fnClearMostUsed && m_contacts.fnClearMostUsed()) m_pList->Model().RemoveAllMostUsedItems();
+}
+
+LRESULT CChildDlgContacts::OnContactRenamed(WPARAM wParam, LPARAM lParam) {
+  const auto* pKey = reinterpret_cast<const TContactListKey*>(wParam);
+  const auto* pText = reinterpret_cast<const CString*>(lParam);
+  CContact contact;
+  if (!pKey || !pText || !m_contacts.fnGetContact || !m_contacts.fnModifyContact ||
+      !m_contacts.fnGetContact(pKey->strUserName, pKey->nContactType, contact))
+    return 0;
+  CContact edited = contact;
+  SetContactNamesFromText(*pText, edited, pKey->nContactType);
+  const bool bNamesChanged = edited.m_strFirstName != contact.m_strFirstName ||
+                             edited.m_strMiddleName != contact.m_strMiddleName ||
+                             edited.m_strLastName != contact.m_strLastName;
+  contact.m_strFirstName = edited.m_strFirstName;
+  contact.m_strMiddleName = edited.m_strMiddleName;
+  contact.m_strLastName = edited.m_strLastName;
+  if (pKey->nContactType == eContactPhone) {
+    // A telephone-number contact is keyed by its full name: it takes the
+    // new one, and never an empty one.
+    const bool bAnyName = !edited.m_strFirstName.IsEmpty() || !edited.m_strMiddleName.IsEmpty() ||
+                          !edited.m_strLastName.IsEmpty() || !edited.m_strCompany.IsEmpty();
+    if (!bAnyName || (!bNamesChanged && edited.m_strCompany == contact.m_strCompany)) return 0;
+    contact.m_strCompany = edited.m_strCompany;
+    contact.m_strUserName = contact.GetFullName();
+  } else {
+    if (!bNamesChanged) return 0;
+    contact.m_strCompany.Empty();
+  }
+  m_contacts.fnModifyContact(pKey->strUserName, contact);
+  return 0;
+}
+
+void CChildDlgContacts::OnSetSpeedDial() {
+  CContactListModel& model = m_pList->Model();
+  CContactListModel::TItem* pItem = model.GetSelectedItem();
+  const int32_t nType = model.GetItemType(pItem);
+  if ((nType != kContactListContact && nType != kContactListMostUsedEntry) || !m_contacts.pSpeedDial) return;
+  CSpeedDialList& speedDial = *m_contacts.pSpeedDial;
+  const CString strUserName = model.GetItemUserName(pItem);
+  const int32_t nKind = model.GetItemContactType(pItem);
+  const CString strCurrent = speedDial.GetSlotOfContact(strUserName, nKind);
+  CContact contact;
+  const CString strName = m_contacts.fnGetContact && m_contacts.fnGetContact(strUserName, nKind, contact)
+                              ? FormatContactName(contact, "FMLC")
+                              : CString();
+  CString strSlot = strCurrent;
+  if (m_contacts.fnAskSpeedDial) {
+    if (!m_contacts.fnAskSpeedDial(strUserName, strName, nKind, strSlot)) return;
+  } else {
+    CSpeedDialDlg dialog(this);
+    dialog.m_strSpeedDialNumber = strCurrent;
+    if (dialog.Ask(strUserName, strName, nKind) != IDOK) return;
+    strSlot = dialog.m_strSpeedDialNumber;
+  }
+  if (strSlot == strCurrent) return;
+  // The chosen slot is taken from the contact that held it.
+  CString strHolder;
+  int32_t nHolderKind = 0;
+  if (!strSlot.IsEmpty() && speedDial.GetSlotContact(strSlot, strHolder, nHolderKind)) {
+    speedDial.RemoveSlot(strSlot);
+    CContactListModel::TItem* pHolder = nullptr;
+    if (model.FindContactItem(strHolder, nHolderKind, pHolder)) model.SetItemSpeedDial(pHolder, CString());
+  }
+  if (strSlot.IsEmpty())
+    speedDial.RemoveContactSlot(strUserName, nKind);
+  else
+    speedDial.SetSlot(strUserName, nKind, strSlot, true);
+  model.SetItemSpeedDial(pItem, strSlot);
 }

@@ -13,6 +13,7 @@
 #include "kernel/contact.h"
 #include "pages/contact_list_ctrl.h"
 #include "pages/page_base.h"
+#include "pages/speed_dial_list.h"
 
 struct TContactsPageServices {
   // The store's copy of the contact (name, kind); false when there is none.
@@ -58,6 +59,19 @@ struct TContactsPageServices {
   std::function<void(const CContact& contact)> fnSetContactGroups;
   // Stores the group's new parent and name at the server.
   std::function<void(int32_t nGroupId, int32_t nParentId, const CString& strName)> fnModifyGroup;
+  // Asks the server for a new group; the row comes when it is reported added.
+  std::function<void(int32_t nParentId, const CString& strName)> fnAddGroup;
+  // Removes the destination from the most-used list; true when it was there.
+  std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType)> fnRemoveMostUsed;
+  // Stores the contact's new names (and user name) at the server.
+  std::function<void(const CString& strOldUserName, const CContact& contact)> fnModifyContact;
+  // The main window's speed-dial list, and the question for a contact's
+  // slot (the current one in, the chosen one out; false when cancelled).
+  CSpeedDialList* pSpeedDial = nullptr;
+  std::function<bool(const CString& strUserName, const CString& strName, int32_t nKind, CString& strSlot)>
+      fnAskSpeedDial;
+  // Empties the most-used list; true when its emptied file was saved.
+  std::function<bool()> fnClearMostUsed;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -102,6 +116,11 @@ class CChildDlgContacts : public CPageBase {
   void OnDeleteGroup();
   void OnRenameContact();
   void OnRenameGroup();
+  void OnCreateGroup();
+  void OnSetSpeedDial();
+  void OnRemoveFromMostUsed();
+  void OnClearMostUsed();
+  LRESULT OnContactRenamed(WPARAM wParam, LPARAM lParam);
   LRESULT OnContactDropped(WPARAM wParam, LPARAM lParam);
   LRESULT OnGroupRenamed(WPARAM wParam, LPARAM lParam);
   LRESULT OnGroupDropped(WPARAM wParam, LPARAM lParam);

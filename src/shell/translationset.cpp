@@ -5,8 +5,4 @@ CTranslationSet& GetTranslationSet() {
   return s_set;
 }
 
-bool CTranslationSet::TranslateString(CString&) const { return false; }
-
-CString CTranslationSet::GetLanguageCode() const { return "en"; }
-
 void TranslateWindow(CWnd*, bool) {}

@@ -1,20 +1,12 @@
 // The program-wide translation set: the translations of the program's
-// English texts into the active language. The program carries the built-in
-// English only, so every text is shown as written.
+// English texts into the active language (shell/langfile.h). It starts as
+// the built-in English, so every text is shown as written until a language
+// file is loaded into it.
 #pragma once
 
-#include "afx/afxstr.h"
+#include "shell/langfile.h"
 
 class CWnd;
-
-class CTranslationSet {
- public:
-  // Replaces the text by its translation when the active language has one
-  // whose printf placeholders agree with the text's; true when it did.
-  bool TranslateString(CString& strText) const;
-  // The two-letter ISO 639 code of the active language.
-  CString GetLanguageCode() const;
-};
 
 CTranslationSet& GetTranslationSet();
 

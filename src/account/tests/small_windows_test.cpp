@@ -84,8 +84,7 @@ TEST_F(PasswordChange, RefusalsLeaveTheDialogOpenAndAnAcceptanceEndsIt) {
         return op.Command("password ok");
       })
       .Then(Fill("secret", "n3wpass", "n3wpass"));
-  script.Start();
-  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_EQ(IDOK, accounttest::RunModal(dialog, script));
   EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
   ASSERT_EQ(3u, boxes.size());
   EXPECT_EQ(LoadResourceString(153).Std(), boxes[0].strText) << "the old password is checked here";
@@ -104,8 +103,7 @@ TEST_F(PasswordChange, AFailedChangeEndsTheDialog) {
   CChangePasswordDlg dialog(services);
   CUiScript script;
   script.Then(Fill("secret", "another1", "another1"));
-  script.Start();
-  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(IDCANCEL, accounttest::RunModal(dialog, script));
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(LoadResourceString(255).Std(), boxes[0].strText);
 }
@@ -172,8 +170,7 @@ TEST_F(SmallWindows, RelogonCountsDownOnItsClockAndOnlyCancelEndsIt) {
         Click(hDialog, 1021);
         return true;
       });
-  script.Start();
-  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_EQ(IDOK, accounttest::RunModal(dialog, script));
   EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
   EXPECT_TRUE(bCancelled);
   EXPECT_EQ((std::vector<std::string>{"0 Close button in relogon dialog was pressed"}), kernel.logoffs);

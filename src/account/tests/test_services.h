@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "account/account_services.h"
+#include "afx/afxdlg.h"
 #include "shell/resourcestrings.h"
+#include "testkit/uiscript.h"
 
 namespace accounttest {
 
@@ -66,6 +68,33 @@ inline TAccountServices MakeServices(IAccountKernel* pKernel, CTestSession& sess
     return IDOK;
   };
   return services;
+}
+
+// Runs the dialog modally while the script drives it; a script that gave
+// up ends the dialog with -2, so a failing test never hangs.
+inline INT_PTR RunModal(CDialog& dialog, testkit::CUiScript& script) {
+  static CDialog* s_pDialog = nullptr;
+  static testkit::CUiScript* s_pScript = nullptr;
+  s_pDialog = &dialog;
+  s_pScript = &script;
+  const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (s_pScript == nullptr || !s_pScript->TimedOut() || s_pDialog->m_hWnd == nullptr) return;
+    // A box the dialog runs (a busy box among them) ends first.
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hWnd, LPARAM) {
+          if (hWnd != s_pDialog->m_hWnd && ::IsWindowVisible(hWnd)) ::EndDialog(hWnd, -2);
+          return TRUE;
+        },
+        0);
+    s_pDialog->EndDialog(-2);
+  });
+  script.Start();
+  const INT_PTR nResult = dialog.DoModal();
+  ::KillTimer(nullptr, nTimer);
+  s_pDialog = nullptr;
+  s_pScript = nullptr;
+  return nResult;
 }
 
 }  // namespace accounttest

@@ -9,6 +9,7 @@
 #include "apiclient/api_client_process.h"
 #include "base/identity.h"
 #include "desktopapi/registry_permission_store.h"
+#include "operator/client/operator_process.h"
 #include "testkit/desktop.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -26,12 +27,12 @@ class CProcess {
     }
   }
   // The program starts on the named desktop.
-  bool Start(const std::string& path, const char* pszDesktop) {
+  bool Start(const std::string& path, const char* pszDesktop, const std::string& arguments = std::string()) {
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     std::string desktop = pszDesktop;
     si.lpDesktop = &desktop[0];
-    std::string commandLine = "\"" + path + "\"";
+    std::string commandLine = "\"" + path + "\" " + arguments;
     return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                           nullptr, &si, &m_info) != FALSE;
   }
@@ -89,6 +90,39 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   DWORD dwExitCode = 99;
   ASSERT_TRUE(GetExitCodeProcess(process.Handle(), &dwExitCode));
   EXPECT_EQ(0u, dwExitCode);
+}
+
+// With a user name and password the program logs on to the operator and
+// the window's title names the user.
+TEST(MainWindow, LogsOnToTheOperatorWithTheCommandLinesAccount) {
+  const char* const pszDesktop = "phonaro-app-test";
+  ASSERT_TRUE(testkit::UseVirtualDesktop(pszDesktop, 1024, 768));
+  loopoperator::COperatorProcess server;
+  std::string error;
+  ASSERT_TRUE(server.Start(loopoperator::TOperatorOptions(), error)) << error;
+  CProcess process;
+  const std::string arguments = "-multistart -server:" + server.ServerAddress() +
+                                " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
+  ASSERT_TRUE(process.Start(testkit::ModuleDirectory() + "phonaro.exe", pszDesktop, arguments));
+  EXPECT_TRUE(server.WaitForLog({"logon demo result 1"}));
+  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - demo",
+                                            testkit::kDeadlineMs);
+  EXPECT_NE(nullptr, hWnd) << "no window titled with the user";
+  if (hWnd) {
+    // The logged-on screen, with its dial box, replaces the connecting one.
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+      DWORD_PTR nResult = 0;
+      SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
+      return IsWindowVisible(GetDlgItem(hWnd, kDialBoxId)) != FALSE;
+    }));
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    testkit::TCapturedImage image;
+    std::string saveError;
+    if (testkit::CaptureWindow(hWnd, image))
+      EXPECT_TRUE(testkit::SavePng(image, testkit::ModuleDirectory() + "..\\screenshots\\main-window-logged-on.png",
+                                   saveError))
+          << saveError;
+  }
 }
 
 // A program that wants the desktop control API is asked about once; after

@@ -13,7 +13,10 @@
 #include "app/machine_checks.h"
 #include "app/system_facts.h"
 #include "app/system_info.h"
+#include "app/shortcut.h"
 #include "app/update_check.h"
+#include "app/windows_integration.h"
+#include "base/identity.h"
 #include "operator/client/operator_process.h"
 
 namespace {
@@ -131,6 +134,57 @@ TEST_F(Reports, SystemInfoOfThisMachine) {
 TEST_F(Reports, ThisMachineRunsTheProgram) {
   EXPECT_TRUE(IsRunningWindowsSupported());
   EXPECT_TRUE(DisplayHasEnoughColours());
+}
+
+TEST_F(Reports, RunValueAndCalltoRegistration) {
+  auto runValue = [] {
+    char szValue[1024] = {};
+    DWORD nSize = sizeof szValue;
+    const LONG nResult = RegGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                      GetBrandProductName(), RRF_RT_REG_SZ, nullptr, szValue, &nSize);
+    return nResult == ERROR_SUCCESS ? CString(szValue) : CString("<none>");
+  };
+  const CString expected = "\"" + GetModulePath(true) + "\" -nosplash -minimized";
+  SetRunAtWindowsStart(true);
+  EXPECT_STREQ(expected.GetString(), runValue().GetString());
+  // A value that already names this executable stays as it is.
+  const CString own = "\"" + GetModulePath(true) + "\" -other";
+  RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", GetBrandProductName(),
+                  REG_SZ, own.GetString(), DWORD(own.GetLength() + 1));
+  SetRunAtWindowsStart(true);
+  EXPECT_STREQ(own.GetString(), runValue().GetString());
+  SetRunAtWindowsStart(false);
+  EXPECT_STREQ("<none>", runValue().GetString());
+
+  ASSERT_TRUE(RegisterCalltoProtocol(true));
+  EXPECT_TRUE(IsCalltoProtocolRegistered());
+  char szCommand[1024] = {};
+  DWORD nSize = sizeof szCommand;
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CLASSES_ROOT, "callto\\Shell\\open\\command", nullptr, RRF_RT_REG_SZ,
+                                        nullptr, szCommand, &nSize));
+  EXPECT_STREQ(("\"" + GetModulePath(true) + "\" -callto:\"%1\"").GetString(), szCommand);
+  EXPECT_TRUE(RegisterCalltoProtocol(false));
+  EXPECT_FALSE(IsCalltoProtocolRegistered());
+}
+
+TEST_F(Reports, ShortcutToThisProgram) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const int kFolder = 26;  // the user's application data
+  const CString name = "shortcut test";
+  CShortcut::Delete(name, kFolder);
+  ASSERT_TRUE(CShortcut::Create("_this", name, "-nosplash", kFolder, "Start it", "", 0));
+  EXPECT_TRUE(CShortcut::Exists(name, kFolder));
+  CString target, description;
+  EXPECT_TRUE(SUCCEEDED(CShortcut::Resolve(name, kFolder, nullptr, target, description)));
+  EXPECT_EQ(0, target.CompareNoCase(GetModulePath(true))) << target.GetString();
+  EXPECT_STREQ("Start it", description.GetString());
+  EXPECT_TRUE(CShortcut::Delete(name, kFolder));
+  EXPECT_FALSE(CShortcut::Exists(name, kFolder));
+
+  CString untouched = "as before";
+  EXPECT_EQ(0, CShortcut::ShortToLongPath("C:\\no\\such\\file.txt", untouched));
+  EXPECT_STREQ("as before", untouched.GetString());
+  CoUninitialize();
 }
 
 }  // namespace

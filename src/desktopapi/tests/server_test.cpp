@@ -166,12 +166,14 @@ TEST_F(DesktopApiServer, HungClientIsDroppedAndStallsNothing) {
   ASSERT_NO_FATAL_FAILURE(Attach(hung, "--hang"));
   CApiClientProcess client;
   ASSERT_NO_FATAL_FAILURE(Attach(client));
-  ASSERT_TRUE(testkit::WaitUntil([&] { return m_server.GetClientCount() == 2; }));
 
-  // The hung client holds each message for the time-out at most, once.
+  // The hung client holds a message for the time-out at most, once: the
+  // first status pushed at attaching or the dial text below, whichever
+  // reaches it first on a loaded machine.
   m_server.NotifyDialText("1");
   EXPECT_TRUE(client.WaitForLine("RECV 0 DIALTEXT 1"));
   EXPECT_TRUE(testkit::WaitUntil([&] { return m_host.HasTraceContaining("==> Dropped"); }));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return m_server.GetClientCount() == 1; }));
   EXPECT_FALSE(hung.HasLine("RECV 0 DIALTEXT 1"));
   ASSERT_TRUE(client.Send("PING"));
   EXPECT_TRUE(client.WaitForLine("RECV 1 PONG"));

@@ -11,6 +11,8 @@
 
 #include "pages/contacts_page.h"
 #include "pages/tests/pages_window_test.h"
+#include "records/testing/fixed_zone_clock.h"
+#include "records/testing/memory_file_system.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -76,6 +78,36 @@ class ContactsPage : public testing::Test {
         }
       return false;
     };
+    services.fnAddGroup = [this](int32_t nParent, const CString& strName) {
+      m_log.push_back("new group " + std::to_string(nParent) + " " + strName.Std());
+    };
+    services.fnRemoveMostUsed = [this](const CString& strTo, int32_t, int32_t nType) {
+      m_log.push_back("unused " + strTo.Std() + " " + std::to_string(nType));
+      return true;
+    };
+    services.fnClearMostUsed = [this] {
+      m_log.push_back("unused all");
+      return true;
+    };
+    services.fnModifyContact = [this](const CString& strOld, const CContact& contact) {
+      m_log.push_back("modify " + strOld.Std() + " as " + contact.m_strUserName.Std() + ": " +
+                      contact.m_strFirstName.Std() + "/" + contact.m_strLastName.Std() + "/" + contact.m_strCompany.Std());
+    };
+    Zel::Calls::TUserFileServices files;
+    files.pFiles = &m_files;
+    files.pClock = &m_clock;
+    files.fnDataFolder = [this](CString& strFolder) {
+      strFolder = "data";
+      return m_files.EnsureFolder(strFolder);
+    };
+    files.strLegacyHistoryFolder = "root";
+    m_pSpeedDial = std::make_unique<CSpeedDialList>(files);
+    m_pSpeedDial->Load("me");
+    services.pSpeedDial = m_pSpeedDial.get();
+    services.fnAskSpeedDial = [this](const CString&, const CString&, int32_t, CString& strSlot) {
+      strSlot = m_strChosenSlot.c_str();
+      return true;
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -102,6 +134,10 @@ class ContactsPage : public testing::Test {
       if (strLine.rfind("dial ", 0) != 0 && strLine != "clear") commands.push_back(strLine);
     return commands;
   }
+  Zel::Calls::CMemoryFileSystem m_files;
+  Zel::Calls::CFixedZoneClock m_clock{1276603200};
+  std::unique_ptr<CSpeedDialList> m_pSpeedDial;
+  std::string m_strChosenSlot;
   std::map<std::string, TMostUsedEntry> m_mostUsed;
   std::map<int32_t, std::pair<int32_t, std::string>> m_groups = {{3, {0, "Friends"}}};
   bool m_bAnswerYes = true;  // by "destination/type"
@@ -199,6 +235,17 @@ TEST_F(ContactsPage, MostUsedRowsFollowTheListAndTheStore) {
   EXPECT_EQ(CString("ann"), model.GetItemUserName(pEntry));
   EXPECT_EQ(3u, pEntry->pData->nCallCount);
   pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page_most_used");
+  // Removing the number's entry, then clearing the list.
+  CContactListModel::TItem* pNumber = nullptr;
+  ASSERT_TRUE(model.FindMostUsedItem("+4930999", 276, 0, pNumber));
+  model.SelectItem(pNumber, true, false);
+  m_log.clear();
+  m_pPage->SendMessage(WM_COMMAND, 33174);
+  EXPECT_EQ(1u, model.GetMostUsedGroup()->children.size());
+  m_pPage->SendMessage(WM_COMMAND, 33168);
+  EXPECT_TRUE(model.GetMostUsedGroup()->children.empty());
+  EXPECT_TRUE(model.FindContactItem("ann", eContactPhone, pEntry));  // the contact's own row stays
+  EXPECT_EQ((std::vector<std::string>{"unused +4930999 0", "unused all"}), Commands());
 }
 
 TEST_F(ContactsPage, AddDeleteAndRegroup) {
@@ -260,6 +307,58 @@ TEST_F(ContactsPage, AddDeleteAndRegroup) {
   m_pPage->SendMessage(WM_APP + 8, 5, 6);
   m_pPage->SendMessage(WM_APP + 8, 5, 0);  // to the top level
   EXPECT_EQ((std::vector<std::string>{"groups ann 32", "group 4 3 Job", "group 5 6 Team", "group 5 0 Team"}), m_log);
+  // Names edited in place: a telephone-number contact takes its new full
+  // name as key; unchanged or emptied names send nothing.
+  m_log.clear();
+  const CString strNames = "Ann\r\n\r\nLee", strEmpty = "";
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strNames));
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strEmpty));
+  m_contacts["ann"].m_strFirstName = "Ann";
+  m_contacts["ann"].m_strLastName = "Lee";
+  m_pPage->SendMessage(WM_APP + 4, reinterpret_cast<WPARAM>(&ann), reinterpret_cast<LPARAM>(&strNames));
+  ASSERT_EQ(1u, m_log.size());
+  EXPECT_EQ(0u, m_log[0].find("modify ann as ")) << m_log[0];
+  EXPECT_NE(std::string::npos, m_log[0].find(": Ann/Lee/")) << m_log[0];
+  // A new group is numbered past its siblings' names; under a selected
+  // contact's group it goes into that group.
+  m_groups[7] = {0, "New group"};
+  m_groups[9] = {0, "new group (1)"};
+  m_groups[10] = {3, "New group (2)"};
+  m_log.clear();
+  model.ClearSelection();
+  m_pPage->SendMessage(WM_COMMAND, 33147);
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 33145);
+  EXPECT_EQ((std::vector<std::string>{"new group 0 New group (2)", "new group 4 New group"}), Commands());
+}
+
+TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
+  AddContact("ann", "+4930", 0);
+  AddContact("bob", "+4931", 0);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  m_pPage->UpdateContact(nullptr, "bob", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  CContactListModel::TItem* pBob = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  ASSERT_TRUE(model.FindContactItem("bob", eContactPhone, pBob));
+  m_strChosenSlot = "7";
+  model.SelectItem(pAnn, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("ann", eContactPhone));
+  EXPECT_EQ(CString("7"), pAnn->pData->strSpeedDial);
+  // Bob takes slot 7: Ann's row loses it.
+  model.SelectItem(pBob, true, false);
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
+  EXPECT_EQ(CString(), m_pSpeedDial->GetSlotOfContact("ann", eContactPhone));
+  EXPECT_EQ(CString(), pAnn->pData->strSpeedDial);
+  // An empty choice frees Bob's slot.
+  m_strChosenSlot.clear();
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString(), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
+  EXPECT_EQ(CString(), pBob->pData->strSpeedDial);
 }
 
 }  // namespace

@@ -171,19 +171,24 @@ void Run(benchmark::State& state, EOp eOp) {
   double nOpsPerIteration = double(n);
   double nBytesPerRecord = 0;
   switch (eOp) {
-    case eInsert:
+    case eInsert: {
+      // The last iteration's container is left to the end of the process,
+      // as for a find.
+      TAdapter* pFilled = nullptr;
       for (auto _ : state) {
         state.PauseTiming();
-        auto* pContainer = new TAdapter;
+        delete pFilled;
+        pFilled = new TAdapter;
         state.ResumeTiming();
-        Fill<W>(*pContainer, keys);
-        state.PauseTiming();
-        delete pContainer;
-        state.ResumeTiming();
+        Fill<W>(*pFilled, keys);
       }
       break;
+    }
     case eFind: {
-      TAdapter container;
+      // Left to the end of the process: the case runs in a child that
+      // exits right after it, and taking a million records apart costs
+      // more than the run itself.
+      TAdapter& container = *new TAdapter;
       Fill<W>(container, keys);
       nBytesPerRecord = double(container.Bytes()) / double(n);
       size_t i = 0;
@@ -208,7 +213,7 @@ void Run(benchmark::State& state, EOp eOp) {
       }
       break;
     case eScan: {
-      TAdapter container;
+      TAdapter& container = *new TAdapter;  // left to the end of the process, as for a find
       Fill<W>(container, keys);
       for (auto _ : state) benchmark::DoNotOptimize(container.Scan());
       break;
@@ -291,9 +296,21 @@ std::map<std::string, std::function<double(size_t)>> g_descent;
 // One case: its name and how to run it under Google Benchmark.
 struct TCase {
   std::string strName;
+  size_t nRecords;
+  EOp eOp;
   std::function<void(benchmark::State&)> fnRun;
 };
 std::vector<TCase> g_cases;
+
+// Iterations of a case that make about nOps operations: a fixed count, so
+// that the child builds its container once rather than once for every
+// trial run Google Benchmark makes to find a count. A find looks up every
+// key at least once; the other operations go over all n records in each
+// iteration.
+int64_t Iterations(EOp eOp, size_t n, size_t nOps) {
+  if (eOp == eFind) return int64_t(std::max(n, nOps));
+  return int64_t(std::max<size_t>(1, (nOps + n - 1) / n));
+}
 
 template <class W>
 void Register() {
@@ -317,7 +334,7 @@ void Register() {
           if (ePeer == eMap) Run<W, CMapAdapter<W>>(state, eOp);
           if (ePeer == eHash) Run<W, CHashAdapter<W>>(state, eOp);
         };
-        g_cases.push_back({CaseName(W::Name(), eOp, ePeer, n), fn});
+        g_cases.push_back({CaseName(W::Name(), eOp, ePeer, n), n, eOp, fn});
       }
     }
   }
@@ -333,7 +350,7 @@ struct TChildReport {
 
 // Runs one case in a child process and returns its report; false when the
 // child failed.
-bool RunInChild(const TCase& c, size_t n, double dMinSeconds, TChildReport& report) {
+bool RunInChild(const TCase& c, size_t nOps, TChildReport& report) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
@@ -341,13 +358,10 @@ bool RunInChild(const TCase& c, size_t n, double dMinSeconds, TChildReport& repo
   if (pid == 0) {
     close(fds[0]);
     const std::string strBase = c.strName.substr(0, c.strName.rfind('/'));
-    // The warm-up keeps the C library's clean-up of the case's set-up out
-    // of the first timed iteration.
     benchmark::RegisterBenchmark(strBase.c_str(), c.fnRun)
-        ->Arg(int64_t(n))
+        ->Arg(int64_t(c.nRecords))
         ->Unit(benchmark::kNanosecond)
-        ->MinTime(dMinSeconds)
-        ->MinWarmUpTime(0.02);
+        ->Iterations(Iterations(c.eOp, c.nRecords, nOps));
     Zel::Bench::CRunCollector one("median", Zel::Bench::CRunCollector::eQuiet);
     benchmark::RunSpecifiedBenchmarks(&one);
     TChildReport r{};
@@ -366,7 +380,7 @@ bool RunInChild(const TCase& c, size_t n, double dMinSeconds, TChildReport& repo
 }
 
 // The rounds: every selected case once a round, in a new random order.
-void RunRounds(const std::string& strFilter, int nRounds, double dMinSeconds, Zel::Bench::CRunCollector& results) {
+void RunRounds(const std::string& strFilter, int nRounds, size_t nOps, Zel::Bench::CRunCollector& results) {
   std::vector<const TCase*> selected;
   for (const TCase& c : g_cases) {
     if (c.strName.find(strFilter) != std::string::npos) selected.push_back(&c);
@@ -376,9 +390,8 @@ void RunRounds(const std::string& strFilter, int nRounds, double dMinSeconds, Ze
   for (int nRound = 0; nRound < nRounds; ++nRound) {
     std::shuffle(selected.begin(), selected.end(), rng);
     for (const TCase* pCase : selected) {
-      const size_t n = size_t(std::stoull(pCase->strName.substr(pCase->strName.rfind('/') + 1)));
       TChildReport report{};
-      if (!RunInChild(*pCase, n, dMinSeconds, report)) continue;
+      if (!RunInChild(*pCase, nOps, report)) continue;
       Zel::Bench::TRunTimes& times = runs[pCase->strName];
       times.rounds.resize(size_t(nRounds), 0);
       times.rounds[size_t(nRound)] = report.dCpuTime;
@@ -433,16 +446,18 @@ void PrintSummary(const Zel::Bench::CRunCollector& results) {
 
 }  // namespace
 
-// Options: --rounds=N, --min_time=SECONDS, --filter=TEXT (cases whose
-// name contains the text).
+// Options: --rounds=N (by default PHONARO_TABLES_BENCH_ROUNDS from the
+// environment, else 1: a round takes minutes), --ops=N (operations a case makes, 100000 unless
+// given), --filter=TEXT (cases whose name contains the text).
 int main(int argc, char** argv) {
-  int nRounds = 3;
-  double dMinSeconds = 0.05;
+  int nRounds = 1;
+  if (const char* pszRounds = std::getenv("PHONARO_TABLES_BENCH_ROUNDS")) nRounds = std::max(1, std::atoi(pszRounds));
+  size_t nOps = 100000;
   std::string strFilter;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--rounds=", 0) == 0) nRounds = std::max(1, std::atoi(arg.c_str() + 9));
-    if (arg.rfind("--min_time=", 0) == 0) dMinSeconds = std::atof(arg.c_str() + 11);
+    if (arg.rfind("--ops=", 0) == 0) nOps = std::max<size_t>(1, std::strtoull(arg.c_str() + 6, nullptr, 10));
     if (arg.rfind("--filter=", 0) == 0) strFilter = arg.substr(9);
   }
   int nBenchArgs = 1;
@@ -452,7 +467,7 @@ int main(int argc, char** argv) {
   Register<TBenchSar>();
   Register<TBenchText>();
   Zel::Bench::CRunCollector results;
-  RunRounds(strFilter, nRounds, dMinSeconds, results);
+  RunRounds(strFilter, nRounds, nOps, results);
   PrintSummary(results);
   return 0;
 }

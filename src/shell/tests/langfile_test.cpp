@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/langfile.h"
+#include "shell/langfile.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-// The command-line readers and the restart line, as tables of lines.
+// The command-line readers, as tables of lines.
 #include <gtest/gtest.h>
 
-#include "app/restart_line.h"
-#include "app/switches.h"
+#include "shell/switches.h"
 
 namespace {
 
@@ -72,23 +71,6 @@ TEST(Switches, ArgumentsSkipTheProgramPath) {
   EXPECT_STREQ("-a", CommandLineArguments("p.exe -a"));
   EXPECT_STREQ("", CommandLineArguments("p.exe"));
   EXPECT_STREQ("", CommandLineArguments("\"unclosed -a"));
-}
-
-TEST(RestartLine, FlagsThenValuesThenPid) {
-  const struct {
-    const char* pszLine;
-    TRestartOptions options;
-    const char* pszExpected;
-  } cases[] = {
-      {"-minimized -server:h", {true, "", 77, false}, " -Server:h -pid:77"},
-      {"-minimized -server:h", {false, "", 77, false}, " -minimized -Server:h -pid:77"},
-      {"-rv:5 -nosplash -https -Password:secret -callto:1", {false, "", 1, true},
-       " -https -nosplash -rv:5 -pid:1 -donotlogon"},
-      {"", {false, "DoLiveUpdate", 3, false}, " -DoLiveUpdate -pid:3"},
-      {"-server:\"a b\"", {false, "", 2, false}, " -Server:\"a b\" -pid:2"},
-      {"-server: -port:0", {false, "", 2, false}, " -port:0 -pid:2"},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(c.pszExpected, BuildRestartParameters(c.pszLine, c.options)) << c.pszLine;
 }
 
 }  // namespace

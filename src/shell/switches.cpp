@@ -1,4 +1,4 @@
-#include "app/switches.h"
+#include "shell/switches.h"
 
 #include <cstdio>
 #include <cstdlib>

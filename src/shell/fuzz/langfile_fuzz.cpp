@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/langfile.h"
+#include "shell/langfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   CTranslationSet set;

@@ -1,4 +1,4 @@
-#include "app/langfile.h"
+#include "shell/langfile.h"
 
 #include <algorithm>
 #include <climits>
