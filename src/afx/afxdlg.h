@@ -18,7 +18,8 @@
 class CDataExchange;
 
 class CDialog : public CWnd {
- public:
+  DECLARE_DYNAMIC(CDialog)
+
   CDialog() = default;
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   explicit CDialog(LPCTSTR pszTemplateName, CWnd* pParentWnd = nullptr);

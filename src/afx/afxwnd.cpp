@@ -118,6 +118,10 @@ const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessag
   return nullptr;
 }
 
+IMPLEMENT_RUNTIMECLASS_RECORD(CCmdTarget, nullptr)
+const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return RUNTIME_CLASS(CCmdTarget); }
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY s_entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
   static const AFX_MSGMAP s_map = {nullptr, s_entries};

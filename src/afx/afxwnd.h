@@ -26,6 +26,7 @@
 #include "afx/afxgdi.h"
 #include "afx/afxgeom.h"
 #include "afx/afxmsgmap.h"
+#include "afx/afxruntime.h"
 #include "afx/afxstr.h"
 
 // A function-like macro of the Windows headers that would rename the member.
@@ -53,6 +54,12 @@ class CCmdTarget {
   CCmdTarget(const CCmdTarget&) = delete;
   CCmdTarget& operator=(const CCmdTarget&) = delete;
   virtual ~CCmdTarget() = default;
+
+  // The root of the run-time class records of the window classes.
+  static const CRuntimeClass classCCmdTarget;
+  virtual const CRuntimeClass* GetRuntimeClass() const;
+  // True when this object's class is pClass or derives from it.
+  BOOL IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
 
   // Routes a command (nCode CN_COMMAND or a control code), a command-UI
   // update (CN_UPDATE_COMMAND_UI, pExtra a CCmdUI*) or a notification
@@ -94,7 +101,8 @@ class CCmdUI {
 };
 
 class CWnd : public CCmdTarget {
- public:
+  DECLARE_DYNAMIC(CWnd)
+
   CWnd() = default;
   // Destroys the window when it still exists.
   ~CWnd() override;

@@ -209,9 +209,14 @@ ZipHandle* Open(const TZipSourceSpec& spec, const char* pszPassword) {
   uint32_t nOpenResult = eZipOk;
   zlib_filefunc64_def functions = {};
   FillZipSourceFunctions(functions, &nOpenResult);
+  // The count check opens the source once more: an open file must stand
+  // where the archive begins again.
+  FILE* pHandle = spec.nKind == TZipSourceSpec::eHandle ? static_cast<FILE*>(const_cast<void*>(spec.pData)) : nullptr;
+  const int64_t nHandleStart = pHandle ? FilePosition(pHandle) : 0;
   pReader->hUnzip = unzOpen2_64(&spec, &functions);
   unz_global_info64 global = {};
   if (pReader->hUnzip && (unzGetGlobalInfo64(pReader->hUnzip, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF ||
+                          (pHandle && !SetFilePosition(pHandle, nHandleStart)) ||
                           !EntryCountMatchesDirectory(spec, functions))) {
     unzClose(pReader->hUnzip);
     pReader->hUnzip = nullptr;
@@ -264,6 +269,18 @@ ZipHandle* ZipOpenFile(const char* pszPath, const char* pszPassword) {
     return nullptr;
   }
   return Open(TZipSourceSpec{TZipSourceSpec::eFileName, pszPath, 0}, pszPassword);
+}
+
+ZipHandle* ZipOpenHandle(FILE* pFile, const char* pszPassword) {
+  if (!pFile) {
+    Result(eZipArgs);
+    return nullptr;
+  }
+  if (!IsSeekable(pFile)) {
+    Result(eZipSeek);
+    return nullptr;
+  }
+  return Open(TZipSourceSpec{TZipSourceSpec::eHandle, pFile, 0}, pszPassword);
 }
 
 ZipHandle* ZipOpenMemory(const void* pBlock, uint32_t nLength, const char* pszPassword) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Result codes. 0x100 to 0xFF00 are outcomes of the archive or the file
 // system, 0x10000 to 0xFF0000 faults of the caller, 0x1000000 and above
@@ -69,8 +70,12 @@ struct ZipHandle {
 
 // Open an archive; null on failure, the reason being the last result. The
 // memory block is read in place: the caller keeps it alive and unchanged
-// until the archive is closed. The password may be null.
+// until the archive is closed. An open file is read from where it stands
+// (the archive's offsets count from there); it must be able to seek
+// (eZipSeek otherwise), stays open after ZipClose and is the archive's until
+// then. The password may be null.
 ZipHandle* ZipOpenFile(const char* pszPath, const char* pszPassword);
+ZipHandle* ZipOpenHandle(FILE* pFile, const char* pszPassword);
 ZipHandle* ZipOpenMemory(const void* pBlock, uint32_t nLength, const char* pszPassword);
 
 // The item at an index; index -1 gives the number of items as the index.

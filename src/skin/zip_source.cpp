@@ -14,6 +14,10 @@
 #define ZIP_FTELL ftello
 #endif
 
+bool IsSeekable(FILE* pFile) { return ZIP_FTELL(pFile) >= 0 && ZIP_FSEEK(pFile, 0, SEEK_CUR) == 0; }
+int64_t FilePosition(FILE* pFile) { return ZIP_FTELL(pFile); }
+bool SetFilePosition(FILE* pFile, int64_t nPosition) { return ZIP_FSEEK(pFile, nPosition, SEEK_SET) == 0; }
+
 namespace {
 
 voidpf ZCALLBACK SourceOpen(voidpf pOpaque, const void* pSpec, int /*nMode*/) {
@@ -27,20 +31,29 @@ voidpf ZCALLBACK SourceOpen(voidpf pOpaque, const void* pSpec, int /*nMode*/) {
     return nullptr;
   }
   switch (pSourceSpec->nKind) {
+    case TZipSourceSpec::eHandle:
     case TZipSourceSpec::eFileName: {
-      const char* pszPath = static_cast<const char*>(pSourceSpec->pData);
-      FILE* pFile = pszPath ? fopen(pszPath, "rb") : nullptr;
-      if (!pFile) {
-        delete pSource;
-        *pnResult = eZipNoFile;
-        return nullptr;
+      FILE* pFile = nullptr;
+      if (pSourceSpec->nKind == TZipSourceSpec::eHandle) {
+        pFile = static_cast<FILE*>(const_cast<void*>(pSourceSpec->pData));
+        if (!pFile) {
+          delete pSource;
+          return nullptr;
+        }
+      } else {
+        const char* pszPath = static_cast<const char*>(pSourceSpec->pData);
+        pFile = pszPath ? fopen(pszPath, "rb") : nullptr;
+        if (!pFile) {
+          delete pSource;
+          *pnResult = eZipNoFile;
+          return nullptr;
+        }
+        pSource->bMustClose = true;
       }
       pSource->bIsFile = true;
       pSource->pFile = pFile;
-      pSource->bMustClose = true;
-      const int64_t nPosition = ZIP_FTELL(pFile);
-      pSource->bCanSeek = nPosition >= 0 && ZIP_FSEEK(pFile, 0, SEEK_CUR) == 0;
-      pSource->nStart = pSource->bCanSeek ? uint64_t(nPosition) : 0;
+      pSource->bCanSeek = IsSeekable(pFile);
+      pSource->nStart = pSource->bCanSeek ? uint64_t(ZIP_FTELL(pFile)) : 0;
       break;
     }
     case TZipSourceSpec::eMemory:

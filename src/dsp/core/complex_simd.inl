@@ -5,10 +5,12 @@
 //   __m128 LoadU(const Any32f* p)            unaligned load of four floats
 //   __m128 SubAdd(__m128 a, __m128 b)       (a0 - b0, a1 + b1, a2 - b2, a3 + b3)
 //
-// Magnitudes, powers, the polar conversion and the two-frequency DFT repeat
-// the generic form's double-precision steps lane by lane and so give its
-// results bit for bit; products are formed in single precision and may
-// differ from the generic ones in the last bit.
+// Magnitudes, powers, the polar-to-Cartesian conversion and the
+// two-frequency DFT repeat the generic form's double-precision steps lane by
+// lane and so give its results bit for bit; products are formed in single
+// precision and may differ from the generic ones in the last bit, and the
+// phase of the Cartesian-to-polar conversion comes from a single-precision
+// polynomial within a few units in the last place of the generic one.
 
 namespace {
 
@@ -105,6 +107,67 @@ void PolarToCart4(const Any32f* pMagn, const Any32f* pPhase, Any32fc* pDst) {
   StoreU(Floats(pDst + 2), _mm_unpackhi_ps(re, im));
 }
 
+// atan2(y, x) for four lanes in single precision, with atan2's results for
+// zeros, infinities and not-a-number. The angle of the smaller magnitude
+// over the larger (0 .. 1) is reduced to |z| <= tan(pi/8), where an odd
+// polynomial of degree 11 holds it within 3e-9 relative; octant, half-plane
+// and sign are then restored.
+inline __m128 Atan2Poly4(__m128 y, __m128 x) {
+  const __m128 vSign = SignMask();
+  const __m128 vOne = _mm_set1_ps(1.f);
+  const __m128 ax = _mm_andnot_ps(vSign, x), ay = _mm_andnot_ps(vSign, y);
+  const __m128 mn = _mm_min_ps(ax, ay), mx = _mm_max_ps(ax, ay);
+  __m128 t = _mm_div_ps(mn, mx);
+  // Both zero (0 / 0): ratio 0; both infinite (inf / inf): ratio 1.
+  t = _mm_andnot_ps(_mm_cmpeq_ps(mx, _mm_setzero_ps()), t);
+  const __m128 vInf = _mm_set1_ps(__builtin_inff());
+  const __m128 bothInf = _mm_and_ps(_mm_cmpeq_ps(ax, vInf), _mm_cmpeq_ps(ay, vInf));
+  t = _mm_or_ps(_mm_andnot_ps(bothInf, t), _mm_and_ps(bothInf, vOne));
+  // Above tan(pi/8): atan t = pi/4 + atan((t - 1) / (t + 1)).
+  const __m128 big = _mm_cmpgt_ps(t, _mm_set1_ps(0.41421356f));
+  const __m128 z = _mm_or_ps(_mm_andnot_ps(big, t), _mm_and_ps(big, _mm_div_ps(_mm_sub_ps(t, vOne), _mm_add_ps(t, vOne))));
+  const __m128 u = _mm_mul_ps(z, z);
+  __m128 p = _mm_add_ps(_mm_set1_ps(1.074630014e-01f), _mm_mul_ps(u, _mm_set1_ps(-6.459380659e-02f)));
+  p = _mm_add_ps(_mm_set1_ps(-1.426423277e-01f), _mm_mul_ps(u, p));
+  p = _mm_add_ps(_mm_set1_ps(1.999955009e-01f), _mm_mul_ps(u, p));
+  p = _mm_add_ps(_mm_set1_ps(-3.333333181e-01f), _mm_mul_ps(u, p));
+  __m128 a = _mm_add_ps(z, _mm_mul_ps(_mm_mul_ps(z, u), p));
+  a = _mm_add_ps(a, _mm_and_ps(big, _mm_set1_ps(0.785398163f)));
+  // The larger magnitude in y: pi/2 - a; x negative (its sign bit): pi - a.
+  const __m128 steep = _mm_cmpgt_ps(ay, ax);
+  a = _mm_or_ps(_mm_andnot_ps(steep, a), _mm_and_ps(steep, _mm_sub_ps(_mm_set1_ps(1.570796327f), a)));
+  const __m128 left = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x), 31));
+  a = _mm_or_ps(_mm_andnot_ps(left, a), _mm_and_ps(left, _mm_sub_ps(_mm_set1_ps(3.141592654f), a)));
+  // a is not negative here: it takes y's sign. A not-a-number in either
+  // input gives one.
+  a = _mm_or_ps(a, _mm_and_ps(y, vSign));
+  const __m128 nan = _mm_cmpunord_ps(x, y);
+  return _mm_or_ps(_mm_andnot_ps(nan, a), _mm_and_ps(nan, _mm_add_ps(x, y)));
+}
+
+// The phases of four complex values.
+inline __m128 Phase4(const Any32fc* pSrc) {
+  const __m128 v0 = LoadU(Floats(pSrc)), v1 = LoadU(Floats(pSrc + 2));
+  const __m128 re = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 im = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+  return Atan2Poly4(im, re);
+}
+
+int Phase_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
+  if (int nStatus = CheckVectors(pSrc, pDst, nLen)) return nStatus;
+  int n = 0;
+  for (; n + 4 <= nLen; n += 4) StoreU(pDst + n, Phase4(pSrc + n));
+  if (n < nLen) {
+    // The last one to three values, padded to four lanes.
+    TComplex32f ac[4] = {};
+    for (int i = n; i < nLen; ++i) ac[i - n] = LoadAny(pSrc, i);
+    float af[4];
+    _mm_storeu_ps(af, Phase4(ac));
+    for (int i = n; i < nLen; ++i) pDst[i] = af[i - n];
+  }
+  return eDspOk;
+}
+
 }  // namespace
 
 void ConjFlipKernel_32fc(const Any32fc* pSrc, Any32fc* pDst, int nLen) {
@@ -171,7 +234,7 @@ int ippsPowerSpectr_32fc(const Any32fc* pSrc, Any32f* pDst, int nLen) {
 
 int ippsCartToPolar_32fc(const Any32fc* pSrc, Any32f* pDstMagn, Any32f* pDstPhase, int nLen) {
   const int nMagn = ippsMagnitude_32fc(pSrc, pDstMagn, nLen);
-  const int nPhase = Form1::Phase_32fc(pSrc, pDstPhase, nLen);
+  const int nPhase = Phase_32fc(pSrc, pDstPhase, nLen);
   return nMagn != eDspOk ? nMagn : nPhase;
 }
 

@@ -28,11 +28,11 @@ constexpr double kRandScale = 2.3283064365387e-10;
 
 }  // namespace
 
-int ippsTone_Direct_32f(Any32f* pDst, int nLen, float fMagn, float rFreq, Any32f* pPhase, int) {
+int BeginTone(const Any32f* pDst, int nLen, float fMagn, float rFreq, Any32f* pPhase, double& dPhase) {
   if (!pPhase) return eDspErrNullPtr;
   if (!(fMagn > 0.f)) return eDspErrMagnitude;
   if (!(rFreq >= 0.f && rFreq < 0.5f)) return eDspErrRelFreqHalf;
-  const double dPhase = *pPhase;
+  dPhase = *pPhase;
   if (!(dPhase >= 0 && dPhase < kTwoPi)) return eDspErrPhase;
   if (int nStatus = CheckVector(pDst, nLen)) return nStatus;
 
@@ -43,9 +43,16 @@ int ippsTone_Direct_32f(Any32f* pDst, int nLen, float fMagn, float rFreq, Any32f
   double dNext = t - kTwoPi * std::floor(t * (1 / kTwoPi));
   if (!(dNext >= 0 && dNext < kTwoPi) || static_cast<double>(static_cast<float>(dNext)) >= kTwoPi) dNext = 0;
   *pPhase = static_cast<float>(dNext);
+  return eDspOk;
+}
+
+int ippsTone_Direct_32f(Any32f* pDst, int nLen, float fMagn, float rFreq, Any32f* pPhase, int) {
+  double dPhase = 0;
+  if (int nStatus = BeginTone(pDst, nLen, fMagn, rFreq, pPhase, dPhase)) return nStatus;
 
   // Two exact samples, then y[n] = 2 cos w y[n-1] - y[n-2] for two more,
   // then even and odd samples separately: y[n] = 2 cos 2w y[n-2] - y[n-4].
+  const double w = kTwoPi * rFreq;
   const double y0 = fMagn * std::cos(dPhase), y1 = fMagn * std::cos(dPhase + w);
   const double k = 2 * std::cos(w), k2 = k * k - 2;
   double ay[4] = {y0, y1, k * y1 - y0, 0};
@@ -111,3 +118,37 @@ int ippsRandUniformFree_32f(RandUniformState_32f* pState) {
 }
 
 }  // namespace Zel::Dsp::Form1
+
+namespace Zel::Dsp::Form2 {
+
+int ippsTone_Direct_32f(Any32f* pDst, int nLen, float fMagn, float rFreq, Any32f* pPhase, int nHint) {
+  if (nHint != 1) return Form1::ippsTone_Direct_32f(pDst, nLen, fMagn, rFreq, pPhase, nHint);
+  double dPhase = 0;
+  if (int nStatus = Form1::BeginTone(pDst, nLen, fMagn, rFreq, pPhase, dPhase)) return nStatus;
+
+  constexpr int kBlock = 1024;
+  const double w = Form1::kTwoPi * rFreq;
+  const double k = 2 * std::cos(w);
+  const double k2 = k * k;
+  // 2 cos 8w from 2 cos w: 2 cos 2x = (2 cos x)^2 - 2, three times.
+  const double k4 = k2 * (k2 - 4) + 2;
+  const float fK8 = static_cast<float>(k4 * k4 - 2);
+  const float fK = static_cast<float>(k);
+  // Each block starts from two exact samples, so recurrence errors grow
+  // over one block only: the first 16 samples step one at a time, the rest
+  // eight at a time from the samples eight and sixteen before them.
+  for (int nStart = 0; nStart < nLen; nStart += kBlock) {
+    const int nCount = nLen - nStart < kBlock ? nLen - nStart : kBlock;
+    Any32f* y = pDst + nStart;
+    y[0] = static_cast<float>(fMagn * std::cos(w * nStart + dPhase));
+    if (nCount > 1) y[1] = static_cast<float>(fMagn * std::cos(w * (nStart + 1) + dPhase));
+    int n = 2;
+    for (; n < nCount && n < 16; ++n) y[n] = fK * y[n - 1] - y[n - 2];
+    for (; n + 8 <= nCount; n += 8)
+      for (int j = 0; j < 8; ++j) y[n + j] = fK8 * y[n + j - 8] - y[n + j - 16];
+    for (; n < nCount; ++n) y[n] = fK8 * y[n - 8] - y[n - 16];
+  }
+  return eDspOk;
+}
+
+}  // namespace Zel::Dsp::Form2

@@ -16,6 +16,12 @@ namespace {
 
 using sartest::Bytes;
 
+// Every fragment of a message takes a page of its own, and pages come and
+// go in segments from the system: messages of up to a kilobyte still span
+// dozens of fragments and overrun small reassembly budgets, at a third of
+// the page traffic of three-kilobyte ones.
+constexpr uint16_t kMaxMessage = 1024;
+
 [[noreturn]] void Fail(const char* pszWhat) {
   std::fprintf(stderr, "sar_fuzz: %s\n", pszWhat);
   std::abort();
@@ -52,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   for (int nEvents = 0; nEvents < 2000 && !in.Empty(); ++nEvents) {
     const uint64_t nConnection = 1 + in.Byte() % 2;
     switch (in.Byte() % 12) {
-      case 0: a.Send(nConnection, Bytes(in.U16() % 3000, uint8_t(nEvents))); break;
-      case 1: b.Send(nConnection, Bytes(in.U16() % 3000, uint8_t(nEvents))); break;
+      case 0: a.Send(nConnection, Bytes(in.U16() % kMaxMessage, uint8_t(nEvents))); break;
+      case 1: b.Send(nConnection, Bytes(in.U16() % kMaxMessage, uint8_t(nEvents))); break;
       case 2:
       case 3:
         if (!toB.empty()) {

@@ -11,6 +11,13 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "skin/zip_archive.h"
 #include "skin/zip_entry_info.h"
 #include "skin/zip_file.h"
@@ -180,6 +187,62 @@ TEST(ZipFile, OpensFilesAndRefusesWhatIsNoArchive) {
   EXPECT_FALSE(zip.OpenMemory(cut.data(), uint32_t(cut.size())));
   EXPECT_FALSE(zip.OpenMemory(archive.data(), 0));
   std::filesystem::remove(path);
+}
+
+// An archive read through a file the caller holds open, from where the file
+// stands: here behind 100 bytes of something else. The file stays open and
+// the caller's after the archive is closed.
+TEST(ZipHandleApi, OpensAnArchiveFromAnOpenFileWhereItStands) {
+  const auto archive = MakeZip({Item("a.txt", "alpha"), Item("dir/b.bin", Pattern(5000), true)});
+  std::vector<unsigned char> bytes(100, 'P');
+  bytes.insert(bytes.end(), archive.begin(), archive.end());
+  bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});  // minizip finds the end record before it
+  const std::string path = TempPath("phonaro-zip-handle-test.bin");
+  WriteFile(path, bytes);
+  FILE* pFile = fopen(path.c_str(), "rb");
+  ASSERT_NE(pFile, nullptr);
+  ASSERT_EQ(0, fseek(pFile, 100, SEEK_SET));
+  ZipHandle* hZip = ZipOpenHandle(pFile, nullptr);
+  ASSERT_NE(hZip, nullptr) << ZipGetLastResult();
+  ZipEntryInfo entry;
+  EXPECT_EQ(ZipGetEntry(hZip, -1, &entry), uint32_t(eZipOk));
+  EXPECT_EQ(entry.nIndex, 2);
+  int32_t nIndex = -1;
+  ASSERT_EQ(ZipFindEntry(hZip, "DIR/B.BIN", true, &nIndex, &entry), uint32_t(eZipOk));
+  std::string data(entry.nUncompressedSize, '\0');
+  EXPECT_EQ(ZipExtractToMemory(hZip, nIndex, &data[0], uint32_t(data.size())), uint32_t(eZipMore));
+  EXPECT_EQ(data, Pattern(5000));
+  char acAlpha[5] = {};
+  EXPECT_EQ(ZipExtractToMemory(hZip, 0, acAlpha, 5), uint32_t(eZipMore));
+  EXPECT_EQ(std::string(acAlpha, 5), "alpha");
+  EXPECT_EQ(ZipClose(hZip), uint32_t(eZipOk));
+  // Still open: it reads from its start again.
+  ASSERT_EQ(0, fseek(pFile, 0, SEEK_SET));
+  EXPECT_EQ('P', fgetc(pFile));
+  fclose(pFile);
+  std::filesystem::remove(path);
+
+  // A file that cannot seek (a pipe) is refused before anything is read.
+  int anPipe[2];
+#ifdef _WIN32
+  ASSERT_EQ(0, _pipe(anPipe, 4096, _O_BINARY));
+  FILE* pPipe = _fdopen(anPipe[0], "rb");
+#else
+  ASSERT_EQ(0, pipe(anPipe));
+  FILE* pPipe = fdopen(anPipe[0], "rb");
+#endif
+  ASSERT_NE(pPipe, nullptr);
+  EXPECT_EQ(ZipOpenHandle(pPipe, nullptr), nullptr);
+  EXPECT_EQ(ZipGetLastResult(), uint32_t(eZipSeek));
+  fclose(pPipe);
+#ifdef _WIN32
+  _close(anPipe[1]);
+#else
+  close(anPipe[1]);
+#endif
+
+  EXPECT_EQ(ZipOpenHandle(nullptr, nullptr), nullptr);
+  EXPECT_EQ(ZipGetLastResult(), uint32_t(eZipArgs));
 }
 
 TEST(ZipHandleApi, AnEntryCountThatDoesNotMatchTheDirectoryIsRefused) {

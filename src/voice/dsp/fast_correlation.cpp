@@ -28,24 +28,29 @@ void CIppFastCorrelation::Close() {
   m_nSize = m_nBins = 0;
 }
 
-bool CIppFastCorrelation::Cross(const int16_t* pA, const int16_t* pB, float* pOut) {
-  if (!m_pA || !m_fft.ForwardFrom16(pA, m_pA) || !m_fft.ForwardFrom16(pB, m_pB)) return false;
-  // B = conj(A) B over the bins that carry information.
+template <typename TA, typename TB>
+bool CIppFastCorrelation::CrossOf(const TA* pA, const TB* pB, float* pOut) {
+  if (!m_pA || !Spectrum(pA, m_pA) || !Spectrum(pB, m_pB)) return false;
+  // B = conj(A) B over the bins that carry information; the products are
+  // conjugate-symmetric, so their lower bins make the reals.
   ippsConj_32fc_I(m_pA, m_nBins);
   ippsMul_32fc_I(m_pA, m_pB, m_nBins);
-  return InverseOfProducts(pOut);
+  return m_fft.Inverse(m_pB, pOut);
 }
 
-bool CIppFastCorrelation::Auto(const float* pA, float* pOut) {
-  if (!m_pA || !m_fft.Forward(pA, m_pA)) return false;
+template <typename TA>
+bool CIppFastCorrelation::AutoOf(const TA* pA, float* pOut) {
+  if (!m_pA || !Spectrum(pA, m_pA)) return false;
   for (int k = 0; k < m_nBins; ++k) {
     m_pB[k].re = m_pA[k].re * m_pA[k].re + m_pA[k].im * m_pA[k].im;
     m_pB[k].im = 0.0f;
   }
-  return InverseOfProducts(pOut);
-}
-
-// The products are conjugate-symmetric: their lower bins make the reals.
-bool CIppFastCorrelation::InverseOfProducts(float* pOut) {
   return m_fft.Inverse(m_pB, pOut);
 }
+
+template bool CIppFastCorrelation::CrossOf(const int16_t*, const int16_t*, float*);
+template bool CIppFastCorrelation::CrossOf(const float*, const float*, float*);
+template bool CIppFastCorrelation::CrossOf(const int16_t*, const float*, float*);
+template bool CIppFastCorrelation::CrossOf(const float*, const int16_t*, float*);
+template bool CIppFastCorrelation::AutoOf(const float*, float*);
+template bool CIppFastCorrelation::AutoOf(const int16_t*, float*);

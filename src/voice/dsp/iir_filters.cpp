@@ -66,3 +66,31 @@ void CBiquadFilter::Close() {
 void CBiquadFilter::Filter(int16_t* pSamples, int nCount) {
   if (m_pState && nCount > 0) ippsIIR32f_16s_ISfs(pSamples, nCount, m_pState, 0);
 }
+
+bool CIir16Filter::Init(const float* pTaps, int nOrder) {
+  Close();
+  int nBytes = 0;
+  if (ippsIIRGetStateSize32f_16s(nOrder, &nBytes) != 0) return false;
+  m_pMemory = ippsMalloc_8u(nBytes);
+  if (!m_pMemory || ippsIIRInit32f_16s(&m_pState, pTaps, nOrder, nullptr, m_pMemory) != 0) {
+    m_pState = nullptr;
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void CIir16Filter::Close() {
+  if (m_pState) ippsIIRFree32f_16s(m_pState);
+  ippsFree(m_pMemory);
+  m_pState = nullptr;
+  m_pMemory = nullptr;
+}
+
+void CIir16Filter::Filter(int16_t* pSamples, int nCount, int nScaleFactor) {
+  if (m_pState && nCount > 0) ippsIIR32f_16s_ISfs(pSamples, nCount, m_pState, nScaleFactor);
+}
+
+bool CIir16Filter::GetDelayLine(float* pValues) const {
+  return m_pState && ippsIIRGetDlyLine32f_16s(m_pState, pValues) == 0;
+}

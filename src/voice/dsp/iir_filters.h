@@ -1,5 +1,7 @@
 // CIirFilter: a direct-form IIR filter of any order on floats.
 // CBiquadFilter: a cascade of second-order sections on 16-bit samples.
+// CIir16Filter: a direct-form IIR filter of any order on 16-bit samples,
+// with a scale factor on its output.
 // Both own the signal library's filter state and its memory; a filter that
 // is not set up passes its samples through untouched.
 #pragma once
@@ -46,6 +48,29 @@ class CBiquadFilter {
 
   // Filters in place with float arithmetic, rounding and saturating to 16 bits.
   void Filter(int16_t* pSamples, int nCount);
+
+ private:
+  IIRState_32f* m_pState = nullptr;
+  uint8_t* m_pMemory = nullptr;
+};
+
+class CIir16Filter {
+ public:
+  CIir16Filter() = default;
+  CIir16Filter(const CIir16Filter&) = delete;
+  CIir16Filter& operator=(const CIir16Filter&) = delete;
+  ~CIir16Filter() { Close(); }
+
+  // Taps as CIirFilter's; the delay line starts at zero.
+  bool Init(const float* pTaps, int nOrder);
+  void Close();
+  bool IsInitialized() const { return m_pState != nullptr; }
+
+  // Filters in place with float arithmetic; each output is multiplied by
+  // 2^-nScaleFactor, then rounded and saturated to 16 bits.
+  void Filter(int16_t* pSamples, int nCount, int nScaleFactor);
+  // The order's float delay values (unscaled).
+  bool GetDelayLine(float* pValues) const;
 
  private:
   IIRState_32f* m_pState = nullptr;

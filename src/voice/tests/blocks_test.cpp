@@ -1,11 +1,12 @@
 // The engine's signal building blocks and resamplers: the FFT pair, the
-// correlator, the statistics window, the DTMF tone and detector, the
+// correlator, the FIR and 16-bit IIR filters, the statistics window, the DTMF tone and detector, the
 // elliptic filter table, the four resamplers, and the lengths of received
 // codec frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <vector>
 
 #include "dsp/core/memory.h"
@@ -13,6 +14,8 @@
 #include "voice/dsp/dtmf_tone.h"
 #include "voice/dsp/fast_correlation.h"
 #include "voice/dsp/fft_pair.h"
+#include "voice/dsp/fir_filter.h"
+#include "voice/dsp/iir_filters.h"
 #include "voice/dsp/integer_resampler.h"
 #include "voice/dsp/mic_resample.h"
 #include "voice/dsp/pass_filter_table.h"
@@ -59,6 +62,166 @@ TEST(VoiceBlocks, CorrelationIsLinearForEveryLagBelowN) {
   std::vector<float> f = WhiteNoise(96, 0.3, 4);
   ASSERT_TRUE(correlation.Auto(f.data(), out.data()));
   EXPECT_NEAR(Energy(f.data(), 96), out[0], 1e-4);
+}
+
+// Every pairing of 16-bit and float inputs against the direct sum, at every
+// lag below n; 16-bit samples count as sample / 32768.
+TEST(VoiceBlocks, CorrelationOfEveryPairingOfInputsMatchesTheDirectSum) {
+  constexpr int n = 80;
+  CIppFastCorrelation correlation;
+  ASSERT_TRUE(correlation.Init(n));
+  ASSERT_EQ(256, correlation.GetSize());
+  const std::vector<int16_t> a16 = ToPcm(WhiteNoise(n, 0.4, 11)), b16 = ToPcm(WhiteNoise(n, 0.4, 12));
+  const std::vector<float> af = WhiteNoise(n, 0.4, 13), bf = WhiteNoise(n, 0.4, 14);
+  std::vector<double> a16d(a16.begin(), a16.end()), b16d(b16.begin(), b16.end());
+  for (double& v : a16d) v /= 32768.0;
+  for (double& v : b16d) v /= 32768.0;
+  const std::vector<double> afd(af.begin(), af.end()), bfd(bf.begin(), bf.end());
+  std::vector<float> out(256);
+  const struct {
+    const char* pszName;
+    std::function<bool()> run;
+    const std::vector<double>& a;
+    const std::vector<double>& b;
+  } cases[] = {
+      {"16-bit with 16-bit", [&] { return correlation.Cross(a16.data(), b16.data(), out.data()); }, a16d, b16d},
+      {"float with float", [&] { return correlation.Cross(af.data(), bf.data(), out.data()); }, afd, bfd},
+      {"16-bit with float", [&] { return correlation.Cross(a16.data(), bf.data(), out.data()); }, a16d, bfd},
+      {"float with 16-bit", [&] { return correlation.Cross(af.data(), b16.data(), out.data()); }, afd, b16d},
+      {"16-bit with itself", [&] { return correlation.Auto(a16.data(), out.data()); }, a16d, a16d},
+      {"float with itself", [&] { return correlation.Auto(af.data(), out.data()); }, afd, afd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    ASSERT_TRUE(c.run());
+    for (int k = 0; k < n; ++k) {
+      double s = 0;
+      for (int i = 0; i + k < n; ++i) s += c.a[size_t(i)] * c.b[size_t(i + k)];
+      ASSERT_NEAR(s, out[size_t(k)], 1e-4) << "lag " << k;
+    }
+  }
+  CIppFastCorrelation unset;
+  EXPECT_FALSE(unset.Cross(af.data(), b16.data(), out.data()));
+  EXPECT_FALSE(unset.Auto(a16.data(), out.data()));
+}
+
+// y[m] = sum of h[j] x[m - j], the inputs before the first being zero.
+std::vector<double> DirectFir(const std::vector<float>& h, const std::vector<float>& x) {
+  std::vector<double> y(x.size());
+  for (size_t m = 0; m < x.size(); ++m)
+    for (size_t j = 0; j < h.size() && j <= m; ++j) y[m] += double(h[j]) * double(x[m - j]);
+  return y;
+}
+
+// Blocks and single samples in any mix filter as one signal, short filters
+// and long ones (whose blocks of 512 samples or more go through the FFT).
+TEST(VoiceBlocks, FirFilterMatchesTheDirectConvolutionAcrossBlocksAndSingleSamples) {
+  for (const int nTaps : {1, 7, 96}) {
+    SCOPED_TRACE(nTaps);
+    const std::vector<float> h = WhiteNoise(nTaps, 0.3, uint32_t(20 + nTaps));
+    const std::vector<float> x = WhiteNoise(1400, 0.5, 21);
+    const std::vector<double> expected = DirectFir(h, x);
+    CFirFilter fir;
+    ASSERT_TRUE(fir.Init(h.data(), nTaps));
+    EXPECT_EQ(nTaps, fir.GetTapCount());
+    std::vector<float> y(x.size());
+    size_t at = 0;
+    for (const int nPiece : {1, 160, 1, 1, 600, 3, 17}) {
+      if (nPiece == 1)
+        y[at] = fir.FilterOne(x[at]);
+      else
+        fir.Filter(x.data() + at, y.data() + at, nPiece);
+      at += size_t(nPiece);
+    }
+    fir.Filter(x.data() + at, y.data() + at, int(x.size() - at));
+    for (size_t m = 0; m < x.size(); ++m) ASSERT_NEAR(expected[m], y[m], 1e-4) << m;
+    // The delay line holds the last inputs, newest first.
+    std::vector<float> line(static_cast<size_t>(nTaps), 0.0f);
+    ASSERT_TRUE(fir.GetDelayLine(line.data()));
+    for (int j = 0; j < nTaps; ++j) EXPECT_EQ(x[x.size() - 1 - size_t(j)], line[size_t(j)]) << j;
+    std::vector<float> taps(static_cast<size_t>(nTaps), 0.0f);
+    ASSERT_TRUE(fir.GetTaps(taps.data()));
+    EXPECT_EQ(h, taps);
+  }
+}
+
+TEST(VoiceBlocks, FirFilterTakesNewTapsAndDelayLinesAndPassesThroughWhenNotSetUp) {
+  const float afAverage[3] = {1.0f / 3, 1.0f / 3, 1.0f / 3};
+  const float afDelay[3] = {0.0f, 0.0f, 1.0f};
+  CFirFilter fir;
+  ASSERT_TRUE(fir.Init(afAverage, 3));
+  const float afLine[3] = {6.0f, 3.0f, 9.0f};  // the inputs before: 9, 3, 6 (newest last)
+  ASSERT_TRUE(fir.SetDelayLine(afLine));
+  EXPECT_NEAR(5.0f, fir.FilterOne(6.0f), 1e-6);      // (6 + 6 + 3) / 3
+  ASSERT_TRUE(fir.SetTaps(afDelay));                  // the line is kept: y = x[m - 2]
+  EXPECT_FLOAT_EQ(6.0f, fir.FilterOne(0.0f));
+  ASSERT_TRUE(fir.SetDelayLine(nullptr));
+  EXPECT_FLOAT_EQ(0.0f, fir.FilterOne(0.0f));
+  EXPECT_FALSE(fir.Init(afAverage, 0));
+  EXPECT_FALSE(fir.IsInitialized());
+  float afOut[2] = {};
+  const float afIn[2] = {0.25f, -0.5f};
+  fir.Filter(afIn, afOut, 2);
+  EXPECT_EQ(0.25f, afOut[0]);
+  EXPECT_EQ(-0.5f, afOut[1]);
+  EXPECT_EQ(0.75f, fir.FilterOne(0.75f));
+  EXPECT_FALSE(fir.SetTaps(afAverage));
+  EXPECT_FALSE(fir.GetDelayLine(afOut));
+}
+
+// An order-2 filter and an order-5 one against the recurrence in double
+// precision, at scale factors that shrink, keep and grow the output (the
+// last into saturation); outputs round to the nearest integer.
+TEST(VoiceBlocks, Iir16FilterMatchesTheRecurrenceAtEveryScaleFactor) {
+  const std::vector<std::vector<float>> filters = {
+      {0.2f, 0.4f, 0.2f, 2.0f, -0.7f, 0.3f},  // a0 = 2: the taps are normalised by it
+      {0.05f, 0.1f, 0.2f, 0.2f, 0.1f, 0.05f, 1.0f, -0.9f, 0.4f, -0.1f, 0.05f, -0.01f},
+  };
+  const std::vector<int16_t> x = ToPcm(WhiteNoise(400, 0.6, 31));
+  for (const std::vector<float>& taps : filters) {
+    const int nOrder = int(taps.size()) / 2 - 1;
+    for (const int nScale : {-3, -1, 0, 2}) {
+      SCOPED_TRACE(::testing::Message() << "order " << nOrder << " scale " << nScale);
+      const double a0 = taps[size_t(nOrder + 1)];
+      std::vector<double> xs(x.size()), ys(x.size());
+      int nSaturated = 0;
+      std::vector<int16_t> expected(x.size());
+      for (size_t m = 0; m < x.size(); ++m) {
+        double y = 0;
+        for (int j = 0; j <= nOrder && size_t(j) <= m; ++j) y += taps[size_t(j)] / a0 * double(x[m - size_t(j)]);
+        for (int j = 1; j <= nOrder && size_t(j) <= m; ++j) y -= taps[size_t(nOrder + 1 + j)] / a0 * ys[m - size_t(j)];
+        ys[m] = y;
+        const double v = std::ldexp(y, -nScale);
+        nSaturated += v > 32767 || v < -32768;
+        expected[m] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : std::lround(v));
+      }
+      CIir16Filter iir;
+      ASSERT_TRUE(iir.Init(taps.data(), nOrder));
+      std::vector<int16_t> y = x;
+      iir.Filter(y.data(), 150, nScale);  // two calls: the state carries over
+      iir.Filter(y.data() + 150, int(y.size()) - 150, nScale);
+      for (size_t m = 0; m < x.size(); ++m) ASSERT_NEAR(expected[m], y[m], 1) << m;
+      if (nScale == -3) EXPECT_GT(nSaturated, 10);
+      // The delay line keeps unscaled values: after the last sample its
+      // first value is what the recurrence adds to the next output.
+      std::vector<float> line(static_cast<size_t>(nOrder), 0.0f);
+      ASSERT_TRUE(iir.GetDelayLine(line.data()));
+      double d0 = 0;
+      const size_t last = x.size() - 1;
+      for (int j = 1; j <= nOrder; ++j)
+        d0 += taps[size_t(j)] / a0 * double(x[last + 1 - size_t(j)]) - taps[size_t(nOrder + 1 + j)] / a0 * ys[last + 1 - size_t(j)];
+      EXPECT_NEAR(d0, line[0], 0.05 + std::fabs(d0) * 1e-4);
+    }
+  }
+  CIir16Filter refused;
+  const float afZeroA0[4] = {1.0f, 0.5f, 0.0f, 0.2f};
+  EXPECT_FALSE(refused.Init(afZeroA0, 1));
+  int16_t as[2] = {1000, -1000};
+  refused.Filter(as, 2, 0);  // not set up: untouched
+  EXPECT_EQ(1000, as[0]);
+  EXPECT_EQ(-1000, as[1]);
+  float fLine = 0;
+  EXPECT_FALSE(refused.GetDelayLine(&fLine));
 }
 
 TEST(VoiceBlocks, StatisticsWindowKeepsTheLastValuesAndItsQuantile) {

@@ -14,6 +14,8 @@ constexpr int kPreviewX = 10, kPreviewY = 10, kPreviewSize = 100;
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CVideoDlg, CDialog)
+
 BEGIN_MESSAGE_MAP(CVideoDlg, CDialog)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()

@@ -16,7 +16,8 @@
 #include "voice/video/video_engine.h"
 
 class CVideoDlg : public CDialog {
- public:
+  DECLARE_DYNAMIC(CVideoDlg)
+
   explicit CVideoDlg(CWnd* pParent = nullptr);
   ~CVideoDlg() override;
 

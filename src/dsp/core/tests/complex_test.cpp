@@ -126,7 +126,7 @@ TEST(DspComplexTest, Statuses) {
 }
 
 // Every form against form 1 on random data of many lengths: bit for bit
-// except the single-precision products of the vector forms.
+// except the single-precision products and phases of the vector forms.
 TEST(DspComplexTest, FormsAgreeWithGenericForm) {
   for (int nLen : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 31, 160, 161, 1000}) {
     SCOPED_TRACE(nLen);
@@ -170,7 +170,8 @@ TEST(DspComplexTest, FormsAgreeWithGenericForm) {
       EXPECT_TRUE(SameBits(F(ref.flip), F(r.flip), 2 * nLen));
       EXPECT_TRUE(SameBits(ref.mag.data(), r.mag.data(), nLen));
       EXPECT_TRUE(SameBits(ref.pow.data(), r.pow.data(), nLen));
-      EXPECT_TRUE(SameBits(ref.phase.data(), r.phase.data(), nLen));
+      if (nForm < 3) EXPECT_TRUE(SameBits(ref.phase.data(), r.phase.data(), nLen));
+      for (int i = 0; i < nLen; ++i) EXPECT_LE(UlpsApart(ref.phase[i], r.phase[i]), 4) << i;
       EXPECT_TRUE(SameBits(F(ref.polar), F(r.polar), 2 * nLen));
       EXPECT_TRUE(SameBits(F(ref.cplx), F(r.cplx), 2 * nLen));
       EXPECT_TRUE(SameBits(&ref.aGoertz[0].re, &r.aGoertz[0].re, 4));
@@ -215,6 +216,39 @@ TEST(DspComplexTest, SpecialValues) {
     EXPECT_EQ(fInf, pow[3]);
     EXPECT_TRUE(std::isnan(mag[4]));
     EXPECT_TRUE(std::isnan(pow[5]));
+  });
+}
+
+// The phase at every special point of atan2, and on a sweep over all
+// octants and many magnitudes, in every form: the special points as the
+// generic form gives them, bit for bit, the rest within four units in the
+// last place.
+TEST(DspComplexTest, PhaseFollowsAtan2AtItsSpecialPointsAndEverywhereElse) {
+  const float fInf = INFINITY, fNan = NAN;
+  std::vector<TComplex32f> a;
+  for (float re : {0.f, -0.f, 1.f, -1.f, fInf, -fInf, 1e-40f, -3e38f})
+    for (float im : {0.f, -0.f, 2.f, -2.f, fInf, -fInf, 1e-40f, -3e38f}) a.push_back({re, im});
+  const size_t nSpecial = a.size();
+  for (float re : {fNan, 1.f, 0.f})
+    for (float im : {fNan, 1.f, -fInf}) a.push_back({re, im});
+  for (int i = 0; i < 4000; ++i) {
+    const double dAngle = -kPi + 2 * kPi * i / 4000, dMagn = std::ldexp(1.0, i % 61 - 30);
+    a.push_back({static_cast<float>(dMagn * std::cos(dAngle)), static_cast<float>(dMagn * std::sin(dAngle))});
+  }
+  const int nLen = static_cast<int>(a.size());
+  ForEachForm([&](int) {
+    std::vector<float> afMagn(a.size()), afPhase(a.size());
+    ASSERT_EQ(0, ippsCartToPolar_32fc(a.data(), afMagn.data(), afPhase.data(), nLen));
+    for (size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "(" << a[i].re << ", " << a[i].im << ")");
+      const float fExpected = static_cast<float>(std::atan2(static_cast<double>(a[i].im), static_cast<double>(a[i].re)));
+      if (std::isnan(fExpected))
+        EXPECT_TRUE(std::isnan(afPhase[i]));
+      else if (i < nSpecial && (a[i].re == 0 || a[i].im == 0 || std::isinf(a[i].re) || std::isinf(a[i].im)))
+        EXPECT_EQ(Bits(fExpected), Bits(afPhase[i]));
+      else
+        EXPECT_LE(UlpsApart(fExpected, afPhase[i]), 4) << afPhase[i] << " for " << fExpected;
+    }
   });
 }
 

@@ -79,6 +79,16 @@ inline float FromBits(uint32_t n) {
   return f;
 }
 
+// How many floats lie between two finite floats (0 and -0 are 0 apart).
+inline int64_t UlpsApart(float a, float b) {
+  auto ordered = [](float f) {
+    const int64_t n = Bits(f) & 0x7FFFFFFFu;
+    return (Bits(f) & 0x80000000u) ? -n : n;
+  };
+  const int64_t d = ordered(a) - ordered(b);
+  return d < 0 ? -d : d;
+}
+
 // Expects two float arrays to agree bit for bit (NaNs included).
 inline ::testing::AssertionResult SameBits(const float* pExpect, const float* pGot, size_t n) {
   for (size_t i = 0; i < n; ++i)

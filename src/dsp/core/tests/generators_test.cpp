@@ -40,7 +40,9 @@ TEST(DspToneTest, FollowsTheCosineAcrossBlocks) {
       float fPhase = 1.f;
       ASSERT_EQ(0, ippsTone_Direct_32f(af.data(), nLen, 0.4f, 0.1234f, &fPhase, nHint));
       const double w = kTwoPi * 0.1234f;
-      for (int n = 0; n < nLen; n += 7) ASSERT_NEAR(0.4 * std::cos(w * n + 1.0), af[n], 2e-6) << n;
+      // Hint 1 runs in single precision in forms 2 to 4.
+      const double fTolerance = nHint == 1 ? 5e-5 : 2e-6;
+      for (int n = 0; n < nLen; n += 7) ASSERT_NEAR(0.4 * std::cos(w * n + 1.0), af[n], fTolerance) << n;
       EXPECT_NEAR(std::fmod(1.0 + w * nLen, kTwoPi), fPhase, 1e-6);
 
       std::vector<float> aWhole(200), aParts(200);
@@ -52,6 +54,51 @@ TEST(DspToneTest, FollowsTheCosineAcrossBlocks) {
       EXPECT_NEAR(fWhole, fParts, 1e-6);
     }
   });
+}
+
+// With hint 1, forms 2 to 4 start every block of 1024 samples from two
+// exactly computed samples, so the single-precision recurrence in between
+// stays within a thousandth of the magnitude at any frequency; with hint 0
+// they give form 1's tone bit for bit.
+TEST(DspToneTest, HintOneRestartsFromExactSamplesEvery1024) {
+  const struct {
+    float fMagn, fFreq, fPhase;
+    int nLen;
+  } cases[] = {
+      {0.4f, 0.1234f, 1.f, 5000}, {0.32f, 697.f / 8000, 0.f, 3000}, {1.f, 0.01f, 6.f, 2048},
+      {0.9f, 0.4999f, 0.5f, 1030}, {0.5f, 0.3f, 2.f, 17},           {2.f, 0.001f, 3.f, 4100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "frequency " << c.fFreq << " length " << c.nLen);
+    std::vector<float> aGeneric(size_t(c.nLen)), aGenericHint1(size_t(c.nLen));
+    float fGenericPhase = c.fPhase, fGenericHint1Phase = c.fPhase;
+    {
+      CFormScope form1(1);
+      ASSERT_EQ(0, ippsTone_Direct_32f(aGeneric.data(), c.nLen, c.fMagn, c.fFreq, &fGenericPhase, 0));
+      ASSERT_EQ(0, ippsTone_Direct_32f(aGenericHint1.data(), c.nLen, c.fMagn, c.fFreq, &fGenericHint1Phase, 1));
+    }
+    EXPECT_EQ(aGeneric, aGenericHint1);  // form 1 ignores the hint
+    const double w = kTwoPi * c.fFreq;
+    for (int nForm : RunnableForms()) {
+      if (nForm == 1) continue;
+      SCOPED_TRACE(::testing::Message() << "form " << nForm);
+      CFormScope scope(nForm);
+      std::vector<float> af(size_t(c.nLen));
+      float fPhase = c.fPhase;
+      ASSERT_EQ(0, ippsTone_Direct_32f(af.data(), c.nLen, c.fMagn, c.fFreq, &fPhase, 1));
+      EXPECT_EQ(Bits(fGenericPhase), Bits(fPhase));
+      for (int m = 0; m < c.nLen; m += 1024)
+        for (int n = m; n < m + 2 && n < c.nLen; ++n)
+          EXPECT_EQ(static_cast<float>(c.fMagn * std::cos(w * n + c.fPhase)), af[size_t(n)]) << n;
+      double dWorst = 0;
+      for (int n = 0; n < c.nLen; ++n)
+        dWorst = std::fmax(dWorst, std::fabs(c.fMagn * std::cos(w * n + c.fPhase) - af[size_t(n)]));
+      EXPECT_LT(dWorst, 1e-3 * c.fMagn);
+      fPhase = c.fPhase;
+      ASSERT_EQ(0, ippsTone_Direct_32f(af.data(), c.nLen, c.fMagn, c.fFreq, &fPhase, 0));
+      EXPECT_EQ(aGeneric, af);
+    }
+  }
 }
 
 // A phase that lands within half a float step below 2 pi would round to a

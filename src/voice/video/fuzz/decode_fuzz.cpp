@@ -5,11 +5,19 @@
 // into frames, each led by a 16-bit length. The first frame that sets up
 // the decoder is a key frame header of the chosen size. Every frame and
 // picture is exactly as large as given, so any access past it is caught.
+//
+// Setting a decoder up allocates and clears its sixteen references, which
+// costs far more than most inputs' frames: one decoder of each size lives
+// for the whole run and is put back before every input into the state its
+// set-up left, references and working picture cleared, so an input never
+// sees what the one before it decoded.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/fuzz_reader.h"
+#include "voice/video/codec_context.h"
 #include "voice/video/video_codec.h"
 
 namespace {
@@ -28,6 +36,28 @@ std::vector<uint8_t> Header(int nWidth, int nHeight, bool bInter, uint16_t nQual
   return header;
 }
 
+// The decoder of a size, as its set-up from a key frame leaves it.
+TVideoCoder* FreshDecoder(bool bLarge) {
+  static TVideoCoder* apDecoders[2] = {};
+  const int nWidth = bLarge ? 320 : 160, nHeight = bLarge ? 240 : 120;
+  TVideoCoder*& pDecoder = apDecoders[bLarge ? 1 : 0];
+  if (!pDecoder) {
+    pDecoder = VideoCodecCreate();
+    const std::vector<uint8_t> key = Header(nWidth, nHeight, false, 9000, 28);
+    if (!VideoDecoderInit(pDecoder, key.data(), int(key.size()))) __builtin_trap();
+    return pDecoder;
+  }
+  TVideoCoder& coder = *pDecoder;
+  coder.nQuality = 9000;
+  coder.nCoefficients = kVideoCoefficients;
+  coder.nFrames = 0;
+  coder.nRingIndex = kVideoReferences - 1;
+  coder.nLastReference = -1;
+  memset(coder.pPicture, 0, size_t(kVideoWorkingBytes));
+  for (uint8_t* pReference : coder.apReferences) memset(pReference, 0, size_t(coder.PictureBytes()));
+  return pDecoder;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -36,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   const bool bLarge = nChoice & 1, bMakeHeaders = nChoice & 2;
   const int nWidth = bLarge ? 320 : 160, nHeight = bLarge ? 240 : 120;
 
-  TVideoCoder* pDecoder = VideoCodecCreate();
-  const std::vector<uint8_t> key = Header(nWidth, nHeight, false, 9000, 28);
-  if (!VideoDecoderInit(pDecoder, key.data(), int(key.size()))) __builtin_trap();
-  std::vector<uint8_t> picture(size_t(nWidth) * nHeight * 3);
+  TVideoCoder* pDecoder = FreshDecoder(bLarge);
+  // Only written, never read back: kept for the run, exactly as large as the picture.
+  static std::vector<uint8_t> aPictures[2] = {std::vector<uint8_t>(160 * 120 * 3), std::vector<uint8_t>(320 * 240 * 3)};
+  std::vector<uint8_t>& picture = aPictures[bLarge ? 1 : 0];
   while (!reader.Empty()) {
     std::vector<uint8_t> frame;
     if (bMakeHeaders) {
@@ -52,6 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const std::vector<uint8_t> exact(frame.begin(), frame.end());
     VideoDecodeFrame(pDecoder, exact.data(), int(exact.size()), picture.data());
   }
-  VideoCodecFree(pDecoder);
   return 0;
 }

@@ -148,6 +148,16 @@ TEST(VideoWithoutCamera, DialogOpensWithoutTheEngine) {
   EXPECT_STREQ("Dialog", szCaption);
   EXPECT_NE(nullptr, GetDlgItem(dialog.m_hWnd, IDOK));
   EXPECT_NE(nullptr, GetDlgItem(dialog.m_hWnd, IDCANCEL));
+  // Its run-time class, reached through the window's bound object.
+  const CWnd* pBound = CWnd::FromHandlePermanent(dialog.m_hWnd);
+  ASSERT_EQ(&dialog, pBound);
+  EXPECT_EQ(RUNTIME_CLASS(CVideoDlg), pBound->GetRuntimeClass());
+  EXPECT_STREQ("CVideoDlg", pBound->GetRuntimeClass()->m_lpszClassName);
+  EXPECT_EQ(int(sizeof(CVideoDlg)), pBound->GetRuntimeClass()->m_nObjectSize);
+  EXPECT_EQ(RUNTIME_CLASS(CDialog), RUNTIME_CLASS(CVideoDlg)->m_pBaseClass);
+  for (const CRuntimeClass* pClass : {RUNTIME_CLASS(CVideoDlg), RUNTIME_CLASS(CDialog), RUNTIME_CLASS(CWnd),
+                                      RUNTIME_CLASS(CCmdTarget)})
+    EXPECT_TRUE(pBound->IsKindOf(pClass)) << pClass->m_lpszClassName;
   SaveScreenshot(dialog.m_hWnd, "video_dialog_no_camera");
   dialog.DestroyWindow();
   EXPECT_FALSE(dialog.IsEngineRunning());
