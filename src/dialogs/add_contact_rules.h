@@ -7,6 +7,7 @@
 
 #include "afx/afxstr.h"
 #include "dialogs/search_criteria.h"
+#include "dialogs/contact_name_fields.h"
 #include "kernel/contact.h"
 
 // Why the dialog is opened; the first three come from the main window's
@@ -14,17 +15,7 @@
 enum class EAddContactOrigin { kPlain, kContactImport, kSms, kCall };
 
 // The phone page's form as its controls hold it.
-struct TPhoneContactForm {
-  CString strFirstName;
-  CString strMiddleName;
-  CString strLastName;
-  CString strCompany;
-  CString strEmail;
-  CString strAddress;
-  CString strZipCode;
-  CString strCity;
-  CString strState;
-  int32_t nCountry = 0;
+struct TPhoneContactForm : TContactNameFields {
   int anTypeIndex[kContactNumbers] = {2, 0, 1, 4, 3};  // item index; the number type is one more
   CString astrNumbers[kContactNumbers];
   uint64_t nGroupId = 1;

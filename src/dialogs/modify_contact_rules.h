@@ -9,23 +9,14 @@
 #include <cstdint>
 
 #include "afx/afxstr.h"
+#include "dialogs/contact_name_fields.h"
 #include "kernel/contact.h"
 
-struct TModifyContactFields {
+struct TModifyContactFields : TContactNameFields {
   int32_t nKind = 0;
   CString astrEditable[kContactNumbers];  // the numbers the user edits
   uint32_t anTypes[kContactNumbers] = {};  // their types, 0 none
   CString astrSupplied[kContactNumbers];  // read-only: supplied by a user of the service
-  CString strFirstName;
-  CString strMiddleName;
-  CString strLastName;
-  CString strCompany;
-  CString strEmail;
-  CString strAddress;
-  CString strZipCode;
-  CString strCity;
-  CString strState;
-  int32_t nCountry = 0;
 };
 
 // The title of the contact: its formatted name (first, middle, last name
