@@ -2,6 +2,7 @@
 // closes it to the notification area and ends the program through the Exit
 // command and its question.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/identity.h"
 #include "desktopapi/registry_permission_store.h"
 #include "operator/client/operator_process.h"
+#include "program_harness.h"
 #include "testkit/desktop.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -17,31 +19,7 @@
 
 namespace {
 
-class CProcess {
- public:
-  ~CProcess() {
-    if (m_info.hProcess) {
-      if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
-      CloseHandle(m_info.hProcess);
-      CloseHandle(m_info.hThread);
-    }
-  }
-  // The program starts on the named desktop.
-  bool Start(const std::string& path, const char* pszDesktop, const std::string& arguments = std::string()) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    std::string desktop = pszDesktop;
-    si.lpDesktop = &desktop[0];
-    std::string commandLine = "\"" + path + "\" " + arguments;
-    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &si, &m_info) != FALSE;
-  }
-  HANDLE Handle() const { return m_info.hProcess; }
-  DWORD Id() const { return m_info.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION m_info = {};
-};
+using CProcess = programtest::CChildProcess;
 
 // The main window's title: the product and its version.
 const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
@@ -118,10 +96,11 @@ TEST(MainWindow, LogsOnToTheOperatorWithTheCommandLinesAccount) {
     RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     testkit::TCapturedImage image;
     std::string saveError;
-    if (testkit::CaptureWindow(hWnd, image))
+    if (testkit::CaptureWindow(hWnd, image)) {
       EXPECT_TRUE(testkit::SavePng(image, testkit::ModuleDirectory() + "..\\screenshots\\main-window-logged-on.png",
                                    saveError))
           << saveError;
+    }
   }
 }
 
