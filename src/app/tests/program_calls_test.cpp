@@ -1,8 +1,8 @@
-// phonaro.exe logged on to the loopback operator places calls: driven
-// through its desktop control API to the operator's echo user and to a
-// number at the operator's gateway, and from a second start's callto:
-// argument. Each call is followed through the API's notifications and the
-// operator's log, and ended.
+// phonaro.exe logged on to the loopback operator places calls and sends
+// SMS: driven through its desktop control API (calls to the operator's echo
+// user and to a number at the operator's gateway, an SMS), and from a
+// second start's arguments (a callto: number, an SMS). Each is followed
+// through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +60,17 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   m_program.SaveScreenshot("program-echo-call");
   HangUp(nCallId);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
+  // The finished call is in the history the API reports, with its start.
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY"), strAnswer));
+  // The history is the user's, kept across starts; the call is its last.
+  ASSERT_EQ(0u, strAnswer.rfind("CALL_HISTORY ", 0)) << strAnswer;
+  const std::string strLast = std::to_string(std::stol(strAnswer.substr(13)) - 1);
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_OTHERPARTY " + strLast), strAnswer));
+  EXPECT_EQ("GET CALL_HISTORY_OTHERPARTY ECHO123", strAnswer);
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_STARTTIME " + strLast), strAnswer));
+  EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
+  EXPECT_GT(strAnswer.size(), std::string("GET CALL_HISTORY_STARTTIME ").size()) << strAnswer;
 }
 
 TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {
@@ -103,6 +114,21 @@ TEST_F(ProgramCalls, ASecondStartsCalltoNumberIsCalledByTheRunningProgram) {
       [](const TApiLine& line) { return line.strText.find(" STATUS INPROGRESS") != std::string::npos; }, &connected,
       nBefore));
   HangUp(CallIdOf(connected.strText));
+}
+
+// SMS through the API and from a second start reach the operator, with
+// their text, each to its number.
+TEST_F(ProgramCalls, SmsFromTheApiAndFromASecondStartAreSent) {
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("SET SMS_MESSAGE See you at eight"), strAnswer));
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("SEND SMS_MESSAGE +31611111111"), strAnswer));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request", "611111111", "text See you at eight"}));
+
+  CChildProcess second;
+  ASSERT_TRUE(m_program.StartAgain("-sms:+31622222222 -smstext:Hello", second));
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(second.WaitForExit(dwExitCode)) << "the second start does not end";
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request", "622222222", "text Hello"}));
 }
 
 }  // namespace
