@@ -5,6 +5,7 @@
 // through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,20 @@ class ProgramCalls : public ::testing::Test {
     EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
   }
 
+  // The number of calls in the history (the API's -1 for none counts 0).
+  long HistoryCount() {
+    std::string strAnswer;
+    if (!m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY"), strAnswer) ||
+        strAnswer.rfind("CALL_HISTORY ", 0) != 0)
+      return -2;
+    return std::max(0L, std::stol(strAnswer.substr(13)));
+  }
+
   CProgramUnderTest m_program;
 };
 
 TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
+  const long nHistoryBefore = HistoryCount();
   const long nCallId = PlaceCall("echo123");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo call demo id"}));
@@ -60,17 +71,21 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   m_program.SaveScreenshot("program-echo-call");
   HangUp(nCallId);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
-  // The finished call is in the history the API reports, with its start.
-  std::string strAnswer;
-  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY"), strAnswer));
-  // The history is the user's, kept across starts; the call is its last.
-  ASSERT_EQ(0u, strAnswer.rfind("CALL_HISTORY ", 0)) << strAnswer;
-  const std::string strLast = std::to_string(std::stol(strAnswer.substr(13)) - 1);
-  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_OTHERPARTY " + strLast), strAnswer));
-  EXPECT_EQ("GET CALL_HISTORY_OTHERPARTY ECHO123", strAnswer);
-  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_STARTTIME " + strLast), strAnswer));
-  EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
-  EXPECT_GT(strAnswer.size(), std::string("GET CALL_HISTORY_STARTTIME ").size()) << strAnswer;
+  // The finished call joins the history the API reports (the user's,
+  // kept across starts), with its start.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return HistoryCount() == nHistoryBefore + 1; }));
+  bool bFound = false;
+  for (long nEntry = 0; nEntry <= nHistoryBefore && !bFound; ++nEntry) {
+    const std::string strEntry = std::to_string(nEntry);
+    std::string strAnswer;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_OTHERPARTY " + strEntry), strAnswer));
+    if (strAnswer != "GET CALL_HISTORY_OTHERPARTY ECHO123") continue;
+    bFound = true;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_STARTTIME " + strEntry), strAnswer));
+    EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
+    EXPECT_GT(strAnswer.size(), std::string("GET CALL_HISTORY_STARTTIME ").size()) << strAnswer;
+  }
+  EXPECT_TRUE(bFound) << "no call to ECHO123 in the history";
 }
 
 TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {
