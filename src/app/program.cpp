@@ -3,6 +3,7 @@
 #include "app/instance_handover.h"
 #include "app/log_tails.h"
 #include "app/text_checks.h"
+#include "app/program_pages.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
@@ -79,6 +80,8 @@ int CProgram::Run(int nShowCmd) {
       HKEY_CURRENT_USER, "Software\\" + GetBrandCompanyName() + "\\" + m_app.m_pszProfileName + "\\VoipApi");
   services.pApiServer = m_pApiServer.get();
   services.pApiPermissions = m_pApiPermissions.get();
+  m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
+  services.pPages = &m_pPages->Services();
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
   if (!m_pWindow->CreateMainWindow()) {

@@ -33,6 +33,7 @@ class CSystemSettingsHost;
 class CProgramSystem;
 class CMainWindowKernelHost;
 class CPhonaroDlg;
+class CProgramPages;
 class CVoipApiServer;
 class CRegistryPermissionStore;
 
@@ -85,5 +86,7 @@ class CProgram {
   // stops it on the way out.
   std::unique_ptr<CVoipApiServer> m_pApiServer;
   std::unique_ptr<CRegistryPermissionStore> m_pApiPermissions;
+  // The pages' services; the window's pages use them while it lives.
+  std::unique_ptr<CProgramPages> m_pPages;
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };
