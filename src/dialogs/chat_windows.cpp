@@ -1,7 +1,5 @@
 #include "dialogs/chat_windows.h"
 
-#include <memory>
-
 #include "dialogs/chat_notices.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_session_host.h"
@@ -42,13 +40,9 @@ TChatWindowServices CChatWindows::WindowServices() {
   return services;
 }
 
-bool CChatWindows::OnSessionNotice(uint32_t nCode, TSessionNotify* pNotify) {
-  std::unique_ptr<TSessionNotify> pOwned(pNotify);
-  std::unique_ptr<CVoipSignalingMessageV2> pMessage(pNotify ? pNotify->pMessage : nullptr);
-  if (!pOwned) return false;
-  const uint32_t nKind = pOwned->nSessionType;
-  if (nKind != ChatNotice::kKindChat && nKind != ChatNotice::kKindSupportChat) return false;
-  RouteChatSessionNotice(*this, m_list.Windows(), nCode, pOwned->nSessionId, pMessage.get());
+bool CChatWindows::OnSessionNotice(uint32_t nCode, const TSessionNotify& notify) {
+  if (notify.nSessionType != ChatNotice::kKindChat && notify.nSessionType != ChatNotice::kKindSupportChat) return false;
+  RouteChatSessionNotice(*this, m_list.Windows(), nCode, notify.nSessionId, notify.pMessage);
   return true;
 }
 

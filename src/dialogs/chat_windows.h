@@ -47,9 +47,9 @@ class CChatWindows final : private IChatSessionLink, private IChatRouterHost {
   // Brings the user's chat window to the front, making it when there is
   // none; null when no window could be made.
   CChatDlg* OpenChat(const CString& strUserName, bool bSupport);
-  // A session notice the main window received: the code and the record,
-  // which this takes over. False when it was no chat session's.
-  bool OnSessionNotice(uint32_t nCode, TSessionNotify* pNotify);
+  // A session notice the main window received (the record and its message
+  // stay the caller's). False when it was no chat session's.
+  bool OnSessionNotice(uint32_t nCode, const TSessionNotify& notify);
   CChatDlgList& List() { return m_list; }
 
  private:

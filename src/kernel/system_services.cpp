@@ -237,6 +237,9 @@ std::unique_ptr<IKernelSettings> CSystemKernelFactory::CreateSettings(CSyncObjec
   return std::make_unique<CSystemSettings>(pKernelLock);
 }
 
+CSystemKernelFactory::CSystemKernelFactory(const Zel::Calls::TUserFileServices& files, IKernelHost& host)
+    : m_history(files), m_host(host) {}
+
 CSystemKernelFactory::~CSystemKernelFactory() = default;
 
 CKernelSessionHost* CSystemKernelFactory::SessionHost(CKernel& kernel) {

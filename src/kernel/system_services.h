@@ -87,8 +87,7 @@ class CSystemWebFetcher final : public IWebConfigFetcher {
 
 class CSystemKernelFactory final : public IKernelFactory {
  public:
-  CSystemKernelFactory(const Zel::Calls::TUserFileServices& files, IKernelHost& host)
-      : m_history(files), m_host(host) {}
+  CSystemKernelFactory(const Zel::Calls::TUserFileServices& files, IKernelHost& host);
   ~CSystemKernelFactory();
   std::unique_ptr<IKernelTransport> CreateTransport() override;
   std::unique_ptr<IKernelResolver> CreateResolver() override;

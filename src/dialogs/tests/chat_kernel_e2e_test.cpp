@@ -130,13 +130,9 @@ class CChatUser {
     auto* pSelf = reinterpret_cast<CChatUser*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
     if (pSelf == nullptr) return DefWindowProcA(hWnd, nMsg, wParam, lParam);
     if (nMsg == kSessionMessage) {
-      auto* pNotify = reinterpret_cast<TSessionNotify*>(lParam);
-      if (!pSelf->chats) {
-        delete pNotify->pMessage;
-        delete pNotify;
-      } else if (!pSelf->chats->OnSessionNotice(uint32_t(wParam), pNotify)) {
-        ++pSelf->nOtherSessionNotices;
-      }
+      std::unique_ptr<TSessionNotify> pNotify(reinterpret_cast<TSessionNotify*>(lParam));
+      std::unique_ptr<CVoipSignalingMessageV2> pMessage(pNotify->pMessage);
+      if (!pSelf->chats || !pSelf->chats->OnSessionNotice(uint32_t(wParam), *pNotify)) ++pSelf->nOtherSessionNotices;
       return 0;
     }
     if (nMsg == kKernelMessage) {
