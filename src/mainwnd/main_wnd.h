@@ -33,6 +33,7 @@ class CVoipApiServer;
 class IApiPermissionStore;
 class ILogonDialogPort;
 class CMainWndCallParts;
+class CMainWndImportParts;
 class ICallKernel;
 class CHistoryHandover;
 class CServerMessageRouter;
@@ -40,6 +41,7 @@ class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
 struct TDialKey;
+struct TSmsOptions;
 
 // What the rest of the program gives the main window.
 class IMainWindowSystem {
@@ -158,6 +160,11 @@ class CPhonaroDlg : public CSkinDialog {
   // Audio devices.
   LRESULT OnAudioDeviceChange(WPARAM wParam, LPARAM lParam);
 
+  // Sends one SMS to each number of the list (separated by the user's list
+  // separator), paired with the names; the result of the last send.
+  bool SendSms(const CString& strNumbers, const CString& strNames, const CString& strOriginator,
+               const CString& strText, const TSmsOptions* pOptions = nullptr);
+
   CKernel* GetKernel() const { return m_pKernel; }
 
  protected:
@@ -202,6 +209,13 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnApiUiCall(WPARAM wParam, LPARAM lParam);
   LRESULT OnApiPermissionQuestion(WPARAM wParam, LPARAM lParam);
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
+  // The contact import's readers and commands (main_wnd_import.cpp).
+  LRESULT OnMessengerContacts(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSkypeContacts(WPARAM wParam, LPARAM lParam);
+  LRESULT OnOutlookContacts(WPARAM wParam, LPARAM lParam);
+  void OnImportMessenger();
+  void OnImportSkype();
+  void OnImportOutlook();
 
   // Commands.
   void OnCloseButton();
@@ -230,6 +244,7 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CMainExitSteps;
   friend class CMainWndCallParts;
   friend class CMainWndApiParts;
+  friend class CMainWndImportParts;
 
   // A click on the missed-call or history notice; true when it was one.
   bool HandleNoticeClick(MSG* pMsg);
@@ -255,6 +270,7 @@ class CPhonaroDlg : public CSkinDialog {
   void CreatePages();
   void BindWindowPageServices(TMainWindowPageServices& services);
   void LoadPagesSkin();
+  void OpenSmsPage(const CString& strNumbers, const CString& strNames, int32_t nKind, const CString& strSeparator);
   // Whether the key's target is a field of a page, which keeps its keys.
   bool IsKeyForPageField(HWND hTarget);
   void IdleTick();
@@ -273,6 +289,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
   // The desktop control API, while its server runs.
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
+  // The import wizards and the readers of other programs' contacts.
+  std::unique_ptr<CMainWndImportParts> m_pImportParts;
   std::unique_ptr<CMainWindowPages> m_pPages;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
