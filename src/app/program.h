@@ -35,6 +35,7 @@ class CMainWindowKernelHost;
 class CPhonaroDlg;
 class CVoipApiServer;
 class CRegistryPermissionStore;
+class CProgramAccount;
 
 // The exit codes of a start that fails.
 constexpr int kExitWindowFailed = 1;
@@ -85,5 +86,6 @@ class CProgram {
   // stops it on the way out.
   std::unique_ptr<CVoipApiServer> m_pApiServer;
   std::unique_ptr<CRegistryPermissionStore> m_pApiPermissions;
+  std::unique_ptr<CProgramAccount> m_pAccount;  // the logon dialog and countdown
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };

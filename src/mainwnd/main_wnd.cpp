@@ -66,6 +66,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kApiUiCall, OnApiUiCall)
   ON_MESSAGE(MainWindowMessages::kApiPermissionQuestion, OnApiPermissionQuestion)
   ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
+  ON_MESSAGE(MainWindowMessages::kStartLogon, OnStartLogon)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)

@@ -31,6 +31,7 @@ class CMainWndApiParts;
 class CVoipApiServer;
 class IApiPermissionStore;
 class ILogonDialogPort;
+class IRelogonDialogPort;
 class CMainWndCallParts;
 class ICallKernel;
 class CHistoryHandover;
@@ -82,6 +83,8 @@ struct TMainWindowServices {
   // The account's logon dialog; without it a logon needs a stored user
   // name and password.
   ILogonDialogPort* pLogonDialog = nullptr;
+  // The account's reconnect countdown (the "rd" switch); none: not shown.
+  IRelogonDialogPort* pRelogonDialog = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
@@ -195,6 +198,8 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnApiUiCall(WPARAM wParam, LPARAM lParam);
   LRESULT OnApiPermissionQuestion(WPARAM wParam, LPARAM lParam);
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
+  // The logon dialog the start asked for (main_wnd_account.cpp).
+  LRESULT OnStartLogon(WPARAM wParam, LPARAM lParam);
 
   // Commands.
   void OnCloseButton();

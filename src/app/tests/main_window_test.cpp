@@ -50,6 +50,16 @@ constexpr int kDialBoxId = 1096;
 // The Exit command of the window menu.
 constexpr WPARAM kExitCommand = 32772;
 
+// Without a stored account the logon dialog opens at start; these tests
+// go on without logging on.
+bool CancelLogonDialog(const CProcess& process) {
+  HWND hDialog = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Logon",
+                                               testkit::kDeadlineMs);
+  if (!hDialog) return false;
+  PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+  return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
+}
+
 TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   // The program and this test share a virtual desktop, where Wine draws the
   // window's frame and this test's screen reads see what the program shows.
@@ -61,6 +71,7 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
 
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  ASSERT_TRUE(CancelLogonDialog(process));
 
   // Let the first paint reach the screen before capturing it.
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -138,6 +149,7 @@ TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
   ASSERT_TRUE(process.Start(exePath, pszDesktop)) << exePath << " error " << GetLastError();
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  ASSERT_TRUE(CancelLogonDialog(process));
 
   CApiClientProcess client;
   ASSERT_TRUE(client.Start());
