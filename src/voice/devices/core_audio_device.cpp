@@ -205,10 +205,7 @@ void CWmAudioDevice::ClearCaptureState() {
   m_capture.nPacketFrames = 0;
   m_capture.nPacketMs = 0;
   m_capture.first = m_capture.latest = TClockPair{};
-  m_capture.nHeld = m_capture.nConsumed = 0;
-  ippsFree(m_capture.pBuffer);
-  m_capture.pBuffer = nullptr;
-  m_capture.nCapacityFrames = 0;
+  m_capture.frames.Clear();
 }
 
 void CWmAudioDevice::Release() {
@@ -357,14 +354,8 @@ bool CWmAudioDevice::SetupCapture(int nPacketMs, int nBufferMs, const WAVEFORMAT
     return false;
   }
   // Room for the whole device buffer, in whole frames.
-  const UINT32 nBlockAlign = m_capture.pMixFormat->nBlockAlign;
-  m_capture.pBuffer = ippsMalloc_8u(int(m_capture.nBufferFrames * nBlockAlign));
-  if (!m_capture.pBuffer) {
-    ClearCaptureState();
-    error = "Could not allocate memory for microphone buffer";
-    return false;
-  }
-  m_capture.nCapacityFrames = m_capture.nBufferFrames;
+  m_capture.frames.Init(int(m_capture.pMixFormat->nSamplesPerSec), int(m_capture.pMixFormat->nBlockAlign),
+                        m_capture.nBufferFrames);
   m_capture.bReady = true;
   if (ppMixFormat) *ppMixFormat = m_capture.pMixFormat;
   return true;
@@ -390,57 +381,74 @@ bool CWmAudioDevice::GetSessionMute(bool& bMuted) {
 
 // The capture and render paths -------------------------------------------
 
+namespace {
+
+// The capture client as the frames' packet source. It keeps the clock
+// pairs the capture's rate is measured from, and a client that fails
+// stops the capture until the device is set up again.
+class CCaptureClientPackets final : public ICapturePacketSource {
+ public:
+  CCaptureClientPackets(IAudioCaptureClient* pClient, double fRate, TClockPair& first, TClockPair& latest)
+      : m_pClient(pClient), m_fRate(fRate), m_first(first), m_latest(latest) {}
+
+  bool GetPacket(TCapturePacket& packet) override {
+    UINT32 nNext = 0;
+    if (FAILED(m_pClient->GetNextPacketSize(&nNext))) {
+      m_bFailed = true;
+      return false;
+    }
+    if (nNext == 0) return false;
+    BYTE* pPacket = nullptr;
+    UINT32 nFrames = 0;
+    DWORD dwFlags = 0;
+    UINT64 nDevicePosition = 0, nCounter = 0;
+    if (FAILED(m_pClient->GetBuffer(&pPacket, &nFrames, &dwFlags, &nDevicePosition, &nCounter))) return false;
+    packet.pData = pPacket;
+    packet.nFrames = nFrames;
+    packet.bSilent = (dwFlags & AUDCLNT_BUFFERFLAGS_SILENT) != 0;
+    if (dwFlags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) {
+      // No time of its own: it follows the latest pair at the device's rate.
+      packet.bTimeValid = m_latest.bSet;
+      packet.nTime = m_latest.nTime + uint64_t(double(int64_t(nDevicePosition - m_latest.nPosition)) * 10000000.0 / m_fRate);
+    } else {
+      if (!m_first.bSet && (double(nDevicePosition) > 2.0 * m_fRate || nDevicePosition > 0xFFFFFFFFull))
+        m_first = m_latest;
+      m_latest.nPosition = nDevicePosition;
+      m_latest.nTime = nCounter;
+      m_latest.bSet = true;
+      packet.bTimeValid = true;
+      packet.nTime = nCounter;
+    }
+    return true;
+  }
+
+  void ReleasePacket(uint32_t nFrames) override { m_pClient->ReleaseBuffer(nFrames); }
+  bool Failed() const { return m_bFailed; }
+
+ private:
+  IAudioCaptureClient* m_pClient;
+  double m_fRate;
+  TClockPair& m_first;
+  TClockPair& m_latest;
+  bool m_bFailed = false;
+};
+
+}  // namespace
+
 bool CWmAudioDevice::ReadCapturePacket(uint8_t*& pData, int& nBytes, uint64_t& nTime) {
   if (!m_capture.bReady) return false;
-  UINT32 nNext = 0;
-  if (FAILED(m_capture.client->GetNextPacketSize(&nNext))) {
+  CCaptureClientPackets packets(m_capture.client.Get(), double(m_capture.pMixFormat->nSamplesPerSec), m_capture.first,
+                                m_capture.latest);
+  const uint8_t* pFrame = nullptr;
+  uint64_t nFrameTime = 0;
+  const bool bFrame = m_capture.frames.Next(packets, pFrame, nBytes, nFrameTime);
+  if (packets.Failed()) {
     ClearCaptureState();  // nothing more until the device is set up again
     return false;
   }
-  if (nNext == 0) return false;
-  const UINT32 nBlockAlign = m_capture.pMixFormat->nBlockAlign;
-  const double fRate = double(m_capture.pMixFormat->nSamplesPerSec);
-  if (m_capture.nConsumed > 0) {
-    const UINT32 nConsumed = m_capture.nConsumed < m_capture.nHeld ? m_capture.nConsumed : m_capture.nHeld;
-    memmove(m_capture.pBuffer, m_capture.pBuffer + size_t(nConsumed) * nBlockAlign,
-            size_t(m_capture.nHeld - nConsumed) * nBlockAlign);
-    m_capture.nHeld -= nConsumed;
-    m_capture.nConsumed = 0;
-  }
-  int64_t nBefore = m_capture.nHeld;
-  BYTE* pPacket = nullptr;
-  UINT32 nFrames = 0;
-  DWORD dwFlags = 0;
-  UINT64 nDevicePosition = 0, nCounter = 0;
-  if (FAILED(m_capture.client->GetBuffer(&pPacket, &nFrames, &dwFlags, &nDevicePosition, &nCounter))) return false;
-  // Frames beyond the buffer's room are dropped rather than written past it.
-  const UINT32 nRoom = m_capture.nCapacityFrames - m_capture.nHeld;
-  const UINT32 nTaken = nFrames < nRoom ? nFrames : nRoom;
-  uint8_t* pTarget = m_capture.pBuffer + size_t(m_capture.nHeld) * nBlockAlign;
-  if (dwFlags & AUDCLNT_BUFFERFLAGS_SILENT)
-    memset(pTarget, 0, size_t(nTaken) * nBlockAlign);
-  else
-    memcpy(pTarget, pPacket, size_t(nTaken) * nBlockAlign);
-  m_capture.client->ReleaseBuffer(nFrames);
-  m_capture.nHeld += nTaken;
-  uint64_t nPacketTime = nCounter;
-  if (dwFlags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) {
-    nBefore -= int64_t(nDevicePosition - m_capture.latest.nPosition);
-    nPacketTime = m_capture.latest.nTime;
-  } else {
-    if (!m_capture.first.bSet && (double(nDevicePosition) > 2.0 * fRate || nDevicePosition > 0xFFFFFFFFull))
-      m_capture.first = m_capture.latest;
-    m_capture.latest.nPosition = nDevicePosition;
-    m_capture.latest.nTime = nCounter;
-    m_capture.latest.bSet = true;
-  }
-  if (m_capture.nHeld < m_capture.nPacketFrames) return false;
-  // The packet starts with the frames held before this read.
-  nTime = uint64_t(int64_t(nPacketTime) - int64_t(double(nBefore) * 10000000.0 / fRate)) + 20000;
-  m_capture.nConsumed = UINT32(fRate * 20 / 1000);
-  if (m_capture.nConsumed > m_capture.nHeld) m_capture.nConsumed = m_capture.nHeld;
-  pData = m_capture.pBuffer;
-  nBytes = int(m_capture.nConsumed * nBlockAlign);
+  if (!bFrame) return false;
+  pData = const_cast<uint8_t*>(pFrame);
+  nTime = nFrameTime + 20000;
   return true;
 }
 

@@ -26,6 +26,7 @@
 
 #include "afx/afxstr.h"
 #include "base/com_ref.h"
+#include "voice/devices/capture_frames.h"
 
 class CWmAudioDevice;
 
@@ -112,10 +113,7 @@ class CWmAudioDevice {
     int nPacketMs = 0;
     TClockPair first;
     TClockPair latest;
-    UINT32 nHeld = 0;
-    UINT32 nConsumed = 0;
-    uint8_t* pBuffer = nullptr;  // room for the device buffer's frames
-    UINT32 nCapacityFrames = 0;
+    CCaptureFrames frames;  // room for the device buffer's frames
   };
 
   void ClearRenderState();
@@ -124,7 +122,9 @@ class CWmAudioDevice {
 
   // Reads what the capture client has and, once 20 ms are held, hands out
   // the oldest 20 ms: bytes at the mix format, and the time of their first
-  // frame plus 2 ms (100 ns units). False when there is no packet yet.
+  // frame plus 2 ms (100 ns units). False when less than 20 ms is held and
+  // no packet waits; called again until then, it hands out every frame the
+  // device holds.
   bool ReadCapturePacket(uint8_t*& pData, int& nBytes, uint64_t& nTime);
   // Writes as many whole frames as the render buffer has room for; the
   // bytes taken, and whether the device had played everything before.

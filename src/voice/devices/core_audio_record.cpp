@@ -163,14 +163,18 @@ unsigned __stdcall CWmAudio_Record::CaptureThread(void* pArg) {
 }
 
 void CWmAudio_Record::RunCapture() {
+  bool bHanded = false;
   for (;;) {
     if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) return;
-    // Stop signals the event, so the pause ends at once then.
-    WaitForSingleObject(m_hMicrophoneEvent, 5);
+    // A pause only once the device has no whole frame left: after a late
+    // wake every frame it holds goes out at once. Stop signals the event,
+    // so the pause ends at once then.
+    if (!bHanded) WaitForSingleObject(m_hMicrophoneEvent, 5);
     uint8_t* pPacket = nullptr;
     int nPacketBytes = 0;
     uint64_t nTime = 0;
-    if (!ReadCapturePacket(pPacket, nPacketBytes, nTime)) continue;
+    bHanded = ReadCapturePacket(pPacket, nPacketBytes, nTime);
+    if (!bHanded) continue;
     const int16_t* pResult = nullptr;
     int nSamples = 0;
     m_resampler.Resample(pPacket, nPacketBytes, &pResult, &nSamples);
