@@ -4,6 +4,7 @@
 #include "app/log_tails.h"
 #include "app/program_account.h"
 #include "app/text_checks.h"
+#include "app/program_pages.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
@@ -84,6 +85,8 @@ int CProgram::Run(int nShowCmd) {
   m_pAccount = std::make_unique<CProgramAccount>(*m_pKernel, m_app);
   services.pLogonDialog = m_pAccount->LogonDialog();
   services.pRelogonDialog = m_pAccount->RelogonDialog();
+  m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
+  services.pPages = &m_pPages->Services();
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
   m_pAccount->SetWindow(m_pWindow.get());

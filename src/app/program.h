@@ -33,6 +33,7 @@ class CSystemSettingsHost;
 class CProgramSystem;
 class CMainWindowKernelHost;
 class CPhonaroDlg;
+class CProgramPages;
 class CVoipApiServer;
 class CRegistryPermissionStore;
 class CProgramAccount;
@@ -87,5 +88,7 @@ class CProgram {
   std::unique_ptr<CVoipApiServer> m_pApiServer;
   std::unique_ptr<CRegistryPermissionStore> m_pApiPermissions;
   std::unique_ptr<CProgramAccount> m_pAccount;  // the logon dialog and countdown
+  // The pages' services; the window's pages use them while it lives.
+  std::unique_ptr<CProgramPages> m_pPages;
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };

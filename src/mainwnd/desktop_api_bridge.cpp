@@ -148,9 +148,13 @@ bool CDesktopApiBridge::ApiAudioDevice(int32_t nType, CString& strName) {
 }
 
 bool CDesktopApiBridge::ApiStartCall(int32_t nMode, const CString& strTarget, uint32_t& nCallId, bool bDirect,
-                                     const CString&, int32_t) {
+                                     const CString&, int32_t nContactKind) {
+  // A contact the server found is a user to call computer to computer,
+  // unless it is a telephone number held as a contact: that one is dialled.
+  constexpr int32_t kDialNumber = 2;
+  const int32_t nKind = nMode == 1 && nContactKind == eContactPhone ? kDialNumber : nMode;
   int32_t nId = -1;
-  const bool bStarted = m_window.StartQuietCall(nMode, strTarget, nId, false, bDirect);
+  const bool bStarted = m_window.StartQuietCall(nKind, strTarget, nId, false, bDirect);
   nCallId = uint32_t(nId);
   return bStarted;
 }

@@ -22,6 +22,7 @@
 #include "mainwnd/exit_sequence.h"
 #include "mainwnd/main_settings.h"
 #include "mainwnd/page_order.h"
+#include "pages/main_window_pages.h"
 #include "skin/skin_dialog.h"
 #include "skin/skin_text.h"
 
@@ -88,6 +89,8 @@ struct TMainWindowServices {
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
+  // The pages' services; without them the window shows no pages.
+  const TMainWindowPageServices* pPages = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -133,6 +136,10 @@ class CPhonaroDlg : public CSkinDialog {
   void ClearDialText();
   void DialBackspace();
   void OnDialTextChanged(bool bNotify);
+  // The pages; null when the window was given no page services.
+  CMainWindowPages* Pages() const { return m_pPages.get(); }
+  // The kernel's contact, group and presence news for the pages.
+  void OnPagesKernelContent(int32_t nCode, intptr_t lParam);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
@@ -249,6 +256,12 @@ class CPhonaroDlg : public CSkinDialog {
   void DecideLogon();
   void CreatePopups();
   bool IsStartTabHidden();
+  // Makes the pages as views of the window, before its skin is loaded.
+  void CreatePages();
+  void BindWindowPageServices(TMainWindowPageServices& services);
+  void LoadPagesSkin();
+  // Whether the key's target is a field of a page, which keeps its keys.
+  bool IsKeyForPageField(HWND hTarget);
   void IdleTick();
   void KeepAwakeTick();
   void SizeTabsTick();
@@ -265,6 +278,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
   // The desktop control API, while its server runs.
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
+  std::unique_ptr<CMainWindowPages> m_pPages;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
   std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;

@@ -150,6 +150,7 @@ void CMainWndCallParts::OnApiRequest(WPARAM wParam, LPARAM lParam) { m_apiReques
 
 void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
   const auto* pMessage = reinterpret_cast<const CVoipSignalingMessageV2*>(lParam);
+  m_window.OnPagesKernelContent(nCode, lParam);
   switch (nCode) {
     case eNotifyOwnStatus:
       m_account.nOwnStatus = int32_t(lParam);

@@ -112,6 +112,8 @@ BOOL CPhonaroDlg::OnInitDialog() {
     if (pRecord) pRecord->bHideWhenOffline = binding.bHideWhenOffline;
   }
 
+  CreatePages();
+
   // The skin source: the built-in skin unless the skin switches are given.
   IMainProfile& profile = *m_services.pProfile;
   uint32_t nVersion = 0;

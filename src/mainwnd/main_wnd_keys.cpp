@@ -121,6 +121,7 @@ bool IsForDialEdit(CWnd& window, HWND hTarget) {
 }  // namespace
 
 bool CPhonaroDlg::HandleKeyboardShortcut(MSG* pMsg) {
+  if (IsKeyForPageField(pMsg->hwnd)) return false;
   UpdateData(TRUE);
   const bool bControl = GetKeyState(VK_CONTROL) < 0;
   const bool bShift = GetKeyState(VK_SHIFT) < 0;

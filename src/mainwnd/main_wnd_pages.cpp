@@ -1,11 +1,16 @@
 // The main window's own commands: page switching, bringing the window
 // forward and hiding it, the dial box, the window buttons and messages.
+#include "kernel/contact_group.h"
 #include "kernel/kernel.h"
+#include "kernel/kernel_records.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
+#include "shell/applog.h"
 #include "skin/skin_button.h"
+#include "skin/skin_document.h"
+#include "version.h"
 
 namespace {
 
@@ -205,4 +210,134 @@ void CPhonaroDlg::OnPhoneToPhone() {
 
 void CPhonaroDlg::OnOnHook() {
   if (m_pCallParts) m_pCallParts->Calls().HangUpCalls("Onhook button pressed", 1);
+}
+
+// What the pages ask of the window itself: the dial box, the calls, the
+// pages and its message boxes. The program's services stay where given.
+void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
+  auto ask = [this](const CString& strText, UINT nType) { return ::MessageBoxA(m_hWnd, strText, PHONARO_PRODUCT_NAME, nType); };
+  auto startCall = [this](int nKind, const CString& strDestination, bool bPhoneToPhone) {
+    if (m_pCallParts)
+      m_pCallParts->Calls().StartCall(nKind, strDestination, false, false, nullptr, false, bPhoneToPhone, nullptr);
+  };
+  TContactsPageServices& contacts = services.contacts;
+  contacts.fnSortMethod = [this] { return int(m_settings.m_nSortMethod); };
+  contacts.fnSetDialText = [this](const CString& strText) { SetDialText(strText); };
+  contacts.fnClearDialText = [this] { ClearDialText(); };
+  contacts.fnStartCall = startCall;
+  contacts.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
+  contacts.fnAskYesNo = [ask](const CString& strText) { return ask(strText, MB_YESNO | MB_ICONQUESTION) == IDYES; };
+  contacts.fnOwnCountry = [this] { return m_pCallParts ? m_pCallParts->Account().ownProfile.m_nCountry : 0; };
+
+  services.dialPad.fnAppendToDialBox = [this](const CString& strText) {
+    for (int i = 0; i < strText.GetLength(); ++i) AppendDialChar(strText[i]);
+  };
+  services.dialPad.fnPlayDtmfKey = [this](char chKey) {
+    if (m_pCallParts) m_pCallParts->Tones().PlayKeyTone(chKey);
+  };
+
+  services.sms.fnShowPage = [this](int32_t nPage) { ShowPage(nPage); };
+  services.sms.fnCurrentPage = [this] { return m_nCurrentPage; };
+  services.sms.fnMessageBox = [this, ask](const CString& strText, const CString& strCaption, UINT nType) {
+    return strCaption.IsEmpty() ? ask(strText, nType) : ::MessageBoxA(m_hWnd, strText, strCaption, nType);
+  };
+  services.directCall.fnStartCall = [startCall](const CString& strDestination) {
+    startCall(0, strDestination, true);
+  };
+  services.activeCalls.fnAnswerCall = [this](int32_t nCallId) {
+    if (m_pCallParts) m_pCallParts->Calls().AnswerIncomingCall(nCallId);
+  };
+  services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
+}
+
+// Keys typed into a page's fields are the fields' own: the dial box never
+// takes them.
+bool CPhonaroDlg::IsKeyForPageField(HWND hTarget) {
+  if (!m_pPages || !hTarget) return false;
+  char szClass[32] = {};
+  if (!GetClassNameA(hTarget, szClass, sizeof(szClass))) return false;
+  const bool bField = lstrcmpiA(szClass, "Edit") == 0 || lstrcmpiA(szClass, "ComboBox") == 0 ||
+                      _strnicmp(szClass, "RichEdit", 8) == 0;
+  if (!bField) return false;
+  CMainWindowPages& pages = *m_pPages;
+  const HWND hPages[] = {pages.Start().GetSafeHwnd(),       pages.Contacts().GetSafeHwnd(),
+                         pages.Numpad().GetSafeHwnd(),      pages.DirectCall().GetSafeHwnd(),
+                         pages.Sms().GetSafeHwnd(),         pages.ActiveCalls().GetSafeHwnd(),
+                         pages.History() ? pages.History()->GetSafeHwnd() : nullptr};
+  for (HWND hWnd = ::GetParent(hTarget); hWnd && hWnd != m_hWnd; hWnd = ::GetParent(hWnd))
+    for (HWND hPage : hPages)
+      if (hPage && hWnd == hPage) return true;
+  return false;
+}
+
+// The pages are views of the window: made and registered before the skin
+// is read, so that the skin places them and their own elements.
+void CPhonaroDlg::CreatePages() {
+  if (!m_services.pPages || m_pPages) return;
+  TMainWindowPageServices services = *m_services.pPages;
+  BindWindowPageServices(services);
+  m_pPages = std::make_unique<CMainWindowPages>(services);
+  if (!m_pPages->Create(*this)) LogLine("A page of the main window could not be created (%lu)", GetLastError());
+}
+
+void CPhonaroDlg::LoadPagesSkin() {
+  if (m_pPages) m_pPages->LoadSkin(CSkinDocument::GetInstance());
+}
+
+// The kernel's contact and group news: the contacts page's rows follow the
+// stores, and the start page counts the contacts. The payload stays the
+// caller's.
+void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
+  if (!m_pPages || !m_pKernel) return;
+  CChildDlgContacts& contacts = m_pPages->Contacts();
+  CContactStore& store = m_pKernel->GetContactStore();
+  bool bCountChanged = false;
+  switch (nCode) {
+    case eNotifyContactAdded:
+      if (const auto* pName = reinterpret_cast<const CString*>(lParam)) {
+        // A name can be held both as a telephone-number contact and as a
+        // user: each gets its row.
+        for (int32_t nKind : {int32_t(eContactPhone), int32_t(eContactUser)}) {
+          CContact contact;
+          int32_t nFound = nKind;
+          if (store.GetContact(*pName, nFound, contact)) contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
+        }
+        bCountChanged = true;
+      }
+      break;
+    case eNotifyGroupAdded:
+      if (const auto* pId = reinterpret_cast<const int32_t*>(lParam)) contacts.UpdateGroup(*pId);
+      break;
+    case eNotifyPresence:
+      if (const auto* pChange = reinterpret_cast<const TPresenceChange*>(lParam)) {
+        contacts.RefreshContact(pChange->strUserName, eContactUser);
+        bCountChanged = true;
+      }
+      break;
+    case eNotifyContactChanged:
+      if (const auto* pChange = reinterpret_cast<const TContactChange*>(lParam))
+        contacts.UpdateContact(pChange->strOldUserName.IsEmpty() ? nullptr : &pChange->strOldUserName,
+                               pChange->strNewUserName, pChange->contact.m_eKind);
+      break;
+    case eNotifyGroupChanged:
+      if (const auto* pGroup = reinterpret_cast<const CContactGroup*>(lParam)) contacts.UpdateGroup(pGroup->m_nId);
+      break;
+    case eNotifyContactRenamed:
+    case eNotifyContactMoved:
+      if (const auto* pMessage = reinterpret_cast<const CVoipSignalingMessageV2*>(lParam))
+        contacts.UpdateContact(nullptr, pMessage->m_ieUsernameV1.strText, int32_t(pMessage->m_ieContactTypeV1.nValue));
+      break;
+    case eNotifyContactRemoved:
+      if (const auto* pContact = reinterpret_cast<const CContact*>(lParam)) {
+        contacts.RemoveContact(pContact->m_strUserName, pContact->m_eKind);
+        bCountChanged = true;
+      }
+      break;
+    case eNotifyGroupRemoved:
+      if (const auto* pGroup = reinterpret_cast<const CContactGroup*>(lParam)) contacts.RemoveGroup(pGroup->m_nId);
+      break;
+    default:
+      break;
+  }
+  if (bCountChanged) m_pPages->Start().SetContactCount(store.GetCount(), store.GetOnlineCount());
 }

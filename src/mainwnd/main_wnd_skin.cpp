@@ -53,6 +53,7 @@ void CPhonaroDlg::ApplyMainSkin(bool bInitial) {
     return;
   }
   ApplySkin();
+  LoadPagesSkin();
   LoadSizeButtonSkin();
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
   if (!bInitial) {

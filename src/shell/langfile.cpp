@@ -160,45 +160,93 @@ std::string CTranslationSet::Folded(const CString& text) {
   return folded;
 }
 
-void CTranslationSet::AddPair(const CString& original, const CString& translation) {
+CTranslationSet::CTranslationSet() : m_pLanguage(std::make_shared<TLanguage>()) {}
+
+CTranslationSet::CTranslationSet(const CTranslationSet& other)
+    : m_pLanguage(other.Current()), m_originals(other.m_originals) {}
+
+CTranslationSet& CTranslationSet::operator=(const CTranslationSet& other) {
+  if (this != &other) {
+    Publish(std::make_shared<TLanguage>(*other.Current()));
+    m_originals = other.m_originals;
+  }
+  return *this;
+}
+
+CTranslationSet::TLanguagePtr CTranslationSet::Current() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_pLanguage;
+}
+
+void CTranslationSet::Publish(std::shared_ptr<TLanguage> pLanguage) {
+  TLanguagePtr pOld;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    pOld = std::move(m_pLanguage);
+    m_pLanguage = std::move(pLanguage);
+  }
+  // The old language goes when its last reader lets go of it, outside the lock.
+}
+
+void CTranslationSet::TLanguage::Add(const CString& original, const CString& translation) {
   const std::string key = Folded(original);
-  auto it = m_index.find(key);
-  if (it != m_index.end()) {
-    m_pairs[it->second].second = translation;
+  auto it = index.find(key);
+  if (it != index.end()) {
+    pairs[it->second].second = translation;
     return;
   }
-  m_index.emplace(key, m_pairs.size());
-  m_pairs.emplace_back(original, translation);
+  index.emplace(key, pairs.size());
+  pairs.emplace_back(original, translation);
+}
+
+void CTranslationSet::AddPair(const CString& original, const CString& translation) {
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->Add(original, translation);
+  Publish(std::move(pDraft));
+}
+
+void CTranslationSet::SetLanguageName(LPCTSTR pszName) {
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->strName = pszName;
+  Publish(std::move(pDraft));
+}
+
+void CTranslationSet::SetLanguageVersion(int nVersion) {
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->nVersion = nVersion;
+  Publish(std::move(pDraft));
 }
 
 void CTranslationSet::Reset() {
-  m_strFilePath.Empty();
-  m_bLoaded = false;
-  m_pairs.clear();
-  m_index.clear();
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->strFilePath.Empty();
+  pDraft->bLoaded = false;
+  pDraft->ClearPairs();
+  Publish(std::move(pDraft));
 }
 
 void CTranslationSet::AssignLanguage(const CTranslationSet& other) {
-  m_strLanguageName = other.m_strLanguageName;
-  m_nLanguageVersion = other.m_nLanguageVersion;
-  m_strFilePath = other.m_strFilePath;
-  m_bLoaded = other.m_bLoaded;
-  m_pairs = other.m_pairs;
-  m_index = other.m_index;
+  if (this != &other) Publish(std::make_shared<TLanguage>(*other.Current()));
 }
 
 void CTranslationSet::SetTranslations(LPCTSTR pszName, int nVersion, const std::vector<TPair>& pairs) {
-  m_strLanguageName = pszName;
-  m_nLanguageVersion = nVersion;
-  m_pairs.clear();
-  m_index.clear();
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->strName = pszName;
+  pDraft->nVersion = nVersion;
+  pDraft->ClearPairs();
   for (const TPair& pair : pairs)
-    if (!pair.second.IsEmpty()) AddPair(pair.first, pair.second);
+    if (!pair.second.IsEmpty()) pDraft->Add(pair.first, pair.second);
+  Publish(std::move(pDraft));
 }
 
 void CTranslationSet::LoadLanguageText(const char* pData, size_t nSize) {
-  m_pairs.clear();
-  m_index.clear();
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->Read(pData, nSize);
+  Publish(std::move(pDraft));
+}
+
+void CTranslationSet::TLanguage::Read(const char* pData, size_t nSize) {
+  ClearPairs();
   const std::vector<CString> lines = SplitLines(pData, nSize);
   const int nFormat = FormatVersion(lines);
   if (nFormat >= 1) {
@@ -208,9 +256,9 @@ void CTranslationSet::LoadLanguageText(const char* pData, size_t nSize) {
     bool bTranslation = false;
     for (const CString& line : lines) {
       if (KeyIs(line, "LANGUAGE=")) {
-        m_strLanguageName = line.Mid(9);
+        strName = line.Mid(9);
       } else if (KeyIs(line, "LANGVERSION=")) {
-        m_nLanguageVersion = LeadingNumber(line.Mid(12));
+        nVersion = LeadingNumber(line.Mid(12));
       } else if (KeyIs(line, "ORIGINAL=")) {
         original = Unescape(line.Mid(9), nFormat);
         bOriginal = true;
@@ -219,24 +267,34 @@ void CTranslationSet::LoadLanguageText(const char* pData, size_t nSize) {
         bTranslation = true;
       }
       if (bOriginal && bTranslation) {
-        if (!original.IsEmpty() && !translation.IsEmpty()) AddPair(original, translation);
+        if (!original.IsEmpty() && !translation.IsEmpty()) Add(original, translation);
         bOriginal = bTranslation = false;
       }
     }
   }
-  m_bLoaded = true;
+  bLoaded = true;
 }
 
 bool CTranslationSet::LoadLanguageFile(LPCTSTR pszPath) {
-  m_nLanguageVersion = 0;
-  m_bLoaded = false;
-  m_strFilePath = pszPath;
-  m_pairs.clear();
-  m_index.clear();
-  if (m_strFilePath.IsEmpty()) return false;
+  const CString path(pszPath);
+  if (path.IsEmpty()) {
+    std::shared_ptr<TLanguage> pDraft = Draft();
+    pDraft->nVersion = 0;
+    pDraft->bLoaded = false;
+    pDraft->strFilePath.Empty();
+    pDraft->ClearPairs();
+    Publish(std::move(pDraft));
+    return false;
+  }
+  // A file that cannot be read changes nothing: the user keeps the
+  // language the windows show.
   std::string text;
-  if (!ReadFile(ResolvePath(pszPath), text)) return false;
-  LoadLanguageText(text.data(), text.size());
+  if (!ReadFile(ResolvePath(path), text)) return false;
+  std::shared_ptr<TLanguage> pDraft = Draft();
+  pDraft->nVersion = 0;
+  pDraft->strFilePath = path;
+  pDraft->Read(text.data(), text.size());
+  Publish(std::move(pDraft));
   return true;
 }
 
@@ -246,32 +304,40 @@ bool CTranslationSet::ReadLanguageFileHeader(LPCTSTR pszPath) {
   if (path.IsEmpty() || !ReadFile(ResolvePath(path), text)) return false;
   const std::vector<CString> lines = SplitLines(text.data(), text.size());
   if (FormatVersion(lines) < 1) return false;
+  std::shared_ptr<TLanguage> pDraft = Draft();
   bool bName = false;
   bool bVersion = false;
+  bool bBoth = false;
   for (const CString& line : lines) {
     if (KeyIs(line, "LANGUAGE=")) {
-      m_strLanguageName = line.Mid(9);
+      pDraft->strName = line.Mid(9);
       bName = true;
     } else if (KeyIs(line, "LANGVERSION=")) {
-      m_nLanguageVersion = LeadingNumber(line.Mid(12));
+      pDraft->nVersion = LeadingNumber(line.Mid(12));
       bVersion = true;
     }
-    if (bName && bVersion) return true;
+    if (bName && bVersion) {
+      bBoth = true;
+      break;
+    }
   }
-  return false;
+  Publish(std::move(pDraft));
+  return bBoth;
 }
 
 std::vector<CTranslationSet::TPair> CTranslationSet::PairsByKey() const {
+  const TLanguagePtr pLanguage = Current();
   std::vector<TPair> pairs;
-  pairs.reserve(m_pairs.size());
-  for (const auto& entry : m_index) pairs.push_back(m_pairs[entry.second]);
+  pairs.reserve(pLanguage->pairs.size());
+  for (const auto& entry : pLanguage->index) pairs.push_back(pLanguage->pairs[entry.second]);
   return pairs;
 }
 
 std::string CTranslationSet::LanguageFileText() const {
   CString text;
-  text.Format("FILEVERSION=2\r\nLANGUAGE=%s\r\nLANGVERSION=%d\r\n", m_strLanguageName.GetString(),
-              m_nLanguageVersion);
+  const TLanguagePtr pLanguage = Current();
+  text.Format("FILEVERSION=2\r\nLANGUAGE=%s\r\nLANGVERSION=%d\r\n", pLanguage->strName.GetString(),
+              pLanguage->nVersion);
   for (const TPair& pair : PairsByKey()) {
     text += "ORIGINAL=" + Escape(pair.first) + "\r\n";
     text += "TRANSLATION=" + Escape(pair.second) + "\r\n";
@@ -301,9 +367,10 @@ bool CTranslationSet::SaveLanguageFile(LPCTSTR pszPath) const {
 }
 
 bool CTranslationSet::Lookup(LPCTSTR pszText, CString& strTranslation) const {
-  auto it = m_index.find(Folded(CString(pszText)));
-  if (it == m_index.end()) return false;
-  const CString& translation = m_pairs[it->second].second;
+  const TLanguagePtr pLanguage = Current();
+  auto it = pLanguage->index.find(Folded(CString(pszText)));
+  if (it == pLanguage->index.end()) return false;
+  const CString& translation = pLanguage->pairs[it->second].second;
   if (!PlaceholdersMatch(pszText, translation)) return false;
   strTranslation = translation;
   return true;
@@ -316,17 +383,19 @@ bool CTranslationSet::TranslateString(CString& strText) const {
   return true;
 }
 
-CString CTranslationSet::GetLanguageCode() const {
-  CString name = m_strFilePath;
+CString LanguageCodeOfFile(const CString& strPath) {
+  CString name = strPath;
   name.MakeLower();
   const int nSlash = std::max(name.ReverseFind('\\'), name.ReverseFind('/'));
   name = name.Mid(nSlash + 1);
   const int nLang = name.Find(".lang");
   if (nLang >= 0) name = name.Left(nLang);
   CString code;
-  if (m_strFilePath.IsEmpty() || !LanguageNameToIsoCode(name, code)) return "en";
+  if (strPath.IsEmpty() || !LanguageNameToIsoCode(name, code)) return "en";
   return code;
 }
+
+CString CTranslationSet::GetLanguageCode() const { return LanguageCodeOfFile(Current()->strFilePath); }
 
 unsigned CTranslationSet::GetLanguageId() const {
   const CString code = GetLanguageCode();

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,10 +28,21 @@ bool PlaceholdersMatch(LPCTSTR pszOriginal, LPCTSTR pszTranslation);
 // compared without regard to case; false, with the code untouched, for a
 // name the table does not know.
 bool LanguageNameToIsoCode(LPCTSTR pszName, CString& strCode);
+// The ISO 639 code of a language file's path, from its name
+// ("C:\\x\\German.lang" -> "de"); "en" for an empty path or an unknown name.
+CString LanguageCodeOfFile(const CString& strPath);
 
+// The language (name, version, file and translations) is one immutable
+// record that every change replaces as a whole, so threads that translate
+// texts while the user interface switches the language see either the old
+// or the new language, never one half loaded.
 class CTranslationSet {
  public:
   using TPair = std::pair<CString, CString>;
+
+  CTranslationSet();
+  CTranslationSet(const CTranslationSet& other);
+  CTranslationSet& operator=(const CTranslationSet& other);
 
   // A language file named without a folder lies in this folder (ends with a
   // separator); the program sets it to its own folder at start-up.
@@ -38,7 +51,8 @@ class CTranslationSet {
 
   // Replaces the translations by those of the file. An empty path empties
   // them and returns false (the built-in English). A file that opens is
-  // accepted, also without translations.
+  // accepted, also without translations; one that does not open leaves
+  // the language as it was.
   bool LoadLanguageFile(LPCTSTR pszPath);
   // The same over a file's contents already in memory.
   void LoadLanguageText(const char* pData, size_t nSize);
@@ -70,8 +84,8 @@ class CTranslationSet {
   // The pairs ordered by their case-folded originals (the file's order).
   std::vector<TPair> PairsByKey() const;
   // The pairs in the order they were added.
-  const std::vector<TPair>& PairsInOrder() const { return m_pairs; }
-  int GetCount() const { return int(m_pairs.size()); }
+  std::vector<TPair> PairsInOrder() const { return Current()->pairs; }
+  int GetCount() const { return int(Current()->pairs.size()); }
 
   // The ISO 639 code of the language, from the file's name
   // ("German.lang" -> "de"); "en" when unknown or no file is loaded.
@@ -84,21 +98,39 @@ class CTranslationSet {
   void RecordOriginal(uintptr_t nHandle, uintptr_t nNumber, const CString& text);
   bool FindOriginal(uintptr_t nHandle, uintptr_t nNumber, CString& strText) const;
 
-  const CString& GetLanguageName() const { return m_strLanguageName; }
-  void SetLanguageName(LPCTSTR pszName) { m_strLanguageName = pszName; }
-  int GetLanguageVersion() const { return m_nLanguageVersion; }
-  void SetLanguageVersion(int nVersion) { m_nLanguageVersion = nVersion; }
-  const CString& GetFilePath() const { return m_strFilePath; }
-  bool IsLoaded() const { return m_bLoaded; }
+  CString GetLanguageName() const { return Current()->strName; }
+  void SetLanguageName(LPCTSTR pszName);
+  int GetLanguageVersion() const { return Current()->nVersion; }
+  void SetLanguageVersion(int nVersion);
+  CString GetFilePath() const { return Current()->strFilePath; }
+  bool IsLoaded() const { return Current()->bLoaded; }
 
  private:
-  static std::string Folded(const CString& text);
+  struct TLanguage {
+    CString strName;
+    std::vector<TPair> pairs;              // insertion order
+    std::map<std::string, size_t> index;   // case-folded original -> place in pairs
+    CString strFilePath;
+    bool bLoaded = false;
+    int nVersion = 0;
+    void Add(const CString& original, const CString& translation);
+    // The translations of a language file's text.
+    void Read(const char* pData, size_t nSize);
+    void ClearPairs() {
+      pairs.clear();
+      index.clear();
+    }
+  };
+  using TLanguagePtr = std::shared_ptr<const TLanguage>;
 
-  CString m_strLanguageName;
-  std::vector<TPair> m_pairs;                  // insertion order
-  std::map<std::string, size_t> m_index;       // case-folded original -> place in m_pairs
+  static std::string Folded(const CString& text);
+  TLanguagePtr Current() const;
+  void Publish(std::shared_ptr<TLanguage> pLanguage);
+  // A copy of the current language to change and publish.
+  std::shared_ptr<TLanguage> Draft() const { return std::make_shared<TLanguage>(*Current()); }
+
+  mutable std::mutex m_lock;  // guards m_pLanguage, the pointer only
+  TLanguagePtr m_pLanguage;
+  // Only the user interface's thread records and reads originals.
   std::map<std::pair<uintptr_t, uintptr_t>, CString> m_originals;
-  CString m_strFilePath;
-  bool m_bLoaded = false;
-  int m_nLanguageVersion = 0;
 };

@@ -4,13 +4,21 @@
 // file is loaded into it.
 #pragma once
 
+#include <windows.h>
+
 #include "shell/langfile.h"
 
 class CWnd;
 
 CTranslationSet& GetTranslationSet();
 
-// Translates the window's menu, its children and its own text through the
-// program-wide set. With bKeepOriginals the English texts are remembered,
-// so that the window can be translated again after a change of language.
+// Translates the window's menu bar, its children (depth first) and its own
+// text through the program-wide set: combo-box items, list-view column
+// titles, status-bar parts and toolbar buttons item by item; edits keep
+// their text. With bKeepOriginals the English texts are remembered and put
+// back before each pass, so that the window can be translated again after a
+// change of language (and shows English again after a return to it).
 void TranslateWindow(CWnd* pWnd, bool bKeepOriginals);
+// The same for a menu and its submenus; with an owner window, its menu bar
+// is redrawn afterwards.
+void TranslateMenu(HMENU hMenu, CWnd* pOwner, bool bKeepOriginals);

@@ -2,6 +2,10 @@
 // main window at start, and the account typed into it logs on to the
 // loopback operator and is kept for the next start.
 #include <gtest/gtest.h>
+
+// The harness brings winsock2.h before windows.h.
+#include "program_harness.h"
+
 #include <windows.h>
 
 #include <string>
@@ -18,33 +22,11 @@ namespace {
 constexpr int kUserNameCombo = 1095;
 constexpr int kPasswordEdit = 1027;
 
-class CProgram {
- public:
-  ~CProgram() {
-    if (m_info.hProcess) {
-      if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
-      WaitForSingleObject(m_info.hProcess, testkit::kDeadlineMs);
-      CloseHandle(m_info.hProcess);
-      CloseHandle(m_info.hThread);
-    }
-  }
-  bool Start(const char* pszDesktop, const std::string& arguments) {
-    const std::string path = testkit::ModuleDirectory() + "phonaro.exe";
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    std::string desktop = pszDesktop;
-    si.lpDesktop = &desktop[0];
-    std::string commandLine = "\"" + path + "\" " + arguments;
-    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &m_info) != FALSE;
-  }
-  HWND WaitForWindow(const std::string& title) const {
-    return testkit::WaitForProcessWindow(m_info.hProcess, m_info.dwProcessId, title.c_str(), testkit::kDeadlineMs);
-  }
+using programtest::CChildProcess;
 
- private:
-  PROCESS_INFORMATION m_info = {};
-};
+HWND WaitForWindow(const CChildProcess& process, const char* pszTitle) {
+  return testkit::WaitForProcessWindow(process.Handle(), process.Id(), pszTitle, testkit::kDeadlineMs);
+}
 
 // The control of a window or of one of its descendants.
 HWND FindControl(HWND hWnd, int nId) {
@@ -67,7 +49,7 @@ HWND FindControl(HWND hWnd, int nId) {
 class AccountJourney : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(testkit::UseVirtualDesktop(kDesktop, 1024, 768));
+    ASSERT_TRUE(testkit::UseVirtualDesktop(programtest::kDesktop, 1024, 768));
     RegDeleteTreeA(HKEY_CURRENT_USER, AccountsKey().c_str());
     std::string error;
     ASSERT_TRUE(m_operator.Start(loopoperator::TOperatorOptions(), error)) << error;
@@ -79,14 +61,13 @@ class AccountJourney : public testing::Test {
            std::to_string(m_operator.UdpPort());
   }
 
-  static constexpr const char* kDesktop = "phonaro-app-test";
   loopoperator::COperatorProcess m_operator;
 };
 
 TEST_F(AccountJourney, WithoutAStoredAccountTheLogonDialogLogsOnAndKeepsTheUserName) {
-  CProgram program;
-  ASSERT_TRUE(program.Start(kDesktop, ServerArguments()));
-  HWND hDialog = program.WaitForWindow(PHONARO_PRODUCT_NAME " - Logon");
+  CChildProcess program;
+  ASSERT_TRUE(program.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, ServerArguments()));
+  HWND hDialog = WaitForWindow(program, PHONARO_PRODUCT_NAME " - Logon");
   ASSERT_NE(nullptr, hDialog) << "no logon dialog at start";
   // The dialog has a task-bar button of its own at start.
   EXPECT_NE(0, GetWindowLongA(hDialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
@@ -100,7 +81,7 @@ TEST_F(AccountJourney, WithoutAStoredAccountTheLogonDialogLogsOnAndKeepsTheUserN
   ASSERT_TRUE(PostMessageA(hDialog, WM_COMMAND, IDOK, 0));
 
   EXPECT_TRUE(m_operator.WaitForLog({"logon demo result 1"}));
-  EXPECT_NE(nullptr, program.WaitForWindow(PHONARO_PRODUCT_NAME " - demo")) << "no window titled with the user";
+  EXPECT_NE(nullptr, WaitForWindow(program, PHONARO_PRODUCT_NAME " - demo")) << "no window titled with the user";
   // The user name is kept; without AutoLogon the password is not.
   EXPECT_TRUE(testkit::WaitUntil([] {
     char szName[64] = "";
@@ -119,9 +100,9 @@ TEST_F(AccountJourney, WithoutAStoredAccountTheLogonDialogLogsOnAndKeepsTheUserN
 TEST_F(AccountJourney, AStoredUserNameWithoutPasswordIsOfferedInTheDialog) {
   const std::string key = AccountsKey();
   ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Username", REG_SZ, "demo", 5));
-  CProgram program;
-  ASSERT_TRUE(program.Start(kDesktop, ServerArguments()));
-  HWND hDialog = program.WaitForWindow(PHONARO_PRODUCT_NAME " - Logon");
+  CChildProcess program;
+  ASSERT_TRUE(program.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, ServerArguments()));
+  HWND hDialog = WaitForWindow(program, PHONARO_PRODUCT_NAME " - Logon");
   ASSERT_NE(nullptr, hDialog) << "no logon dialog at start";
   HWND hUserName = FindControl(hDialog, kUserNameCombo);
   HWND hPassword = FindControl(hDialog, kPasswordEdit);
@@ -135,7 +116,7 @@ TEST_F(AccountJourney, AStoredUserNameWithoutPasswordIsOfferedInTheDialog) {
   ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hDialog, IDOK)) != FALSE; }));
   ASSERT_TRUE(PostMessageA(hDialog, WM_COMMAND, IDOK, 0));
   EXPECT_TRUE(m_operator.WaitForLog({"logon demo result 1"}));
-  EXPECT_NE(nullptr, program.WaitForWindow(PHONARO_PRODUCT_NAME " - demo"));
+  EXPECT_NE(nullptr, WaitForWindow(program, PHONARO_PRODUCT_NAME " - demo"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // closes it to the notification area and ends the program through the Exit
 // command and its question.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/identity.h"
 #include "desktopapi/registry_permission_store.h"
 #include "operator/client/operator_process.h"
+#include "program_harness.h"
 #include "testkit/desktop.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -17,31 +19,7 @@
 
 namespace {
 
-class CProcess {
- public:
-  ~CProcess() {
-    if (m_info.hProcess) {
-      if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
-      CloseHandle(m_info.hProcess);
-      CloseHandle(m_info.hThread);
-    }
-  }
-  // The program starts on the named desktop.
-  bool Start(const std::string& path, const char* pszDesktop, const std::string& arguments = std::string()) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    std::string desktop = pszDesktop;
-    si.lpDesktop = &desktop[0];
-    std::string commandLine = "\"" + path + "\" " + arguments;
-    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &si, &m_info) != FALSE;
-  }
-  HANDLE Handle() const { return m_info.hProcess; }
-  DWORD Id() const { return m_info.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION m_info = {};
-};
+using CProcess = programtest::CChildProcess;
 
 // The main window's title: the product and its version.
 const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
@@ -129,10 +107,11 @@ TEST(MainWindow, LogsOnToTheOperatorWithTheCommandLinesAccount) {
     RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     testkit::TCapturedImage image;
     std::string saveError;
-    if (testkit::CaptureWindow(hWnd, image))
+    if (testkit::CaptureWindow(hWnd, image)) {
       EXPECT_TRUE(testkit::SavePng(image, testkit::ModuleDirectory() + "..\\screenshots\\main-window-logged-on.png",
                                    saveError))
           << saveError;
+    }
   }
 }
 
@@ -182,6 +161,84 @@ TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
   EXPECT_TRUE(client.WaitForLine("RECV 4 DIALTEXT 0800123"));
   // The program was asked once only.
   EXPECT_EQ(nullptr, testkit::WaitForProcessWindow(process.Handle(), process.Id(), kQuestionTitle, 0));
+}
+
+// The page of the main window that holds the control; null when none does.
+HWND FindPageWith(HWND hMain, int nControlId) {
+  for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+    if (GetDlgItem(hChild, nControlId)) return hChild;
+  return nullptr;
+}
+
+void KeepScreenshot(HWND hWnd, const char* pszName) {
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  testkit::TCapturedImage image;
+  std::string error;
+  if (testkit::CaptureWindow(hWnd, image)) {
+    EXPECT_TRUE(testkit::SavePng(image, testkit::ModuleDirectory() + "..\\screenshots\\" + pszName, error)) << error;
+  }
+}
+
+// Logged on, the window's tabs show its pages; the contacts page lists the
+// operator's contact book, and digits pressed on the dial pad go into the
+// dial box and are called with the call button.
+TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
+  const char* const pszDesktop = "phonaro-app-test";
+  ASSERT_TRUE(testkit::UseVirtualDesktop(pszDesktop, 1024, 768));
+  loopoperator::COperatorProcess server;
+  std::string error;
+  ASSERT_TRUE(server.Start(loopoperator::TOperatorOptions(), error)) << error;
+  CProcess process;
+  const std::string arguments = "-multistart -server:" + server.ServerAddress() +
+                                " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
+  ASSERT_TRUE(process.Start(testkit::ModuleDirectory() + "phonaro.exe", pszDesktop, arguments));
+  ASSERT_TRUE(server.WaitForLog({"pushed the book to demo"}));
+  HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - demo",
+                                            testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWnd) << "no window titled with the user";
+  auto settled = [hWnd] {
+    DWORD_PTR nResult = 0;
+    SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
+  };
+
+  // The contacts tab: the page with the contact list (1407) shows.
+  constexpr int kContactList = 1407;
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1051, 0));
+  HWND hContacts = nullptr;
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    settled();
+    hContacts = FindPageWith(hWnd, kContactList);
+    return hContacts && IsWindowVisible(hContacts) && IsWindowVisible(GetDlgItem(hContacts, kContactList));
+  }));
+  KeepScreenshot(hWnd, "page-contacts.png");
+
+  // The dial pad: its keys 0 (1003) and 1 to 7 (1004 to 1010).
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1052, 0));
+  HWND hDialPad = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    settled();
+    hDialPad = FindPageWith(hWnd, 1004);
+    return hDialPad && IsWindowVisible(hDialPad);
+  }));
+  EXPECT_FALSE(IsWindowVisible(hContacts));
+  for (int nKey : {1003, 1003, 1006, 1004, 1005, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010}) {
+    ASSERT_TRUE(PostMessageA(GetDlgItem(hDialPad, nKey), BM_CLICK, 0, 0));
+    settled();
+  }
+  constexpr int kDialBoxId = 1096;
+  char szDialBox[64] = "";
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    settled();
+    GetDlgItemTextA(hWnd, kDialBoxId, szDialBox, sizeof(szDialBox));
+    return std::string(szDialBox) == "0031201234567";
+  })) << szDialBox;
+  KeepScreenshot(hWnd, "page-dialpad.png");
+
+  // The call button calls the number at the operator.
+  constexpr int kCallButton = 1029;
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kCallButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(server.WaitForLog({"pstn call demo to", "201234567"}));
 }
 
 }  // namespace

@@ -276,7 +276,13 @@ TEST_F(DesktopApiBridgeTest, QuietCallStartAndTracing) {
   m_bridge.ApiLog("hidden");
   m_world.m_bTrace = true;
   m_bridge.ApiLog("shown");
-  EXPECT_EQ((std::vector<std::string>{"Call(0,+31201234567,0,1)", "Log(VoipApiDEBUG shown)"}), m_world.m_lines);
+  // A contact found by the server: a user is called as a user, a telephone
+  // number held as a contact is dialled.
+  EXPECT_TRUE(m_bridge.ApiStartCall(1, "carol", nCallId, false, "carol", eContactUser));
+  EXPECT_TRUE(m_bridge.ApiStartCall(1, "+31612345678", nCallId, false, "+31612345678", eContactPhone));
+  EXPECT_EQ((std::vector<std::string>{"Call(0,+31201234567,0,1)", "Log(VoipApiDEBUG shown)", "Call(1,carol,0,0)",
+                                      "Call(2,+31612345678,0,0)"}),
+            m_world.m_lines);
 }
 
 TEST_F(DesktopApiBridgeTest, CallRequestsOnTheWindowsThread) {

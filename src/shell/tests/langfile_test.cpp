@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <atomic>
 
 #include "shell/langfile.h"
 
@@ -111,7 +113,12 @@ TEST(LanguageFile, EmptyOrMissingFilesAndHeaders) {
   EXPECT_EQ(0, set.GetCount());
   EXPECT_FALSE(set.IsLoaded());
   EXPECT_STREQ("en", set.GetLanguageCode());
+  // A file that does not open keeps the language the windows show.
+  set.SetTranslations("Deutsch", 4, {{"Yes", "Ja"}});
   EXPECT_FALSE(set.LoadLanguageFile("/nonexistent/folder/x.lang"));
+  EXPECT_EQ(1, set.GetCount());
+  EXPECT_STREQ("Deutsch", set.GetLanguageName());
+  EXPECT_EQ(4, set.GetLanguageVersion());
 
   const struct {
     const char* pszFile;
@@ -143,11 +150,7 @@ TEST(LanguageFile, LanguageCodesFromFileNames) {
       {"Klingon.lang", "en"},        {"french", "fr"},      {"Latvian, Lettish.lang", "lv"},
       {"d:\\Italiano.lang.bak", "it"},
   };
-  for (const auto& c : cases) {
-    CTranslationSet set;
-    set.LoadLanguageFile(c.pszPath);  // missing files still name their language
-    EXPECT_STREQ(c.pszCode, set.GetLanguageCode()) << c.pszPath;
-  }
+  for (const auto& c : cases) EXPECT_STREQ(c.pszCode, LanguageCodeOfFile(c.pszPath)) << c.pszPath;
   CString code = "untouched";
   EXPECT_FALSE(LanguageNameToIsoCode("Elvish", code));
   EXPECT_STREQ("untouched", code);
@@ -171,3 +174,37 @@ TEST(LanguageFile, OriginalsSurviveALanguageChange) {
 }
 
 }  // namespace
+
+// Texts are translated on other threads while the user interface switches
+// the language: every lookup finds the text in the old or the new
+// language, never in an emptied or half-filled table.
+TEST(LanguageFile, ReadersSeeWholeLanguagesWhileTheLanguageSwitches) {
+  auto language = [](const char* pszWord) {
+    std::string text = "FILEVERSION=2\r\nLANGUAGE=" + std::string(pszWord) + "\r\nLANGVERSION=1\r\n";
+    for (int i = 0; i < 300; ++i)
+      text += "ORIGINAL=Text " + std::to_string(i) + "\r\nTRANSLATION=" + pszWord + " " + std::to_string(i) + "\r\n";
+    return text;
+  };
+  const std::string first = language("Eins");
+  const std::string second = language("Zwei");
+  CTranslationSet set;
+  set.LoadLanguageText(first.data(), first.size());
+  std::atomic<bool> bStop{false};
+  std::atomic<int> nBad{0};
+  std::thread reader([&] {
+    while (!bStop) {
+      CString text = "Text 299";
+      if (!set.TranslateString(text) || (text != "Eins 299" && text != "Zwei 299")) ++nBad;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    const std::string& next = i % 2 ? first : second;
+    set.LoadLanguageText(next.data(), next.size());
+    CTranslationSet other;
+    other.LoadLanguageText(first.data(), first.size());
+    set.AssignLanguage(other);
+  }
+  bStop = true;
+  reader.join();
+  EXPECT_EQ(0, nBad.load());
+}

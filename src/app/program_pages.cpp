@@ -1,0 +1,80 @@
+#include "app/program_pages.h"
+
+#include "base/usersettings.h"
+#include "kernel/contact_group.h"
+#include "kernel/kernel.h"
+
+namespace {
+
+// The logged-on user's settings, read afresh: the open groups are kept
+// per user.
+CString ReadOpenGroups(CKernel& kernel) {
+  CUserSettings settings(nullptr);
+  if (!settings.Load(kernel.GetUserName())) return CString();
+  return settings.GetExpandedGroups();
+}
+
+void WriteOpenGroups(CKernel& kernel, const CString& strText) {
+  CUserSettings settings(nullptr);
+  if (!settings.Load(kernel.GetUserName())) return;
+  settings.SetExpandedGroups(strText);
+  settings.Save();
+}
+
+}  // namespace
+
+CProgramPages::CProgramPages(CKernel& kernel) : m_kernel(kernel) {
+  m_services.start.fnIsLoggedOn = [this] { return m_kernel.IsLoggedOn(); };
+  BindContacts();
+}
+
+void CProgramPages::BindContacts() {
+  TContactsPageServices& contacts = m_services.contacts;
+  contacts.fnGetContact = [this](const CString& strUserName, int32_t nKind, CContact& contact) {
+    return m_kernel.GetContactStore().GetContact(strUserName, nKind, contact);
+  };
+  // A group's parent travels in the group element's type field.
+  contacts.fnGetGroup = [this](int32_t nGroupId, int32_t& nParentId, CString& strName) {
+    CContactGroup group;
+    if (!m_kernel.GetGroupStore().GetGroup(nGroupId, group)) return false;
+    nParentId = group.m_nType;
+    strName = group.m_strName;
+    return true;
+  };
+  contacts.fnOpenGroups = [this] { return ReadOpenGroups(m_kernel); };
+  contacts.fnSetOpenGroups = [this](const CString& strText) { WriteOpenGroups(m_kernel, strText); };
+  contacts.fnLookupMostUsed = [this](const CString& strDestination, int32_t nCountry, int32_t nType,
+                                     TMostUsedEntry& entry) {
+    return m_kernel.GetMostUsed().GetEntry(strDestination, nCountry, nType, entry);
+  };
+  contacts.fnFindContactByNumber = [this](const CString& strNumber, int32_t nCountry, CString& strUserName,
+                                          int32_t& nKind) {
+    bool bAmbiguous = false;
+    return m_kernel.GetContactStore().FindByNumber(strNumber, nCountry, strUserName, nKind, bAmbiguous, true) &&
+           !bAmbiguous;
+  };
+  contacts.fnDeleteContact = [this](const CString& strUserName, int32_t nKind) {
+    CContact contact;
+    if (m_kernel.GetContactStore().GetContact(strUserName, nKind, contact)) m_kernel.SendContactRemoved(contact);
+  };
+  contacts.fnDeleteGroup = [this](int32_t nGroupId) {
+    CContactGroup group;
+    if (m_kernel.GetGroupStore().GetGroup(nGroupId, group)) m_kernel.RemoveGroup(group);
+  };
+  contacts.fnSetContactGroups = [this](const CContact& contact) { m_kernel.MoveContactToGroup(contact); };
+  contacts.fnModifyGroup = [this](int32_t nGroupId, int32_t nParentId, const CString& strName) {
+    m_kernel.GetGroupStore().UpdateGroup(nGroupId, CContactGroup(nGroupId, nParentId, strName));
+    m_kernel.SendGroupUpdate(nGroupId);
+  };
+  contacts.fnModifyContact = [this](const CString& strOldUserName, const CContact& contact) {
+    CContact copy(contact);
+    m_kernel.ModifyContact(strOldUserName, copy);
+  };
+  contacts.fnRemoveMostUsed = [this](const CString& strDestination, int32_t nCountry, int32_t nType) {
+    CMostUsedContacts& mostUsed = m_kernel.GetMostUsed();
+    if (!mostUsed.Remove(strDestination, nCountry, nType)) return false;
+    mostUsed.Save();
+    return true;
+  };
+  contacts.fnClearMostUsed = [this] { return m_kernel.GetMostUsed().RemoveAllAndSave(); };
+}

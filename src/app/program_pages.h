@@ -1,0 +1,24 @@
+// The pages' services that reach the kernel's stores: contacts, groups and
+// the most-used list for the contacts page, the logon state for the start
+// page. The main window adds what is its own (the dial box, calls, pages,
+// message boxes) when it makes the pages.
+#pragma once
+
+#include "pages/main_window_pages.h"
+
+class CKernel;
+
+class CProgramPages {
+ public:
+  explicit CProgramPages(CKernel& kernel);
+  CProgramPages(const CProgramPages&) = delete;
+  CProgramPages& operator=(const CProgramPages&) = delete;
+
+  const TMainWindowPageServices& Services() const { return m_services; }
+
+ private:
+  void BindContacts();
+
+  CKernel& m_kernel;
+  TMainWindowPageServices m_services;
+};

@@ -1,0 +1,108 @@
+// phonaro.exe logged on to the loopback operator places calls: driven
+// through its desktop control API to the operator's echo user and to a
+// number at the operator's gateway, and from a second start's callto:
+// argument. Each call is followed through the API's notifications and the
+// operator's log, and ended.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_harness.h"
+#include "testkit/wait.h"
+
+namespace {
+
+using programtest::CallIdOf;
+using programtest::CChildProcess;
+using programtest::CProgramUnderTest;
+using programtest::TApiLine;
+
+// The main window's dial box.
+constexpr int kDialBoxId = 1096;
+
+class ProgramCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string strError;
+    ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
+    ASSERT_TRUE(m_program.AttachApi(strError)) << strError;
+  }
+
+  // The call id the answer to a CALL command names; -1 when none started.
+  long PlaceCall(const std::string& strTarget) {
+    std::string strAnswer;
+    if (!m_program.WaitForAnswer(m_program.Send("CALL " + strTarget), strAnswer)) return -1;
+    EXPECT_EQ(std::string::npos, strAnswer.find("FAILED")) << strAnswer;
+    return strAnswer.find("FAILED") == std::string::npos ? CallIdOf(strAnswer) : -1;
+  }
+
+  bool WaitForStatus(long nCallId, const char* pszStatus) {
+    return m_program.WaitForApiText("CALL " + std::to_string(nCallId) + " STATUS " + pszStatus);
+  }
+
+  // Ends the call through the API and waits for its end to be reported.
+  void HangUp(long nCallId) {
+    m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS FINISHED");
+    EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
+  }
+
+  CProgramUnderTest m_program;
+};
+
+TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
+  const long nCallId = PlaceCall("echo123");
+  ASSERT_GE(nCallId, 0);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"echo call demo id"}));
+  EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
+  // The program's media reaches the echo user, which sends it back.
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"echo first frame"}));
+  m_program.SaveScreenshot("program-echo-call");
+  HangUp(nCallId);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
+}
+
+TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {
+  std::string strRest;
+  ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000", &strRest)) << strRest;
+  const long nCallId = PlaceCall("+31201234567");
+  ASSERT_GE(nCallId, 0);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
+  // The gateway's stream receives the program's frames.
+  ASSERT_TRUE(m_program.Operator().WaitForLog({"media stream", "pstn udp"}));
+  std::string strStreams;
+  ASSERT_TRUE(m_program.Operator().Ok("stream list", &strStreams));
+  const std::string strStream = strStreams.substr(strStreams.find_first_not_of(' '));
+  ASSERT_FALSE(strStream.empty());
+  const std::string strId = strStream.substr(0, strStream.find(' '));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    std::string strHeard;
+    return m_program.Operator().Ok("stream heard " + strId + " 1000", &strHeard) &&
+           strHeard.find("frames=0 ") == std::string::npos && strHeard.find("frames=") != std::string::npos;
+  }));
+  m_program.SaveScreenshot("program-gateway-call");
+  HangUp(nCallId);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"statistics demo"}));
+}
+
+// A second start with a callto: argument leaves the number to the running
+// program, which calls it, and ends by itself.
+TEST_F(ProgramCalls, ASecondStartsCalltoNumberIsCalledByTheRunningProgram) {
+  const size_t nBefore = m_program.ApiLines().size();
+  CChildProcess second;
+  ASSERT_TRUE(m_program.StartAgain("-callto:+31207654321", second));
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(second.WaitForExit(dwExitCode)) << "the second start does not end";
+  EXPECT_EQ(0u, dwExitCode);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "207654321"}));
+  // The dial box shows the number without its link prefix.
+  EXPECT_EQ("+31207654321", m_program.ControlText(kDialBoxId));
+  TApiLine connected;
+  ASSERT_TRUE(m_program.WaitForApi(
+      [](const TApiLine& line) { return line.strText.find(" STATUS INPROGRESS") != std::string::npos; }, &connected,
+      nBefore));
+  HangUp(CallIdOf(connected.strText));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "program_harness.h"
+
+#include <cstdlib>
+
+#include "base/identity.h"
+#include "desktopapi/registry_permission_store.h"
+#include "testkit/desktop.h"
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+#include "version.h"
+
+namespace programtest {
+
+namespace {
+
+std::string ProgramPath() { return testkit::ModuleDirectory() + "phonaro.exe"; }
+
+// The key where the program keeps the programs the user always allows.
+CString ApiPermissionKey() { return "Software\\" + GetBrandCompanyName() + "\\phonaro\\VoipApi"; }
+
+// "RECV <n> <text>" as the test client prints what the program sent.
+bool ParseApiLine(const std::string& strLine, TApiLine& line) {
+  if (strLine.rfind("RECV ", 0) != 0) return false;
+  char* pEnd = nullptr;
+  line.nCommand = unsigned(std::strtoul(strLine.c_str() + 5, &pEnd, 10));
+  if (pEnd == strLine.c_str() + 5) return false;
+  line.strText = *pEnd == ' ' ? std::string(pEnd + 1) : std::string();
+  return true;
+}
+
+}  // namespace
+
+CChildProcess::~CChildProcess() {
+  if (!m_info.hProcess) return;
+  if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
+  CloseHandle(m_info.hProcess);
+  CloseHandle(m_info.hThread);
+}
+
+bool CChildProcess::Start(const std::string& strPath, const char* pszDesktop, const std::string& strArguments) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  std::string strDesktop = pszDesktop;
+  si.lpDesktop = &strDesktop[0];
+  std::string strCommandLine = "\"" + strPath + "\" " + strArguments;
+  return CreateProcessA(strPath.c_str(), &strCommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &m_info) != FALSE;
+}
+
+bool CChildProcess::WaitForExit(DWORD& dwExitCode) {
+  if (!m_info.hProcess || WaitForSingleObject(m_info.hProcess, testkit::kDeadlineMs) != WAIT_OBJECT_0) return false;
+  return GetExitCodeProcess(m_info.hProcess, &dwExitCode) != FALSE;
+}
+
+CProgramUnderTest::CProgramUnderTest() = default;
+
+CProgramUnderTest::~CProgramUnderTest() {
+  // The client first, so that the program's end is not slowed by sends to it.
+  m_pApi.reset();
+}
+
+bool CProgramUnderTest::Start(const std::string& strUser, const std::string& strPassword, std::string& strError) {
+  if (!testkit::UseVirtualDesktop(kDesktop, 1024, 768)) {
+    strError = "no virtual desktop";
+    return false;
+  }
+  if (!m_operator.Start(loopoperator::TOperatorOptions(), strError)) return false;
+  // The test client may drive the program without being asked about.
+  CRegistryPermissionStore store(HKEY_CURRENT_USER, ApiPermissionKey());
+  store.SetAlwaysAllowed((testkit::ModuleDirectory() + "desktopapi_client.exe").c_str());
+  const std::string strArguments = "-multistart -nosplash -server:" + m_operator.ServerAddress() +
+                                   " -port:" + std::to_string(m_operator.UdpPort()) + " -Username:" + strUser +
+                                   " -Password:" + strPassword;
+  if (!m_process.Start(ProgramPath(), kDesktop, strArguments)) {
+    strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
+    return false;
+  }
+  if (!m_operator.WaitForLog({"logon " + strUser + " result 1"})) {
+    strError = "the operator logged no logon of " + strUser;
+    return false;
+  }
+  const std::string strTitle = std::string(PHONARO_PRODUCT_NAME) + " - " + strUser;
+  m_hWnd = testkit::WaitForProcessWindow(m_process.Handle(), m_process.Id(), strTitle.c_str(), testkit::kDeadlineMs);
+  if (!m_hWnd) {
+    strError = "no window titled " + strTitle;
+    return false;
+  }
+  return true;
+}
+
+bool CProgramUnderTest::AttachApi(std::string& strError) {
+  m_pApi = std::make_unique<CApiClientProcess>();
+  if (!m_pApi->Start()) {
+    strError = "the API test client did not start";
+    return false;
+  }
+  if (!m_pApi->WaitForLine("ATTACHED")) {
+    strError = "the program's API did not answer the test client";
+    return false;
+  }
+  std::string strAnswer;
+  if (!WaitForAnswer(Send("PING"), strAnswer) || strAnswer != "PONG") {
+    strError = "no PONG: " + strAnswer;
+    return false;
+  }
+  return true;
+}
+
+bool CProgramUnderTest::StartAgain(const std::string& strArguments, CChildProcess& process) {
+  return process.Start(ProgramPath(), kDesktop, strArguments);
+}
+
+unsigned CProgramUnderTest::Send(const std::string& strCommand) {
+  if (!m_pApi || !m_pApi->Send(strCommand)) return 0;
+  return m_nNextCommand++;
+}
+
+std::vector<TApiLine> CProgramUnderTest::ApiLines() {
+  std::vector<TApiLine> lines;
+  if (!m_pApi) return lines;
+  for (const std::string& strLine : m_pApi->Lines()) {
+    TApiLine line;
+    if (ParseApiLine(strLine, line)) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool CProgramUnderTest::WaitForApi(const std::function<bool(const TApiLine&)>& fnAccept, TApiLine* pFound,
+                                   size_t nFrom) {
+  return testkit::WaitUntil([&] {
+    const std::vector<TApiLine> lines = ApiLines();
+    for (size_t i = nFrom; i < lines.size(); ++i) {
+      if (!fnAccept(lines[i])) continue;
+      if (pFound) *pFound = lines[i];
+      return true;
+    }
+    return false;
+  });
+}
+
+bool CProgramUnderTest::WaitForAnswer(unsigned nCommand, std::string& strAnswer) {
+  TApiLine found;
+  if (nCommand == 0 || !WaitForApi([nCommand](const TApiLine& line) { return line.nCommand == nCommand; }, &found))
+    return false;
+  strAnswer = found.strText;
+  return true;
+}
+
+bool CProgramUnderTest::WaitForApiText(const std::string& strText, size_t nFrom) {
+  return WaitForApi([&strText](const TApiLine& line) { return line.strText == strText; }, nullptr, nFrom);
+}
+
+std::string CProgramUnderTest::ControlText(int nControlId) {
+  char szText[256] = "";
+  // Through the window's own thread, so the text is the one it shows now.
+  SendMessageTimeoutA(GetDlgItem(m_hWnd, nControlId), WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  return szText;
+}
+
+void CProgramUnderTest::SaveScreenshot(const std::string& strName) {
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  testkit::TCapturedImage image;
+  const std::string strFolder = testkit::ModuleDirectory() + "..\\screenshots";
+  std::string strError;
+  if (testkit::CaptureWindow(m_hWnd, image) && testkit::CreateDirectories(strFolder))
+    testkit::SavePng(image, strFolder + "\\" + strName + ".png", strError);
+}
+
+long CallIdOf(const std::string& strText) {
+  if (strText.rfind("CALL ", 0) != 0) return -1;
+  char* pEnd = nullptr;
+  const long nId = std::strtol(strText.c_str() + 5, &pEnd, 10);
+  return pEnd == strText.c_str() + 5 ? -1 : nId;
+}
+
+}  // namespace programtest

@@ -1,0 +1,101 @@
+// phonaro.exe as its user meets it, for the whole-program tests: the
+// loopback operator, the program itself started in the tests' virtual
+// desktop and logged on to the operator, and the project's desktop-API test
+// client attached to it, with the user's permission for that client given
+// beforehand. Tests drive the program through the API and its windows, and
+// check what happened through the operator's log, the API's notifications
+// and the window; screenshots go to build/win/screenshots for people to
+// look at.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apiclient/api_client_process.h"
+#include "operator/client/operator_process.h"
+
+namespace programtest {
+
+// The virtual desktop every whole-program test shares with the program.
+constexpr const char* kDesktop = "phonaro-app-test";
+
+// A started program, ended (if still running) when this object goes.
+class CChildProcess {
+ public:
+  CChildProcess() = default;
+  CChildProcess(const CChildProcess&) = delete;
+  CChildProcess& operator=(const CChildProcess&) = delete;
+  ~CChildProcess();
+
+  // Starts the program on the named desktop.
+  bool Start(const std::string& strPath, const char* pszDesktop, const std::string& strArguments = std::string());
+  // Waits for its end (false: it still runs at the deadline) and gives its code.
+  bool WaitForExit(DWORD& dwExitCode);
+  HANDLE Handle() const { return m_info.hProcess; }
+  DWORD Id() const { return m_info.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION m_info = {};
+};
+
+// One line the API sent: the number of the command it answers (0 for a
+// notification) and its text.
+struct TApiLine {
+  unsigned nCommand = 0;
+  std::string strText;
+};
+
+class CProgramUnderTest {
+ public:
+  CProgramUnderTest();
+  ~CProgramUnderTest();
+
+  // Starts the operator, then the program logged on as the user; true once
+  // the operator has logged the user on and the window's title names the
+  // user. The error says which step failed.
+  bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError);
+  // Starts the test client and waits until the program's API answers it.
+  bool AttachApi(std::string& strError);
+
+  // A further start of phonaro.exe with the arguments, next to the running
+  // program (a second start hands its request over and ends).
+  bool StartAgain(const std::string& strArguments, CChildProcess& process);
+
+  loopoperator::COperatorProcess& Operator() { return m_operator; }
+  CChildProcess& Process() { return m_process; }
+  HWND Window() const { return m_hWnd; }
+
+  // Sends a command through the API; its number, for finding its answer.
+  unsigned Send(const std::string& strCommand);
+  // Waits for a line from the API that the predicate accepts, looking at
+  // lines from the nFrom-th on; false at the deadline.
+  bool WaitForApi(const std::function<bool(const TApiLine&)>& fnAccept, TApiLine* pFound = nullptr,
+                  size_t nFrom = 0);
+  // The answer to command nCommand.
+  bool WaitForAnswer(unsigned nCommand, std::string& strAnswer);
+  // A line with exactly this text, whatever it answers.
+  bool WaitForApiText(const std::string& strText, size_t nFrom = 0);
+  std::vector<TApiLine> ApiLines();
+
+  // The text of a control of the main window (the dial box, ...).
+  std::string ControlText(int nControlId);
+  // Saves what the window shows as screenshots\<strName>.png.
+  void SaveScreenshot(const std::string& strName);
+
+ private:
+  loopoperator::COperatorProcess m_operator;
+  CChildProcess m_process;
+  std::unique_ptr<CApiClientProcess> m_pApi;
+  unsigned m_nNextCommand = 1;
+  HWND m_hWnd = nullptr;
+};
+
+// The call id of a notification "CALL <id> ..." (-1 when it is none).
+long CallIdOf(const std::string& strText);
+
+}  // namespace programtest
