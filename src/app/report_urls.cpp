@@ -154,3 +154,24 @@ CString BuildWebPageUrlFrom(LPCTSTR pszWwwUrl, LPCTSTR pszVersionsUrl, int nPage
   url += PercentEncode(pszLanguageCode);
   return url;
 }
+
+CString BuildRemoteFileUrl(LPCTSTR pszClientUrl, LPCTSTR pszDirectory, LPCTSTR pszName, ERemoteFileForm form) {
+  CString directory(pszDirectory);
+  directory.Trim('/');
+  CString path;
+  // Each part of the directory is encoded on its own; the separators stay.
+  int nStart = 0;
+  while (!directory.IsEmpty() && nStart <= directory.GetLength()) {
+    int nSlash = directory.Find('/', nStart);
+    if (nSlash < 0) nSlash = directory.GetLength();
+    path += "/" + PercentEncode(directory.Mid(nStart, nSlash - nStart));
+    nStart = nSlash + 1;
+  }
+  const CString name = PercentEncode(pszName);
+  switch (form) {
+    case ERemoteFileForm::kSetup: return CString(pszClientUrl) + path + "/Setup" + name;
+    case ERemoteFileForm::kZip: return CString(pszClientUrl) + path + "/" + name + ".zip";
+    case ERemoteFileForm::kPlain: break;
+  }
+  return CString(pszClientUrl) + path + "/" + name;
+}

@@ -96,3 +96,11 @@ CString BuildVersionRequestUrl(LPCTSTR pszClientUrl, const TVersionQuery& query)
 // the page's path, "&lang=" and the language code; page 5 is the versions
 // address alone.
 CString BuildWebPageUrlFrom(LPCTSTR pszWwwUrl, LPCTSTR pszVersionsUrl, int nPageId, LPCTSTR pszLanguageCode);
+
+// The three places a file of a release may be downloaded from, in the order
+// they are tried: client site + directory + "/Setup" + name, the same with
+// "/" + name + ".zip", and "/" + name. The directory loses its "/" at both
+// ends and gets one in front when something is left; the name and the
+// directory's parts are percent-encoded.
+enum class ERemoteFileForm { kSetup, kZip, kPlain };
+CString BuildRemoteFileUrl(LPCTSTR pszClientUrl, LPCTSTR pszDirectory, LPCTSTR pszName, ERemoteFileForm form);

@@ -2,6 +2,8 @@
 
 #include "app/update_check.h"
 
+#include <wininet.h>
+
 #include <cstdlib>
 
 #include "app/report_urls.h"
@@ -40,7 +42,45 @@ TVersionQuery VersionQuery(unsigned nMode, LPCTSTR pszUserName) {
   return query;
 }
 
+// One probe of a download: true when the server answers "200" with a
+// length. The reply is closed without reading its body.
+bool ProbeDownload(HINTERNET hSession, const CString& url, DWORD& nSize) {
+  const HINTERNET hUrl = InternetOpenUrlA(hSession, url, nullptr, 0,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_BINARY, 1);
+  if (!hUrl) return false;
+  char szStatus[32] = {};
+  DWORD nLength = sizeof szStatus;
+  bool bFound = HttpQueryInfoA(hUrl, HTTP_QUERY_STATUS_CODE, szStatus, &nLength, nullptr) &&
+                CString(szStatus) == "200";
+  if (bFound) {
+    char szSize[32] = {};
+    nLength = sizeof szSize;
+    bFound = HttpQueryInfoA(hUrl, HTTP_QUERY_CONTENT_LENGTH, szSize, &nLength, nullptr) != FALSE;
+    if (bFound) nSize = DWORD(strtoul(szSize, nullptr, 10));
+  }
+  InternetCloseHandle(hUrl);
+  return bFound;
+}
+
 }  // namespace
+
+bool GetRemoteFileInfo(void* hSession, const CString& strDirectory, const CString& strName, DWORD& nSize, bool& bZip,
+                       bool& bSetup, bool& bThird, CString& strError) {
+  bZip = bSetup = bThird = false;
+  const CString site = GetClientUrl();
+  if (ProbeDownload(hSession, BuildRemoteFileUrl(site, strDirectory, strName, ERemoteFileForm::kSetup), nSize)) {
+    bSetup = true;
+    return true;
+  }
+  if (ProbeDownload(hSession, BuildRemoteFileUrl(site, strDirectory, strName, ERemoteFileForm::kZip), nSize)) {
+    bZip = true;
+    return true;
+  }
+  if (ProbeDownload(hSession, BuildRemoteFileUrl(site, strDirectory, strName, ERemoteFileForm::kPlain), nSize))
+    return true;
+  strError.Empty();
+  return false;
+}
 
 bool CProgramFolderFacts::FileExists(LPCTSTR pszName) {
   const DWORD nAttributes = GetFileAttributesA(m_strFolder + pszName);
@@ -73,6 +113,11 @@ bool RequestLatestVersion(bool& bNewer, unsigned nMode, LPCTSTR pszUserName, std
   }
   CProgramFolderFacts facts(GetProgramFolder());
   CUpdateReplyReader reader(facts);
+  // The downloads of the files to replace are looked up for the live
+  // update's list only.
+  HINTERNET hSession = nullptr;
+  if (pEntries) hSession = InternetOpenA("version request", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  bool bResult = true;
   size_t nStart = 0;
   const std::string& body = result.strBody;
   while (nStart < body.size()) {
@@ -82,10 +127,20 @@ bool RequestLatestVersion(bool& bNewer, unsigned nMode, LPCTSTR pszUserName, std
     std::string line = body.substr(nStart, nEnd - nStart);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     nStart = nEnd + 1;
-    if (reader.ReadLine(line.c_str()) && pEntries) pEntries->push_back(reader.LastEntry());
+    if (!reader.ReadLine(line.c_str()) || !pEntries) continue;
+    TUpdateEntry entry = reader.LastEntry();
+    CString strProbeError;
+    if (!entry.bDelete && !(hSession && GetRemoteFileInfo(hSession, entry.strDirectory, entry.strName, entry.nSize,
+                                                           entry.bZip, entry.bSetup, entry.bThird, strProbeError))) {
+      strError += "Unable to get the size of one of the files that should be updated";
+      bResult = false;
+      break;
+    }
+    pEntries->push_back(entry);
   }
+  if (hSession) InternetCloseHandle(hSession);
   bNewer = reader.IsNewer();
-  return true;
+  return bResult;
 }
 
 CUpdateCheckThread::CUpdateCheckThread() : m_hStop(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}

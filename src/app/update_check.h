@@ -18,6 +18,14 @@
 bool RequestLatestVersion(bool& bNewer, unsigned nMode, LPCTSTR pszUserName, std::vector<TUpdateEntry>* pEntries,
                           CString& strError);
 
+// Finds a file's download under the server directory of the client site:
+// as a setup program, as a zip archive or as itself, in that order; the
+// first answer "200" with a length gives the size and sets the form's flag.
+// Only the headers are read. False, with the error text emptied, when none
+// is there.
+bool GetRemoteFileInfo(void* hSession, const CString& strDirectory, const CString& strName, DWORD& nSize, bool& bZip,
+                       bool& bSetup, bool& bThird, CString& strError);
+
 // The program folder as the reply's decisions see it.
 class CProgramFolderFacts : public IUpdateFacts {
  public:

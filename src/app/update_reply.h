@@ -32,6 +32,11 @@ struct TUpdateEntry {
   CString strLocalVersion;   // empty when the file is missing
   CString strRemoteVersion;
   bool bDelete = false;
+  // Where the download lies and how big it is (GetRemoteFileInfo).
+  DWORD nSize = 0;
+  bool bZip = false;
+  bool bSetup = false;
+  bool bThird = false;
 };
 
 // True for a name that stays inside the program folder: not empty, no

@@ -8,6 +8,7 @@
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
@@ -67,6 +68,9 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kApiPermissionQuestion, OnApiPermissionQuestion)
   ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
   ON_MESSAGE(MainWindowMessages::kStartLogon, OnStartLogon)
+  ON_MESSAGE(MainWindowMessages::kMessengerContacts, OnMessengerContacts)
+  ON_MESSAGE(MainWindowMessages::kSkypeContacts, OnSkypeContacts)
+  ON_MESSAGE(MainWindowMessages::kOutlookContacts, OnOutlookContacts)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
@@ -91,6 +95,9 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_LOGOFF, OnLogoff)
   ON_COMMAND(ID_STATUS_ONLINE, OnStatusOnline)
   ON_COMMAND(ID_STATUS_OFFLINE, OnLogoff)
+  ON_COMMAND(ID_IMPORT_MSN, OnImportMessenger)
+  ON_COMMAND(ID_IMPORT_SKYPE, OnImportSkype)
+  ON_COMMAND(ID_IMPORT_OUTLOOK, OnImportOutlook)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)

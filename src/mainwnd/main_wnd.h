@@ -34,6 +34,7 @@ class IApiPermissionStore;
 class ILogonDialogPort;
 class IRelogonDialogPort;
 class CMainWndCallParts;
+class CMainWndImportParts;
 class ICallKernel;
 class CHistoryHandover;
 class CServerMessageRouter;
@@ -207,6 +208,13 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
   // The logon dialog the start asked for (main_wnd_account.cpp).
   LRESULT OnStartLogon(WPARAM wParam, LPARAM lParam);
+  // The contact import's readers and commands (main_wnd_import.cpp).
+  LRESULT OnMessengerContacts(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSkypeContacts(WPARAM wParam, LPARAM lParam);
+  LRESULT OnOutlookContacts(WPARAM wParam, LPARAM lParam);
+  void OnImportMessenger();
+  void OnImportSkype();
+  void OnImportOutlook();
 
   // Commands.
   void OnCloseButton();
@@ -235,6 +243,7 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CMainExitSteps;
   friend class CMainWndCallParts;
   friend class CMainWndApiParts;
+  friend class CMainWndImportParts;
 
   // A click on the missed-call or history notice; true when it was one.
   bool HandleNoticeClick(MSG* pMsg);
@@ -278,6 +287,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
   // The desktop control API, while its server runs.
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
+  // The import wizards and the readers of other programs' contacts.
+  std::unique_ptr<CMainWndImportParts> m_pImportParts;
   std::unique_ptr<CMainWindowPages> m_pPages;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.

@@ -85,7 +85,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void ClearAccountInfo() override;
   void UpdateBanner(const CString& strUserName) override;
   void ResetVerification() override {}
-  void ResumeTellAFriend() override {}
+  void ResumeTellAFriend() override;
   void OpenOwnProfileDialog() override;
   void StopContactsModule() override {}
   bool StartContactsModule(CString&, uint32_t&) override { return true; }

@@ -9,6 +9,7 @@
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
@@ -134,6 +135,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
 
   m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory,
                                                     m_services.pMessages);
+  m_pImportParts = std::make_unique<CMainWndImportParts>(*this, m_pKernel, *m_pCallParts, *m_pCallParts);
   StartDesktopApi();
   InitKernel();
 

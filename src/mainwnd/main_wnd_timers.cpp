@@ -3,6 +3,7 @@
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
 
@@ -50,6 +51,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
       case eCreditLayout:
         ArrangeCreditStrip();
+        break;
+      case eSkypeClientStop:
+        if (m_pImportParts) m_pImportParts->OnSkypeStopTimer();
         break;
       case eCallWaitingBeep:
         if (m_pCallParts) m_pCallParts->OnCallWaitingTimer();

@@ -20,6 +20,7 @@ enum ETimer : uint32_t {
   eStartup = 11,
   eKeepAwake = 12,
   eWeeklyStats = 13,
+  eSkypeClientStop = 16,
   eTrayIconRetry = 29,
   eTrayIconRepaint = 30,
   eCallIndicator = 31,

@@ -133,3 +133,21 @@ TEST(ReportUrls, WebPages) {
 }
 
 }  // namespace
+
+TEST(ReportUrls, RemoteFileAddressesInTheOrderTheyAreTried) {
+  const struct {
+    const char* pszDirectory;
+    const char* pszName;
+    ERemoteFileForm form;
+    const char* pszUrl;
+  } cases[] = {
+      {"/release/", "phonaro.exe", ERemoteFileForm::kSetup, "http://x.example/release/Setupphonaro.exe"},
+      {"release", "phonaro.exe", ERemoteFileForm::kZip, "http://x.example/release/phonaro.exe.zip"},
+      {"//a/b//", "German.lang", ERemoteFileForm::kPlain, "http://x.example/a/b/German.lang"},
+      {"", "codec.dll", ERemoteFileForm::kPlain, "http://x.example/codec.dll"},
+      {"///", "codec.dll", ERemoteFileForm::kZip, "http://x.example/codec.dll.zip"},
+      {"new release", "my file?.dll", ERemoteFileForm::kPlain, "http://x.example/new%20release/my%20file%3F.dll"},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(c.pszUrl, BuildRemoteFileUrl("http://x.example", c.pszDirectory, c.pszName, c.form)) << c.pszDirectory;
+}

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
+#include <wininet.h>
 
 #include <cstdio>
 #include <string>
@@ -67,13 +68,40 @@ TEST_F(Reports, VersionRequestDecisions) {
   ASSERT_TRUE(s_pOperator->Ok("version-line missing-part.dll=1.0.0.0"));
   const CString exe = GetModulePath(false);
   ASSERT_TRUE(s_pOperator->Ok(std::string("version-line ") + exe.GetString() + "=CS:1"));
+  // Each file's download is probed as a setup program, a zip archive and
+  // itself, in that order.
+  ASSERT_TRUE(s_pOperator->Ok("file /release/missing-part.dll.zip 1234"));
+  ASSERT_TRUE(s_pOperator->Ok("file /release/missing-part.dll 99"));
+  ASSERT_TRUE(s_pOperator->Ok(std::string("file /release/Setup") + exe.GetString() + " 4321"));
   ASSERT_TRUE(RequestLatestVersion(bNewer, 1, "", &entries, strError)) << strError;
   EXPECT_TRUE(bNewer);
   ASSERT_EQ(2u, entries.size());
   EXPECT_STREQ("/release", entries[0].strDirectory);
   EXPECT_STREQ("missing-part.dll", entries[0].strName);
+  EXPECT_EQ(1234u, entries[0].nSize);
+  EXPECT_TRUE(entries[0].bZip);
+  EXPECT_FALSE(entries[0].bSetup);
   EXPECT_STREQ("Checksum 1", entries[1].strRemoteVersion);
+  EXPECT_EQ(4321u, entries[1].nSize);
+  EXPECT_TRUE(entries[1].bSetup);
   EXPECT_TRUE(s_pOperator->WaitForLog({"web version vcir=1 manual=<none> username=<none>"}));
+
+  // A file whose download is nowhere fails the request with the reason.
+  ASSERT_TRUE(s_pOperator->Ok("version-line nowhere.dll=1.0.0.0"));
+  entries.clear();
+  strError.Empty();
+  EXPECT_FALSE(RequestLatestVersion(bNewer, 1, "", &entries, strError));
+  EXPECT_STREQ("Unable to get the size of one of the files that should be updated", strError);
+  DWORD nSize = 0;
+  bool bZip = true, bSetup = true, bThird = true;
+  strError = "old";
+  HINTERNET hSession = InternetOpenA("probe", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  EXPECT_FALSE(GetRemoteFileInfo(hSession, "/release/", "nowhere.dll", nSize, bZip, bSetup, bThird, strError));
+  EXPECT_FALSE(bZip || bSetup || bThird);
+  EXPECT_TRUE(strError.IsEmpty());
+  EXPECT_TRUE(GetRemoteFileInfo(hSession, "release", "missing-part.dll", nSize, bZip, bSetup, bThird, strError));
+  EXPECT_EQ(1234u, nSize);
+  InternetCloseHandle(hSession);
 }
 
 TEST_F(Reports, FactsOfTheMachine) {

@@ -18,6 +18,7 @@
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/ports/logon_dialog_port.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwndres.h"
 #include "version.h"
@@ -366,6 +367,46 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
   uint32_t nValue = 0;
   EXPECT_TRUE(m_profile.ReadNumber("General", "AwayMinutes", nValue));
   EXPECT_EQ(nValue, 17u);
+}
+
+TEST_F(MainWindowTest, TheOutlookCommandOpensItsWizardAndAFailedReadIsReportedOverIt) {
+  m_pWindow->SendMessage(WM_COMMAND, ID_IMPORT_OUTLOOK);
+  testkit::PumpPending();
+  const HWND hWizard = testkit::FindOwnWindow("Outlook contacts import");
+  ASSERT_NE(hWizard, nullptr);
+  EXPECT_TRUE(IsWindowVisible(hWizard));
+
+  // The reader found no mail program: the wizard stays, the user is told.
+  std::string shown;
+  testkit::CUiScript script;
+  script.Then([&] {
+    // The message box: a dialog of this thread besides the window and the wizard.
+    struct TSearch {
+      HWND hSkip[2];
+      HWND hFound;
+    } search = {{m_pWindow->m_hWnd, hWizard}, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND hWnd, LPARAM lParam) {
+      auto& s = *reinterpret_cast<TSearch*>(lParam);
+      char szClass[16] = {};
+      GetClassNameA(hWnd, szClass, sizeof szClass);
+      if (hWnd == s.hSkip[0] || hWnd == s.hSkip[1] || !IsWindowVisible(hWnd) || strcmp(szClass, "#32770") != 0)
+        return TRUE;
+      s.hFound = hWnd;
+      return FALSE;
+    }, LPARAM(&search));
+    const HWND hBox = search.hFound;
+    if (!hBox || !GetDlgItem(hBox, 0xFFFF)) return false;
+    char szText[256] = {};
+    GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
+    shown = szText;
+    PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  script.Start();
+  m_pWindow->SendMessage(MainWindowMessages::kOutlookContacts, 0, 0);
+  ASSERT_TRUE(script.Finished());
+  EXPECT_EQ(shown, "Outlook is currently not running, please first start outlook before use this option.");
+  EXPECT_TRUE(IsWindowVisible(hWizard));
 }
 
 TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {

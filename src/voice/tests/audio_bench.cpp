@@ -298,6 +298,27 @@ bool QuietBefore(const std::vector<int16_t>& samples, int nRate, double fThresho
   return true;
 }
 
+std::vector<TBurst> FindBursts(const std::vector<int16_t>& fed, const std::vector<int16_t>& heard, int R,
+                               int nToneSamples, double fHz) {
+  std::vector<TBurst> bursts;
+  int nFrom = 0;
+  for (;;) {
+    const int nFed = Onset(fed, R, 1500.0, nFrom);
+    if (nFed < 0) break;
+    nFrom = LastActiveAfter(fed, R, 1500.0, nFed) + R / 2;
+    int nHeard = Onset(heard, R, 1500.0, nFed);
+    while (nHeard >= 0 && nHeard - nFed <= R && !QuietBefore(heard, R, 1500.0, nHeard, 3 * R / 10))
+      nHeard = Onset(heard, R, 1500.0, LastActiveAfter(heard, R, 1500.0, nHeard));
+    if (nHeard < 0 || nHeard - nFed > R || nHeard + nToneSamples > int(heard.size())) continue;
+    TBurst burst;
+    burst.nFed = nFed;
+    burst.nHeard = nHeard;
+    burst.heard = CountToneBlocks(heard, nHeard, nHeard + nToneSamples, R, fHz, 1000.0);
+    bursts.push_back(burst);
+  }
+  return bursts;
+}
+
 MMRESULT WINAPI RefuseWaveOutOpen(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD) {
   return MMSYSERR_ALLOCATED;
 }

@@ -106,6 +106,22 @@ int LastActive(const std::vector<int16_t>& samples, int nRate, double fThreshold
 int LastActiveAfter(const std::vector<int16_t>& samples, int nRate, double fThreshold, int nFrom);
 // True when the nQuiet samples before nAt stay below the level.
 bool QuietBefore(const std::vector<int16_t>& samples, int nRate, double fThreshold, int nAt, int nQuiet);
+// One burst of a tone fed into the microphone and played by the speaker:
+// where it began in each, in samples of the probe's recording, and how
+// much of it the speaker played.
+struct TBurst {
+  int nFed = -1;
+  int nHeard = -1;
+  TToneCount heard;
+};
+
+// The bursts of a tone at fHz whose whole length (nToneSamples) has been
+// heard by now: a fed onset after silence, and the speaker's first onset
+// after at least 300 ms of quiet that begins no earlier than it (a late
+// tail of the burst before is no onset), within a second.
+std::vector<TBurst> FindBursts(const std::vector<int16_t>& fed, const std::vector<int16_t>& heard, int R,
+                               int nToneSamples, double fHz = 1000.0);
+
 // Puts the audio entry points back when it goes.
 class CAudioApiScope {
  public:

@@ -104,39 +104,6 @@ class EngineOnTheBench : public ::testing::Test {
   int m_nSpeaker = -1;
 };
 
-// One burst of the self-loop: where it went into the microphone and
-// where the speaker played it, in samples of the probe's recording.
-struct TBurst {
-  int nFed = -1;
-  int nHeard = -1;
-  TToneCount heard;
-};
-
-// The bursts whose whole length has been heard by now: a fed onset after
-// silence, and the speaker's first onset after at least 300 ms of quiet
-// that begins no earlier than it (a late tail of the burst before is no
-// onset), within a second.
-std::vector<TBurst> FindBursts(const std::vector<int16_t>& fed, const std::vector<int16_t>& heard, int R,
-                               int nToneSamples) {
-  std::vector<TBurst> bursts;
-  int nFrom = 0;
-  for (;;) {
-    const int nFed = Onset(fed, R, 1500.0, nFrom);
-    if (nFed < 0) break;
-    nFrom = LastActiveAfter(fed, R, 1500.0, nFed) + R / 2;
-    int nHeard = Onset(heard, R, 1500.0, nFed);
-    while (nHeard >= 0 && nHeard - nFed <= R && !QuietBefore(heard, R, 1500.0, nHeard, 3 * R / 10))
-      nHeard = Onset(heard, R, 1500.0, LastActiveAfter(heard, R, 1500.0, nHeard));
-    if (nHeard < 0 || nHeard - nFed > R || nHeard + nToneSamples > int(heard.size())) continue;
-    TBurst burst;
-    burst.nFed = nFed;
-    burst.nHeard = nHeard;
-    burst.heard = CountToneBlocks(heard, nHeard, nHeard + nToneSamples, R, 1000.0, 1000.0);
-    bursts.push_back(burst);
-  }
-  return bursts;
-}
-
 TEST_F(EngineOnTheBench, SelfLoopCarriesAG711ToneToTheSpeaker) {
   ASSERT_TRUE(InitEngine());
   m_engine.EnableEchoCancellation(false);  // the loop's own echo is the signal here

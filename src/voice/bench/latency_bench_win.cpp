@@ -1,0 +1,324 @@
+// The voice engine's mouth-to-ear latency and echo reduction on the audio
+// bench of the test environment (PulseAudio null sinks under Wine), on the
+// device path the Windows version selects (Core Audio, or the wave devices
+// under the program's Windows XP name).
+//
+// Latency: a 1 kHz burst of 0.5 s every 2 s goes into the microphone; the
+// probe records it beside what the speaker plays. First a pass-through of
+// the engine's own device layer (each captured 20 ms frame handed straight
+// to the speaker, with no codec, processing or jitter buffer) gives the
+// floor (at most 40 ms queued at the speaker, as a plain loop of the
+// device calls keeps it); then the engine in a self-loop (every encoded frame back into its
+// receive path) runs for the call's length. The median one-way latency of
+// the bursts fed in the ten seconds before 10 s, 60 s and 600 s of the call
+// is printed as a ratio to the floor, beside the goal: twice the floor, one
+// frame and the jitter buffer's target.
+//
+// Echo: far-end speech plays through the speaker while the microphone is
+// the bench's echo path (it hears the speaker); the level the engine sends
+// without and with its canceller gives the echo reduction.
+//
+// PHONARO_LATENCY_BENCH_SECONDS sets the call's length (600 by default).
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "afx/afxmt.h"
+#include "base/zelbase.h"
+#include "voice/calibration_profile.h"
+#include "voice/devices/capture_owner.h"
+#include "voice/devices/core_audio_play.h"
+#include "voice/devices/core_audio_record.h"
+#include "voice/devices/wave_in_microphone.h"
+#include "voice/devices/wave_out_speaker.h"
+#include "voice/tests/audio_bench.h"
+#include "voice/tests/echo_call.h"
+#include "voice/tests/voice_test_support.h"
+#include "voice/voice_engine.h"
+
+namespace {
+
+using namespace VoiceTest;
+
+constexpr int kRate = 8000;  // G.711's, the engine's rate in the loop
+constexpr int kFrameBytes = kRate / 50 * 2;
+constexpr int kHeaderRoom = 12;
+constexpr int kBurstMs = 500;
+constexpr int kBurstPeriodMs = 2000;
+constexpr int kFeedChunkSeconds = 60;
+constexpr int kFloorSeconds = 20;
+constexpr int kQueueMs = 40;
+const GUID kSession = {0x5e1f0b7c, 0x4a11, 0x4c2d, {0x9e, 0x10, 0x3b, 0x77, 0x21, 0x64, 0x0d, 0x2a}};
+
+// One feed chunk: bursts of 1 kHz in silence.
+std::vector<int16_t> BurstFeed() {
+  const std::vector<int16_t> tone = MakeTone(kRate, 1000.0, 9000.0, kRate * kBurstMs / 1000);
+  std::vector<int16_t> feed;
+  while (feed.size() < size_t(kRate) * kFeedChunkSeconds) {
+    feed.insert(feed.end(), tone.begin(), tone.end());
+    feed.insert(feed.end(), size_t(kRate * (kBurstPeriodMs - kBurstMs) / 1000), int16_t(0));
+  }
+  return feed;
+}
+
+// Feeds the bursts into the microphone for nSeconds, a chunk at a time,
+// while the probe records; then the latency of every burst heard.
+class CBurstRun {
+ public:
+  bool Start() { return m_probe.Start(kProbeName); }
+  // Feeds until nSeconds after the start, calling fnEachSecond(second).
+  template <typename F>
+  void FeedUntil(int nSeconds, F fnEachSecond) {
+    const std::vector<int16_t> feed = BurstFeed();
+    while (m_nFedSeconds < nSeconds) {
+      m_player.Play(kMicFeedName, kRate, feed);
+      const int nChunk = std::min(kFeedChunkSeconds, nSeconds - m_nFedSeconds);
+      for (int i = 0; i < nChunk; ++i) {
+        Sleep(1000);
+        fnEachSecond(++m_nFedSeconds);
+      }
+      m_player.Stop();
+    }
+  }
+  // The latencies (ms) of the bursts fed between fFrom and fTo seconds of
+  // the recording and heard whole.
+  std::vector<double> LatenciesMs(double fFrom, double fTo) {
+    const int R = m_probe.Rate();
+    const std::vector<TBurst> bursts = FindBursts(m_probe.Samples(0), m_probe.Samples(1), R, R * kBurstMs / 1000 / 2);
+    std::vector<double> latencies;
+    for (const TBurst& burst : bursts)
+      if (burst.nFed >= fFrom * R && burst.nFed < fTo * R) latencies.push_back(1000.0 * (burst.nHeard - burst.nFed) / R);
+    return latencies;
+  }
+  void Stop() {
+    m_player.Stop();
+    m_probe.Stop();
+  }
+
+ private:
+  CWaveRecorder m_probe;
+  CWavePlayer m_player;
+  int m_nFedSeconds = 0;
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The floor: each frame the engine's capture device hands on goes straight
+// to its playout device, with at most kQueueMs queued there.
+class CPassThrough final : public ICaptureOwner {
+ public:
+  bool Start(bool bCoreAudio) {
+    m_bCoreAudio = bCoreAudio;
+    m_frameLock.Lock();
+    bool bOk;
+    if (bCoreAudio) {
+      bOk = m_corePlay.Init(&m_log.Log(), &m_frameLock, nullptr, kSession, kFrameBytes, kRate, 3000, kSpeakerName) &&
+            m_coreRecord.Init(&m_log.Log(), &m_frameLock, kSession, kFrameBytes, kRate, kMicName, false, this) &&
+            m_coreRecord.Start();
+    } else {
+      bOk = m_speaker.Init(&m_log.Log(), &m_frameLock, nullptr, kFrameBytes, kRate, 3000,
+                           UINT(FindWaveOut(kSpeakerName)), kSpeakerName) &&
+            m_microphone.Init(this, &m_frameLock, kFrameBytes, kRate, 50, UINT(FindWaveIn(kMicName)), false) &&
+            m_microphone.StartSampling();
+    }
+    m_frameLock.Unlock();
+    return bOk;
+  }
+  void Stop() {
+    m_frameLock.Lock();
+    if (m_bCoreAudio) {
+      m_coreRecord.Stop();
+      m_corePlay.Stop();
+    } else {
+      m_microphone.Stop();
+      m_speaker.Stop();
+    }
+    m_frameLock.Unlock();
+  }
+
+  CZelBase* GetCaptureLog() override { return &m_log.Log(); }
+  CCalibrationProfile* GetCaptureProfile() override { return &m_profile; }
+  // A frame that finds more than kQueueMs queued is dropped: the queue
+  // starts empty and stays short whatever the devices do at their start.
+  void OnMicFrame(int16_t* pSamples, int nBytes, uint32_t, uint32_t, bool) override {
+    CJitterBufferPlayout& playout = m_bCoreAudio ? static_cast<CJitterBufferPlayout&>(m_corePlay) : m_speaker;
+    if (playout.GetBufferedBytes() <= uint32_t(kQueueMs * kRate * 2 / 1000)) playout.PlayFrame(pSamples, nBytes);
+  }
+  void OnSoundInsertionEnd(int, uint32_t) override {}
+
+ private:
+  bool m_bCoreAudio = false;
+  CLogCapture m_log;
+  CCalibrationProfile m_profile;
+  CMutex m_frameLock;
+  CWmAudio_Record m_coreRecord;
+  CWmAudio_Play m_corePlay;
+  CMicrophone m_microphone;
+  CSpeaker_waveout m_speaker;
+};
+
+// The engine's owner in a self-loop: every encoded frame goes back into
+// its receive path.
+struct TLoopOwner {
+  CMutex frameLock;
+  CVoiceEngine* pEngine = nullptr;
+  uint16_t nSequence = 0;
+  static void OnFrame(void* pUser, uint8_t* pData, int nLength) {
+    auto* pThis = static_cast<TLoopOwner*>(pUser);
+    pThis->pEngine->WriteFrame(pData + kHeaderRoom, nLength - kHeaderRoom, pThis->nSequence++);
+  }
+};
+
+double MeasureFloor(bool bCoreAudio) {
+  CPassThrough passThrough;
+  CBurstRun run;
+  if (!run.Start() || !passThrough.Start(bCoreAudio)) {
+    std::printf("the pass-through did not start\n");
+    return 0.0;
+  }
+  run.FeedUntil(kFloorSeconds, [](int) {});
+  passThrough.Stop();
+  const std::vector<double> latencies = run.LatenciesMs(2.0, kFloorSeconds);
+  run.Stop();
+  std::printf("pass-through floor: %.0f ms (median of %zu bursts)\n", Median(latencies), latencies.size());
+  return Median(latencies);
+}
+
+struct TCheckpoint {
+  int nSecond;
+  double fMedianMs = 0.0;
+  double fWorstMs = 0.0;
+  size_t nHeard = 0;
+  uint32_t nSpeakerBufferMs = 0;
+};
+
+std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs) {
+  std::vector<TCheckpoint> checkpoints;
+  for (int n : {10, 60, 600})
+    if (n <= nSeconds) checkpoints.push_back(TCheckpoint{n});
+  CLogCapture log;
+  TLoopOwner owner;
+  CVoiceEngine engine;
+  owner.pEngine = &engine;
+  CBurstRun run;
+  if (!run.Start() || !engine.Init(&log.Log(), &owner.frameLock, nullptr, nullptr, kHeaderRoom, 0,
+                                   FindWaveIn(kMicName), FindWaveOut(kSpeakerName), nullptr, nullptr,
+                                   &TLoopOwner::OnFrame, false)) {
+    std::printf("the engine did not start\n");
+    return {};
+  }
+  // The loop's own signal is the microphone's tone: nothing to cancel.
+  engine.EnableEchoCancellation(false);
+  owner.frameLock.Lock();
+  const bool bStarted = engine.Start(1, &owner);
+  nTargetMs = engine.GetTransport() ? engine.GetTransport()->GetJitterBuffer().GetMinimumBuffer() : 0;
+  owner.frameLock.Unlock();
+  if (!bStarted) {
+    std::printf("the engine did not start\n");
+    return {};
+  }
+  run.FeedUntil(nSeconds, [&](int nSecond) {
+    for (TCheckpoint& checkpoint : checkpoints) {
+      if (checkpoint.nSecond != nSecond) continue;
+      TVoiceStatistics statistics{};
+      owner.frameLock.Lock();
+      engine.GetStatistics(statistics);
+      owner.frameLock.Unlock();
+      checkpoint.nSpeakerBufferMs = statistics.nSpeakerBufferMs;
+    }
+  });
+  Sleep(1500);  // the last bursts reach the speaker
+  owner.frameLock.Lock();
+  engine.Stop();
+  owner.frameLock.Unlock();
+  for (TCheckpoint& checkpoint : checkpoints) {
+    const std::vector<double> latencies =
+        run.LatenciesMs(std::max(0.0, checkpoint.nSecond - 10.0), checkpoint.nSecond);
+    checkpoint.nHeard = latencies.size();
+    checkpoint.fMedianMs = Median(latencies);
+    checkpoint.fWorstMs = latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end());
+  }
+  run.Stop();
+  return checkpoints;
+}
+
+// The level the engine sends while the far end talks, without and with the
+// canceller, on the bench's echo path.
+void MeasureEcho() {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  if (speech.empty()) {
+    std::printf("echo: the speech fixture is missing\n");
+    return;
+  }
+  CLogCapture log;
+  CMutex frameLock;
+  TEchoOwner owner;
+  CVoiceEngine engine;
+  if (!owner.decoder.Init(kEchoCodec, 320, false) ||
+      !engine.Init(&log.Log(), &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, FindWaveIn(kEchoMicName),
+                   FindWaveOut(kSpeakerName), nullptr, nullptr, &TEchoOwner::OnFrame, false)) {
+    std::printf("echo: the engine did not start\n");
+    return;
+  }
+  engine.EnableEchoCancellation(false);
+  frameLock.Lock();
+  const bool bStarted = engine.Start(kEchoCodec, &owner);
+  frameLock.Unlock();
+  CFarEnd farEnd;
+  if (!bStarted || !farEnd.Start(engine, frameLock, speech)) {
+    std::printf("echo: the engine did not start\n");
+    return;
+  }
+  Sleep(10000);
+  const double fOpenDb = owner.LevelDb(0, 250);
+  frameLock.Lock();
+  engine.EnableEchoCancellation(true);
+  owner.nPhase = 1;
+  frameLock.Unlock();
+  Sleep(30000);  // adaptation, then the last 10 s count
+  const double fCancelledDb = owner.LevelDb(1, 500);
+  farEnd.Stop();
+  frameLock.Lock();
+  engine.Stop();
+  frameLock.Unlock();
+  std::printf("echo: sent %.1f dB without the canceller, %.1f dB with it after 30 s: reduction %.1f dB (goal 20)\n",
+              fOpenDb, fCancelledDb, fOpenDb - fCancelledDb);
+}
+
+}  // namespace
+
+int main() {
+  const bool bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  if (!AudioBenchPresent()) {
+    std::printf("no audio bench: skipped\n");
+    return 0;
+  }
+  const char* pszSeconds = std::getenv("PHONARO_LATENCY_BENCH_SECONDS");
+  const int nSeconds = pszSeconds && std::atoi(pszSeconds) >= 10 ? std::atoi(pszSeconds) : 600;
+  const bool bCoreAudio = RunsOnCoreAudio();
+  std::printf("voice latency on %s, a call of %d s\n", bCoreAudio ? "Core Audio" : "the wave devices", nSeconds);
+  std::fflush(stdout);
+  const double fFloorMs = MeasureFloor(bCoreAudio);
+  int nTargetMs = 0;
+  const std::vector<TCheckpoint> checkpoints = MeasureEngine(nSeconds, nTargetMs);
+  const double fGoalMs = 2.0 * fFloorMs + 20.0 + nTargetMs;
+  std::printf("%-8s %10s %10s %8s %8s %14s %10s\n", "call", "median ms", "worst ms", "bursts", "x floor",
+              "speaker buf ms", "goal ms");
+  for (const TCheckpoint& c : checkpoints)
+    std::printf("%6d s %10.0f %10.0f %8zu %8.2f %14u %10.0f%s\n", c.nSecond, c.fMedianMs, c.fWorstMs, c.nHeard,
+                fFloorMs > 0 ? c.fMedianMs / fFloorMs : 0.0, c.nSpeakerBufferMs, fGoalMs,
+                c.nHeard && c.fMedianMs <= fGoalMs ? "" : "  (over the goal)");
+  std::fflush(stdout);
+  MeasureEcho();
+  if (bCom) CoUninitialize();
+  return 0;
+}
