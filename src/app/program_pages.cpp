@@ -1,5 +1,7 @@
 #include "app/program_pages.h"
 
+#include <windows.h>
+
 #include "base/usersettings.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
@@ -21,10 +23,21 @@ void WriteOpenGroups(CKernel& kernel, const CString& strText) {
   settings.Save();
 }
 
+// The user's list separator; "," when the locale gives none.
+CString ListSeparator() {
+  char szSeparator[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SLIST, szSeparator, sizeof(szSeparator)) <= 1) return CString(",");
+  return CString(szSeparator);
+}
+
 }  // namespace
 
 CProgramPages::CProgramPages(CKernel& kernel) : m_kernel(kernel) {
   m_services.start.fnIsLoggedOn = [this] { return m_kernel.IsLoggedOn(); };
+  // The contacts page joins several recipients with the separator the SMS
+  // page and its hand-over split at.
+  m_services.sms.fnListSeparator = ListSeparator;
+  m_services.contacts.fnListSeparator = ListSeparator;
   BindContacts();
 }
 
@@ -77,4 +90,9 @@ void CProgramPages::BindContacts() {
     return true;
   };
   contacts.fnClearMostUsed = [this] { return m_kernel.GetMostUsed().RemoveAllAndSave(); };
+  contacts.fnIsLoggedOn = [this] { return m_kernel.IsLoggedOn(); };
+  contacts.fnAddGroup = [this](HWND hWindow, UINT nMessage, int32_t nParentId, const CString& strName) {
+    uint32_t nRequestId = 0;
+    m_kernel.AddGroup(hWindow, nMessage, nRequestId, CContactGroup(0, nParentId, strName));
+  };
 }

@@ -269,6 +269,7 @@ class CPhonaroDlg : public CSkinDialog {
   void CreatePages();
   void BindWindowPageServices(TMainWindowPageServices& services);
   void LoadPagesSkin();
+  void OpenSmsPage(const CString& strNumbers, const CString& strNames, int32_t nKind, const CString& strSeparator);
   // Whether the key's target is a field of a page, which keeps its keys.
   bool IsKeyForPageField(HWND hTarget);
   void IdleTick();

@@ -1,5 +1,6 @@
 // The main window's own commands: page switching, bringing the window
 // forward and hiding it, the dial box, the window buttons and messages.
+#include "base/textutils.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_records.h"
@@ -228,6 +229,16 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
   contacts.fnAskYesNo = [ask](const CString& strText) { return ask(strText, MB_YESNO | MB_ICONQUESTION) == IDYES; };
   contacts.fnOwnCountry = [this] { return m_pCallParts ? m_pCallParts->Account().ownProfile.m_nCountry : 0; };
+  contacts.fnShowProfile = [this](const CContact& contact) {
+    if (m_pCallParts) m_pCallParts->ContactDialogs().ShowProfile(contact, false);
+  };
+  contacts.fnShowModifyContact = [this](const CContact& contact) {
+    if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
+  };
+  const auto separator = contacts.fnListSeparator;
+  contacts.fnOpenSmsPage = [this, separator](const CString& strNumbers, const CString& strNames, int32_t nKind) {
+    OpenSmsPage(strNumbers, strNames, nKind, separator ? separator() : CString(";"));
+  };
 
   services.dialPad.fnAppendToDialBox = [this](const CString& strText) {
     for (int i = 0; i < strText.GetLength(); ++i) AppendDialChar(strText[i]);
@@ -248,6 +259,29 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts) m_pCallParts->Calls().AnswerIncomingCall(nCallId);
   };
   services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
+}
+
+// The SMS page addressed to the numbers and names, each list joined with
+// the separator: several pairs become one "name <number>" line each.
+void CPhonaroDlg::OpenSmsPage(const CString& strNumbers, const CString& strNames, int32_t nKind,
+                              const CString& strSeparator) {
+  CWnd* pTab = GetSkinWindow("show.sms");
+  if (!m_pPages || !pTab || !pTab->IsWindowVisible()) return;
+  CStringArray numbers, names;
+  SplitString(strNumbers, strSeparator, numbers);
+  SplitString(strNames, strSeparator, names);
+  CString strRecipients;
+  if (numbers.GetSize() > 1 && numbers.GetSize() == names.GetSize()) {
+    for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
+      if (i > 0) strRecipients += "\r\n";
+      strRecipients.AppendFormat("%s <%s>", names[i].GetString(), numbers[i].GetString());
+    }
+    nKind = 0;
+  } else {
+    strRecipients.Format("%s <%s>", strNames.GetString(), strNumbers.GetString());
+  }
+  m_pPages->Sms().SetRecipients(strRecipients, nKind);
+  ShowPage(ePageSms);
 }
 
 // Keys typed into a page's fields are the fields' own: the dial box never

@@ -42,6 +42,17 @@ constexpr UINT kContactRenamed = WM_APP + 4;
 constexpr UINT kContactsDropped = WM_APP + 5;
 constexpr UINT kGroupRenamed = WM_APP + 7;
 constexpr UINT kGroupDropped = WM_APP + 8;
+// The kernel's answer to the add-group request: wParam the request id in
+// the high 16 bits and 0 (answered, lParam a heap copy of the answer, the
+// page's to free) or 1 (no answer in time, lParam none) in the low ones.
+constexpr UINT kAddGroupReply = WM_APP + 6;
+constexpr UINT kVisitWebpageCommand = 32827;
+constexpr UINT kViewProfileCommand = 32922;
+constexpr UINT kMessageHistoryCommand = 33115;
+constexpr UINT kSendContactsCommand = 32935;
+constexpr UINT kModifyContactCommand = 32779;
+constexpr UINT kSendSmsCommand = 33110;
+constexpr UINT kSendCardCommand = 33183;
 constexpr uint32_t kCannotBeDialled = 560;
 constexpr int32_t kOnlineSip = 8;
 
@@ -76,6 +87,14 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_MESSAGE(kContactsDropped, OnContactDropped)
   ON_MESSAGE(kGroupRenamed, OnGroupRenamed)
   ON_MESSAGE(kGroupDropped, OnGroupDropped)
+  ON_MESSAGE(kAddGroupReply, OnAddGroupReply)
+  ON_COMMAND(kVisitWebpageCommand, OnVisitWebpage)
+  ON_COMMAND(kViewProfileCommand, OnViewProfile)
+  ON_COMMAND(kMessageHistoryCommand, OnMessageHistory)
+  ON_COMMAND(kSendContactsCommand, OnSendContacts)
+  ON_COMMAND(kModifyContactCommand, OnModifyContact)
+  ON_COMMAND(kSendSmsCommand, OnSendSms)
+  ON_COMMAND(kSendCardCommand, OnSendCard)
 END_MESSAGE_MAP()
 
 CChildDlgContacts::CChildDlgContacts(const TPageServices& page, const TContactsPageServices& services)
@@ -453,7 +472,7 @@ void CChildDlgContacts::OnCreateGroup() {
         strGroupName.CompareNoCase(strName) == 0)
       strName.Format("%s (%d)", strBase.GetString(), ++nCount);
   }
-  if (m_contacts.fnAddGroup) m_contacts.fnAddGroup(nParentId, strName);
+  if (m_contacts.fnAddGroup) m_contacts.fnAddGroup(m_hWnd, kAddGroupReply, nParentId, strName);
 }
 
 void CChildDlgContacts::OnRemoveFromMostUsed() {

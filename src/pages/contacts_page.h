@@ -14,6 +14,7 @@
 #include "pages/contact_list_ctrl.h"
 #include "pages/page_base.h"
 #include "pages/speed_dial_list.h"
+#include "signalling/message.h"
 
 struct TContactsPageServices {
   // The store's copy of the contact (name, kind); false when there is none.
@@ -59,8 +60,9 @@ struct TContactsPageServices {
   std::function<void(const CContact& contact)> fnSetContactGroups;
   // Stores the group's new parent and name at the server.
   std::function<void(int32_t nGroupId, int32_t nParentId, const CString& strName)> fnModifyGroup;
-  // Asks the server for a new group; the row comes when it is reported added.
-  std::function<void(int32_t nParentId, const CString& strName)> fnAddGroup;
+  // Asks the server for a new group; the row comes when it is reported
+  // added, and the server's answer comes to the window as the message.
+  std::function<void(HWND hWindow, UINT nMessage, int32_t nParentId, const CString& strName)> fnAddGroup;
   // Removes the destination from the most-used list; true when it was there.
   std::function<bool(const CString& strDestination, int32_t nCountry, int32_t nType)> fnRemoveMostUsed;
   // Stores the contact's new names (and user name) at the server.
@@ -72,6 +74,19 @@ struct TContactsPageServices {
       fnAskSpeedDial;
   // Empties the most-used list; true when its emptied file was saved.
   std::function<bool()> fnClearMostUsed;
+  // The separator the SMS page splits several recipients at.
+  std::function<CString()> fnListSeparator;
+  std::function<bool()> fnIsLoggedOn;
+  // The main window's contact windows: the profile, the modify-contact
+  // dialog, the chat history and the send-contacts dialog.
+  std::function<void(const CContact& contact)> fnShowProfile;
+  std::function<void(const CContact& contact)> fnShowModifyContact;
+  std::function<void(const CString& strUserName)> fnShowMessageHistory;
+  std::function<void(const CString& strUserName)> fnShowSendContacts;
+  // The number a contact card goes to; empty when the user cancelled.
+  std::function<CString()> fnAskCardNumber;
+  // Sends the card by SMS to the number.
+  std::function<void(const CString& strNumber, const CVoipSignalingMessageV2::IESmsVcardV1& card)> fnSendCard;
 };
 
 class CChildDlgContacts : public CPageBase {
@@ -127,6 +142,16 @@ class CChildDlgContacts : public CPageBase {
   LRESULT OnContactDropped(WPARAM wParam, LPARAM lParam);
   LRESULT OnGroupRenamed(WPARAM wParam, LPARAM lParam);
   LRESULT OnGroupDropped(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAddGroupReply(WPARAM wParam, LPARAM lParam);
+  // The commands that hand the selected contact to other windows
+  // (contacts_page_commands.cpp).
+  void OnVisitWebpage();
+  void OnViewProfile();
+  void OnMessageHistory();
+  void OnSendContacts();
+  void OnModifyContact();
+  void OnSendSms();
+  void OnSendCard();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -78,7 +78,7 @@ class ContactsPage : public testing::Test {
         }
       return false;
     };
-    services.fnAddGroup = [this](int32_t nParent, const CString& strName) {
+    services.fnAddGroup = [this](HWND, UINT, int32_t nParent, const CString& strName) {
       m_log.push_back("new group " + std::to_string(nParent) + " " + strName.Std());
     };
     services.fnRemoveMostUsed = [this](const CString& strTo, int32_t, int32_t nType) {
@@ -92,6 +92,20 @@ class ContactsPage : public testing::Test {
     services.fnModifyContact = [this](const CString& strOld, const CContact& contact) {
       m_log.push_back("modify " + strOld.Std() + " as " + contact.m_strUserName.Std() + ": " +
                       contact.m_strFirstName.Std() + "/" + contact.m_strLastName.Std() + "/" + contact.m_strCompany.Std());
+    };
+    services.fnListSeparator = [] { return CString(";"); };
+    services.fnIsLoggedOn = [this] { return m_bLoggedOn; };
+    services.fnShowProfile = [this](const CContact& contact) { m_log.push_back("profile " + contact.m_strUserName.Std()); };
+    services.fnShowModifyContact = [this](const CContact& contact) {
+      m_log.push_back("modify dialog " + contact.m_strUserName.Std());
+    };
+    services.fnShowMessageHistory = [this](const CString& strUser) { m_log.push_back("history " + strUser.Std()); };
+    services.fnShowSendContacts = [this](const CString& strUser) { m_log.push_back("send contacts " + strUser.Std()); };
+    services.fnAskCardNumber = [this] { return CString(m_strCardNumber.c_str()); };
+    services.fnSendCard = [this](const CString& strNumber, const CVoipSignalingMessageV2::IESmsVcardV1& card) {
+      std::string strLine = "card to " + strNumber.Std() + ":";
+      for (const CString& strText : card.astrTexts) strLine += " [" + strText.Std() + "]";
+      m_log.push_back(strLine);
     };
     Zel::Calls::TUserFileServices files;
     files.pFiles = &m_files;
@@ -141,6 +155,8 @@ class ContactsPage : public testing::Test {
   std::map<std::string, TMostUsedEntry> m_mostUsed;
   std::map<int32_t, std::pair<int32_t, std::string>> m_groups = {{3, {0, "Friends"}}};
   bool m_bAnswerYes = true;  // by "destination/type"
+  bool m_bLoggedOn = true;
+  std::string m_strCardNumber = "+4917";
 };
 
 TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
@@ -377,3 +393,78 @@ TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
 }
 
 }  // namespace
+
+// The commands that hand the selected contacts to the main window's other
+// windows; an SMS to several contacts gets their names and mobile numbers
+// joined with the separator the SMS page splits at.
+TEST_F(ContactsPage, CommandsHandTheSelectionToOtherWindows) {
+  AddContact("ann", "+4930", 0);
+  AddContact("bob", "+4931", 0);
+  AddContact("cy", "+4932", 0);  // no mobile number
+  m_contacts["ann"].m_anNumberTypes[0] = eNumberMobile;
+  m_contacts["bob"].m_anNumberTypes[0] = eNumberMobile;
+  m_contacts["cy"].m_anNumberTypes[0] = eNumberFax;
+  m_contacts["ann"].m_strFirstName = "Ann";
+  m_contacts["ann"].m_strCompany = "Acme";
+  m_contacts["ann"].m_strEmail = "ann@example.org";
+  for (const char* pszUser : {"ann", "bob", "cy"}) m_pPage->UpdateContact(nullptr, pszUser, eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pItems[3] = {};
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pItems[0]));
+  ASSERT_TRUE(model.FindContactItem("bob", eContactPhone, pItems[1]));
+  ASSERT_TRUE(model.FindContactItem("cy", eContactPhone, pItems[2]));
+  const UINT kCommands[] = {32922, 33115, 32935, 32779, 33183};
+  // Nothing selected: nothing happens.
+  for (UINT nId : kCommands) m_pPage->SendMessage(WM_COMMAND, nId);
+  m_pPage->SendMessage(WM_COMMAND, 33110);
+  EXPECT_TRUE(Commands().empty());
+  model.SelectItem(pItems[0], true, false);
+  for (UINT nId : kCommands) m_pPage->SendMessage(WM_COMMAND, nId);
+  m_bLoggedOn = false;
+  m_pPage->SendMessage(WM_COMMAND, 32779);
+  m_strCardNumber.clear();  // the card's number question cancelled
+  m_pPage->SendMessage(WM_COMMAND, 33183);
+  EXPECT_EQ((std::vector<std::string>{"profile ann", "history ann", "send contacts ann", "modify dialog ann",
+                                      "card to +4917: [Ann (Acme)] [Acme] [+4930] [] [] [] [] [ann@example.org] [] [] [] []",
+                                      "box The client is not lo"}),
+            Commands());
+  m_log.clear();
+  for (CContactListModel::TItem* pItem : pItems) model.SelectItem(pItem, false, false);
+  m_pPage->SendMessage(WM_COMMAND, 33110);
+  const std::vector<std::string> commands = Commands();
+  ASSERT_EQ(1u, commands.size());
+  EXPECT_TRUE(commands[0] == "sms +4930;+4931 ann;bob" || commands[0] == "sms +4931;+4930 bob;ann") << commands[0];
+}
+
+// The server's answer to a new group: accepted, its row is selected for
+// its name to be edited; refused or unanswered, the reason is shown; the
+// answer is freed on every path.
+TEST_F(ContactsPage, AddGroupAnswers) {
+  m_groups[8] = {3, "New group"};
+  m_pPage->UpdateGroup(3);
+  m_pPage->UpdateGroup(8);
+  const struct {
+    uint32_t nCode;
+    const char* pszBox;
+  } kAnswers[] = {{4, "box Sorry, there was an "}, {36, "box You have reached/exc"}, {99, nullptr}};
+  for (const auto& answer : kAnswers) {
+    SCOPED_TRACE(answer.nCode);
+    m_log.clear();
+    auto* pAnswer = new CVoipSignalingMessageV2;
+    pAnswer->m_ieResultV1.nCode = answer.nCode;
+    m_pPage->SendMessage(WM_APP + 6, WPARAM(7) << 16, reinterpret_cast<LPARAM>(pAnswer));
+    EXPECT_EQ(answer.pszBox ? std::vector<std::string>{answer.pszBox} : std::vector<std::string>(), Commands());
+  }
+  m_log.clear();
+  m_pPage->SendMessage(WM_APP + 6, (WPARAM(7) << 16) | 1, 0);
+  EXPECT_EQ(std::vector<std::string>{"box Unable to add group"}, Commands());
+  auto* pAccepted = new CVoipSignalingMessageV2;
+  pAccepted->m_ieResultV1.nCode = 1;
+  pAccepted->m_ieContactGroupV1.nId = 8;
+  m_pPage->SendMessage(WM_APP + 6, WPARAM(7) << 16, reinterpret_cast<LPARAM>(pAccepted));
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pGroup = nullptr;
+  ASSERT_TRUE(model.FindGroupItem(8, pGroup));
+  EXPECT_EQ(pGroup, model.GetSelectedItem());
+  EXPECT_TRUE(model.IsItemSelected(pGroup));
+}
