@@ -42,6 +42,7 @@ class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
 struct TDialKey;
+struct TSmsOptions;
 
 // What the rest of the program gives the main window.
 class IMainWindowSystem {
@@ -161,6 +162,11 @@ class CPhonaroDlg : public CSkinDialog {
 
   // Audio devices.
   LRESULT OnAudioDeviceChange(WPARAM wParam, LPARAM lParam);
+
+  // Sends one SMS to each number of the list (separated by the user's list
+  // separator), paired with the names; the result of the last send.
+  bool SendSms(const CString& strNumbers, const CString& strNames, const CString& strOriginator,
+               const CString& strText, const TSmsOptions* pOptions = nullptr);
 
   CKernel* GetKernel() const { return m_pKernel; }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "base/usersettings.h"
 #include "calls/call.h"
 #include "desktopapi/voip_api_server.h"
 #include "kernel/kernel.h"
@@ -219,10 +220,35 @@ bool CMainWndApiParts::StartQuietCall(int32_t nKind, const CString& strText, int
   return pResult->bStarted;
 }
 
-// Sending an SMS from the main window is not part of this program yet; the
-// request is logged and dropped.
-void CMainWndApiParts::SendSms(const CString& strDestination, const CString&, const CString&) {
-  ::LogLine("VoipApi: no SMS sent to %s", strDestination.GetString());
+void CMainWndApiParts::SendSms(const CString& strDestination, const CString& strSender, const CString& strText) {
+  OnUiThread([strDestination, strSender, strText](CPhonaroDlg& window) {
+    window.SendSms(strDestination, CString(), strSender, strText);
+  });
+}
+
+// The sender chosen for SMS is a value of the logged-on user's settings,
+// read and written afresh each time, on the window's thread as the other
+// readers of the settings.
+CString CMainWndApiParts::GetSmsOriginator() {
+  auto pNumber = std::make_shared<CString>();
+  OnUiThread([pNumber](CPhonaroDlg& window) {
+    CUserSettings settings(nullptr);
+    if (window.GetKernel() && settings.Load(window.GetKernel()->GetUserName())) *pNumber = settings.GetSmsOriginator();
+  });
+  return *pNumber;
+}
+
+bool CMainWndApiParts::SetSmsOriginator(const CString& strNumber) {
+  auto pChanged = std::make_shared<std::atomic<bool>>(false);
+  OnUiThread([pChanged, strNumber](CPhonaroDlg& window) {
+    CUserSettings settings(nullptr);
+    if (!window.GetKernel() || !settings.Load(window.GetKernel()->GetUserName()) ||
+        !settings.SetSmsOriginator(strNumber))
+      return;
+    settings.Save();
+    *pChanged = true;
+  });
+  return *pChanged;
 }
 
 void CMainWndApiParts::LogLine(const CString& strLine) { ::LogLine("%s", strLine.GetString()); }
@@ -246,11 +272,11 @@ bool CMainWndApiParts::GetCallHistory(std::vector<TApiHistoryEntry>& entries) {
     auto* pCall = dynamic_cast<CCall*>(history.GetCall(nEntry));
     if (!pCall) continue;
     TApiHistoryEntry entry;
-    entry.strOtherParty = pCall->GetOtherPartyName();
-    if (entry.strOtherParty.IsEmpty()) entry.strOtherParty = pCall->GetNumber();
+    entry.strOtherParty = pCall->GetDisplayName();
     entry.nCallType = pCall->GetCallType();
     entry.strDuration = pCall->GetDurationText();
     entry.strEndCause = pCall->GetEndCauseText();
+    entry.strStartTime = pCall->GetDateText(0);
     entries.push_back(entry);
   }
   return true;

@@ -63,8 +63,9 @@ class CMainWndApiParts final : public IApiWindow, public IApiKernel, public IApi
   bool IsLoggedOn() override;
   void SetUserStatus(int32_t nStatus) override;
   bool IsCallEstablished(int32_t nId) override;
-  CString GetSmsOriginator() override { return CString(); }
-  bool SetSmsOriginator(const CString&) override { return false; }
+  CString GetSmsOriginator() override;
+  // Writes the user's settings when the choice changed.
+  bool SetSmsOriginator(const CString& strNumber) override;
   void SaveSettings() override {}
   bool GetCallHistory(std::vector<TApiHistoryEntry>& entries) override;
 

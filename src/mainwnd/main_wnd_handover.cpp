@@ -28,9 +28,9 @@ class CWindowHandover : public IProtocolHandover {
   // The number is resolved as the user's typing is; a call that cannot
   // start says why.
   void StartCall(const CString& strText) override { m_fnStartCall(strText); }
-  // Sending an SMS from the main window is not part of this program yet:
-  // the request is dropped.
-  void SendSms(const CString&, const CString&) override {}
+  void SendSms(const CString& strNumber, const CString& strText) override {
+    m_window.SendSms(strNumber, CString(), CString(), strText);
+  }
 
  private:
   CPhonaroDlg& m_window;

@@ -1,10 +1,11 @@
-// phonaro.exe logged on to the loopback operator places calls: driven
-// through its desktop control API to the operator's echo user and to a
-// number at the operator's gateway, and from a second start's callto:
-// argument. Each call is followed through the API's notifications and the
-// operator's log, and ended.
+// phonaro.exe logged on to the loopback operator places calls and sends
+// SMS: driven through its desktop control API (calls to the operator's echo
+// user and to a number at the operator's gateway, an SMS), and from a
+// second start's arguments (a callto: number, an SMS). Each is followed
+// through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,20 @@ class ProgramCalls : public ::testing::Test {
     EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
   }
 
+  // The number of calls in the history (the API's -1 for none counts 0).
+  long HistoryCount() {
+    std::string strAnswer;
+    if (!m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY"), strAnswer) ||
+        strAnswer.rfind("CALL_HISTORY ", 0) != 0)
+      return -2;
+    return std::max(0L, std::stol(strAnswer.substr(13)));
+  }
+
   CProgramUnderTest m_program;
 };
 
 TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
+  const long nHistoryBefore = HistoryCount();
   const long nCallId = PlaceCall("echo123");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo call demo id"}));
@@ -60,6 +71,21 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   m_program.SaveScreenshot("program-echo-call");
   HangUp(nCallId);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
+  // The finished call joins the history the API reports (the user's,
+  // kept across starts), with its start.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return HistoryCount() == nHistoryBefore + 1; }));
+  bool bFound = false;
+  for (long nEntry = 0; nEntry <= nHistoryBefore && !bFound; ++nEntry) {
+    const std::string strEntry = std::to_string(nEntry);
+    std::string strAnswer;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_OTHERPARTY " + strEntry), strAnswer));
+    if (strAnswer != "GET CALL_HISTORY_OTHERPARTY ECHO123") continue;
+    bFound = true;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_STARTTIME " + strEntry), strAnswer));
+    EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
+    EXPECT_GT(strAnswer.size(), std::string("GET CALL_HISTORY_STARTTIME ").size()) << strAnswer;
+  }
+  EXPECT_TRUE(bFound) << "no call to ECHO123 in the history";
 }
 
 TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {
@@ -103,6 +129,21 @@ TEST_F(ProgramCalls, ASecondStartsCalltoNumberIsCalledByTheRunningProgram) {
       [](const TApiLine& line) { return line.strText.find(" STATUS INPROGRESS") != std::string::npos; }, &connected,
       nBefore));
   HangUp(CallIdOf(connected.strText));
+}
+
+// SMS through the API and from a second start reach the operator, with
+// their text, each to its number.
+TEST_F(ProgramCalls, SmsFromTheApiAndFromASecondStartAreSent) {
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("SET SMS_MESSAGE See you at eight"), strAnswer));
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("SEND SMS_MESSAGE +31611111111"), strAnswer));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request", "611111111", "text See you at eight"}));
+
+  CChildProcess second;
+  ASSERT_TRUE(m_program.StartAgain("-sms:+31622222222 -smstext:Hello", second));
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(second.WaitForExit(dwExitCode)) << "the second start does not end";
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request", "622222222", "text Hello"}));
 }
 
 }  // namespace
