@@ -5,6 +5,7 @@
 #include "app/program_account.h"
 #include "app/text_checks.h"
 #include "app/program_pages.h"
+#include "app/program_shell.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
@@ -51,13 +52,16 @@ CProgram::~CProgram() {
 int CProgram::Run(int nShowCmd) {
   // A number or an SMS for the running instance is handed over before any
   // mutex is taken; a second start ends when another instance keeps running.
+  if (!CProgramStartup::CheckWindows()) return kExitUnsupportedMachine;
   const CString arguments = CommandLineArguments(GetCommandLineA());
   if (HandOverToRunningInstance(arguments)) return 0;
   CSingleInstance instance;
   if (instance.Acquire(arguments) == CSingleInstance::kOtherInstance) return kExitOtherInstance;
+  if (!m_startup.PrepareMachine()) return kExitUnsupportedMachine;
   AfxWinInit(m_hInstance, GetCommandLineA(), nShowCmd);
   // COM for this thread: MSXML reads the SMS delivery notifications here.
   const bool bCom = SUCCEEDED(CoInitialize(nullptr));
+  m_startup.ShowSplash();
   GetUsageStats().Load();
   BuildKernel();
   // The skin makes the pages' list windows with the pages' maker.
@@ -87,6 +91,8 @@ int CProgram::Run(int nShowCmd) {
   services.pRelogonDialog = m_pAccount->RelogonDialog();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
   services.pPages = &m_pPages->Services();
+  m_pShell = std::make_unique<CProgramShell>(*m_pKernel);
+  services.pShell = m_pShell.get();
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
   m_pAccount->SetWindow(m_pWindow.get());
@@ -150,5 +156,6 @@ void CProgram::Stop() {
   m_pHistory.reset();
   m_pMessages.reset();
   m_pAccount.reset();
+  m_pShell.reset();
   m_pKernel.reset();
 }

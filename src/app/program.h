@@ -17,6 +17,7 @@
 #include "afx/afxmt.h"
 #include "afx/afxwinapp.h"
 #include "app/crash_handler.h"
+#include "app/program_startup.h"
 #include "base/zelbase.h"
 #include "calls/call_services.h"
 
@@ -34,6 +35,7 @@ class CProgramSystem;
 class CMainWindowKernelHost;
 class CPhonaroDlg;
 class CProgramPages;
+class CProgramShell;
 class CVoipApiServer;
 class CRegistryPermissionStore;
 class CProgramAccount;
@@ -42,6 +44,7 @@ class CProgramAccount;
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitLoopFailed = 3;
 constexpr int kExitOtherInstance = 4;
+constexpr int kExitUnsupportedMachine = 5;
 
 class CProgram {
  public:
@@ -90,5 +93,9 @@ class CProgram {
   std::unique_ptr<CProgramAccount> m_pAccount;  // the logon dialog and countdown
   // The pages' services; the window's pages use them while it lives.
   std::unique_ptr<CProgramPages> m_pPages;
+  // The about box, firewall exception and update check (program_shell.h).
+  std::unique_ptr<CProgramShell> m_pShell;
+  // The start's machine checks and its splash (program_startup.h).
+  CProgramStartup m_startup;
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };
