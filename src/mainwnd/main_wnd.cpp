@@ -98,6 +98,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_IMPORT_MSN, OnImportMessenger)
   ON_COMMAND(ID_IMPORT_SKYPE, OnImportSkype)
   ON_COMMAND(ID_IMPORT_OUTLOOK, OnImportOutlook)
+  ON_COMMAND(ID_START_AUDIO_WIZARD, OnStartAudioWizard)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
