@@ -18,11 +18,19 @@ set(_PHONARO_HOST_TEST_COSTS
 set(_PHONARO_WIN_TEST_COSTS
   afx_windows_test 240
   voice_signal_test 160
+  kernel_model_test 150
+  p2p_core_test 145
+  calls_test 110
+  app_crash_test 110
+  dsp_fft_orders 90
   app_startup_test 90
-  calls_test 55
-  app_crash_test 50
+  p2p_peer_test 80
+  base_test 80
+  net_socket_test 70
+  kernel_e2e_test 55
   skin_windows_test 50
   mainwnd_windows_test 40
+  dsp_fft_test 40
   )
 
 # Sets the COST of the test <name> when the table of this build names it.

@@ -4,6 +4,7 @@
 #include "app/log_tails.h"
 #include "app/text_checks.h"
 #include "app/program_pages.h"
+#include "app/program_shell.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/stats_profile.h"
@@ -50,13 +51,16 @@ CProgram::~CProgram() {
 int CProgram::Run(int nShowCmd) {
   // A number or an SMS for the running instance is handed over before any
   // mutex is taken; a second start ends when another instance keeps running.
+  if (!CProgramStartup::CheckWindows()) return kExitUnsupportedMachine;
   const CString arguments = CommandLineArguments(GetCommandLineA());
   if (HandOverToRunningInstance(arguments)) return 0;
   CSingleInstance instance;
   if (instance.Acquire(arguments) == CSingleInstance::kOtherInstance) return kExitOtherInstance;
+  if (!m_startup.PrepareMachine()) return kExitUnsupportedMachine;
   AfxWinInit(m_hInstance, GetCommandLineA(), nShowCmd);
   // COM for this thread: MSXML reads the SMS delivery notifications here.
   const bool bCom = SUCCEEDED(CoInitialize(nullptr));
+  m_startup.ShowSplash();
   GetUsageStats().Load();
   BuildKernel();
   // The skin makes the pages' list windows with the pages' maker.
@@ -82,6 +86,8 @@ int CProgram::Run(int nShowCmd) {
   services.pApiPermissions = m_pApiPermissions.get();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
   services.pPages = &m_pPages->Services();
+  m_pShell = std::make_unique<CProgramShell>(*m_pKernel);
+  services.pShell = m_pShell.get();
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
   if (!m_pWindow->CreateMainWindow()) {
@@ -142,5 +148,6 @@ void CProgram::Stop() {
   if (m_pApiServer) m_pApiServer->Stop();
   m_pHistory.reset();
   m_pMessages.reset();
+  m_pShell.reset();
   m_pKernel.reset();
 }

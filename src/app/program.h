@@ -17,6 +17,7 @@
 #include "afx/afxmt.h"
 #include "afx/afxwinapp.h"
 #include "app/crash_handler.h"
+#include "app/program_startup.h"
 #include "base/zelbase.h"
 #include "calls/call_services.h"
 
@@ -34,6 +35,7 @@ class CProgramSystem;
 class CMainWindowKernelHost;
 class CPhonaroDlg;
 class CProgramPages;
+class CProgramShell;
 class CVoipApiServer;
 class CRegistryPermissionStore;
 
@@ -41,6 +43,7 @@ class CRegistryPermissionStore;
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitLoopFailed = 3;
 constexpr int kExitOtherInstance = 4;
+constexpr int kExitUnsupportedMachine = 5;
 
 class CProgram {
  public:
@@ -88,5 +91,9 @@ class CProgram {
   std::unique_ptr<CRegistryPermissionStore> m_pApiPermissions;
   // The pages' services; the window's pages use them while it lives.
   std::unique_ptr<CProgramPages> m_pPages;
+  // The about box, firewall exception and update check (program_shell.h).
+  std::unique_ptr<CProgramShell> m_pShell;
+  // The start's machine checks and its splash (program_startup.h).
+  CProgramStartup m_startup;
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };

@@ -150,11 +150,11 @@ CUpdateCheckThread::~CUpdateCheckThread() {
   if (m_hStop) CloseHandle(m_hStop);
 }
 
-void CUpdateCheckThread::Start(HWND hWnd, UINT nMessage, CString (*pfnUserName)(), DWORD nFirstWaitMs) {
+void CUpdateCheckThread::Start(HWND hWnd, UINT nMessage, std::function<CString()> fnUserName, DWORD nFirstWaitMs) {
   Stop();
   m_hWnd = hWnd;
   m_nMessage = nMessage;
-  m_pfnUserName = pfnUserName;
+  m_fnUserName = std::move(fnUserName);
   m_nFirstWaitMs = nFirstWaitMs;
   ResetEvent(m_hStop);
   m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
@@ -178,7 +178,7 @@ DWORD WINAPI CUpdateCheckThread::Run(void* pThis) {
   while (WaitForSingleObject(pSelf->m_hStop, nWaitMs) == WAIT_TIMEOUT) {
     bool bNewer = false;
     CString strError;
-    const CString user = pSelf->m_pfnUserName ? pSelf->m_pfnUserName() : CString();
+    const CString user = pSelf->m_fnUserName ? pSelf->m_fnUserName() : CString();
     if (RequestLatestVersion(bNewer, 1, user, nullptr, strError) && bNewer)
       SendNotifyMessageA(pSelf->m_hWnd, pSelf->m_nMessage, 0, 0);
     const int nRange = nUpperSeconds > nLowerSeconds ? nUpperSeconds - nLowerSeconds : 1;

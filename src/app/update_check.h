@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "afx/afxstr.h"
@@ -49,8 +50,9 @@ class CUpdateCheckThread {
   CUpdateCheckThread(const CUpdateCheckThread&) = delete;
   CUpdateCheckThread& operator=(const CUpdateCheckThread&) = delete;
 
-  // pfnUserName gives the logged-on user's name (may be null).
-  void Start(HWND hWnd, UINT nMessage, CString (*pfnUserName)(), DWORD nFirstWaitMs = 60000);
+  // fnUserName gives the logged-on user's name (may be empty); it is called
+  // on the check's thread.
+  void Start(HWND hWnd, UINT nMessage, std::function<CString()> fnUserName, DWORD nFirstWaitMs = 60000);
   // Waits for a request in progress to end.
   void Stop();
 
@@ -61,6 +63,6 @@ class CUpdateCheckThread {
   HANDLE m_hStop = nullptr;
   HWND m_hWnd = nullptr;
   UINT m_nMessage = 0;
-  CString (*m_pfnUserName)() = nullptr;
+  std::function<CString()> m_fnUserName;
   DWORD m_nFirstWaitMs = 60000;
 };

@@ -106,7 +106,7 @@ class CCallKernelFactory final : public IKernelFactory {
   std::unique_ptr<IKernelCallGroupTable> CreateCallGroupTable() override;
   std::unique_ptr<IKernelConference> CreateConference(CKernel* pKernel) override;
   std::unique_ptr<IKernelSound> LoadSound(uint32_t nResource) override;
-  IKernelSession* CreateSession(CKernel* pKernel, TWindowHandle hWnd, uint32_t nMessage) override {
+  IP2PSessionObject* CreateSession(CKernel* pKernel, TWindowHandle hWnd, uint32_t nMessage) override {
     return m_inner.CreateSession(pKernel, hWnd, nMessage);
   }
   IHistoryObjectFactory& HistoryObjects() override { return m_objects; }

@@ -262,7 +262,7 @@ void CKernel::EndAllCalls(int32_t nCause, bool bEndClick2Call) {
         static_cast<IKernelCall*>(pObject)->Hangup(nCause, CString(), kEndAllCallsDelayMs);
         break;
       case eObjectSession:
-        static_cast<IKernelSession*>(pObject)->Close(nCause);
+        static_cast<IP2PSessionObject*>(pObject)->Close(nCause);
         break;
       case eObjectClick2Call:
         if (bEndClick2Call)
@@ -332,14 +332,15 @@ void CKernel::OnTransportStatus(const TTransportStatus& status) {
   CSignalingObject* pObject = m_pTransport->GetChannelObject(status.nSarChannel);
   if (pObject == nullptr) return;
   if (pObject->m_nKind == eObjectCall) static_cast<IKernelCall*>(pObject)->PostEvent(11);
-  if (pObject->m_nKind == eObjectSession) static_cast<IKernelSession*>(pObject)->OnSarClose(status.nCloseReason);
+  if (pObject->m_nKind == eObjectSession)
+    static_cast<IP2PSessionObject*>(pObject)->OnTransportClosed(status.nCloseReason);
   if (pObject->m_nKind == eObjectClick2Call) static_cast<IKernelClick2Call*>(pObject)->HandleEvent(13);
 }
 
 void CKernel::OnPeerConnectResult(int32_t nCode, int32_t nChannel, const TP2PAddressInfo* pRecord) {
   CSingleLock lock(m_pLock, TRUE);
   if (IKernelCall* pCall = FindCall(nChannel)) pCall->OnPeerConnectResult(nCode, pRecord);
-  if (IKernelSession* pSession = FindSession(nChannel)) pSession->OnPeerConnectResult(nCode, pRecord);
+  if (IP2PSessionObject* pSession = FindSession(nChannel)) pSession->OnNatEvent(nCode, pRecord);
 }
 
 void CKernel::OnNatResult(int32_t nResult) {

@@ -184,7 +184,7 @@ class CKernel {
 
   // ---- Calls, sessions and click-to-calls (kernel_calls.cpp) ---------------
   IKernelCall* FindCall(int32_t nId);
-  IKernelSession* FindSession(int32_t nId);
+  IP2PSessionObject* FindSession(int32_t nId);
   IKernelClick2Call* FindClick2Call(int32_t nId);
   IKernelCallGroup* FindCallGroup(int32_t nId);
   int32_t GetObjectKind(int32_t nId);
@@ -232,14 +232,12 @@ class CKernel {
   bool GetClick2CallNumbers(int32_t nId, CString& strA, CString& strB);
   bool CopyClick2Call(int32_t nId, IHistoryClick2Call& record);
   bool GetClick2CallEndCause(int32_t nId, int32_t& nCause);
-  void AcceptSession(int32_t nId, void* pOwner);
-  void RejectSession(int32_t nId, int32_t nReason1, int32_t nReason2);
-  void CloseSession(int32_t nId, int32_t nReason);
+  // The P2P sessions by id; ended sessions delete themselves at once.
+  void AcceptSession(int32_t nId);
+  void RejectSession(int32_t nId, int32_t nEndCause);
+  void CloseSession(int32_t nId, int32_t nEndCause);
   bool SendSessionMessage(int32_t nId, CVoipSignalingMessageV2& message);
   bool GetSessionPeerName(int32_t nId, CString& strName);
-  int32_t GetSessionValue(int32_t nId);
-  bool GetSessionTransferInfo(int32_t nId, CString& strText, int32_t& nValue);
-  void RestartSessionChannel(int32_t nId);
   void ReleaseCallId(int32_t nId);
   void ReleaseCall(int32_t nId, int32_t& nGroupId);
   CString GetUserName();
@@ -281,6 +279,11 @@ class CKernel {
   IKernelSound* GetSound(size_t nIndex) { return nIndex < m_apSounds.size() ? m_apSounds[nIndex].get() : nullptr; }
   // Who takes the SMS request timers (none: they are logged and dropped).
   void SetSmsTimers(IKernelSmsTimers* pSmsTimers) { m_pSmsTimers = pSmsTimers; }
+  // Who takes the file transfers' accept timers (none: they are dropped).
+  void SetTransferTimers(IKernelTransferTimers* pTransferTimers) { m_pTransferTimers = pTransferTimers; }
+  // The display name and the server's session id of the logged-on user.
+  CString GetOwnDisplayName();
+  uint32_t GetServerSessionId();
   // The server's session key blob, for the key objects of calls.
   uint32_t GetServerKey(uint8_t* pBuffer, uint32_t nCapacity);
 
@@ -378,6 +381,7 @@ class CKernel {
   std::unique_ptr<IKernelConference> m_pConference;
   std::array<std::unique_ptr<IKernelSound>, 13> m_apSounds;
   IKernelSmsTimers* m_pSmsTimers = nullptr;
+  IKernelTransferTimers* m_pTransferTimers = nullptr;
 
   CTimerQueue m_timers;
   Zel::Tables::CPendingRequestTable m_requests;

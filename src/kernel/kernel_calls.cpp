@@ -21,10 +21,10 @@ IKernelCall* CKernel::FindCall(int32_t nId) {
   return pObject && pObject->m_nKind == eObjectCall ? static_cast<IKernelCall*>(pObject) : nullptr;
 }
 
-IKernelSession* CKernel::FindSession(int32_t nId) {
+IP2PSessionObject* CKernel::FindSession(int32_t nId) {
   if (nId < 0 || nId >= kChannels) return nullptr;
   CSignalingObject* pObject = m_pTransport->GetChannelObject(nId);
-  return pObject && pObject->m_nKind == eObjectSession ? static_cast<IKernelSession*>(pObject) : nullptr;
+  return pObject && pObject->m_nKind == eObjectSession ? static_cast<IP2PSessionObject*>(pObject) : nullptr;
 }
 
 IKernelClick2Call* CKernel::FindClick2Call(int32_t nId) {
@@ -414,45 +414,36 @@ bool CKernel::GetClick2CallEndCause(int32_t nId, int32_t& nCause) {
   return pClick2Call != nullptr;
 }
 
-void CKernel::AcceptSession(int32_t nId, void* pOwner) {
-  if (IKernelSession* pSession = FindSession(nId)) pSession->Accept(pOwner);
+void CKernel::AcceptSession(int32_t nId) {
+  CSingleLock lock(m_pLock, TRUE);
+  if (IP2PSessionObject* pSession = FindSession(nId)) pSession->Accept(0);
 }
 
-void CKernel::RejectSession(int32_t nId, int32_t nReason1, int32_t nReason2) {
-  if (IKernelSession* pSession = FindSession(nId)) pSession->Reject(nReason1, nReason2);
+void CKernel::RejectSession(int32_t nId, int32_t nEndCause) {
+  CSingleLock lock(m_pLock, TRUE);
+  if (IP2PSessionObject* pSession = FindSession(nId)) pSession->Reject(nEndCause, 0);
 }
 
-void CKernel::CloseSession(int32_t nId, int32_t nReason) {
-  if (IKernelSession* pSession = FindSession(nId)) pSession->Close(nReason);
+void CKernel::CloseSession(int32_t nId, int32_t nEndCause) {
+  CSingleLock lock(m_pLock, TRUE);
+  if (IP2PSessionObject* pSession = FindSession(nId)) pSession->Close(nEndCause);
 }
 
 bool CKernel::SendSessionMessage(int32_t nId, CVoipSignalingMessageV2& message) {
-  IKernelSession* pSession = FindSession(nId);
+  CSingleLock lock(m_pLock, TRUE);
+  IP2PSessionObject* pSession = FindSession(nId);
   if (pSession == nullptr || !pSession->IsEstablished(nullptr)) return false;
   message.m_ieHeaderV2.nMessageType = MT_SESSION_DATA;
-  return pSession->Send(message);
+  return pSession->SendMessage(message);
 }
 
 bool CKernel::GetSessionPeerName(int32_t nId, CString& strName) {
-  IKernelSession* pSession = FindSession(nId);
+  CSingleLock lock(m_pLock, TRUE);
+  IP2PSessionObject* pSession = FindSession(nId);
   if (pSession == nullptr) return false;
   strName = pSession->GetDisplayName();
-  if (strName.IsEmpty()) strName = pSession->GetUserName();
+  if (strName.IsEmpty()) strName = pSession->GetPeerUserName();
   return true;
-}
-
-int32_t CKernel::GetSessionValue(int32_t nId) {
-  IKernelSession* pSession = FindSession(nId);
-  return pSession ? pSession->GetValue() : 0;
-}
-
-bool CKernel::GetSessionTransferInfo(int32_t nId, CString& strText, int32_t& nValue) {
-  IKernelSession* pSession = FindSession(nId);
-  return pSession && pSession->GetTransferInfo(strText, nValue);
-}
-
-void CKernel::RestartSessionChannel(int32_t nId) {
-  if (IKernelSession* pSession = FindSession(nId)) pSession->RestartChannel();
 }
 
 void CKernel::ReleaseCallId(int32_t nId) {
@@ -485,10 +476,20 @@ CString CKernel::GetUserName() {
   return m_eState == eStateLoggedOn ? m_strUserName : CString();
 }
 
+CString CKernel::GetOwnDisplayName() {
+  CSingleLock lock(m_pLock, TRUE);
+  return m_strOwnDisplayName;
+}
+
+uint32_t CKernel::GetServerSessionId() {
+  CSingleLock lock(m_pLock, TRUE);
+  return m_nSessionId;
+}
+
 bool CKernel::GetPeerUserName(int32_t nId, CString& strName) {
   CSingleLock lock(m_pLock, TRUE);
-  if (IKernelSession* pSession = FindSession(nId)) {
-    strName = pSession->GetUserName();
+  if (IP2PSessionObject* pSession = FindSession(nId)) {
+    strName = pSession->GetPeerUserName();
     return true;
   }
   if (IKernelCall* pCall = FindCall(nId)) {

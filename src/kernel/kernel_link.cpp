@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t kTransportLeadBytes = 12;
-constexpr int32_t kInboundSessionValue = 2000;
+constexpr int32_t kInboundSessionProbeMs = 2000;
 constexpr uint8_t kKindSignalling = 0x00;
 constexpr uint8_t kKindMedia = 0x40;
 constexpr uint8_t kKindMediaControl = 0x80;
@@ -82,7 +82,9 @@ void CKernel::OnMessageReceived(uint8_t nKind, int32_t nChannel, const uint8_t* 
   }
   if (nKind == kKindMediaControl) {
     if (IKernelCall* pCall = FindCall(nChannel)) pCall->OnMediaControl(pData, nLength);
-    if (IKernelSession* pSession = FindSession(nChannel)) pSession->OnMediaControl(pData, nLength);
+    // A session's control datagrams only tell that the peer is reached directly.
+    if (bDirect)
+      if (IP2PSessionObject* pSession = FindSession(nChannel)) pSession->OnPeerPacket();
     return;
   }
   if (nKind != kKindSignalling) return;
@@ -123,7 +125,7 @@ void CKernel::RouteMessage(CVoipSignalingMessageV2& message, int32_t nChannel, b
   if (nChannel >= 0 && bPeer) {
     if (IKernelCall* pCall = FindCall(nChannel))
       pCall->OnSignalingMessage(message, bFromServerLink);
-    else if (IKernelSession* pSession = FindSession(nChannel))
+    else if (IP2PSessionObject* pSession = FindSession(nChannel))
       pSession->OnMessage(message);
     else
       Log("P2P message received for callid/sessionid %d, but no object", int(nChannel));
@@ -161,13 +163,13 @@ void CKernel::RouteMessage(CVoipSignalingMessageV2& message, int32_t nChannel, b
 }
 
 void CKernel::StartInboundSession(const CVoipSignalingMessageV2& message, bool bWithReference) {
-  IKernelSession* pSession = m_services.pFactory->CreateSession(this, m_hMainWindow, m_nSessionMessage);
+  IP2PSessionObject* pSession = m_services.pFactory->CreateSession(this, m_hMainWindow, m_nSessionMessage);
   if (pSession == nullptr) {
     Log("Session request dropped: no sessions in this client");
     return;
   }
-  if (bWithReference) pSession->SetReferenceVersion(CVersionNumber(4, 1, 462, -1));
-  if (!pSession->StartInbound(message, kInboundSessionValue)) delete pSession;
+  if (bWithReference) pSession->SetMinimumPeerVersion(CVersionNumber(4, 1, 462, -1));
+  if (!pSession->StartInbound(message, kInboundSessionProbeMs)) delete pSession;
 }
 
 void CKernel::OnUndecodable(const uint8_t* pData, uint32_t nLength, uint32_t nError,

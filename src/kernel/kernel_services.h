@@ -207,7 +207,7 @@ class IKernelFactory {
   virtual std::unique_ptr<IKernelConference> CreateConference(CKernel* pKernel) = 0;
   virtual std::unique_ptr<IKernelSound> LoadSound(uint32_t nResourceId) = 0;
   // A P2P session for an incoming request, or none.
-  virtual IKernelSession* CreateSession(CKernel* pKernel, TWindowHandle hWnd, uint32_t nMessage) = 0;
+  virtual IP2PSessionObject* CreateSession(CKernel* pKernel, TWindowHandle hWnd, uint32_t nMessage) = 0;
   virtual IHistoryObjectFactory& HistoryObjects() = 0;
   // The seed of the kernel's random numbers (the system's cryptographic
   // generator in the program).

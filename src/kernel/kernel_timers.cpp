@@ -164,7 +164,7 @@ void CKernel::HandleTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32
       PostEvent(evtServerTimeout);
       break;
     case tmrSession:
-      if (IKernelSession* pSession = FindSession(int32_t(nKey2))) pSession->OnTimer(nKey3, nKey4);
+      if (IP2PSessionObject* pSession = FindSession(int32_t(nKey2))) pSession->OnTimer(nKey3);
       break;
     case tmrCall:
       if (IKernelCall* pCall = FindCall(int32_t(nKey2)))
@@ -177,6 +177,14 @@ void CKernel::HandleTimer(uint32_t nKey1, uint32_t nKey2, uint32_t nKey3, uint32
         m_pSmsTimers->OnSmsTimer(nKey2, nKey3);
       else
         weird("smssession");
+      break;
+    case tmrFileTransfer:
+      // One-shot: the transfer hears of it once.
+      m_timers.KillTimer(nKey1, nKey2, nKey3, nKey4);
+      if (m_pTransferTimers)
+        m_pTransferTimers->OnTransferTimer(nKey2, nKey3);
+      else
+        weird("file transfer");
       break;
     case tmrClick2Call:
       if (IKernelClick2Call* pClick2Call = FindClick2Call(int32_t(nKey2)))

@@ -1,7 +1,7 @@
 // The objects that live on the P2P interface's channels, as the kernel sees
 // them: calls (kind 1), P2P sessions (kind 2) and click-to-calls (kind 3),
 // and the call groups and the conference that calls belong to. The calls
-// subsystem and the P2P sessions implement these; the kernel routes
+// subsystem implements these, the P2P sessions IP2PSessionObject; the kernel routes
 // messages, media and timers to them, answers the windows' questions
 // through them and builds their signalling from their fields.
 //
@@ -12,6 +12,8 @@
 
 #include "afx/afxstr.h"
 #include "base/versionnumber.h"
+#include "p2p/p2p_session_object.h"
+#include "p2p/signaling_object.h"
 #include "records/call_types.h"
 #include "signalling/message.h"
 
@@ -19,17 +21,6 @@ class IHistoryCall;
 class IHistoryClick2Call;
 
 enum ESignalingObjectKind : int32_t { eObjectCall = 1, eObjectSession = 2, eObjectClick2Call = 3 };
-
-// The first thing of every object on a channel is its kind.
-class CSignalingObject {
- public:
-  explicit CSignalingObject(int32_t nKind) : m_nKind(nKind) {}
-  virtual ~CSignalingObject() = default;
-  CSignalingObject(const CSignalingObject&) = delete;
-  CSignalingObject& operator=(const CSignalingObject&) = delete;
-
-  int32_t m_nKind;
-};
 
 // A call's media statistics: the engine's record as 32-bit words.
 struct TCallStatisticsRecord {
@@ -127,30 +118,6 @@ class IKernelCall : public CSignalingObject {
   virtual bool RefreshEndStatistics(uint32_t& nFirst, uint32_t& nFifth) = 0;
 };
 
-class IKernelSession : public CSignalingObject {
- public:
-  IKernelSession() : CSignalingObject(eObjectSession) {}
-
-  virtual void SetReferenceVersion(const CVersionNumber& version) = 0;
-  virtual bool StartInbound(const CVoipSignalingMessageV2& request, int32_t nValue) = 0;
-  virtual void Accept(void* pOwner) = 0;
-  virtual void Reject(int32_t nReason1, int32_t nReason2) = 0;
-  virtual void Close(int32_t nReason) = 0;
-  // True in states 3 to 5.
-  virtual bool IsEstablished(int32_t* pState) = 0;
-  virtual bool Send(CVoipSignalingMessageV2& message) = 0;
-  virtual CString GetUserName() = 0;
-  virtual CString GetDisplayName() = 0;
-  virtual void OnSarClose(int32_t nReason) = 0;
-  virtual void OnPeerConnectResult(int32_t nCode, const Zel::Ng::Signalling::TP2PAddressInfo* pRecord) = 0;
-  virtual void OnMessage(const CVoipSignalingMessageV2& message) = 0;
-  virtual void OnTimer(uint32_t nTimer, uint32_t nValue) = 0;
-  virtual void OnMediaControl(const uint8_t* pData, uint32_t nLength) = 0;
-  virtual int32_t GetValue() = 0;
-  virtual bool GetTransferInfo(CString& strText, int32_t& nValue) = 0;
-  virtual void RestartChannel() = 0;
-};
-
 class IKernelClick2Call : public CSignalingObject {
  public:
   IKernelClick2Call() : CSignalingObject(eObjectClick2Call) {}
@@ -224,6 +191,16 @@ class IKernelSmsTimers {
 
  protected:
   ~IKernelSmsTimers() = default;
+};
+
+// Who takes the file transfers' accept timers (kind 17, keyed by the
+// transfer's two words).
+class IKernelTransferTimers {
+ public:
+  virtual void OnTransferTimer(uint32_t nLow, uint32_t nHigh) = 0;
+
+ protected:
+  ~IKernelTransferTimers() = default;
 };
 
 // One of the sounds that the kernel holds for calls and the main window.

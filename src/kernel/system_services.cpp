@@ -16,6 +16,7 @@
 #include "base/identity.h"
 #include "base/winsysinfo.h"
 #include "records/file_system.h"
+#include "kernel/kernel_session_host.h"
 #include "kernel/system_transport.h"
 #include "net/http_get.h"
 
@@ -236,6 +237,21 @@ std::unique_ptr<IKernelSettings> CSystemKernelFactory::CreateSettings(CSyncObjec
   return std::make_unique<CSystemSettings>(pKernelLock);
 }
 
+CSystemKernelFactory::CSystemKernelFactory(const Zel::Calls::TUserFileServices& files, IKernelHost& host)
+    : m_history(files), m_host(host) {}
+
+CSystemKernelFactory::~CSystemKernelFactory() = default;
+
+CKernelSessionHost* CSystemKernelFactory::SessionHost(CKernel& kernel) {
+  if (!m_pSessions) m_pSessions = CKernelSessionHost::Create(kernel, m_host);
+  return m_pSessions.get();
+}
+
+IP2PSessionObject* CSystemKernelFactory::CreateSession(CKernel* pKernel, TWindowHandle hWnd, uint32_t nMessage) {
+  CKernelSessionHost* pSessions = pKernel ? SessionHost(*pKernel) : nullptr;
+  return pSessions ? pSessions->NewSession(HWND(hWnd), UINT(nMessage)) : nullptr;
+}
+
 uint64_t CSystemKernelFactory::RandomSeed() {
   uint64_t nSeed = 0;
   HCRYPTPROV hProvider = 0;
@@ -253,7 +269,8 @@ CSystemKernelServices::CSystemKernelServices(const char* pszCommandLine)
         Zel::Calls::TUserFileServices files;
         files.fnDataFolder = GetKernelDataFolder;
         return files;
-      }()) {
+      }(),
+                                m_host) {
   m_files.fnDataFolder = GetKernelDataFolder;
   m_files.fnLog = [this](const CString& strLine) { m_host.LogLine(strLine); };
 }

@@ -21,6 +21,8 @@
 
 // The shell's part: switches of a command line, matched without regard to
 // case after "-", "/" or "+", with a value after ":" or "=".
+class CKernelSessionHost;
+
 class CSystemKernelHost final : public IKernelHost {
  public:
   // The process's own command line, unless another is given.
@@ -85,22 +87,28 @@ class CSystemWebFetcher final : public IWebConfigFetcher {
 
 class CSystemKernelFactory final : public IKernelFactory {
  public:
-  explicit CSystemKernelFactory(const Zel::Calls::TUserFileServices& files) : m_history(files) {}
+  CSystemKernelFactory(const Zel::Calls::TUserFileServices& files, IKernelHost& host);
+  ~CSystemKernelFactory();
   std::unique_ptr<IKernelTransport> CreateTransport() override;
   std::unique_ptr<IKernelResolver> CreateResolver() override;
   std::unique_ptr<IKernelSessionKeys> CreateSessionKeys() override;
   std::unique_ptr<IKernelSettings> CreateSettings(CSyncObject* pKernelLock) override;
-  // The calls subsystem, the voice engine's sounds and the P2P sessions
-  // come with their own builds; until then the kernel has none of them.
+  // The calls subsystem and the voice engine's sounds come with their own
+  // builds; until then the kernel has none of them.
   std::unique_ptr<IKernelCallGroupTable> CreateCallGroupTable() override { return nullptr; }
   std::unique_ptr<IKernelConference> CreateConference(CKernel*) override { return nullptr; }
   std::unique_ptr<IKernelSound> LoadSound(uint32_t) override { return nullptr; }
-  IKernelSession* CreateSession(CKernel*, TWindowHandle, uint32_t) override { return nullptr; }
+  IP2PSessionObject* CreateSession(CKernel* pKernel, TWindowHandle hWnd, uint32_t nMessage) override;
+  // The P2P sessions' host on the kernel, made at the first use; none when
+  // the kernel's transport is not the system's.
+  CKernelSessionHost* SessionHost(CKernel& kernel);
   IHistoryObjectFactory& HistoryObjects() override { return m_history; }
   uint64_t RandomSeed() override;
 
  private:
   CHistoryRecordFactory m_history;
+  IKernelHost& m_host;
+  std::unique_ptr<CKernelSessionHost> m_pSessions;
 };
 
 // Everything the kernel is given, for the life of the program.
@@ -109,6 +117,7 @@ class CSystemKernelServices {
   explicit CSystemKernelServices(const char* pszCommandLine = nullptr);
   CSystemKernelHost& Host() { return m_host; }
   TKernelServices Services();
+  CKernelSessionHost* SessionHost(CKernel& kernel) { return m_factory.SessionHost(kernel); }
 
  private:
   Zel::Calls::TUserFileServices m_files;

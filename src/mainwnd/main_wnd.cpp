@@ -84,6 +84,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_SHOW, OnShow)
   ON_COMMAND(ID_EXIT, OnExit)
   ON_COMMAND(ID_RESTART, OnRestart)
+  ON_COMMAND(ID_ABOUT, OnAbout)
   ON_COMMAND(IDC_OFFHOOK_BUTTON, OnOffHook)
   ON_COMMAND(IDC_PHONE_TO_PHONE_BUTTON, OnPhoneToPhone)
   ON_COMMAND(IDC_ONHOOK_BUTTON, OnOnHook)
@@ -192,4 +193,5 @@ void CPhonaroDlg::OnDestroy() {
   if (m_hIcon) DestroyIcon(m_hIcon);
   m_hIcon = nullptr;
   CSkinDialog::OnDestroy();
+  StopShellServices();
 }

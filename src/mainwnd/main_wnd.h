@@ -22,6 +22,7 @@
 #include "mainwnd/exit_sequence.h"
 #include "mainwnd/main_settings.h"
 #include "mainwnd/page_order.h"
+#include "mainwnd/ports/shell_port.h"
 #include "pages/main_window_pages.h"
 #include "skin/skin_dialog.h"
 #include "skin/skin_text.h"
@@ -90,6 +91,9 @@ struct TMainWindowServices {
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
   // The pages' services; without them the window shows no pages.
   const TMainWindowPageServices* pPages = nullptr;
+  // The application shell's about box, firewall exception and update
+  // check; without it the window has none of them.
+  IShellPort* pShell = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -229,6 +233,11 @@ class CPhonaroDlg : public CSkinDialog {
   void OnShow();
   void OnExit();
   void OnRestart();
+  // The application shell's parts (main_wnd_shell.cpp): the about box, and
+  // the update check and firewall exception the initialisation starts.
+  void OnAbout();
+  void StartShellServices();
+  void StopShellServices();
   void OnOptions();
   void OnOffHook();
   void OnPhoneToPhone();

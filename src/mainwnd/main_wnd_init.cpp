@@ -146,6 +146,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
     RepositionElements();
   }
   SetStatusIcon(2);
+  StartShellServices();
   SetTimer(MainTimers::eStartup, 100);
   RestoreWindowPosition();
 
@@ -154,6 +155,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
 
   SetTimer(MainTimers::eIdle, MainTimers::kIdlePeriodMs);
   CreatePopups();
+  GetTranslationSet().LoadLanguageFile(m_settings.m_strSelectedLanguageFile);
   LogLine("Translating - Start");
   TranslateWindow(this, true);
   LogLine("Translating - Done");

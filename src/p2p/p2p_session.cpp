@@ -25,8 +25,7 @@ const char* Name(int32_t) { return "unknown"; }
 }  // namespace
 
 CP2PSession::CP2PSession(IP2PSessionHost* pHost, HWND hOwner, UINT nMessage)
-    : CSignalingObject(eKindSession),
-      m_pHost(pHost),
+    : m_pHost(pHost),
       m_hOwner(hOwner),
       m_nMessage(nMessage),
       m_pKey(std::make_unique<CSessionCrypto>()) {}

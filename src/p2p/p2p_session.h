@@ -25,7 +25,7 @@
 #include "afx/afxstr.h"
 #include "base/versionnumber.h"
 #include "p2p/p2p_session_host.h"
-#include "p2p/signaling_object.h"
+#include "p2p/p2p_session_object.h"
 #include "signalling/message.h"
 
 class CSessionCrypto;
@@ -38,7 +38,7 @@ struct TSessionNotify {
   CVoipSignalingMessageV2* pMessage = nullptr;
 };
 
-class CP2PSession : public CSignalingObject {
+class CP2PSession : public IP2PSessionObject {
  public:
   enum EState : int32_t {
     eStateNone = 0,
@@ -86,23 +86,23 @@ class CP2PSession : public CSignalingObject {
   // False: the caller deletes the session.
   bool StartOutbound(uint32_t nSessionType, const CString& strPeer, const CString& strDisplayName, int32_t& nId,
                      uint32_t nDeletionDelayMs);
-  bool StartInbound(const CVoipSignalingMessageV2& request, int32_t nProbeTimeoutMs);
-  void Accept(uint32_t nDeletionDelayMs);
-  void Reject(int32_t nEndCause, uint32_t nDeletionDelayMs);
-  void Close(int32_t nEndCause);
+  bool StartInbound(const CVoipSignalingMessageV2& request, int32_t nProbeTimeoutMs) override;
+  void Accept(uint32_t nDeletionDelayMs) override;
+  void Reject(int32_t nEndCause, uint32_t nDeletionDelayMs) override;
+  void Close(int32_t nEndCause) override;
   // Completes and sends a message of the session's users; the caller holds the lock.
-  bool SendMessage(CVoipSignalingMessageV2& message);
-  bool IsEstablished(int32_t* pState = nullptr) const;
+  bool SendMessage(CVoipSignalingMessageV2& message) override;
+  bool IsEstablished(int32_t* pState = nullptr) const override;
   void GetEndInfo(int32_t& nEndCause, int32_t& nEndSide) const {
     nEndCause = m_nEndCause;
     nEndSide = m_nEndSide;
   }
   uint32_t GetSessionType() const { return m_nSessionType; }
   int32_t GetState() const { return m_nState; }
-  const CString& GetPeerUserName() const { return m_strPeer; }
-  const CString& GetDisplayName() const { return m_strDisplayName; }
+  const CString& GetPeerUserName() const override { return m_strPeer; }
+  const CString& GetDisplayName() const override { return m_strDisplayName; }
   void CloseChannel();
-  void SetMinimumPeerVersion(const CVersionNumber& version);
+  void SetMinimumPeerVersion(const CVersionNumber& version) override;
 
   void AddStateObserver(TStateObserver pfn, void* pContext);
   void RemoveStateObserver(TStateObserver pfn, void* pContext);
@@ -110,12 +110,12 @@ class CP2PSession : public CSignalingObject {
   void RemoveMessageObserver(TMessageObserver pfn, void* pContext);
 
   // From the kernel, its lock held.
-  void OnMessage(const CVoipSignalingMessageV2& message);
-  void OnNatEvent(int32_t nKind, const Zel::Ng::Signalling::TP2PAddressInfo* pPayload);
-  void OnPeerPacket();
-  void OnTransportClosed(int32_t nReason);
+  void OnMessage(const CVoipSignalingMessageV2& message) override;
+  void OnNatEvent(int32_t nKind, const Zel::Ng::Signalling::TP2PAddressInfo* pPayload) override;
+  void OnPeerPacket() override;
+  void OnTransportClosed(int32_t nReason) override;
   // Timer 4 deletes the session: the caller must not touch it afterwards.
-  void OnTimer(uint32_t nTimer);
+  void OnTimer(uint32_t nTimer) override;
 
  private:
   enum EEvent : int32_t {

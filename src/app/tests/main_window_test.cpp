@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "apiclient/api_client_process.h"
@@ -27,6 +28,31 @@ const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
 constexpr int kDialBoxId = 1096;
 // The Exit command of the window menu.
 constexpr WPARAM kExitCommand = 32772;
+// The About command of the window menu.
+constexpr WPARAM kAboutCommand = 32784;
+
+// The visible caption-less dialog of the process: the about box.
+HWND FindAboutBox(DWORD dwProcessId) {
+  struct TSearch {
+    DWORD dwProcessId;
+    HWND hFound;
+  } search = {dwProcessId, nullptr};
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        DWORD dwOwner = 0;
+        GetWindowThreadProcessId(hWnd, &dwOwner);
+        char szClass[16] = {};
+        GetClassNameA(hWnd, szClass, sizeof szClass);
+        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || strcmp(szClass, "#32770") != 0 ||
+            GetWindowTextLengthA(hWnd) != 0 || (GetWindowLongA(hWnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+          return TRUE;
+        pSearch->hFound = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
 
 TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   // The program and this test share a virtual desktop, where Wine draws the
@@ -51,6 +77,13 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   ASSERT_TRUE(testkit::CreateDirectories(folder));
   std::string error;
   EXPECT_TRUE(testkit::SavePng(image, folder + "\\main-window.png", error)) << error;
+
+  // The About command shows the about box over the window; a click ends it.
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, kAboutCommand, 0));
+  HWND hAbout = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (hAbout = FindAboutBox(process.Id())) != nullptr; })) << "no about box";
+  ASSERT_TRUE(PostMessageA(hAbout, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20)));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hAbout) || !IsWindowVisible(hAbout); }));
 
   // Closing the window only hides it: the program runs on in the
   // notification area.

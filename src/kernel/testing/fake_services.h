@@ -249,7 +249,7 @@ class CFakeFactory final : public IKernelFactory {
   std::unique_ptr<IKernelCallGroupTable> CreateCallGroupTable() override { return std::move(m_pCallGroups); }
   std::unique_ptr<IKernelConference> CreateConference(CKernel*) override { return nullptr; }
   std::unique_ptr<IKernelSound> LoadSound(uint32_t) override { return nullptr; }
-  IKernelSession* CreateSession(CKernel*, TWindowHandle, uint32_t) override { return nullptr; }
+  IP2PSessionObject* CreateSession(CKernel*, TWindowHandle, uint32_t) override { return nullptr; }
   IHistoryObjectFactory& HistoryObjects() override { return m_history; }
   uint64_t RandomSeed() override { return m_nSeed; }
 

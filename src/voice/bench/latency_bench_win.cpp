@@ -14,6 +14,8 @@
 // is printed as a ratio to the floor, beside the goal: twice the floor, one
 // frame and the jitter buffer's target.
 //
+// The frames the microphone sends each second of the call are counted too.
+//
 // Echo: far-end speech plays through the speaker while the microphone is
 // the bench's echo path (it hears the speaker); the level the engine sends
 // without and with its canceller gives the echo reduction.
@@ -24,6 +26,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -172,8 +175,10 @@ struct TLoopOwner {
   CMutex frameLock;
   CVoiceEngine* pEngine = nullptr;
   uint16_t nSequence = 0;
+  std::atomic<int> nFrames{0};
   static void OnFrame(void* pUser, uint8_t* pData, int nLength) {
     auto* pThis = static_cast<TLoopOwner*>(pUser);
+    pThis->nFrames++;
     pThis->pEngine->WriteFrame(pData + kHeaderRoom, nLength - kHeaderRoom, pThis->nSequence++);
   }
 };
@@ -201,7 +206,13 @@ struct TCheckpoint {
   uint32_t nSpeakerBufferMs = 0;
 };
 
-std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs) {
+// Frames the microphone sent in each second of the call.
+struct TFrameRate {
+  double fMean = 0.0;
+  int nFewest = 0;
+};
+
+std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate& rate) {
   std::vector<TCheckpoint> checkpoints;
   for (int n : {10, 60, 600})
     if (n <= nSeconds) checkpoints.push_back(TCheckpoint{n});
@@ -226,7 +237,12 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs) {
     std::printf("the engine did not start\n");
     return {};
   }
+  std::vector<int> perSecond;
+  int nFramesBefore = owner.nFrames;
   run.FeedUntil(nSeconds, [&](int nSecond) {
+    const int nFrames = owner.nFrames;
+    perSecond.push_back(nFrames - nFramesBefore);
+    nFramesBefore = nFrames;
     for (TCheckpoint& checkpoint : checkpoints) {
       if (checkpoint.nSecond != nSecond) continue;
       TVoiceStatistics statistics{};
@@ -236,6 +252,13 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs) {
       checkpoint.nSpeakerBufferMs = statistics.nSpeakerBufferMs;
     }
   });
+  // The first two seconds hold the start.
+  if (perSecond.size() > 2) {
+    rate.nFewest = *std::min_element(perSecond.begin() + 2, perSecond.end());
+    double fSum = 0.0;
+    for (size_t i = 2; i < perSecond.size(); ++i) fSum += perSecond[i];
+    rate.fMean = fSum / double(perSecond.size() - 2);
+  }
   Sleep(1500);  // the last bursts reach the speaker
   owner.frameLock.Lock();
   engine.Stop();
@@ -309,7 +332,8 @@ int main() {
   std::fflush(stdout);
   const double fFloorMs = MeasureFloor(bCoreAudio);
   int nTargetMs = 0;
-  const std::vector<TCheckpoint> checkpoints = MeasureEngine(nSeconds, nTargetMs);
+  TFrameRate rate;
+  const std::vector<TCheckpoint> checkpoints = MeasureEngine(nSeconds, nTargetMs, rate);
   const double fGoalMs = 2.0 * fFloorMs + 20.0 + nTargetMs;
   std::printf("%-8s %10s %10s %8s %8s %14s %10s\n", "call", "median ms", "worst ms", "bursts", "x floor",
               "speaker buf ms", "goal ms");
@@ -317,6 +341,7 @@ int main() {
     std::printf("%6d s %10.0f %10.0f %8zu %8.2f %14u %10.0f%s\n", c.nSecond, c.fMedianMs, c.fWorstMs, c.nHeard,
                 fFloorMs > 0 ? c.fMedianMs / fFloorMs : 0.0, c.nSpeakerBufferMs, fGoalMs,
                 c.nHeard && c.fMedianMs <= fGoalMs ? "" : "  (over the goal)");
+  std::printf("microphone: %.1f frames a second, %d in the fewest second (goal 50)\n", rate.fMean, rate.nFewest);
   std::fflush(stdout);
   MeasureEcho();
   if (bCom) CoUninitialize();

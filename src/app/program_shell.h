@@ -1,0 +1,25 @@
+// The application shell as the main window reaches it: the about box, the
+// firewall exception and the background update check, which asks for the
+// kernel's logged-on user.
+#pragma once
+
+#include "app/update_check.h"
+#include "mainwnd/ports/shell_port.h"
+
+class CKernel;
+
+class CProgramShell : public IShellPort {
+ public:
+  explicit CProgramShell(CKernel& kernel) : m_kernel(kernel) {}
+  CProgramShell(const CProgramShell&) = delete;
+  CProgramShell& operator=(const CProgramShell&) = delete;
+
+  void ShowAbout(void* hParent) override;
+  void AddFirewallException() override;
+  void StartUpdateCheck(void* hWnd, unsigned nMessage) override;
+  void StopUpdateCheck() override { m_updateCheck.Stop(); }
+
+ private:
+  CKernel& m_kernel;
+  CUpdateCheckThread m_updateCheck;
+};
