@@ -220,6 +220,8 @@ class CPhonaroDlg : public CSkinDialog {
   void OnImportMessenger();
   void OnImportSkype();
   void OnImportOutlook();
+  // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
+  void OnStartAudioWizard();
 
   // Commands.
   void OnCloseButton();

@@ -235,6 +235,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnShowModifyContact = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
   };
+  contacts.fnForceChat = [this] { return m_services.pSystem && m_services.pSystem->HasSwitch("forcechat"); };
   const auto separator = contacts.fnListSeparator;
   contacts.fnOpenSmsPage = [this, separator](const CString& strNumbers, const CString& strNames, int32_t nKind) {
     OpenSmsPage(strNumbers, strNames, nKind, separator ? separator() : CString(";"));
