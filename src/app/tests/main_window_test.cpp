@@ -54,6 +54,16 @@ HWND FindAboutBox(DWORD dwProcessId) {
   return search.hFound;
 }
 
+// Without a stored account the logon dialog opens at start; these tests
+// go on without logging on.
+bool CancelLogonDialog(const CProcess& process) {
+  HWND hDialog = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Logon",
+                                               testkit::kDeadlineMs);
+  if (!hDialog) return false;
+  PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+  return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
+}
+
 TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   // The program and this test share a virtual desktop, where Wine draws the
   // window's frame and this test's screen reads see what the program shows.
@@ -65,6 +75,7 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
 
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  ASSERT_TRUE(CancelLogonDialog(process));
 
   // Let the first paint reach the screen before capturing it.
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -150,6 +161,7 @@ TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
   ASSERT_TRUE(process.Start(exePath, pszDesktop)) << exePath << " error " << GetLastError();
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  ASSERT_TRUE(CancelLogonDialog(process));
 
   CApiClientProcess client;
   ASSERT_TRUE(client.Start());

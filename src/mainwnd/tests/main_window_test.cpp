@@ -73,7 +73,7 @@ class CRecordingSystem : public IMainWindowSystem {
 // The logon dialog: it records how it was opened and answers as told.
 class CAnsweringLogonDialog : public ILogonDialogPort {
  public:
-  bool RunLogonDialog(void*, EPage ePage, CString& strUserName, CString& strPassword) override {
+  bool RunLogonDialog(void*, EPage ePage, bool, CString& strUserName, CString& strPassword) override {
     pages.push_back(int(ePage));
     shownNames.push_back(strUserName.GetString());
     if (!bAnswerOk) return false;
