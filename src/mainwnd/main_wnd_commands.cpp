@@ -40,7 +40,8 @@ void CPhonaroDlg::OnUpdatePersonalProfile(CCmdUI* pCmdUI) { pCmdUI->Enable((m_pK
 void CPhonaroDlg::OnLogonAsNewUser() {
   if (!m_services.pLogonDialog) return;
   CString strUserName, strPassword;
-  if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eNewAccount, strUserName, strPassword)) {
+  if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eNewAccount, false, strUserName,
+                                               strPassword)) {
     WipeText(strPassword);
     return;
   }
@@ -54,7 +55,7 @@ void CPhonaroDlg::OnLogonAsAnotherUser() {
   if (!m_services.pLogonDialog) return;
   for (;;) {
     CString strUserName, strPassword;
-    if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eExistingAccount, strUserName,
+    if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eExistingAccount, false, strUserName,
                                                  strPassword)) {
       WipeText(strPassword);
       return;
