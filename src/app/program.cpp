@@ -2,6 +2,7 @@
 
 #include "app/instance_handover.h"
 #include "app/log_tails.h"
+#include "app/program_account.h"
 #include "app/text_checks.h"
 #include "app/program_pages.h"
 #include "app/program_shell.h"
@@ -84,6 +85,10 @@ int CProgram::Run(int nShowCmd) {
       HKEY_CURRENT_USER, "Software\\" + GetBrandCompanyName() + "\\" + m_app.m_pszProfileName + "\\VoipApi");
   services.pApiServer = m_pApiServer.get();
   services.pApiPermissions = m_pApiPermissions.get();
+  // The account's logon dialog and reconnect countdown.
+  m_pAccount = std::make_unique<CProgramAccount>(*m_pKernel, m_app);
+  services.pLogonDialog = m_pAccount->LogonDialog();
+  services.pRelogonDialog = m_pAccount->RelogonDialog();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);
@@ -91,6 +96,7 @@ int CProgram::Run(int nShowCmd) {
   services.pSessions = m_pServices->SessionHost(*m_pKernel);
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
+  m_pAccount->SetWindow(m_pWindow.get());
   if (!m_pWindow->CreateMainWindow()) {
     LogLine("The main window could not be created (%lu)", GetLastError());
     Stop();
@@ -145,10 +151,12 @@ void CProgram::Stop() {
   }
   m_app.m_pMainWnd = nullptr;
   if (m_pKernelHost) m_pKernelHost->SetWindow(nullptr);
+  if (m_pAccount) m_pAccount->SetWindow(nullptr);
   m_pWindow.reset();
   if (m_pApiServer) m_pApiServer->Stop();
   m_pHistory.reset();
   m_pMessages.reset();
+  m_pAccount.reset();
   m_pShell.reset();
   m_pKernel.reset();
 }

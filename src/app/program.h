@@ -38,6 +38,7 @@ class CProgramPages;
 class CProgramShell;
 class CVoipApiServer;
 class CRegistryPermissionStore;
+class CProgramAccount;
 
 // The exit codes of a start that fails.
 constexpr int kExitWindowFailed = 1;
@@ -89,6 +90,7 @@ class CProgram {
   // stops it on the way out.
   std::unique_ptr<CVoipApiServer> m_pApiServer;
   std::unique_ptr<CRegistryPermissionStore> m_pApiPermissions;
+  std::unique_ptr<CProgramAccount> m_pAccount;  // the logon dialog and countdown
   // The pages' services; the window's pages use them while it lives.
   std::unique_ptr<CProgramPages> m_pPages;
   // The about box, firewall exception and update check (program_shell.h).

@@ -23,11 +23,13 @@ void WriteOpenGroups(CKernel& kernel, const CString& strText) {
   settings.Save();
 }
 
-// The user's list separator; "," when the locale gives none.
+// The first character of the user's list separator, as the main window's
+// SMS sending splits at it; "," when the locale gives none.
 CString ListSeparator() {
   char szSeparator[8] = {};
-  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SLIST, szSeparator, sizeof(szSeparator)) <= 1) return CString(",");
-  return CString(szSeparator);
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SLIST, szSeparator, sizeof(szSeparator)) <= 1 || !szSeparator[0])
+    return CString(",");
+  return CString(szSeparator[0]);
 }
 
 }  // namespace

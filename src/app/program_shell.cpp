@@ -16,3 +16,7 @@ void CProgramShell::AddFirewallException() { ::AddFirewallException(); }
 void CProgramShell::StartUpdateCheck(void* hWnd, unsigned nMessage) {
   m_updateCheck.Start(static_cast<HWND>(hWnd), nMessage, [this] { return m_kernel.GetUserName(); });
 }
+
+void* CProgramShell::StartVersionRequest(void* hWnd, unsigned nMessage, unsigned nMode) {
+  return ::StartVersionRequest(static_cast<HWND>(hWnd), nMessage, nMode, m_kernel.GetUserName());
+}

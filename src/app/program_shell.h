@@ -18,6 +18,7 @@ class CProgramShell : public IShellPort {
   void AddFirewallException() override;
   void StartUpdateCheck(void* hWnd, unsigned nMessage) override;
   void StopUpdateCheck() override { m_updateCheck.Stop(); }
+  void* StartVersionRequest(void* hWnd, unsigned nMessage, unsigned nMode) override;
 
  private:
   CKernel& m_kernel;

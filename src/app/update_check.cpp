@@ -10,6 +10,7 @@
 #include "app/system_facts.h"
 #include "base/fileversion.h"
 #include "base/identity.h"
+#include "kernel/kernel_types.h"
 #include "net/http_get.h"
 #include "shell/langfile.h"
 #include "shell/switches.h"
@@ -141,6 +142,36 @@ bool RequestLatestVersion(bool& bNewer, unsigned nMode, LPCTSTR pszUserName, std
   if (hSession) InternetCloseHandle(hSession);
   bNewer = reader.IsNewer();
   return bResult;
+}
+
+namespace {
+
+struct TVersionRequestJob {
+  HWND hWnd;
+  UINT nMessage;
+  unsigned nMode;
+  CString strUserName;
+};
+
+DWORD WINAPI RunVersionRequest(void* pParameter) {
+  TVersionRequestJob* pRequest = static_cast<TVersionRequestJob*>(pParameter);
+  auto* pAnswer = new TCodeText;
+  bool bNewer = false;
+  if (RequestLatestVersion(bNewer, pRequest->nMode, pRequest->strUserName, nullptr, pAnswer->strText))
+    pAnswer->nCode = kVersionAnswerSucceeded | (bNewer ? kVersionAnswerNewer : 0);
+  // A window that is gone cannot take the answer: it is freed here.
+  if (!SendNotifyMessageA(pRequest->hWnd, pRequest->nMessage, 0, reinterpret_cast<LPARAM>(pAnswer))) delete pAnswer;
+  delete pRequest;
+  return 0;
+}
+
+}  // namespace
+
+HANDLE StartVersionRequest(HWND hWnd, UINT nMessage, unsigned nMode, const CString& strUserName) {
+  auto* pRequest = new TVersionRequestJob{hWnd, nMessage, nMode, strUserName};
+  const HANDLE hThread = CreateThread(nullptr, 0, RunVersionRequest, pRequest, 0, nullptr);
+  if (!hThread) delete pRequest;
+  return hThread;
 }
 
 CUpdateCheckThread::CUpdateCheckThread() : m_hStop(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}

@@ -27,6 +27,15 @@ bool RequestLatestVersion(bool& bNewer, unsigned nMode, LPCTSTR pszUserName, std
 bool GetRemoteFileInfo(void* hSession, const CString& strDirectory, const CString& strName, DWORD& nSize, bool& bZip,
                        bool& bSetup, bool& bThird, CString& strError);
 
+// The answer of a request on demand: the window gets the message with
+// wParam 0 and lParam a new'd TCodeText (kernel/kernel_types.h) that it
+// deletes; its code holds these flags, its text the error text.
+enum : int32_t { kVersionAnswerSucceeded = 1, kVersionAnswerNewer = 2 };
+// Starts one request on a thread of its own and returns the thread's
+// handle, which the caller waits for and closes once the answer is in;
+// null when no thread starts.
+HANDLE StartVersionRequest(HWND hWnd, UINT nMessage, unsigned nMode, const CString& strUserName);
+
 // The program folder as the reply's decisions see it.
 class CProgramFolderFacts : public IUpdateFacts {
  public:

@@ -31,6 +31,9 @@ CString SiteUrl(LPCTSTR pszScheme, LPCTSTR pszLabel) {
 CString ReadIdentityValue(CFileVersion& version, LPCTSTR pszName, LPCTSTR pszFallback) {
   CString strValue;
   if (version.QueryStringValue(strValue, pszName) && !strValue.IsEmpty()) return strValue;
+  // A program built without a version resource (a test program) takes the
+  // build's own names quietly; only a resource that lacks the name is a fault.
+  if (!version.IsLoaded()) return pszFallback;
   CZelBase log;
   log.Log(SEVERITY_CRITICAL, "The version resource has no %s; the product identity uses \"%s\"", pszName,
           pszFallback);

@@ -56,10 +56,10 @@ bool CKernel::SendSignalingMessage(CVoipSignalingMessageV2& message, int32_t& nR
     if (!bPeer) PostEvent(evtServerError);
     return false;
   }
-  const char* pszWay = nRoute == IKernelTransport::eRouteServer ? "Sent CS :\n%s"
-                       : nRoute == IKernelTransport::eRoutePeer ? "Sent P2P:\n%s"
-                                                                : "Sent ???:\n%s";
-  Log(pszWay, message.ToString().GetString());
+  const char* pszWay = nRoute == IKernelTransport::eRouteServer ? "Sent CS : %s"
+                       : nRoute == IKernelTransport::eRoutePeer ? "Sent P2P: %s"
+                                                                : "Sent ???: %s";
+  Log(pszWay, CVoipSignalingMessageV2::Outline(message).GetString());
   // Any other traffic to a recent server keeps the link alive instead of a heartbeat.
   if (m_bServerAtLeast101 && header.nMessageType != MT_HEARTBEAT && nRoute == IKernelTransport::eRouteServer)
     m_timers.RestartTimer(tmrHeartbeat, 0, 0, 0);
@@ -95,7 +95,7 @@ void CKernel::OnMessageReceived(uint8_t nKind, int32_t nChannel, const uint8_t* 
     OnUndecodable(pData, nLength, message.GetErrorCode(), message, bFromServerLink);
     return;
   }
-  Log(bDirect ? "Received P2P:\n%s" : "Received CS :\n%s", message.ToString().GetString());
+  Log(bDirect ? "Received P2P: %s" : "Received CS : %s", CVoipSignalingMessageV2::Outline(message).GetString());
   if (message.IsPresent(CVoipSignalingMessageV2::eWindowMsgV1)) {
     // Delivered only as the answer to an element this client sent.
     if (!bFromServerLink || !m_windowMessages.Accept(message, NowMs()))

@@ -313,6 +313,10 @@ bool CKernel::HandleLoggedOn(EConnectionEvent eEvent, const TCodeText* pReason) 
       m_bNatWorking = true;
       Notify(eNotifyNatWorking);
       return true;
+    case evtNatFail:
+      // A late answer of the address test: the logged-on link stays as it is.
+      Log("CONNECTION: the address test found no direct route; the link through the server stays");
+      return true;
     case evtNatSwitch:
       SetState(eStateNull, nullptr, 0);
       Reconnect();

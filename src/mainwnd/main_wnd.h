@@ -35,6 +35,7 @@ class CMainWndApiParts;
 class CVoipApiServer;
 class IApiPermissionStore;
 class ILogonDialogPort;
+class IRelogonDialogPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
 class ICallKernel;
@@ -88,6 +89,8 @@ struct TMainWindowServices {
   // The account's logon dialog; without it a logon needs a stored user
   // name and password.
   ILogonDialogPort* pLogonDialog = nullptr;
+  // The account's reconnect countdown (the "rd" switch); none: not shown.
+  IRelogonDialogPort* pRelogonDialog = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
@@ -223,6 +226,8 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnApiUiCall(WPARAM wParam, LPARAM lParam);
   LRESULT OnApiPermissionQuestion(WPARAM wParam, LPARAM lParam);
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
+  // The logon dialog the start asked for (main_wnd_account.cpp).
+  LRESULT OnStartLogon(WPARAM wParam, LPARAM lParam);
   // The contact import's readers and commands (main_wnd_import.cpp).
   LRESULT OnMessengerContacts(WPARAM wParam, LPARAM lParam);
   LRESULT OnSkypeContacts(WPARAM wParam, LPARAM lParam);
@@ -230,6 +235,8 @@ class CPhonaroDlg : public CSkinDialog {
   void OnImportMessenger();
   void OnImportSkype();
   void OnImportOutlook();
+  // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
+  void OnStartAudioWizard();
 
   // Commands.
   void OnCloseButton();

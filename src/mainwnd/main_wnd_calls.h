@@ -95,12 +95,13 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void CountUsage(const char* pszCounter) override;
   int32_t MessageBox(const CString& strText, const CString& strCaption, uint32_t nStyle) override;
   int32_t UpdateOfferBox(const CString& strText, const CString& strButtons) override;
-  bool RunLogonDialog(CString&, CString&) override { return false; }
+  bool RunLogonDialog(CString& strUserName, CString& strPassword) override;
   bool StartVersionRequest() override { return false; }
-  bool IsRelogonDialogOpen() override { return false; }
-  void SetRelogonCountdown(uint32_t, int32_t) override {}
-  void RunRelogonDialog(uint32_t, int32_t) override {}
-  void EndRelogonDialog() override {}
+  // The account's dialogs (main_wnd_account.cpp).
+  bool IsRelogonDialogOpen() override;
+  void SetRelogonCountdown(uint32_t nDelayMs, int32_t nAttempts) override;
+  void RunRelogonDialog(uint32_t nDelayMs, int32_t nAttempts) override;
+  void EndRelogonDialog() override;
 
   // IConnectionKernel
   int32_t GetReconnectAttempts() override;

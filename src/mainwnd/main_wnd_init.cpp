@@ -240,9 +240,12 @@ void CPhonaroDlg::DecideLogon() {
   } else {
     strPassword = GetAccountPassword();
   }
-  if (m_settings.m_strUserName.IsEmpty()) {
+  if (m_settings.m_strUserName.IsEmpty()) FreeAccountPassword();
+  // Without a stored account or password, or with Shift held, the logon
+  // dialog asks once the window shows.
+  if (m_settings.m_strUserName.IsEmpty() || strPassword.IsEmpty() || GetKeyState(VK_SHIFT) < 0) {
     WipeText(strPassword);
-    FreeAccountPassword();
+    PostMessage(MainWindowMessages::kStartLogon);
     return;
   }
   const bool bDoNotLogOn = m_services.pSystem && m_services.pSystem->HasSwitch("donotlogon");

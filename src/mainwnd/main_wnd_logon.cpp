@@ -10,7 +10,8 @@
 #include "version.h"
 
 // With a stored user name and password the logon starts at once; otherwise
-// the logon dialog asks for them first.
+// the logon dialog asks for them first and, on OK, has already handed the
+// logon to the kernel.
 void CPhonaroDlg::OnLogon() {
   CString strPassword = GetAccountPassword();
   if (m_settings.m_strUserName.IsEmpty() || strPassword.IsEmpty()) {
@@ -20,14 +21,16 @@ void CPhonaroDlg::OnLogon() {
       return;
     }
     CString strUserName = m_settings.m_strUserName;
-    if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eExistingAccount, strUserName,
+    if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eExistingAccount, false, strUserName,
                                                  strPassword)) {
       WipeText(strPassword);
       return;
     }
     m_settings.m_strUserName = strUserName;
     SetAccountPassword(strPassword);
-    strPassword = GetAccountPassword();
+    SaveSettings();
+    m_bFreeTrialSms = true;
+    return;
   }
   m_bFreeTrialSms = true;
   if (m_pKernel) m_pKernel->Logon(m_settings.m_strUserName, strPassword);

@@ -1,11 +1,13 @@
 // The main window's own commands: page switching, bringing the window
 // forward and hiding it, the dial box, the window buttons and messages.
 #include "base/textutils.h"
+#include "dialogs/select_number_dlg.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_records.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/sms_sending.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
 #include "shell/applog.h"
@@ -236,6 +238,26 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnShowModifyContact = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
   };
+  contacts.fnAskCardNumber = [this] {
+    CSmsVcardDlg dialog(this);
+    return dialog.DoModal() == IDOK ? dialog.m_strNumber : CString();
+  };
+  contacts.fnSendCard = [this](const CString& strNumber, const CVoipSignalingMessageV2::IESmsVcardV1& card) {
+    TSmsOptions options;
+    options.bVcard = true;
+    options.vcard = card;
+    SendSms(strNumber, CString(), CString(), CString(), &options);
+  };
+  services.sms.fnSendSms = [this](const CString& strNumbers, const CString& strNames, const CString& strSender,
+                                  const CString& strText, const CVoipSignalingMessageV2::TDateTime* pSchedule) {
+    TSmsOptions options;
+    if (pSchedule) {
+      options.bSchedule = true;
+      options.schedule = *pSchedule;
+    }
+    return SendSms(strNumbers, strNames, strSender, strText, &options);
+  };
+  contacts.fnForceChat = [this] { return m_services.pSystem && m_services.pSystem->HasSwitch("forcechat"); };
   const auto separator = contacts.fnListSeparator;
   contacts.fnOpenSmsPage = [this, separator](const CString& strNumbers, const CString& strNames, int32_t nKind) {
     OpenSmsPage(strNumbers, strNames, nKind, separator ? separator() : CString(";"));

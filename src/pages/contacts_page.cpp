@@ -61,6 +61,7 @@ constexpr int32_t kOnlineSip = 8;
 BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_WM_SHOWWINDOW()
   ON_WM_DESTROY()
+  ON_WM_CONTEXTMENU()
   ON_NOTIFY(0, kListId, OnListItemChanged)
   ON_NOTIFY(NM_DBLCLK, kListId, OnListDblClk)
   ON_COMMAND(kCallContactCommand, OnCallSelected)
@@ -561,6 +562,12 @@ void CChildDlgContacts::OnSetSpeedDial() {
 
 void CChildDlgContacts::OnCallNumber(UINT nId) {
   const int nIndex = int(nId - kFirstNumberCommand);
+  // A mail-program contact's menu left its numbers; they need no selection.
+  auto moduleNumber = m_moduleNumbers.find(nIndex);
+  if (moduleNumber != m_moduleNumbers.end()) {
+    StartCall(2, moduleNumber->second, false);
+    return;
+  }
   CContact contact;
   if (nIndex < 0 || nIndex >= 2 * kContactNumbers || !SelectedContact(contact)) return;
   const CString& strNumber = nIndex < kContactNumbers ? contact.m_astrNumbers[nIndex]

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct TContactsPageServices {
   std::function<void(const CString& strUserName)> fnShowSendContacts;
   // The number a contact card goes to; empty when the user cancelled.
   std::function<CString()> fnAskCardNumber;
+  // Whether the user's chat history with the contact exists.
+  std::function<bool(const CString& strUserName)> fnHasChatHistory;
+  // The "forcechat" switch: chat is offered to offline users too.
+  std::function<bool()> fnForceChat;
   // Sends the card by SMS to the number.
   std::function<void(const CString& strNumber, const CVoipSignalingMessageV2::IESmsVcardV1& card)> fnSendCard;
 };
@@ -152,6 +157,10 @@ class CChildDlgContacts : public CPageBase {
   void OnModifyContact();
   void OnSendSms();
   void OnSendCard();
+  // The context menus (contacts_page_menus.cpp).
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  void ShowContactMenu(CPoint point);
+  void ShowModuleContactMenu(CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -161,5 +170,7 @@ class CChildDlgContacts : public CPageBase {
   void StartCall(int nType, const CString& strDestination, bool bPhoneToPhone);
 
   TContactsPageServices m_contacts;
+  // The numbers of the last mail-program contact menu, by entry index.
+  std::map<int, CString> m_moduleNumbers;
   std::unique_ptr<CContactListCtrl> m_pList;
 };

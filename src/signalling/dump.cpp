@@ -4,7 +4,8 @@
 // Every message the program sends or receives is logged, and logs leave the
 // machine inside error reports; so the dump names no value at all (no
 // password, key, identifier or verification code can reach it): one empty
-// line stands for each element the message holds.
+// line stands for each element the message holds. The one-line outline names
+// the message type and its elements, again without their values.
 #include <cinttypes>
 
 #include "signalling/ie_table.h"
@@ -51,6 +52,20 @@ CString CVoipSignalingMessageV2::Dump(const CVoipSignalingMessageV2& message) {
 }
 
 CString CVoipSignalingMessageV2::ToString() const { return Dump(*this); }
+
+CString CVoipSignalingMessageV2::Outline(const CVoipSignalingMessageV2& message) {
+  // The type and the elements' names fit one log line and carry no value.
+  CString strOutline;
+  strOutline.Format("type %d:", int(message.m_ieHeaderV2.nMessageType));
+  const TIeEntry* pEntries = IeEntries();
+  for (uint32_t i = 0, n = IeEntryCount(); i < n; ++i) {
+    const auto eType = static_cast<EIeType>(pEntries[i].nType);
+    if (eType == eHeaderV2) continue;
+    if (message.IsPresent(eType) || message.IsListPresent(eType)) strOutline += " " + GetIETypeName(eType);
+  }
+  for (const auto& unknown : message.m_lstUnknown) strOutline.AppendFormat(" IE%u", unsigned(unknown.nType));
+  return strOutline;
+}
 
 CString CVoipSignalingMessageV2::GetErrorName(uint32_t) { return CString("Unknown"); }
 

@@ -121,6 +121,9 @@ class CVoipSignalingMessageV2 : public Zel::Ng::Signalling::TSignalingValues {
   // order, then one per unknown element. No line shows an element's value.
   CString ToString() const;
   static CString Dump(const CVoipSignalingMessageV2& message);
+  // One line for the log: "type <number>:" and the names of the elements
+  // present, without their values.
+  static CString Outline(const CVoipSignalingMessageV2& message);
 
   static CString GetErrorName(uint32_t nErrorCode);
   static CString GetIETypeName(uint32_t nType);

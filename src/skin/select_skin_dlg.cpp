@@ -47,7 +47,10 @@ void CSelectSkinDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CSelectSkinDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   TranslateWindow(this, false);
-  m_builtInList.SetCurSel(m_nInternalSkin);
+  // The program holds one built-in skin; the list names it, so the choice
+  // shows what it selects and reading the list never gives -1.
+  if (m_builtInList.GetCount() == 0) m_builtInList.AddString("Default");
+  if (m_builtInList.SetCurSel(m_nInternalSkin) == CB_ERR) m_builtInList.SetCurSel(0);
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/speedmeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/memdc.h"
@@ -89,7 +90,20 @@ void CSpeedMeterCtrl::SetTextRect(const CRect& rect, bool bMark) {
 void CSpeedMeterCtrl::SetText(LPCTSTR pszText) {
   if (m_strText == pszText) return;
   m_strText = pszText;
-  if (m_hWnd) InvalidateRect(m_rcText, TRUE);
+  if (m_hWnd) InvalidateRect(ReadoutRect(), TRUE);
+}
+
+// The readout's box is narrow under the needle's pivot; a text wider than it
+// stays centred on it and may use the dial's whole width, so it is not cut.
+CRect CSpeedMeterCtrl::ReadoutRect() const {
+  CRect rect = m_rcText;
+  if (rect.IsRectEmpty() || m_rcDial.IsRectEmpty()) return rect;
+  const int nHalf = (std::min)(rect.CenterPoint().x - m_rcDial.left, m_rcDial.right - rect.CenterPoint().x);
+  if (nHalf * 2 > rect.Width()) {
+    rect.left = rect.CenterPoint().x - nHalf;
+    rect.right = rect.left + nHalf * 2;
+  }
+  return rect;
 }
 
 void CSpeedMeterCtrl::SetFont(CFont* pFont) {
@@ -155,7 +169,7 @@ void CSpeedMeterCtrl::OnPaint() {
   }
   if (m_bMarkTextBox) memDC.FillSolidRect(m_rcText, kMarkColour);
   CFont* pOldFont = m_font.m_hObject ? memDC.SelectObject(&m_font) : nullptr;
-  CRect rcText = m_rcText;
+  CRect rcText = ReadoutRect();
   memDC.DrawText(m_strText, &rcText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   if (pOldFont) memDC.SelectObject(pOldFont);
 

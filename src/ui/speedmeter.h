@@ -43,6 +43,8 @@ class CSpeedMeterCtrl : public CCustomCtrl {
   DECLARE_MESSAGE_MAP()
 
  private:
+  CRect ReadoutRect() const;
+
   CFont m_font;
   HBITMAP m_hDialBitmap = nullptr;
   CGdiImage m_dialImage;

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "account/account_dialogs.h"
 #include "account/change_password_dlg.h"
 #include "account/credit_message_dlg.h"
 #include "account/kernel_account.h"
 #include "account/relogon_dlg.h"
+#include "fixed_random_source.h"
 #include "test_services.h"
 #include "testkit/uiscript.h"
 
@@ -174,6 +176,54 @@ TEST_F(SmallWindows, RelogonCountsDownOnItsClockAndOnlyCancelEndsIt) {
   EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
   EXPECT_TRUE(bCancelled);
   EXPECT_EQ((std::vector<std::string>{"0 Close button in relogon dialog was pressed"}), kernel.logoffs);
+}
+
+// The countdown as the main window runs it: one at a time, later reconnect
+// events only move it, and it ends when the next logon starts or on Cancel.
+TEST_F(SmallWindows, TheWindowsCountdownRunsOnceAndEndsByTheWindowOrByCancel) {
+  CFixedRandomSource random({});
+  static CAccountDialogs* s_pDialogs = nullptr;
+  static CUiScript* s_pScript = nullptr;
+  CAccountDialogs dialogs(services, random);
+  s_pDialogs = &dialogs;
+  // A script that gave up ends the countdown, so a failing test never hangs.
+  const UINT_PTR nGuard = ::SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (s_pScript && s_pScript->TimedOut()) s_pDialogs->EndRelogonDialog();
+  });
+  HWND hDialog = nullptr;
+  auto findDialog = [&] {
+    hDialog = testkit::FindOwnWindow("", "#32770");
+    return hDialog != nullptr && ::IsWindowVisible(hDialog);
+  };
+
+  CUiScript byWindow;
+  s_pScript = &byWindow;
+  byWindow.Then([&] { return findDialog() && Text(hDialog, 1404) == "5"; }).Then([&] {
+    EXPECT_TRUE(dialogs.IsRelogonDialogOpen());
+    dialogs.RunRelogonDialog(nullptr, 90000, 6);  // returns at once: only the attempts move
+    EXPECT_EQ("6", Text(hDialog, 1404));
+    dialogs.EndRelogonDialog();
+    return true;
+  });
+  byWindow.Start();
+  dialogs.RunRelogonDialog(nullptr, 60000, 5);
+  EXPECT_FALSE(byWindow.TimedOut()) << "step " << byWindow.FailedStep();
+  EXPECT_FALSE(dialogs.IsRelogonDialogOpen());
+  EXPECT_TRUE(kernel.logoffs.empty());
+
+  CUiScript byCancel;
+  s_pScript = &byCancel;
+  byCancel.Then(findDialog).Then([&] {
+    Click(hDialog, 1021);
+    return true;
+  });
+  byCancel.Start();
+  dialogs.RunRelogonDialog(nullptr, 60000, 7);
+  EXPECT_FALSE(byCancel.TimedOut()) << "step " << byCancel.FailedStep();
+  EXPECT_FALSE(dialogs.IsRelogonDialogOpen());
+  EXPECT_EQ((std::vector<std::string>{"0 Close button in relogon dialog was pressed"}), kernel.logoffs);
+  ::KillTimer(nullptr, nGuard);
+  s_pScript = nullptr;
 }
 
 TEST_F(SmallWindows, CallerIdWindowHidesOnCloseAndKeepsItsPlace) {

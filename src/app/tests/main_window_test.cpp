@@ -54,6 +54,16 @@ HWND FindAboutBox(DWORD dwProcessId) {
   return search.hFound;
 }
 
+// Without a stored account the logon dialog opens at start; these tests
+// go on without logging on.
+bool CancelLogonDialog(const CProcess& process) {
+  HWND hDialog = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Logon",
+                                               testkit::kDeadlineMs);
+  if (!hDialog) return false;
+  PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+  return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
+}
+
 TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   // The program and this test share a virtual desktop, where Wine draws the
   // window's frame and this test's screen reads see what the program shows.
@@ -65,6 +75,7 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
 
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  ASSERT_TRUE(CancelLogonDialog(process));
 
   // Let the first paint reach the screen before capturing it.
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -150,6 +161,7 @@ TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
   ASSERT_TRUE(process.Start(exePath, pszDesktop)) << exePath << " error " << GetLastError();
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  ASSERT_TRUE(CancelLogonDialog(process));
 
   CApiClientProcess client;
   ASSERT_TRUE(client.Start());
@@ -260,6 +272,28 @@ TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
   constexpr int kCallButton = 1029;
   ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kCallButton), BM_CLICK, 0, 0));
   EXPECT_TRUE(server.WaitForLog({"pstn call demo to", "201234567"}));
+
+  // The SMS page sends its text to the number typed as its recipient.
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1054, 0));
+  constexpr int kSmsRecipients = 1498, kSmsText = 1020, kSmsSend = 1482;
+  HWND hSms = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    settled();
+    hSms = FindPageWith(hWnd, kSmsSend);
+    return hSms && IsWindowVisible(hSms);
+  }));
+  SendMessageTimeoutA(GetDlgItem(hSms, kSmsRecipients), WM_SETTEXT, 0, LPARAM("+31201234567"), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(GetDlgItem(hSms, kSmsText), WM_SETTEXT, 0, LPARAM("Hello from the pages"), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  KeepScreenshot(hWnd, "page-sms.png");
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hSms, kSmsSend), BM_CLICK, 0, 0));
+  // Without an own mobile number the page asks whether to send anyway.
+  HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME,
+                                                 testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no question about the sender";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+  EXPECT_TRUE(server.WaitForLog({"sms demo request 1", "to +31201234567", "text Hello from the pages"}));
 }
 
 }  // namespace

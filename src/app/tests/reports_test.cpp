@@ -18,6 +18,7 @@
 #include "app/update_check.h"
 #include "app/windows_integration.h"
 #include "base/identity.h"
+#include "kernel/kernel_types.h"
 #include "operator/client/operator_process.h"
 
 namespace {
@@ -216,3 +217,45 @@ TEST_F(Reports, ShortcutToThisProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window a request on demand answers.
+LRESULT CALLBACK KeepAnswer(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (nMessage == WM_APP + 24) {
+    SetWindowLongPtrA(hWnd, GWLP_USERDATA, LONG_PTR(lParam));
+    return 0;
+  }
+  return DefWindowProcA(hWnd, nMessage, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(Reports, VersionRequestOnDemandAnswersTheWindow) {
+  ASSERT_TRUE(s_pOperator->Ok("version-clear"));
+  ASSERT_TRUE(s_pOperator->Ok("version-line not-installed.dll=1.0.0.0"));
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = KeepAnswer;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VersionAnswerTest";
+  RegisterClassA(&wc);
+  const HWND hWnd = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(nullptr, hWnd);
+  const HANDLE hThread = StartVersionRequest(hWnd, WM_APP + 24, 2, "carol");
+  ASSERT_NE(nullptr, hThread);
+  TCodeText* pAnswer = nullptr;
+  const DWORD dwStart = GetTickCount();
+  while (!pAnswer && GetTickCount() - dwStart < 60000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    pAnswer = reinterpret_cast<TCodeText*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  }
+  ASSERT_NE(nullptr, pAnswer);
+  EXPECT_EQ(kVersionAnswerSucceeded | kVersionAnswerNewer, pAnswer->nCode);
+  delete pAnswer;
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 60000));
+  CloseHandle(hThread);
+  DestroyWindow(hWnd);
+  EXPECT_TRUE(s_pOperator->WaitForLog({"web version vcir=2 manual=yes username=carol"}));
+}

@@ -157,11 +157,14 @@ TEST(Identity, AMissingNameFallsBackWithACriticalLine) {
   CFileVersion fixture(Fixture("resfixture.dll").c_str());
   EXPECT_EQ(CString("Fixture Product"), ReadIdentityValue(fixture, "ProductName", "Fallback"));
   EXPECT_EQ(0, g_nCriticalLines.load());
+  // A resource without the name is a fault of the build.
+  EXPECT_EQ(CString("Fallback Company"), ReadIdentityValue(fixture, "LegalCopyright", "Fallback Company"));
+  // A module with no version resource at all (as a test program) falls back quietly.
   CFileVersion plain(Fixture("plainfixture.dll").c_str());
   EXPECT_EQ(CString("Fallback Company"), ReadIdentityValue(plain, "CompanyName", "Fallback Company"));
   SetLogCallback(nullptr);
   EXPECT_EQ(1, g_nCriticalLines.load());
-  EXPECT_NE(std::string::npos, g_lastCriticalLine.find("CompanyName"));
+  EXPECT_NE(std::string::npos, g_lastCriticalLine.find("LegalCopyright"));
   EXPECT_NE(std::string::npos, g_lastCriticalLine.find("Fallback Company"));
 }
 

@@ -536,6 +536,10 @@ TEST(KernelConnection, UnexpectedEventsAreLoggedAndErrorsClearTheConnection) {
   ASSERT_TRUE(h.LogOn());
   h.m_pKernel->PostEvent(evtHeartbeatTimeout);
   EXPECT_EQ(1u, h.m_host.LogLinesWith("Event:HEARTBEAT_TIMEOUT not handled in state:LOGGED_ON").size());
+  // A late failed address test is expected after a logon, not a fault.
+  h.m_pKernel->PostEvent(evtNatFail);
+  EXPECT_EQ(1u, h.m_host.LogLinesWith("not handled in state:LOGGED_ON").size());  // only the heartbeat's line
+  EXPECT_EQ(eStateLoggedOn, h.m_pKernel->GetState());
 
   h.m_pKernel->PostEvent(evtHttpsFail);
   EXPECT_EQ(1u, h.m_host.LogLinesWith("Event:HTTPS_FAIL not handled in state:LOGGED_ON").size());

@@ -12,7 +12,10 @@ class ILogonDialogPort {
   enum EPage : int { eExistingAccount = 0, eNewAccount = 1 };
 
   // Runs the dialog modally over the window (an HWND) on the page, with
-  // the user name filled in; true on OK, with the user name and password
-  // the user gave.
-  virtual bool RunLogonDialog(void* hParent, EPage ePage, CString& strUserName, CString& strPassword) = 0;
+  // the user name filled in, and with a task-bar button of its own when
+  // asked (at start, when the window may be hidden); true on OK, after the
+  // dialog handed the logon to the kernel or registered the account, with
+  // the user name and password the user gave.
+  virtual bool RunLogonDialog(void* hParent, EPage ePage, bool bOwnTaskbarButton, CString& strUserName,
+                              CString& strPassword) = 0;
 };

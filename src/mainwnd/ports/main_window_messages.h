@@ -125,6 +125,9 @@ constexpr uint32_t kDisplayPictureArrived = kAppBase + 26;
 // Sender: the main window itself and the calls' endings (posted): an offer
 // of the caller-ID verification. wParam: the offer's kind. lParam: a value.
 constexpr uint32_t kVerificationOffer = kAppBase + 28;
+// Sender: the main window itself at start (posted), so that the logon
+// dialog opens over the shown window. wParam, lParam: 0.
+constexpr uint32_t kStartLogon = kAppBase + 29;
 
 // The numbers no one sends the main window.
 constexpr uint32_t kUnused[] = {kAppBase + 27};
@@ -165,6 +168,7 @@ constexpr TMessage kCatalogue[] = {
     {kChargeInfoAnswer, "ChargeInfoAnswer", EPayload::eReceiverFrees},
     {kDisplayPictureArrived, "DisplayPictureArrived", EPayload::eReceiverFrees},
     {kVerificationOffer, "VerificationOffer", EPayload::eValue},
+    {kStartLogon, "StartLogon", EPayload::eValue},
 };
 
 // The catalogue's entry of a number; null for a number it does not hold.

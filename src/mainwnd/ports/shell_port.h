@@ -18,4 +18,9 @@ class IShellPort {
   // when it finds a newer version; stopping waits for a request under way.
   virtual void StartUpdateCheck(void* hWnd, unsigned nMessage) = 0;
   virtual void StopUpdateCheck() = 0;
+  // One version request on demand (mode 2 for the user's own check): the
+  // answer comes to the window as nMessage with a new'd TCodeText whose
+  // code holds 1 for success and 2 for a newer version. The returned thread
+  // handle (null when none started) is the caller's to wait for and close.
+  virtual void* StartVersionRequest(void* hWnd, unsigned nMessage, unsigned nMode) = 0;
 };

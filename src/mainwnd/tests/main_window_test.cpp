@@ -73,7 +73,7 @@ class CRecordingSystem : public IMainWindowSystem {
 // The logon dialog: it records how it was opened and answers as told.
 class CAnsweringLogonDialog : public ILogonDialogPort {
  public:
-  bool RunLogonDialog(void*, EPage ePage, CString& strUserName, CString& strPassword) override {
+  bool RunLogonDialog(void*, EPage ePage, bool, CString& strUserName, CString& strPassword) override {
     pages.push_back(int(ePage));
     shownNames.push_back(strUserName.GetString());
     if (!bAnswerOk) return false;
@@ -407,6 +407,32 @@ TEST_F(MainWindowTest, TheOutlookCommandOpensItsWizardAndAFailedReadIsReportedOv
   ASSERT_TRUE(script.Finished());
   EXPECT_EQ(shown, "Outlook is currently not running, please first start outlook before use this option.");
   EXPECT_TRUE(IsWindowVisible(hWizard));
+}
+
+TEST_F(MainWindowTest, TheHelpMenusAudioWizardOpensOnTheWindowsDevicesAndClosingItKeepsThem) {
+  TMainSettings& settings = m_pWindow->Settings();
+  settings.m_strInputDevice = "Mic";
+  settings.m_strOutputDevice = "Speaker";
+  settings.m_strRingDevice = "Ring";
+  EXPECT_NE(GetMenuState(::GetMenu(m_pWindow->m_hWnd), ID_START_AUDIO_WIZARD, MF_BYCOMMAND), UINT(-1));
+  testkit::CUiScript script;
+  script.Then([&] {
+    HWND hWizard = testkit::FindOwnWindow("Audio Wizard");
+    if (!hWizard) return false;
+    PostMessageA(hWizard, WM_CLOSE, 0, 0);
+    return true;
+  });
+  script.Start();
+  // A wizard the script missed is closed, so a fault fails the test instead of hanging it.
+  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND hOpen = testkit::FindOwnWindow("Audio Wizard")) PostMessageA(hOpen, WM_CLOSE, 0, 0);
+  });
+  m_pWindow->SendMessage(WM_COMMAND, ID_START_AUDIO_WIZARD);
+  KillTimer(nullptr, nWatchdog);
+  ASSERT_TRUE(script.Finished());
+  EXPECT_EQ(settings.m_strInputDevice, "Mic");
+  EXPECT_EQ(settings.m_strOutputDevice, "Speaker");
+  EXPECT_EQ(settings.m_strRingDevice, "Ring");
 }
 
 TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {

@@ -468,3 +468,59 @@ TEST_F(ContactsPage, AddGroupAnswers) {
   EXPECT_EQ(pGroup, model.GetSelectedItem());
   EXPECT_TRUE(model.IsItemSelected(pGroup));
 }
+
+// The top-level texts of the popup menu the page tracks while the message
+// is sent; the menu is closed as soon as it has been read.
+std::vector<std::string> TrackedMenuTexts(CWnd& page, WPARAM wParam, LPARAM lParam) {
+  std::vector<std::string> texts;
+  testkit::CUiScript script;
+  script.Then([&texts] {
+    HWND hMenuWindow = FindWindowA("#32768", nullptr);
+    if (!hMenuWindow || !IsWindowVisible(hMenuWindow)) return false;
+    HMENU hMenu = reinterpret_cast<HMENU>(SendMessageA(hMenuWindow, MN_GETHMENU, 0, 0));
+    if (!hMenu) return false;
+    for (int i = 0; i < GetMenuItemCount(hMenu); ++i) {
+      char szText[128] = {};
+      GetMenuStringA(hMenu, UINT(i), szText, sizeof(szText), MF_BYPOSITION);
+      const UINT nState = GetMenuState(hMenu, UINT(i), MF_BYPOSITION);
+      std::string strText = szText[0] ? szText : "-";
+      if ((nState & MF_GRAYED) && !(nState & MF_SEPARATOR)) strText += " (grayed)";
+      texts.push_back(strText);
+    }
+    EndMenu();
+    return true;
+  });
+  script.Start();
+  page.SendMessage(WM_CONTEXTMENU, wParam, lParam);
+  script.Stop();
+  return texts;
+}
+
+// A right click shows the menu the selection asks for.
+TEST_F(ContactsPage, ContextMenusFollowTheSelection) {
+  AddContact("ann", "+4930", 0);
+  m_contacts["ann"].m_strUrl = "http://example.org";
+  m_groups[3] = {0, "Friends"};
+  m_pPage->UpdateGroup(3);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  CContactListModel::TItem* pGroup = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  ASSERT_TRUE(model.FindGroupItem(3, pGroup));
+  const LPARAM point = MAKELPARAM(100, 100);
+  const WPARAM hList = reinterpret_cast<WPARAM>(m_pPage->GetList().GetSafeHwnd());
+  model.ClearSelection();
+  EXPECT_EQ((std::vector<std::string>{"Add Contact...", "-", "Create New Group..."}),
+            TrackedMenuTexts(*m_pPage, hList, point));
+  model.SelectItem(pGroup, true, false);
+  EXPECT_EQ((std::vector<std::string>{"Add Contact...", "-", "Rename Group...", "Delete Group", "-", "Create Subgroup..."}),
+            TrackedMenuTexts(*m_pPage, hList, point));
+  // A telephone-number contact with a mobile number and a home page.
+  model.SelectItem(pAnn, true, false);
+  const std::vector<std::string> texts = TrackedMenuTexts(*m_pPage, hList, point);
+  EXPECT_EQ((std::vector<std::string>{"Call This Contact", "Send an SMS message...", "Visit Webpage... [http://example.org]",
+                                      "-", "Rename Contact...", "Modify Contact...", "Add Contact...", "Delete Contact...",
+                                      "Set Speed-Dial...", "-", "View", "-", "Create New Group..."}),
+            texts);
+}

@@ -22,6 +22,8 @@ TEST(SignallingDump, OneBareLinePerFlagAndUnknownElement) {
   // Header, the UsernameV1 list, SourceV1, the SourceV3 filled from it,
   // three unknown elements.
   EXPECT_EQ(std::string(7, '\n'), std::string(CVoipSignalingMessageV2::Dump(m)));
+  EXPECT_EQ("type " + std::to_string(MT_SEND_CONTACTS) + ": UsernameV1 SourceV3 SourceV1 IE6 IE7 IE8",
+            std::string(CVoipSignalingMessageV2::Outline(m)));
 }
 
 // Every message is logged and logs leave the machine in error reports: no
@@ -41,8 +43,11 @@ TEST(SignallingDump, ShowsNoSecret) {
   m.SetPresent(M::eCryptoKeyV1);
   const std::string strDump(m.ToString());
   EXPECT_EQ(std::string(5, '\n'), strDump);
-  for (const char* pszSecret : {"hunter2", "oldsecret", "PK:", "4242", "KKKK"})
+  const std::string strOutline(CVoipSignalingMessageV2::Outline(m));
+  for (const char* pszSecret : {"hunter2", "oldsecret", "PK:", "4242", "KKKK"}) {
     EXPECT_EQ(std::string::npos, strDump.find(pszSecret)) << pszSecret;
+    EXPECT_EQ(std::string::npos, strOutline.find(pszSecret)) << pszSecret;
+  }
 }
 
 TEST(SignallingDump, BalanceTexts) {

@@ -281,15 +281,15 @@ TEST(SelectSkinDialog, TypingAPathChoosesAFolderAndApplyStoresTheChoice) {
   script.Start();
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(script.Finished()) << "step " << script.FailedStep();
-  // Applied and stored, although the dialog was then cancelled; the empty
-  // built-in list reads as index -1.
+  // Applied and stored, although the dialog was then cancelled; the
+  // built-in list names its one skin, which stays selected.
   EXPECT_EQ(owner.m_nLoads, 1);
   EXPECT_STREQ(owner.m_choice.strPath.GetString(), "C:\\skins\\dark");
   EXPECT_EQ(owner.m_choice.nSourceKind, 2);
-  EXPECT_EQ(owner.m_choice.nInternalSkin, -1);
+  EXPECT_EQ(owner.m_choice.nInternalSkin, 0);
   EXPECT_STREQ(app.GetProfileString("ActiveSkin", "sSkinSource", "").GetString(), "C:\\skins\\dark");
   EXPECT_EQ(app.GetProfileInt("ActiveSkin", "iSkinSource", 0), 2u);
-  EXPECT_EQ(int(app.GetProfileInt("ActiveSkin", "iInternalSkin", 0)), -1);
+  EXPECT_EQ(int(app.GetProfileInt("ActiveSkin", "iInternalSkin", -1)), 0);
 }
 
 }  // namespace

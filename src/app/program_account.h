@@ -1,0 +1,57 @@
+// The account as the program builds it: the kernel's account requests, the
+// main window's account values, the password and mail rules, the texts and
+// the message box, handed to the account's dialogs, which the main window
+// reaches through its logon and countdown ports.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "account/account_dialogs.h"
+#include "account/account_services.h"
+#include "account/crypt_random_source.h"
+#include "account/kernel_account.h"
+
+class CKernel;
+class CPhonaroDlg;
+class CWinApp;
+
+// The main window's account values; nothing before the window is set.
+class CWindowAccountSession final : public IAccountSession {
+ public:
+  void SetWindow(CPhonaroDlg* pWindow) { m_pWindow = pWindow; }
+
+  CString GetAccountUserName() override;
+  void SetAccountUserName(const CString& strUserName) override;
+  CString GetAccountPassword() override;
+  void SetAccountPassword(const CString& strPassword) override;
+  int GetRegistrationsThisRun() override { return m_nRegistrations; }
+  void AddRegistration() override { ++m_nRegistrations; }
+  // The window needs no mark of a logon the dialog started: the kernel's
+  // events tell it.
+  void SetLogonStarted() override {}
+  // No other program takes a registration over.
+  void OnRegistrationHandedOver() override {}
+
+ private:
+  CPhonaroDlg* m_pWindow = nullptr;
+  int m_nRegistrations = 0;
+};
+
+class CProgramAccount {
+ public:
+  CProgramAccount(CKernel& kernel, CWinApp& app);
+  // Once the window exists; null before it goes.
+  void SetWindow(CPhonaroDlg* pWindow) { m_session.SetWindow(pWindow); }
+
+  ILogonDialogPort* LogonDialog() { return m_pDialogs.get(); }
+  IRelogonDialogPort* RelogonDialog() { return m_pDialogs.get(); }
+
+ private:
+  CKernelAccount m_kernel;
+  CWindowAccountSession m_session;
+  CCryptRandomSource m_random;
+  TAccountServices m_services;
+  std::unique_ptr<CAccountDialogs> m_pDialogs;
+};
