@@ -263,6 +263,13 @@ class CPhonaroDlg : public CSkinDialog {
   void OnLogon();
   void OnLogoff();
   void OnStatusOnline();
+  // Account and contact commands (main_wnd_commands.cpp).
+  void OnSearchContact();
+  void OnPersonalProfile();
+  void OnUpdatePersonalProfile(CCmdUI* pCmdUI);
+  void OnLogonAsNewUser();
+  void OnLogonAsAnotherUser();
+  void OnSpeakerPhone();
 
   DECLARE_MESSAGE_MAP()
 

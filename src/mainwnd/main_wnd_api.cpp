@@ -75,9 +75,9 @@ bool CMainWndApiParts::Start(bool bSkypeApiMode, IApiPermissionStore* pStore) {
   m_bRunning = true;
   const TMainSettings& settings = m_window.Settings();
   if (m_window.m_bSpeakerPhone)
-    m_server.NotifyAudioDevices(settings.m_strInputDeviceSP, settings.m_strOutputDeviceSP, true);
+    NotifyAudioDevices(settings.m_strInputDeviceSP, settings.m_strOutputDeviceSP, true);
   else
-    m_server.NotifyAudioDevices(settings.m_strInputDevice, settings.m_strOutputDevice, false);
+    NotifyAudioDevices(settings.m_strInputDevice, settings.m_strOutputDevice, false);
   return true;
 }
 
@@ -168,6 +168,10 @@ void CMainWndApiParts::NotifyOwnStatus(int32_t nStatus) {
 
 void CMainWndApiParts::NotifyDialText(const CString& strText) {
   if (m_bRunning) m_server.NotifyDialText(strText);
+}
+
+void CMainWndApiParts::NotifyAudioDevices(const CString& strInput, const CString& strOutput, bool bSpeakerPhone) {
+  if (m_bRunning) m_server.NotifyAudioDevices(strInput, strOutput, bSpeakerPhone);
 }
 
 void CMainWndApiParts::PostCallRequest(uint32_t nCallId, int32_t nRequest) {

@@ -43,6 +43,7 @@ class CMainWndApiParts final : public IApiWindow, public IApiKernel, public IApi
   void NotifyCallProperty(int32_t nCallId, int32_t nProperty, const CString& strValue);
   void NotifyOwnStatus(int32_t nStatus);
   void NotifyDialText(const CString& strText);
+  void NotifyAudioDevices(const CString& strInput, const CString& strOutput, bool bSpeakerPhone);
 
   // IApiWindow (any thread)
   void PostCallRequest(uint32_t nCallId, int32_t nRequest) override;

@@ -21,6 +21,8 @@ using programtest::TApiLine;
 
 // The main window's dial box.
 constexpr int kDialBoxId = 1096;
+// The skin's speaker-phone button.
+constexpr WPARAM kSpeakerPhoneButtonId = 1004;
 
 class ProgramCalls : public ::testing::Test {
  protected:
@@ -129,6 +131,32 @@ TEST_F(ProgramCalls, ASecondStartsCalltoNumberIsCalledByTheRunningProgram) {
       [](const TApiLine& line) { return line.strText.find(" STATUS INPROGRESS") != std::string::npos; }, &connected,
       nBefore));
   HangUp(CallIdOf(connected.strText));
+}
+
+// The speaker-phone button switches the call to the other pair of devices
+// and back; each press tells the API's programs the pair now in use, and
+// the call goes on.
+TEST_F(ProgramCalls, TheSpeakerPhoneButtonSwitchesTheDevicesDuringACall) {
+  const long nCallId = PlaceCall("echo123");
+  ASSERT_GE(nCallId, 0);
+  ASSERT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
+  const size_t nBefore = m_program.ApiLines().size();
+  const auto countDeviceNotices = [&] {
+    const std::vector<TApiLine> lines = m_program.ApiLines();
+    size_t nCount = 0;
+    for (size_t i = nBefore; i < lines.size(); ++i)
+      if (lines[i].nCommand == 0 && lines[i].strText.rfind("AUDIO_OUT", 0) == 0) ++nCount;
+    return nCount;
+  };
+  for (size_t nPress = 1; nPress <= 2; ++nPress) {
+    ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kSpeakerPhoneButtonId, 0));
+    EXPECT_TRUE(testkit::WaitUntil([&] { return countDeviceNotices() == nPress; })) << "press " << nPress;
+  }
+  // The window answers a call's status with a notification.
+  const size_t nAsked = m_program.ApiLines().size();
+  m_program.Send("GET CALL " + std::to_string(nCallId) + " STATUS");
+  EXPECT_TRUE(m_program.WaitForApiText("CALL " + std::to_string(nCallId) + " STATUS INPROGRESS", nAsked));
+  HangUp(nCallId);
 }
 
 // SMS through the API and from a second start reach the operator, with
