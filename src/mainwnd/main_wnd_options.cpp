@@ -1,6 +1,7 @@
 // The Options commands: the options sheet filled from the window's
 // settings and the user's, and what its OK changes.
 #include "afx/afxwinapp.h"
+#include "base/usersettings.h"
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/options_exchange.h"
@@ -101,8 +102,8 @@ class CWindowOptionsHost : public IOptionsHost {
  public:
   explicit CWindowOptionsHost(CPhonaroDlg& window, CKernel* pKernel, IMainSettingsHost& settingsHost)
       : m_window(window), m_pKernel(pKernel), m_settingsHost(settingsHost) {
-    // Until the per-user settings are kept, the most-used list has its
-    // default size, which the sheet accepts on OK.
+    // Logged off, the most-used list has its default size, which the sheet
+    // accepts on OK.
     m_user.nMaxMostUsed = COptionsPageAdvanced::kMaxMostUsed;
   }
 
@@ -120,9 +121,36 @@ class CWindowOptionsHost : public IOptionsHost {
   }
   bool GetKeepChatHistory() override { return m_settingsHost.GetKeepChatHistory(); }
   void SetKeepChatHistory(bool bKeep) override { m_settingsHost.SetKeepChatHistory(bKeep); }
-  TUserOptionValues GetUserOptions() override { return m_user; }
+  // The proxy's log-on and the most-used list are the logged-on user's
+  // values; the settings keep the proxy password enciphered.
+  TUserOptionValues GetUserOptions() override {
+    const CString strUserName = LoggedOnUserName();
+    if (strUserName.IsEmpty()) return m_user;
+    // The settings take the kernel's lock, as the kernel's own readers do.
+    CUserSettings settings(m_pKernel->GetLock());
+    if (settings.Load(strUserName)) {
+      m_user.bProxyAuthentication = settings.GetProxyAuthentication();
+      m_user.strProxyUserName = settings.GetProxyUsername();
+      m_user.strProxyPassword = settings.GetProxyPassword();
+      m_user.bShowMostUsed = settings.GetShowMostUsedContactList();
+      m_user.nMaxMostUsed = settings.GetMaxMostUsedContactListItems();
+    }
+    return m_user;
+  }
   void SetUserOptions(const TUserOptionValues& values) override { m_user = values; }
-  void SaveUserSettings() override {}
+  void SaveUserSettings() override {
+    const CString strUserName = LoggedOnUserName();
+    if (strUserName.IsEmpty()) return;
+    // The settings take the kernel's lock, as the kernel's own readers do.
+    CUserSettings settings(m_pKernel->GetLock());
+    if (!settings.Load(strUserName)) return;
+    settings.SetProxyAuthentication(m_user.bProxyAuthentication);
+    settings.SetProxyUsername(m_user.strProxyUserName);
+    settings.SetProxyPassword(m_user.strProxyPassword);
+    settings.SetShowMostUsedContactList(m_user.bShowMostUsed);
+    settings.SetMaxMostUsedContactListItems(m_user.nMaxMostUsed);
+    settings.Save();
+  }
   void DropTopMost() override {
     m_window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   }
@@ -160,6 +188,9 @@ class CWindowOptionsHost : public IOptionsHost {
   void SaveSettings() override { m_window.SaveSettings(); }
 
  private:
+  // Empty logged off: there is no user's key to read or write.
+  CString LoggedOnUserName() { return m_pKernel ? m_pKernel->GetUserName() : CString(); }
+
   CPhonaroDlg& m_window;
   CKernel* m_pKernel;
   IMainSettingsHost& m_settingsHost;
