@@ -93,6 +93,7 @@ int CProgram::Run(int nShowCmd) {
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);
   services.pShell = m_pShell.get();
+  services.pSessions = m_pServices->SessionHost(*m_pKernel);
   m_pWindow = std::make_unique<CPhonaroDlg>(services);
   m_pKernelHost->SetWindow(m_pWindow.get());
   m_pAccount->SetWindow(m_pWindow.get());

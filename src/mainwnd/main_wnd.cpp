@@ -8,6 +8,7 @@
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_chats.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
@@ -59,6 +60,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kUpdateNoticeClick, OnUpdateNoticeClick)
   ON_MESSAGE(MainWindowMessages::kCallPartyName, OnCallPartyName)
   ON_MESSAGE(MainWindowMessages::kKernel, OnKernelEvent)
+  ON_MESSAGE(MainWindowMessages::kSession, OnSessionEvent)
   ON_MESSAGE(MainWindowMessages::kCall, OnCallEvent)
   ON_MESSAGE(MainWindowMessages::kApiRequest, OnVoipApiRequest)
   ON_MESSAGE(MainWindowMessages::kDialTonesDone, OnDtmfToonjesDone)

@@ -28,6 +28,8 @@
 #include "skin/skin_text.h"
 
 class CKernel;
+class CKernelSessionHost;
+class CMainWndChats;
 class CMainExitSteps;
 class CMainWndApiParts;
 class CVoipApiServer;
@@ -97,6 +99,8 @@ struct TMainWindowServices {
   // The application shell's about box, firewall exception and update
   // check; without it the window has none of them.
   IShellPort* pShell = nullptr;
+  // The P2P sessions' host on the kernel; without it no chat starts here.
+  CKernelSessionHost* pSessions = nullptr;
 };
 
 class CPhonaroDlg : public CSkinDialog {
@@ -174,6 +178,10 @@ class CPhonaroDlg : public CSkinDialog {
 
   CKernel* GetKernel() const { return m_pKernel; }
 
+  // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
+  // making it when there is none.
+  void OpenChat(const CString& strUserName, bool bSupport);
+
  protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -208,6 +216,8 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnCallPartyName(WPARAM wParam, LPARAM lParam);
   // The kernel's, the calls' and the sounds' messages (main_wnd_calls.cpp).
   LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
+  // The P2P sessions' notices (main_wnd_chats.cpp).
+  LRESULT OnSessionEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
@@ -287,6 +297,8 @@ class CPhonaroDlg : public CSkinDialog {
   // Starts the desktop control API on the window, unless switched off.
   void StartDesktopApi();
   void DecideLogon();
+  void CreateChats();
+  void ForwardKernelEventToChats(WPARAM wParam, LPARAM lParam);
   void CreatePopups();
   bool IsStartTabHidden();
   // Makes the pages as views of the window, before its skin is loaded.
@@ -310,6 +322,7 @@ class CPhonaroDlg : public CSkinDialog {
   CExitSequence m_exit;
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
+  std::unique_ptr<CMainWndChats> m_pChats;
   // The desktop control API, while its server runs.
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The import wizards and the readers of other programs' contacts.

@@ -667,6 +667,7 @@ bool CMainWndCallParts::StartClick2Call(const CString& strOwnNumber, const CStri
 // ---- The window's handlers -------------------------------------------------------------
 
 LRESULT CPhonaroDlg::OnKernelEvent(WPARAM wParam, LPARAM lParam) {
+  ForwardKernelEventToChats(wParam, lParam);
   if (m_pCallParts)
     m_pCallParts->OnKernelEvent(wParam, lParam);
   else

@@ -138,6 +138,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   m_pImportParts = std::make_unique<CMainWndImportParts>(*this, m_pKernel, *m_pCallParts, *m_pCallParts);
   StartDesktopApi();
   InitKernel();
+  CreateChats();
 
   // The status bar: the icon part, the status part, the text.
   if (GetStatusBar().GetSafeHwnd()) {
