@@ -17,23 +17,6 @@ const char* const kProfileSections[] = {
 // The longest key name the registry takes.
 constexpr int kMaxKeyName = 255;
 
-// Holds the settings' lock for one scope. Settings that only one thread
-// uses (read, changed and saved in one go) are made without a lock.
-class CSettingsLock {
- public:
-  explicit CSettingsLock(CSyncObject* pLock) : m_pLock(pLock) {
-    if (m_pLock) m_pLock->Lock();
-  }
-  ~CSettingsLock() {
-    if (m_pLock) m_pLock->Unlock();
-  }
-  CSettingsLock(const CSettingsLock&) = delete;
-  CSettingsLock& operator=(const CSettingsLock&) = delete;
-
- private:
-  CSyncObject* m_pLock;
-};
-
 DWORD Flag(bool b) { return b ? 1 : 0; }
 
 }  // namespace
@@ -42,13 +25,13 @@ DWORD Flag(bool b) { return b ? 1 : 0; }
 
 template <class T>
 T CSettingsBase::Get(const T& member) {
-  CSettingsLock lock(m_pLock);
+  CSingleLock lock(m_pLock, TRUE);
   return member;
 }
 
 template <class T>
 bool CSettingsBase::Set(T& member, const T& value) {
-  CSettingsLock lock(m_pLock);
+  CSingleLock lock(m_pLock, TRUE);
   if (member == value) return false;
   member = value;
   m_bDirty = true;
@@ -58,7 +41,7 @@ bool CSettingsBase::Set(T& member, const T& value) {
 bool CSettingsBase::IsDirty() { return Get(m_bDirty); }
 
 void CSettingsBase::ClearDirty() {
-  CSettingsLock lock(m_pLock);
+  CSingleLock lock(m_pLock, TRUE);
   m_bDirty = false;
 }
 
@@ -88,7 +71,7 @@ CString CUserSettings::MakeUserKeyName(LPCTSTR pszUserName) {
 CString CUserSettings::GetUserKeyName() { return GetString(m_strUserKeyName); }
 
 bool CUserSettings::Load(LPCTSTR pszUserName) {
-  CSettingsLock lock(m_pLock);
+  CSingleLock lock(m_pLock, TRUE);
   if (!pszUserName || !*pszUserName) return true;
   m_strUserKeyName = MakeUserKeyName(pszUserName);
   if (m_strUserKeyName.IsEmpty()) {
@@ -204,7 +187,7 @@ bool CUserSettings::WriteAll(CRegistryKey& userKey) {
 bool CUserSettings::Save() {
   // The lock is held for the whole write, so no change slips in between
   // writing the values and clearing the dirty flag.
-  CSettingsLock lock(m_pLock);
+  CSingleLock lock(m_pLock, TRUE);
   if (m_strUserKeyName.IsEmpty() || !m_bDirty) return true;
   CRegistryKey userKey;
   if (!userKey.OpenAppSubKey(m_strUserKeyName) || !WriteAll(userKey)) return false;
@@ -214,7 +197,7 @@ bool CUserSettings::Save() {
 
 void CUserSettings::SetDefaults() {
   Save();
-  CSettingsLock lock(m_pLock);
+  CSingleLock lock(m_pLock, TRUE);
   m_proxy = TProxy();
   m_voiceMail = TVoiceMail();
   m_callerId = TCallerId();
