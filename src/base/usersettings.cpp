@@ -17,6 +17,23 @@ const char* const kProfileSections[] = {
 // The longest key name the registry takes.
 constexpr int kMaxKeyName = 255;
 
+// Holds the settings' lock for one scope. Settings that only one thread
+// uses (read, changed and saved in one go) are made without a lock.
+class CSettingsLock {
+ public:
+  explicit CSettingsLock(CSyncObject* pLock) : m_pLock(pLock) {
+    if (m_pLock) m_pLock->Lock();
+  }
+  ~CSettingsLock() {
+    if (m_pLock) m_pLock->Unlock();
+  }
+  CSettingsLock(const CSettingsLock&) = delete;
+  CSettingsLock& operator=(const CSettingsLock&) = delete;
+
+ private:
+  CSyncObject* m_pLock;
+};
+
 DWORD Flag(bool b) { return b ? 1 : 0; }
 
 }  // namespace
@@ -25,13 +42,13 @@ DWORD Flag(bool b) { return b ? 1 : 0; }
 
 template <class T>
 T CSettingsBase::Get(const T& member) {
-  CSingleLock lock(m_pLock, TRUE);
+  CSettingsLock lock(m_pLock);
   return member;
 }
 
 template <class T>
 bool CSettingsBase::Set(T& member, const T& value) {
-  CSingleLock lock(m_pLock, TRUE);
+  CSettingsLock lock(m_pLock);
   if (member == value) return false;
   member = value;
   m_bDirty = true;
@@ -41,7 +58,7 @@ bool CSettingsBase::Set(T& member, const T& value) {
 bool CSettingsBase::IsDirty() { return Get(m_bDirty); }
 
 void CSettingsBase::ClearDirty() {
-  CSingleLock lock(m_pLock, TRUE);
+  CSettingsLock lock(m_pLock);
   m_bDirty = false;
 }
 
@@ -71,7 +88,7 @@ CString CUserSettings::MakeUserKeyName(LPCTSTR pszUserName) {
 CString CUserSettings::GetUserKeyName() { return GetString(m_strUserKeyName); }
 
 bool CUserSettings::Load(LPCTSTR pszUserName) {
-  CSingleLock lock(m_pLock, TRUE);
+  CSettingsLock lock(m_pLock);
   if (!pszUserName || !*pszUserName) return true;
   m_strUserKeyName = MakeUserKeyName(pszUserName);
   if (m_strUserKeyName.IsEmpty()) {
@@ -187,7 +204,7 @@ bool CUserSettings::WriteAll(CRegistryKey& userKey) {
 bool CUserSettings::Save() {
   // The lock is held for the whole write, so no change slips in between
   // writing the values and clearing the dirty flag.
-  CSingleLock lock(m_pLock, TRUE);
+  CSettingsLock lock(m_pLock);
   if (m_strUserKeyName.IsEmpty() || !m_bDirty) return true;
   CRegistryKey userKey;
   if (!userKey.OpenAppSubKey(m_strUserKeyName) || !WriteAll(userKey)) return false;
@@ -197,7 +214,7 @@ bool CUserSettings::Save() {
 
 void CUserSettings::SetDefaults() {
   Save();
-  CSingleLock lock(m_pLock, TRUE);
+  CSettingsLock lock(m_pLock);
   m_proxy = TProxy();
   m_voiceMail = TVoiceMail();
   m_callerId = TCallerId();

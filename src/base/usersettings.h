@@ -33,6 +33,8 @@
 class CRegistryKey;
 
 // The lock, the dirty flag and the locked accessors of a settings object.
+// Without a lock (a null one) the settings belong to the one thread that
+// uses them.
 class CSettingsBase {
  public:
   CSettingsBase() = default;

@@ -316,4 +316,19 @@ TEST_F(UserSettingsTest, EveryAccessorTakesTheLockAndReleasesIt) {
   expectLocked("Load");
 }
 
+// Settings read, changed and saved by one thread are made without a lock.
+TEST_F(UserSettingsTest, SettingsWithoutALockLoadChangeAndSave) {
+  {
+    CUserSettings settings(nullptr);
+    EXPECT_TRUE(settings.Load("ivy"));
+    EXPECT_TRUE(settings.SetSmsOriginator("+4930"));
+    EXPECT_TRUE(settings.IsDirty());
+    EXPECT_TRUE(settings.Save());
+    EXPECT_FALSE(settings.IsDirty());
+  }
+  CUserSettings reread(&m_lock);
+  EXPECT_TRUE(reread.Load("ivy"));
+  EXPECT_EQ(CString("+4930"), reread.GetSmsOriginator());
+}
+
 }  // namespace
