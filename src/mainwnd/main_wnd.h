@@ -22,6 +22,7 @@
 #include "mainwnd/exit_sequence.h"
 #include "mainwnd/main_settings.h"
 #include "mainwnd/page_order.h"
+#include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/shell_port.h"
 #include "pages/main_window_pages.h"
 #include "skin/skin_dialog.h"
@@ -34,7 +35,6 @@ class CMainExitSteps;
 class CMainWndApiParts;
 class CVoipApiServer;
 class IApiPermissionStore;
-class ILogonDialogPort;
 class IRelogonDialogPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
@@ -269,6 +269,11 @@ class CPhonaroDlg : public CSkinDialog {
   void OnUpdatePersonalProfile(CCmdUI* pCmdUI);
   void OnLogonAsNewUser();
   void OnLogonAsAnotherUser();
+  // Runs the logon dialog on the page; after its OK the window keeps the
+  // name and password given. False (the password wiped) on Cancel or
+  // without a dialog.
+  bool RunLogonDialogAndKeep(ILogonDialogPort::EPage ePage, bool bOwnTaskbarButton, CString& strUserName,
+                             CString& strPassword);
   void OnSpeakerPhone();
 
   DECLARE_MESSAGE_MAP()

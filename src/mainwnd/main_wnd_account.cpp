@@ -15,15 +15,20 @@ LRESULT CPhonaroDlg::OnStartLogon(WPARAM, LPARAM) {
   if (!m_services.pLogonDialog || !m_pKernel || !m_pKernel->IsInitialised() || m_pKernel->IsLoggedOn()) return 0;
   CString strUserName = m_settings.m_strUserName;
   CString strPassword = GetAccountPassword();
-  if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eExistingAccount, true, strUserName,
-                                               strPassword)) {
+  if (RunLogonDialogAndKeep(ILogonDialogPort::eExistingAccount, true, strUserName, strPassword)) SaveSettings();
+  return 0;
+}
+
+bool CPhonaroDlg::RunLogonDialogAndKeep(ILogonDialogPort::EPage ePage, bool bOwnTaskbarButton, CString& strUserName,
+                                        CString& strPassword) {
+  if (!m_services.pLogonDialog ||
+      !m_services.pLogonDialog->RunLogonDialog(m_hWnd, ePage, bOwnTaskbarButton, strUserName, strPassword)) {
     WipeText(strPassword);
-    return 0;
+    return false;
   }
   m_settings.m_strUserName = strUserName;
   SetAccountPassword(strPassword);
-  SaveSettings();
-  return 0;
+  return true;
 }
 
 bool CMainWndCallParts::RunLogonDialog(CString& strUserName, CString& strPassword) {

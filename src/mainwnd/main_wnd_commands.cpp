@@ -38,16 +38,8 @@ void CPhonaroDlg::OnUpdatePersonalProfile(CCmdUI* pCmdUI) { pCmdUI->Enable((m_pK
 // The dialog registers the new account and logs on by itself; the window
 // keeps the account it made.
 void CPhonaroDlg::OnLogonAsNewUser() {
-  if (!m_services.pLogonDialog) return;
   CString strUserName, strPassword;
-  if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eNewAccount, false, strUserName,
-                                               strPassword)) {
-    WipeText(strPassword);
-    return;
-  }
-  m_settings.m_strUserName = strUserName;
-  SetAccountPassword(strPassword);
-  SaveSettings();
+  if (RunLogonDialogAndKeep(ILogonDialogPort::eNewAccount, false, strUserName, strPassword)) SaveSettings();
 }
 
 // Asks until the user gives both a name and a password, or cancels.

@@ -21,13 +21,7 @@ void CPhonaroDlg::OnLogon() {
       return;
     }
     CString strUserName = m_settings.m_strUserName;
-    if (!m_services.pLogonDialog->RunLogonDialog(m_hWnd, ILogonDialogPort::eExistingAccount, false, strUserName,
-                                                 strPassword)) {
-      WipeText(strPassword);
-      return;
-    }
-    m_settings.m_strUserName = strUserName;
-    SetAccountPassword(strPassword);
+    if (!RunLogonDialogAndKeep(ILogonDialogPort::eExistingAccount, false, strUserName, strPassword)) return;
     SaveSettings();
     m_bFreeTrialSms = true;
     return;
