@@ -31,6 +31,19 @@ constexpr WPARAM kExitCommand = 32772;
 // The About command of the window menu.
 constexpr WPARAM kAboutCommand = 32784;
 
+// Starts the operator and, on the tests' desktop, the program logging on
+// to it as demo.
+testing::AssertionResult StartLoggingOnAsDemo(loopoperator::COperatorProcess& server, CProcess& process) {
+  if (!testkit::UseVirtualDesktop(programtest::kDesktop, 1024, 768)) return testing::AssertionFailure() << "no desktop";
+  std::string error;
+  if (!server.Start(loopoperator::TOperatorOptions(), error)) return testing::AssertionFailure() << error;
+  const std::string arguments = "-multistart -server:" + server.ServerAddress() +
+                                " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
+  if (!process.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, arguments))
+    return testing::AssertionFailure() << "phonaro.exe did not start";
+  return testing::AssertionSuccess();
+}
+
 // The visible caption-less dialog of the process: the about box.
 HWND FindAboutBox(DWORD dwProcessId) {
   struct TSearch {
@@ -117,15 +130,9 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
 // With a user name and password the program logs on to the operator and
 // the window's title names the user.
 TEST(MainWindow, LogsOnToTheOperatorWithTheCommandLinesAccount) {
-  const char* const pszDesktop = "phonaro-app-test";
-  ASSERT_TRUE(testkit::UseVirtualDesktop(pszDesktop, 1024, 768));
   loopoperator::COperatorProcess server;
-  std::string error;
-  ASSERT_TRUE(server.Start(loopoperator::TOperatorOptions(), error)) << error;
   CProcess process;
-  const std::string arguments = "-multistart -server:" + server.ServerAddress() +
-                                " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
-  ASSERT_TRUE(process.Start(testkit::ModuleDirectory() + "phonaro.exe", pszDesktop, arguments));
+  ASSERT_TRUE(StartLoggingOnAsDemo(server, process));
   EXPECT_TRUE(server.WaitForLog({"logon demo result 1"}));
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - demo",
                                             testkit::kDeadlineMs);
@@ -217,15 +224,9 @@ void KeepScreenshot(HWND hWnd, const char* pszName) {
 // operator's contact book, and digits pressed on the dial pad go into the
 // dial box and are called with the call button.
 TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
-  const char* const pszDesktop = "phonaro-app-test";
-  ASSERT_TRUE(testkit::UseVirtualDesktop(pszDesktop, 1024, 768));
   loopoperator::COperatorProcess server;
-  std::string error;
-  ASSERT_TRUE(server.Start(loopoperator::TOperatorOptions(), error)) << error;
   CProcess process;
-  const std::string arguments = "-multistart -server:" + server.ServerAddress() +
-                                " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
-  ASSERT_TRUE(process.Start(testkit::ModuleDirectory() + "phonaro.exe", pszDesktop, arguments));
+  ASSERT_TRUE(StartLoggingOnAsDemo(server, process));
   ASSERT_TRUE(server.WaitForLog({"pushed the book to demo"}));
   HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - demo",
                                             testkit::kDeadlineMs);
