@@ -254,11 +254,12 @@ void CAudioWizardMicrophoneSetupDlg::RestartMicrophoneTest() {
   if (m_test.IsInitialized() && ::SendDlgItemMessageA(m_hWnd, IDC_WIZARD_MICROPHONE, CB_GETCOUNT, 0, 0) > 0) {
     CString strInput = m_strInput;
     const int nInput = ResolveAudioDevice(eAudioWaveIn, strInput);
-    // Without a speaker the loop runs muted; the device number is then the
-    // microphone's own among the wave-in devices.
+    // Without a speaker the loop runs muted on the default playback device:
+    // any other number could name a device the engine cannot open, and the
+    // microphone's level would never show.
     const bool bSpeaker = !m_strOutput.IsEmpty();
-    CString strOutput = bSpeaker ? m_strOutput : m_strInput;
-    const int nOutput = ResolveAudioDevice(bSpeaker ? eAudioWaveOut : eAudioWaveIn, strOutput);
+    CString strOutput = m_strOutput;
+    const int nOutput = ResolveAudioDevice(eAudioWaveOut, strOutput);
     CAudioTest* pTest = m_test.Get();
     pTest->SetAudioDevice(nInput, nOutput);
     pTest->StartMicrophoneTest(nInput, nOutput);
