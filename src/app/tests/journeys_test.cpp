@@ -65,26 +65,28 @@ HWND ShowPage(HWND hMain, WPARAM nTabCommand, int nControlOnPage) {
   return hPage;
 }
 
+struct TWindowSearch {
+  DWORD dwProcessId;
+  const char* pszClass;
+  HWND hFound;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND hWnd, LPARAM lParam) {
+  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
+  DWORD dwOwner = 0;
+  GetWindowThreadProcessId(hWnd, &dwOwner);
+  char szClass[32] = {};
+  GetClassNameA(hWnd, szClass, sizeof szClass);
+  if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || std::string(szClass) != pSearch->pszClass)
+    return TRUE;
+  pSearch->hFound = hWnd;
+  return FALSE;
+}
+
 // The visible window of the process with the class (a menu is "#32768").
 HWND FindProcessWindow(DWORD dwProcessId, const char* pszClass) {
-  struct TSearch {
-    DWORD dwProcessId;
-    const char* pszClass;
-    HWND hFound;
-  } search = {dwProcessId, pszClass, nullptr};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        DWORD dwOwner = 0;
-        GetWindowThreadProcessId(hWnd, &dwOwner);
-        char szClass[32] = {};
-        GetClassNameA(hWnd, szClass, sizeof szClass);
-        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || std::string(szClass) != pSearch->pszClass)
-          return TRUE;
-        pSearch->hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  TWindowSearch search = {dwProcessId, pszClass, nullptr};
+  EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
   return search.hFound;
 }
 
