@@ -6,6 +6,7 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_records.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/sms_sending.h"
 #include "mainwnd/timer_rules.h"
@@ -238,6 +239,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnShowModifyContact = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
   };
+  BindContactDialogServices(contacts);
   contacts.fnAskCardNumber = [this] {
     CSmsVcardDlg dialog(this);
     return dialog.DoModal() == IDOK ? dialog.m_strNumber : CString();
@@ -368,7 +370,10 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
         for (int32_t nKind : {int32_t(eContactPhone), int32_t(eContactUser)}) {
           CContact contact;
           int32_t nFound = nKind;
-          if (store.GetContact(*pName, nFound, contact)) contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
+          // A user who asks to be approved gets a row only once approved.
+          if (store.GetContact(*pName, nFound, contact) &&
+              (!m_pContactDialogParts || m_pContactDialogParts->ApproveIfAsked(contact)))
+            contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
         }
         bCountChanged = true;
       }
