@@ -158,6 +158,8 @@ class CPhonaroDlg : public CSkinDialog {
   void SetStartPageNotice(const CString& strUserName, const CString& strText, int32_t nAction);
   void SetPagesContactCount(int32_t nTotal, int32_t nOnline);
   void ClearPagesLists();
+  // The user's most-used destinations, read afresh, in their group.
+  void LoadPagesMostUsed(const CString& strUserName);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
