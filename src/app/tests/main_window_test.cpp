@@ -272,7 +272,10 @@ TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
   // The call button calls the number at the operator.
   constexpr int kCallButton = 1029;
   ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kCallButton), BM_CLICK, 0, 0));
-  EXPECT_TRUE(server.WaitForLog({"pstn call demo to", "201234567"}));
+  if (!server.WaitForLog({"pstn call demo to", "201234567"})) {
+    KeepScreenshot(hWnd, "page-dialpad-no-call.png");
+    ADD_FAILURE() << "the call button's call did not reach the operator";
+  }
 
   // The SMS page sends its text to the number typed as its recipient.
   ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1054, 0));
