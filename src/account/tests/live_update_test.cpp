@@ -162,12 +162,28 @@ class LiveUpdate : public testing::Test {
     ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
     char szTemp[MAX_PATH];
     GetTempPathA(MAX_PATH, szTemp);
-    m_strRoot = std::string(szTemp) + "phonaro_live_update_" + std::to_string(GetCurrentProcessId()) + "_" +
+    // Wine reuses process ids, so the counter's time keeps runs apart.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    m_strRoot = std::string(szTemp) + "phonaro_live_update_" + std::to_string(now.QuadPart) + "_" +
                 std::to_string(++s_nFolder);
     m_strFolder = m_strRoot + "\\program";
     CreateDirectoryA(m_strRoot.c_str(), nullptr);
     CreateDirectoryA(m_strFolder.c_str(), nullptr);
     for (const auto& [name, bytes] : kInstalled) WriteFileBytes(Path(name), bytes);
+  }
+
+  void TearDown() override {
+    for (const std::string& folder : {m_strFolder, m_strRoot}) {
+      WIN32_FIND_DATAA found;
+      const HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &found);
+      if (hFind == INVALID_HANDLE_VALUE) continue;
+      do {
+        DeleteFileA((folder + "\\" + found.cFileName).c_str());
+      } while (FindNextFileA(hFind, &found));
+      FindClose(hFind);
+      RemoveDirectoryA(folder.c_str());
+    }
   }
 
   std::string Path(const std::string& name) const { return m_strFolder + "\\" + name; }
