@@ -46,6 +46,7 @@ class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
 struct TDialKey;
+struct TAccountInfo;
 struct TSmsOptions;
 
 // What the rest of the program gives the main window.
@@ -151,6 +152,12 @@ class CPhonaroDlg : public CSkinDialog {
   CMainWindowPages* Pages() const { return m_pPages.get(); }
   // The kernel's contact, group and presence news for the pages.
   void OnPagesKernelContent(int32_t nCode, intptr_t lParam);
+  // The start page's account lines, link and contact count; the pages'
+  // lists emptied at log-off.
+  void UpdateStartPageAccount(const TAccountInfo& info, const CVoipSignalingMessageV2::TDateTime* pDate);
+  void SetStartPageNotice(const CString& strUserName, const CString& strText, int32_t nAction);
+  void SetPagesContactCount(int32_t nTotal, int32_t nOnline);
+  void ClearPagesLists();
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
