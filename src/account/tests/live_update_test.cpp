@@ -7,6 +7,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <wincrypt.h>
 
 #include <fstream>
@@ -17,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "account/live_update_dlg.h"
 #include "account/live_update_worker.h"
 #include "account/update_signature.h"
 #include "account/update_test_private_key.h"
 #include "operator/client/operator_process.h"
+#include "shell/resourcestrings.h"
 
 namespace {
 
@@ -206,16 +209,19 @@ class LiveUpdate : public testing::Test {
     return manifest;
   }
 
+  // A check that offers the entries.
+  CLiveUpdateWorker::TCheck CheckOffering(const std::vector<std::pair<std::string, int>>& entries) {
+    return [this, entries](int, const CString&, CUpdateFileList& list, CString&) {
+      for (const auto& [name, nKind] : entries)
+        list.Add(nKind == CUpdateFileList::kDelete ? "" : "rel", name.c_str(), Path(name).c_str(), "1", "2", 2048,
+                 false, false, nKind);
+      return true;
+    };
+  }
+
   // Runs the check (filling the list with the entries) and the update.
   void RunUpdate(const std::vector<std::pair<std::string, int>>& entries) {
-    CLiveUpdateWorker worker(
-        [&](int, const CString&, CUpdateFileList& list, CString&) {
-          for (const auto& [name, nKind] : entries)
-            list.Add(nKind == CUpdateFileList::kDelete ? "" : "rel", name.c_str(), Path(name).c_str(), "1", "2", 0,
-                     false, false, nKind);
-          return true;
-        },
-        SiteUrl().c_str());
+    CLiveUpdateWorker worker(CheckOffering(entries), SiteUrl().c_str());
     worker.StartCheck(m_window.Handle(), kWorkerMessage, 2, "demo");
     ASSERT_TRUE(CNoticeWindow::PumpUntil([&] { return m_window.bChecked || !m_window.error.empty(); }));
     ASSERT_TRUE(m_window.bChecked) << m_window.error;
@@ -323,6 +329,44 @@ TEST_F(LiveUpdate, ARenameFailingMidwayPutsEveryFileBack) {
   EXPECT_EQ("Unable to rename the current file", m_window.error);
   ExpectFolderUnchanged();
   EXPECT_TRUE(m_window.deleted.empty());
+}
+
+// The dialog opened with "start at once" installs what the check offers
+// and ends asking for a restart; a refused update shows its text and
+// stays open until closed.
+TEST_F(LiveUpdate, TheDialogInstallsAtOnceOrShowsTheRefusal) {
+  // The program registers the common controls at start-up.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+  ASSERT_TRUE(InitCommonControlsEx(&controls));
+  const std::vector<TServedFile> files = {{"a.exe", "MZ new program"}};
+  const std::string manifest = ManifestOf(files, {});
+  std::vector<std::string> boxes;
+  TAccountServices services;
+  services.fnText = [](UINT nId) { return LoadResourceString(nId); };
+  services.fnMessageBox = [&boxes](HWND hOwner, const CString& strText, const CString&, UINT) {
+    boxes.push_back(strText.Std());
+    // The user reads the text and closes the dialog.
+    ::PostMessageA(hOwner, WM_COMMAND, MAKEWPARAM(1021, BN_CLICKED), 0);
+    return IDOK;
+  };
+  // A dialog that hangs ends after a minute, so the test fails instead.
+  const UINT_PTR nGuard = ::SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND hWnd, LPARAM) { return ::EndDialog(hWnd, -2), TRUE; }, 0);
+  });
+
+  Publish(files, manifest, Sign(manifest));
+  CLiveUpdateDlg installing(services, CheckOffering({{"a.exe", 0}}), SiteUrl().c_str(), true, 2, "demo");
+  EXPECT_EQ(IDOK, installing.DoModal());
+  EXPECT_TRUE(installing.IsRestartNeeded());
+  EXPECT_EQ("MZ new program", ReadFileBytes(Path("a.exe")));
+  EXPECT_TRUE(boxes.empty());
+
+  ASSERT_TRUE(s_pOperator->Ok("file-hex /rel/b.dll " + Hex("tampered")));
+  CLiveUpdateDlg refusing(services, CheckOffering({{"b.dll", 0}}), SiteUrl().c_str(), true, 2, "demo");
+  EXPECT_EQ(CLiveUpdateDlg::kClosedUnfinished, refusing.DoModal());
+  EXPECT_EQ(std::vector<std::string>{"The update's file b.dll is not in its signed list"}, boxes);
+  EXPECT_EQ("old library b", ReadFileBytes(Path("b.dll")));
+  ::KillTimer(nullptr, nGuard);
 }
 
 }  // namespace
