@@ -37,6 +37,7 @@ constexpr int kOnHookButton = 1030;
 constexpr WPARAM kShowDialPad = 1052;
 constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
+constexpr UINT kOptionsCommand = 32774;
 // The dial pad's keys: 0 is 1003, 1 to 9 follow from 1004.
 int DialPadKey(char cDigit) { return cDigit == '0' ? 1003 : 1003 + (cDigit - '0'); }
 
@@ -207,6 +208,7 @@ class Journey : public testing::Test {
 // with its duration, and in the history file after the program ends.
 TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   StartAsDemo();
+  m_program.SaveScreenshot("journey-logged-on");
   constexpr double kGatewayHz = 1000.0, kMicHz = 600.0;
   ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000"));
   ASSERT_TRUE(m_program.Operator().Ok("pstn ring"));
@@ -303,6 +305,16 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
 // with code 0, leaving no process behind.
 TEST_F(Journey, ExitFromTheTrayMenuDuringACallEndsTheCallAndTheProgram) {
   StartAsDemo();
+  // On the way: the options, opened from the window's menu and cancelled.
+  ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kOptionsCommand, 0));
+  auto& process = m_program.Process();
+  HWND hOptions = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Options",
+                                                testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  m_program.SaveScreenshot("journey-options", hOptions);
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+
   std::string strAnswer;
   ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL echo123"), strAnswer));
   const long nCallId = CallIdOf(strAnswer);
