@@ -5,7 +5,6 @@
 // through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,13 +49,14 @@ class ProgramCalls : public ::testing::Test {
     EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
   }
 
-  // The number of calls in the history (the API's -1 for none counts 0).
+  // The number of calls in the history: the API answers the highest index,
+  // -1 when there are none.
   long HistoryCount() {
     std::string strAnswer;
     if (!m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY"), strAnswer) ||
         strAnswer.rfind("CALL_HISTORY ", 0) != 0)
-      return -2;
-    return std::max(0L, std::stol(strAnswer.substr(13)));
+      return -1;
+    return std::stol(strAnswer.substr(13)) + 1;
   }
 
   CProgramUnderTest m_program;
@@ -64,6 +64,7 @@ class ProgramCalls : public ::testing::Test {
 
 TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   const long nHistoryBefore = HistoryCount();
+  ASSERT_GE(nHistoryBefore, 0) << "no answer to GET CALL_HISTORY";
   const long nCallId = PlaceCall("echo123");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo call demo id"}));
