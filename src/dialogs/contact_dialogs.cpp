@@ -1,6 +1,7 @@
 #include "dialogs/contact_dialogs.h"
 
 #include "afx/afxmt.h"
+#include "base/identity.h"
 #include "dialogs/approve_contact_dlg.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/display_picture_dlg.h"
@@ -10,6 +11,7 @@
 #include "kernel/contact_store.h"
 #include "kernel/kernel.h"
 #include "shell/resourcestrings.h"
+#include "ui/hyperlink.h"
 
 // The kernel's requests as the dialogs make them; without a kernel (in
 // tests of the main window) nothing is logged on and nothing is sent.
@@ -229,6 +231,7 @@ bool CContactDialogs::EditOwnProfile(CWnd* pParent) {
     return OwnPicturePath(strName, strPath);
   };
   services.fnSetOwnPicture = m_services.fnSetOwnPicture;
+  services.fnOpenVoipInInfo = [] { OpenUrlWithLanguage(GetWwwUrl() + "/incomingnumber"); };
   services.fnAnnouncePicture = [this](uint32_t nChecksum) { m_pKernel->SendDisplayPictureChanged(nChecksum); };
   services.fnFileByteSum = [this](const CString& strPath, uint32_t& nSum) {
     return Zel::Kernel::GetFileByteSum(*m_services.files.pFiles, strPath, nSum);
