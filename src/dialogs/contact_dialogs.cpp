@@ -38,6 +38,9 @@ class CContactDialogs::CKernelRequests final : public IAddContactKernel {
   bool SendContactUpdate(const CString& strUserName, int32_t nKind) {
     return m_pKernel && m_pKernel->SendContactUpdate(strUserName, nKind);
   }
+  void SendModifyProposalReport(uint32_t nKind, uint32_t nFlags) {
+    if (m_pKernel) m_pKernel->SendAutoModifyContactStats(nKind, nFlags);
+  }
   bool SendUserInfo(CContact& profile) { return m_pKernel && m_pKernel->SendUserInfo(profile); }
   void SendDisplayPictureChanged(uint32_t nChecksum) {
     if (m_pKernel) m_pKernel->SendDisplayPictureChanged(nChecksum);
@@ -106,6 +109,7 @@ CContactDialogs::CContactDialogs(TContactDialogsServices services)
   };
   modify.fnOwnCountry = [this] { return m_services.ports.pAccount ? m_services.ports.pAccount->GetOwnCountry() : 0; };
   modify.nLoggedOffMessage = m_services.nLoggedOffMessage;
+  modify.fnReportProposal = [this](uint32_t nKind, uint32_t nFlags) { m_pKernel->SendModifyProposalReport(nKind, nFlags); };
   m_pModify = std::make_unique<CModifyContactDlg>(modify);
 }
 

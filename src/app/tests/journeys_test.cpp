@@ -35,6 +35,11 @@ constexpr int kDialBox = 1096;
 constexpr int kOffHookButton = 1029;
 constexpr int kOnHookButton = 1030;
 constexpr WPARAM kShowDialPad = 1052;
+constexpr WPARAM kShowSms = 1054;
+// The SMS page's recipients, text and send button.
+constexpr int kSmsRecipients = 1498;
+constexpr int kSmsText = 1020;
+constexpr int kSmsSend = 1482;
 constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
 constexpr UINT kOptionsCommand = 32774;
@@ -439,6 +444,34 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   EXPECT_TRUE(WaitForStatus(nFirst, "FINISHED", nFrom));
   EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
+}
+
+// An SMS typed on the SMS page to two numbers goes to each of them, and
+// the delivery reports that follow are taken by the program.
+TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
+  StartAsDemo({"sms-notify delivered"});
+  HWND hWnd = m_program.Window();
+  HWND hSms = ShowPage(hWnd, kShowSms, kSmsSend);
+  ASSERT_NE(nullptr, hSms) << "no SMS page";
+  SendMessageTimeoutA(GetDlgItem(hSms, kSmsRecipients), WM_SETTEXT, 0, LPARAM("+31611111111,+31622222222"),
+                      SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(GetDlgItem(hSms, kSmsText), WM_SETTEXT, 0, LPARAM("Dinner at eight"), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  m_program.SaveScreenshot("journey-sms");
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hSms, kSmsSend), BM_CLICK, 0, 0));
+  // Without an own mobile number the page asks whether to send anyway.
+  auto& process = m_program.Process();
+  HWND hQuestion =
+      testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no question about the sender";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+
+  for (const char* pszNumber : {"to +31611111111", "to +31622222222"})
+    EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request 1", pszNumber, "text Dinner at eight"})) << pszNumber;
+  // Each send is followed by its delivery report, which the program
+  // acknowledges.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "queued-ack demo") >= 2; }))
+      << "the delivery reports were not taken";
 }
 
 }  // namespace

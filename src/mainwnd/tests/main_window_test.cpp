@@ -24,6 +24,7 @@
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
+#include "signalling/message.h"
 #include "mainwndres.h"
 #include "version.h"
 #include "testkit/desktop.h"
@@ -581,6 +582,35 @@ TEST_F(MainWindowTest, ContactFileCommandsAreOfferedAndAFailedFileIsReportedByNa
   ASSERT_TRUE(script.Finished());
   EXPECT_EQ(shown, "You are not logged on, please (re)logon.");
   EXPECT_EQ(addresses.GetSize(), 1);
+}
+
+// The server's answer to an add-contact request is told to the user: the
+// added user by name, a refusal by its reason, an unknown result by its
+// code, and a request that timed out; the reply is the window's to free.
+TEST_F(MainWindowTest, AddContactAnswersAreToldToTheUser) {
+  const struct {
+    WPARAM wParam;
+    uint32_t nResult;
+    const char* pszShown;
+  } kCases[] = {
+      {MAKEWPARAM(0, 7), 1, "User bob was successfully added to your contactlist."},
+      {MAKEWPARAM(0, 7), 3, "This username could not be found."},
+      {MAKEWPARAM(0, 7), 9, "Unable to add contact due to an unknown reason [code:9]"},
+      {MAKEWPARAM(1, 7), 0, "Unable to add contact"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszShown);
+    auto* pReply = new CVoipSignalingMessageV2;
+    pReply->m_ieResultV1.nCode = c.nResult;
+    pReply->m_ieUsernameV1.strText = "bob";
+    std::string shown;
+    testkit::CUiScript script;
+    script.Then([&] { return ReadAndCloseMessageBox({m_pWindow->m_hWnd}, shown); });
+    script.Start();
+    m_pWindow->SendMessage(MainWindowMessages::kAddContactResult, c.wParam, LPARAM(pReply));
+    ASSERT_TRUE(script.Finished());
+    EXPECT_EQ(shown, c.pszShown);
+  }
 }
 
 TEST_F(MainWindowTest, TheHelpMenusAudioWizardOpensOnTheWindowsDevicesAndClosingItKeepsThem) {
