@@ -48,6 +48,6 @@ IShellPort::ELiveUpdate CProgramShell::RunLiveUpdate(void*, unsigned nMode, cons
     return RestartClient(true, true, strSwitch, nullptr, false) ? ELiveUpdate::eRestartedElevated
                                                                  : ELiveUpdate::eNotRun;
   }
-  LogLine("LiveUpdate (mode %u) is not available in this build", nMode);
+  // Otherwise the window runs the live update itself.
   return ELiveUpdate::eNotRun;
 }

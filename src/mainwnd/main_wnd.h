@@ -281,6 +281,7 @@ class CPhonaroDlg : public CSkinDialog {
   void OnCheckForUpdate();
   LRESULT OnVersionAnswer(WPARAM wParam, LPARAM lParam);
   void StartLiveUpdate(const CString& strReason, unsigned nMode, const CString& strUserName);
+  void RunLiveUpdateHere(const CString& strReason, unsigned nMode, const CString& strUserName);
   void ReloadUpdatedLanguage();
   // Whether the active-calls page lists any call.
   bool HasCallRows();

@@ -6,6 +6,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/kernel_types.h"
+#include "mainwnd/ports/live_update_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/taken_payload.h"
 #include "mainwnd/timer_rules.h"
@@ -119,7 +120,22 @@ void CPhonaroDlg::StartLiveUpdate(const CString& strReason, unsigned nMode, cons
       ReloadUpdatedLanguage();
       break;
     case IShellPort::ELiveUpdate::eNotRun:
+      RunLiveUpdateHere(strReason, nMode, strUserName);
       break;
+  }
+}
+
+// The live update's own window, in this instance.
+void CPhonaroDlg::RunLiveUpdateHere(const CString& strReason, unsigned nMode, const CString& strUserName) {
+  if (!m_services.pLiveUpdate) return;
+  bool bRestartNeeded = false;
+  if (!m_services.pLiveUpdate->RunLiveUpdate(m_hWnd, int(nMode), strUserName, bRestartNeeded)) return;
+  if (!bRestartNeeded) {
+    ReloadUpdatedLanguage();
+  } else if (m_services.pSystem && m_services.pSystem->RestartProgram()) {
+    ExitApplication(kExitLiveUpdateRestart, strReason, false);
+  } else {
+    ::MessageBoxA(m_hWnd, "Live update is not yet complete. Please restart the voip application", "", MB_OK);
   }
 }
 

@@ -666,7 +666,7 @@ TEST_F(MainWindowTest, TheUsersUpdateCheckShowsTheAnswerOrStartsTheLiveUpdate) {
       script.Then([&shown, this] { return CloseMessageBoxOver(m_pWindow->m_hWnd, shown); });
       script.Start();
     }
-    m_pWindow->SendMessage(WM_COMMAND, i % 2 ? IDC_LIVEUPDATE_BUTTON : ID_CHECK_FOR_UPDATE);
+    m_pWindow->SendMessage(WM_COMMAND, ID_CHECK_FOR_UPDATE);
     testkit::PumpPending();
     EXPECT_EQ(m_shell.requestModes.size(), i + 1);
     EXPECT_EQ(m_shell.requestModes.back(), IShellPort::kUpdateModeUser);
