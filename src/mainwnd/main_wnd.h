@@ -397,7 +397,9 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
   bool m_bFreeTrialSms = true;
-  DWORD m_dwLastCallButtonTick = GetTickCount();
+  // The last call-button press, for dropping a second press within 2000 ms;
+  // it starts that far back, so the first press counts however soon it comes.
+  DWORD m_dwLastCallButtonTick = GetTickCount() - 2000;
   CContact m_ownProfile;
   int32_t m_nOwnStatus = 2;
   int32_t m_nCurrentPage = ePageNone;
