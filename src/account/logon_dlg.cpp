@@ -1,6 +1,7 @@
 #include "account/logon_dlg.h"
 
 #include "account/account_store.h"
+#include "account/register_message.h"
 #include "afx/afxdd.h"
 
 namespace {
@@ -260,16 +261,8 @@ LRESULT CLogonDlgV2::OnRegisterResult(WPARAM, LPARAM lParam) {
   m_rejected.bEmail = answer.bEmailRejected;
   if (answer.bCountsAttempt) ++m_nAttempts;
   m_pNew->UpdateOkButton();
-  CString strText;
-  if (answer.bWithReplyText)
-    strText = FormatText(m_services, answer.nStringId, result.strText.GetString());
-  else if (answer.bWithProduct)
-    strText = FormatText(m_services, answer.nStringId, m_services.strProduct.GetString());
-  else
-    strText = m_services.fnText(answer.nStringId);
-  CString strCaption;
-  strCaption.Format("Registration error - (%d)", int(result.nCode));
-  if (!strText.IsEmpty()) Message(strText, strCaption, MB_ICONERROR);
+  const TRegisterMessage message = RefusalMessage(m_services, answer, int(result.nCode), result.strText);
+  if (!message.strText.IsEmpty()) Message(message.strText, message.strCaption, MB_ICONERROR);
   if (answer.nFocusId != kNoFocus) ::SetFocus(::GetDlgItem(m_pNew->m_hWnd, answer.nFocusId));
   if (m_nAttempts >= kMaxRegisterAttempts) {
     EndDialog(IDCANCEL);

@@ -20,12 +20,15 @@ TSignUpFailure Fail(unsigned nStringId, int nFocusId = kNoFocus, int nArgument =
 
 }  // namespace
 
-TSignUpFailure CheckSignUpForm(const TSignUpForm& form, const CCaptchaText& captcha, const TSignUpRules& rules) {
+namespace {
+
+// The checks in order; the picture's text is checked only when given.
+TSignUpFailure CheckForm(const TSignUpForm& form, const CCaptchaText* pCaptcha, const TSignUpRules& rules) {
   const CString& name = form.userName;
   if (name.GetLength() > kUserNameMaxLength) return Fail(kUserNameTooLongId, kNoFocus, kUserNameMaxLength);
   if (name.GetLength() < kUserNameMinLength) return Fail(kUserNameTooShortId, kNoFocus, kUserNameMinLength);
   CString typed = form.typedCaptcha;
-  if (!captcha.Check(typed)) {
+  if (pCaptcha && !pCaptcha->Check(typed)) {
     TSignUpFailure failure = Fail(kCaptchaWrongId, kCaptchaEditId);
     failure.bCaptchaWrong = true;
     return failure;
@@ -46,6 +49,16 @@ TSignUpFailure CheckSignUpForm(const TSignUpForm& form, const CCaptchaText& capt
   if (form.email.IsEmpty()) return Fail(kEmailMissingId, kEmailEditId);
   if (!rules.pfnIsValidEmail(form.email)) return Fail(kEmailInvalidId, kEmailEditId);
   return {};
+}
+
+}  // namespace
+
+TSignUpFailure CheckSignUpForm(const TSignUpForm& form, const CCaptchaText& captcha, const TSignUpRules& rules) {
+  return CheckForm(form, &captcha, rules);
+}
+
+TSignUpFailure CheckSignUpFormWithoutCaptcha(const TSignUpForm& form, const TSignUpRules& rules) {
+  return CheckForm(form, nullptr, rules);
 }
 
 int GenderFromText(const CString& text, const CString& maleText, const CString& femaleText) {

@@ -55,6 +55,9 @@ struct TSignUpFailure {
 };
 
 TSignUpFailure CheckSignUpForm(const TSignUpForm& form, const CCaptchaText& captcha, const TSignUpRules& rules);
+// The same checks but the picture's, for a form whose picture was checked
+// before it was handed on.
+TSignUpFailure CheckSignUpFormWithoutCaptcha(const TSignUpForm& form, const TSignUpRules& rules);
 
 // The gender the form sends: 1 for the "Male" text, 2 for "Female", 0 else.
 int GenderFromText(const CString& text, const CString& maleText, const CString& femaleText);

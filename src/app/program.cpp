@@ -93,6 +93,7 @@ int CProgram::Run(int nShowCmd) {
   services.pLogonDialog = m_pAccount->LogonDialog();
   services.pRelogonDialog = m_pAccount->RelogonDialog();
   services.pLiveUpdate = m_pAccount->LiveUpdate();
+  services.pGettingStarted = m_pAccount->GettingStarted();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);

@@ -35,6 +35,10 @@ CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kerne
   };
   m_pDialogs = std::make_unique<CAccountDialogs>(m_services, m_random);
   m_pLiveUpdate = std::make_unique<CLiveUpdateLauncher>(m_services, CheckForUpdate, GetClientUrl());
+  TGettingStartedServices wizard;
+  wizard.account = m_services;
+  wizard.pRandom = &m_random;
+  m_pGettingStarted = std::make_unique<CGettingStartedLauncher>(wizard);
 }
 
 // The version server's offer as the live update's file list; the files lie

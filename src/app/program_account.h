@@ -11,6 +11,7 @@
 #include "account/account_dialogs.h"
 #include "account/account_services.h"
 #include "account/crypt_random_source.h"
+#include "account/getting_started.h"
 #include "account/kernel_account.h"
 #include "account/live_update_launcher.h"
 
@@ -49,6 +50,7 @@ class CProgramAccount {
   ILogonDialogPort* LogonDialog() { return m_pDialogs.get(); }
   IRelogonDialogPort* RelogonDialog() { return m_pDialogs.get(); }
   ILiveUpdatePort* LiveUpdate() { return m_pLiveUpdate.get(); }
+  IGettingStartedPort* GettingStarted() { return m_pGettingStarted.get(); }
 
  private:
   static bool CheckForUpdate(int nReason, const CString& strUserName, CUpdateFileList& files, CString& error);
@@ -59,4 +61,5 @@ class CProgramAccount {
   TAccountServices m_services;
   std::unique_ptr<CAccountDialogs> m_pDialogs;
   std::unique_ptr<CLiveUpdateLauncher> m_pLiveUpdate;
+  std::unique_ptr<CGettingStartedLauncher> m_pGettingStarted;
 };

@@ -121,6 +121,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_LOGON_OTHER_USER, OnLogonAsAnotherUser)
   ON_COMMAND(IDC_SPEAKERPHONE_BUTTON, OnSpeakerPhone)
   ON_COMMAND(ID_START_AUDIO_WIZARD, OnStartAudioWizard)
+  ON_COMMAND(ID_GETTING_STARTED, OnGettingStarted)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)

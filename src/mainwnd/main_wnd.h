@@ -39,6 +39,8 @@ class CVoipApiServer;
 class IApiPermissionStore;
 class IRelogonDialogPort;
 class ILiveUpdatePort;
+class IGettingStartedPort;
+class IDiagnosticsPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
 class ICallKernel;
@@ -97,6 +99,9 @@ struct TMainWindowServices {
   IRelogonDialogPort* pRelogonDialog = nullptr;
   // The account's live update (the Update button); none: the button does nothing.
   ILiveUpdatePort* pLiveUpdate = nullptr;
+  // The account's getting-started wizard; none: a start without an account
+  // opens the logon dialog.
+  IGettingStartedPort* pGettingStarted = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
@@ -263,6 +268,12 @@ class CPhonaroDlg : public CSkinDialog {
   void OnUpdateContactFileCommand(CCmdUI* pCmdUI);
   // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
   void OnStartAudioWizard();
+  // The window as the diagnostics and the getting-started wizard see it.
+  std::unique_ptr<IDiagnosticsPort> MakeDiagnostics();
+  // The getting-started wizard: at a start without an account, and from
+  // the Help menu (main_wnd_account.cpp).
+  void RunGettingStarted(bool bFirstRun);
+  void OnGettingStarted() { RunGettingStarted(false); }
 
   // Commands.
   void OnCloseButton();

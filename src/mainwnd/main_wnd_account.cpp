@@ -4,16 +4,45 @@
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/diagnostics_port.h"
+#include "mainwnd/ports/getting_started_port.h"
 #include "mainwnd/ports/live_update_port.h"
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/relogon_dialog_port.h"
 #include "shell/applog.h"
 
+namespace {
+
+// The window's record of the kernel's logon events, which it keeps while
+// the wizard runs.
+class CWizardLogonWatch final : public IWizardLogonWatch {
+ public:
+  explicit CWizardLogonWatch(TAccountState& account) : m_account(account) {}
+  void MarkLogonUnderWay() override { m_account.nWizardLogonResult = eLogonUnderWay; }
+  int32_t GetLogonEvent(CString& strText, CString& strCaption, uint32_t& nStyle) override {
+    strText = m_account.strWizardLogonError;
+    strCaption = m_account.strWizardLogonErrorCaption;
+    nStyle = m_account.nWizardLogonErrorIcon;
+    return m_account.nWizardLogonResult;
+  }
+
+ private:
+  TAccountState& m_account;
+};
+
+}  // namespace
+
 // Asked for at start without a stored account or password, or with Shift
 // held: the dialog gets a task-bar button of its own, since the window may
-// be hidden. Its OK has already handed the logon to the kernel.
+// be hidden. Its OK has already handed the logon to the kernel. Without
+// any account the getting-started wizard opens instead.
 LRESULT CPhonaroDlg::OnStartLogon(WPARAM, LPARAM) {
-  if (!m_services.pLogonDialog || !m_pKernel || !m_pKernel->IsInitialised() || m_pKernel->IsLoggedOn()) return 0;
+  if (!m_pKernel || !m_pKernel->IsInitialised() || m_pKernel->IsLoggedOn()) return 0;
+  if (m_settings.m_strUserName.IsEmpty() && m_services.pGettingStarted) {
+    RunGettingStarted(true);
+    return 0;
+  }
+  if (!m_services.pLogonDialog) return 0;
   CString strUserName = m_settings.m_strUserName;
   CString strPassword = GetAccountPassword();
   if (RunLogonDialogAndKeep(ILogonDialogPort::eExistingAccount, true, strUserName, strPassword)) SaveSettings();
@@ -65,4 +94,26 @@ void CPhonaroDlg::OnLiveUpdate() {
   bool bRestartNeeded = false;
   if (m_services.pLiveUpdate->RunLiveUpdate(m_hWnd, 2, m_settings.m_strUserName, bRestartNeeded) && bRestartNeeded)
     OnRestart();
+}
+
+// While the wizard runs the window records the kernel's logon events for
+// it instead of showing a refusal itself.
+void CPhonaroDlg::RunGettingStarted(bool bFirstRun) {
+  if (!m_services.pGettingStarted || !m_pCallParts) return;
+  const TMainSettings& settings = m_settings;
+  if (settings.m_strInputDevice.IsEmpty() || settings.m_strOutputDevice.IsEmpty() ||
+      settings.m_strRingDevice.IsEmpty())
+    LoadSettings();
+  TAccountState& account = m_pCallParts->Account();
+  std::unique_ptr<IDiagnosticsPort> pDiagnostics = MakeDiagnostics();
+  CWizardLogonWatch watch(account);
+  TGettingStartedHost host;
+  host.pDiagnostics = pDiagnostics.get();
+  host.pTestCalls = &TestCallHost();
+  host.pLogonWatch = &watch;
+  account.nWizardLogonResult = 0;
+  account.bWizardRunning = true;
+  m_services.pGettingStarted->RunGettingStarted(m_hWnd, bFirstRun, host);
+  account.bWizardRunning = false;
+  SaveSettings();
 }

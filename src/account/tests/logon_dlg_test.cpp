@@ -19,19 +19,11 @@
 namespace {
 
 using accounttest::COperatorKernel;
+using accounttest::CScriptedKernel;
 using accounttest::CTestSession;
+using accounttest::CZeroRandom;
 using accounttest::TBox;
 using testkit::CUiScript;
-
-// Every draw is 0: the captcha reads "AAAAAA" and the suggestions end in
-// 0, 100, 100, 1000 and 1000.
-class CZeroRandom final : public IRandomSource {
- public:
-  bool Fill(void* pBuffer, size_t nLength) override {
-    memset(pBuffer, 0, nLength);
-    return true;
-  }
-};
 
 std::string Text(HWND hWnd, int nId) {
   char sz[512] = "";
@@ -134,29 +126,6 @@ TEST_F(LogonDialog, ATakenNameAtTheOperatorOffersSuggestions) {
   EXPECT_TRUE(op->WaitForLog("register alice result 2"));
   EXPECT_EQ(0, session.nRegistrations);
 }
-
-// A kernel whose registrations are answered at once with the next scripted code.
-class CScriptedKernel final : public IAccountKernel {
- public:
-  bool IsLoggedOn() override { return false; }
-  void Logon(const CString&, CString&) override {}
-  void Register(HWND hWnd, UINT nMessage, const CString& strUserName, CString&, const CString&, const CString&,
-                const CString&, const CString&, const CString&, const CString&, const CString&, int, int, int,
-                int) override {
-    registered.push_back(strUserName.Std());
-    auto* pReply = new CVoipSignalingMessageV2;
-    pReply->m_ieResultV1.nCode = nCode;
-    pReply->SetPresent(CVoipSignalingMessageV2::eResultV1);
-    ::PostMessageA(hWnd, nMessage, 0, LPARAM(pReply));
-  }
-  void Logoff(int, const CString&) override {}
-  void Relogon() override {}
-  bool ChangePassword(HWND, UINT, CString&, CString&) override { return false; }
-  bool SendRequest(HWND, UINT, uint32_t&, CVoipSignalingMessageV2&, uint32_t, int) override { return false; }
-  bool CancelRequest(uint32_t) override { return false; }
-  uint32_t nCode = 19;
-  std::vector<std::string> registered;
-};
 
 TEST_F(LogonDialog, TheChosenSuggestionRegisters) {
   CScriptedKernel scripted;

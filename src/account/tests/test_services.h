@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "account/account_services.h"
+#include "account/random_source.h"
 #include "afx/afxdlg.h"
 #include "shell/resourcestrings.h"
 #include "testkit/uiscript.h"
@@ -31,6 +32,45 @@ class CTestSession final : public IAccountSession {
   int nRegistrations = 0;
   bool bLogonStarted = false;
   int nHandedOver = 0;
+};
+
+// A kernel whose registrations are answered at once with the next scripted
+// code (none while nCode is 0), and which records logons and log-offs.
+class CScriptedKernel final : public IAccountKernel {
+ public:
+  bool IsLoggedOn() override { return false; }
+  void Logon(const CString& strUserName, CString&) override { loggedOn.push_back(strUserName.Std()); }
+  void Register(HWND hWnd, UINT nMessage, const CString& strUserName, CString&, const CString&, const CString&,
+                const CString&, const CString&, const CString&, const CString&, const CString&, int, int, int,
+                int) override {
+    registered.push_back(strUserName.Std());
+    if (nCode == 0) return;
+    auto* pReply = new CVoipSignalingMessageV2;
+    pReply->m_ieResultV1.nCode = nCode;
+    pReply->SetPresent(CVoipSignalingMessageV2::eResultV1);
+    ::PostMessageA(hWnd, nMessage, 0, LPARAM(pReply));
+  }
+  void Logoff(int nReason, const CString& strText) override {
+    loggedOff.push_back(std::to_string(nReason) + " " + strText.Std());
+  }
+  void Relogon() override {}
+  bool ChangePassword(HWND, UINT, CString&, CString&) override { return false; }
+  bool SendRequest(HWND, UINT, uint32_t&, CVoipSignalingMessageV2&, uint32_t, int) override { return false; }
+  bool CancelRequest(uint32_t) override { return false; }
+  uint32_t nCode = 19;
+  std::vector<std::string> registered;
+  std::vector<std::string> loggedOn;
+  std::vector<std::string> loggedOff;
+};
+
+// Every draw is 0: the captcha reads "AAAAAA" and the suggestions end in
+// 0, 100, 100, 1000 and 1000.
+class CZeroRandom final : public IRandomSource {
+ public:
+  bool Fill(void* pBuffer, size_t nLength) override {
+    memset(pBuffer, 0, nLength);
+    return true;
+  }
 };
 
 struct TBox {

@@ -1,6 +1,7 @@
-// phonaro.exe without a stored account: the logon dialog opens over the
-// main window at start, and the account typed into it logs on to the
-// loopback operator and is kept for the next start.
+// phonaro.exe without a stored account: the getting-started wizard opens
+// at start and logs on to the loopback operator with the account typed into
+// it, which is kept for the next start; with a stored user name but no
+// password the logon dialog asks for the password.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -21,6 +22,10 @@ namespace {
 
 constexpr int kUserNameCombo = 1095;
 constexpr int kPasswordEdit = 1027;
+constexpr int kExistingUserRadio = 1696;
+constexpr int kPreviousButton = 1684;
+constexpr int kNextButton = 1601;
+constexpr int kSkipButton = 1685;
 
 using programtest::CChildProcess;
 
@@ -64,23 +69,37 @@ class AccountJourney : public testing::Test {
   loopoperator::COperatorProcess m_operator;
 };
 
-TEST_F(AccountJourney, WithoutAStoredAccountTheLogonDialogLogsOnAndKeepsTheUserName) {
+TEST_F(AccountJourney, AFirstStartLogsOnThroughTheGettingStartedWizardAndKeepsTheUserName) {
   CChildProcess program;
   ASSERT_TRUE(program.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, ServerArguments()));
-  HWND hDialog = WaitForWindow(program, PHONARO_PRODUCT_NAME " - Logon");
-  ASSERT_NE(nullptr, hDialog) << "no logon dialog at start";
-  // The dialog has a task-bar button of its own at start.
-  EXPECT_NE(0, GetWindowLongA(hDialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
-  HWND hUserName = FindControl(hDialog, kUserNameCombo);
-  HWND hPassword = FindControl(hDialog, kPasswordEdit);
+  HWND hWizard = WaitForWindow(program, "Getting started with " PHONARO_PRODUCT_NAME);
+  ASSERT_NE(nullptr, hWizard) << "no getting-started wizard at the first start";
+  // The wizard has a task-bar button of its own at the first start.
+  EXPECT_NE(0, GetWindowLongA(hWizard, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  HWND hExistingUser = FindControl(hWizard, kExistingUserRadio);
+  ASSERT_NE(nullptr, hExistingUser);
+  PostMessageA(hExistingUser, BM_CLICK, 0, 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return SendMessageA(hExistingUser, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  PostMessageA(hWizard, WM_COMMAND, MAKEWPARAM(kNextButton, BN_CLICKED), 0);
+  HWND hNext = GetDlgItem(hWizard, kNextButton);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowVisible(GetDlgItem(hWizard, kSkipButton)) != FALSE; }));
+  EXPECT_FALSE(IsWindowVisible(hNext)) << "nothing typed yet";
+  HWND hUserName = FindControl(hWizard, kUserNameCombo);
+  HWND hPassword = FindControl(hWizard, kPasswordEdit);
   ASSERT_TRUE(hUserName && hPassword);
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDialog, IDOK))) << "nothing typed yet";
   SetWindowTextA(hUserName, "demo");
   SetWindowTextA(hPassword, "demo");
-  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hDialog, IDOK)) != FALSE; }));
-  ASSERT_TRUE(PostMessageA(hDialog, WM_COMMAND, IDOK, 0));
-
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowVisible(hNext) != FALSE; }));
+  PostMessageA(hWizard, WM_COMMAND, MAKEWPARAM(kNextButton, BN_CLICKED), 0);
   EXPECT_TRUE(m_operator.WaitForLog({"logon demo result 1"}));
+  // Logged on, the wizard leaves the account page for the bandwidth test
+  // (Previous and Skip shown again); the user closes it there.
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    return !IsWindowVisible(hPassword) && IsWindowVisible(GetDlgItem(hWizard, kPreviousButton)) &&
+           IsWindowVisible(GetDlgItem(hWizard, kSkipButton));
+  }));
+  PostMessageA(hWizard, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hWizard); }));
   EXPECT_NE(nullptr, WaitForWindow(program, PHONARO_PRODUCT_NAME " - demo")) << "no window titled with the user";
   // The user name is kept; without AutoLogon the password is not.
   EXPECT_TRUE(testkit::WaitUntil([] {

@@ -67,11 +67,16 @@ HWND FindAboutBox(DWORD dwProcessId) {
   return search.hFound;
 }
 
-// Without a stored account the logon dialog opens at start; these tests
-// go on without logging on.
+// Without a stored password the logon dialog opens at start, without any
+// account the getting-started wizard; these tests go on without logging on.
 bool CancelLogonDialog(const CProcess& process) {
-  HWND hDialog = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Logon",
-                                               testkit::kDeadlineMs);
+  HWND hDialog = nullptr;
+  testkit::WaitUntil([&] {
+    for (const char* pszTitle : {PHONARO_PRODUCT_NAME " - Logon", "Getting started with " PHONARO_PRODUCT_NAME})
+      if ((hDialog = testkit::WaitForProcessWindow(process.Handle(), process.Id(), pszTitle, 0)) != nullptr)
+        return true;
+    return false;
+  });
   if (!hDialog) return false;
   PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
   return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
