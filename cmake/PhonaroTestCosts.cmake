@@ -22,6 +22,7 @@ set(_PHONARO_WIN_TEST_COSTS
   p2p_core_test 145
   calls_test 110
   app_crash_test 110
+  app_journeys_test 100
   dsp_fft_orders 90
   app_startup_test 90
   p2p_peer_test 80

@@ -289,3 +289,6 @@
 #define IDS_PICTURE_NOT_LOGGED_ON 944
 #define IDS_NO_CALLERID 1107
 #define IDS_NUMBERS_NOT_SAVED 2103
+// The answers to an add-contact request; 559 and 571 to 574 are the contact
+// import's texts, 557 and 558 shared ones.
+#define IDS_CONTACT_ADDED 570

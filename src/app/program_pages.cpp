@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "base/usersettings.h"
+#include "base/winsysinfo.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
+#include "shell/applog.h"
+#include "ui/urlopen.h"
 
 namespace {
 
@@ -35,12 +40,26 @@ CString ListSeparator() {
 }  // namespace
 
 CProgramPages::CProgramPages(CKernel& kernel) : m_kernel(kernel) {
-  m_services.start.fnIsLoggedOn = [this] { return m_kernel.IsLoggedOn(); };
+  BindStart();
   // The contacts page joins several recipients with the separator the SMS
   // page and its hand-over split at.
   m_services.sms.fnListSeparator = ListSeparator;
   m_services.contacts.fnListSeparator = ListSeparator;
   BindContacts();
+}
+
+void CProgramPages::BindStart() {
+  TStartPageServices& start = m_services.start;
+  start.fnIsLoggedOn = [this] { return m_kernel.IsLoggedOn(); };
+  start.fnIsBonusEnabled = [this] { return m_kernel.GetWebConfig().IsBonusEnabled(); };
+  start.fnSendRequest = [this](HWND hWindow, UINT nMessage, uint32_t& nRequestId, CVoipSignalingMessageV2& request) {
+    m_kernel.SendRequest(hWindow, nMessage, nRequestId, request, 5000, -1);
+  };
+  start.fnCancelRequest = [this](uint32_t nRequestId) { m_kernel.CancelRequest(nRequestId); };
+  start.fnCreateGuid = [](CString& strGuid) { return CreateGuidString(strGuid); };
+  // The shell may take its time over an address: the page does not wait.
+  start.fnOpenUrlAsync = [](const CString& strUrl) { std::thread([strUrl] { OpenExternalUrl(strUrl); }).detach(); };
+  start.fnLog = [](const CString& strLine) { LogLine("%s", strLine.GetString()); };
 }
 
 void CProgramPages::BindContacts() {

@@ -1,7 +1,8 @@
 // The pages' services that reach the kernel's stores: contacts, groups and
-// the most-used list for the contacts page, the logon state for the start
-// page. The main window adds what is its own (the dial box, calls, pages,
-// message boxes) when it makes the pages.
+// the most-used list for the contacts page; the logon state, the auto-logon
+// request and the link opener for the start page. The main window adds
+// what is its own (the dial box, calls, pages, message boxes) when it makes
+// the pages.
 #pragma once
 
 #include "pages/main_window_pages.h"
@@ -17,6 +18,7 @@ class CProgramPages {
   const TMainWindowPageServices& Services() const { return m_services; }
 
  private:
+  void BindStart();
   void BindContacts();
 
   CKernel& m_kernel;

@@ -53,3 +53,41 @@ void FillUserSearchInfo(const CString& strText, Zel::Ng::Signalling::TSignalingV
   criteria.strText = strText;
   FillSearchInfo(criteria, info);
 }
+
+TAddContactAnswerText AddContactAnswerText(bool bTimedOut, uint32_t nResult) {
+  // The string-table ids of the answers; 557 and 558 are shared texts.
+  constexpr uint32_t kAdded = 570, kInvalidName = 571, kAlreadyContact = 572, kNotFound = 573, kUnableToAdd = 574,
+                     kServerError = 557, kNotLoggedOn = 558, kUnknownReason = 559;
+  TAddContactAnswerText answer;
+  if (bTimedOut) {
+    answer.nString = kUnableToAdd;
+    return answer;
+  }
+  switch (nResult) {
+    case 1:
+      answer.nString = kAdded;
+      answer.bWithUserName = true;
+      answer.bAdded = true;
+      break;
+    case 2:
+      answer.nString = kAlreadyContact;
+      break;
+    case 3:
+      answer.nString = kNotFound;
+      break;
+    case 4:
+      answer.nString = kServerError;
+      break;
+    case 7:
+      answer.nString = kNotLoggedOn;
+      break;
+    case 8:
+      answer.nString = kInvalidName;
+      break;
+    default:
+      answer.nString = kUnknownReason;
+      answer.bWithCode = true;
+      break;
+  }
+  return answer;
+}

@@ -39,3 +39,16 @@ CContact MakePhoneContact(const TPhoneContactForm& form);
 
 // The user page searches by the text alone, with no limit on the age.
 void FillUserSearchInfo(const CString& strText, Zel::Ng::Signalling::TSignalingValues::IESearchInfoV2& info);
+
+// The server's answer to an add-contact request, as the user is told of it:
+// the string to show and whether it is formatted with the added user's name
+// (success) or with the result code (an unknown result). A time-out gives
+// "Unable to add contact".
+struct TAddContactAnswerText {
+  uint32_t nString = 0;
+  bool bWithUserName = false;
+  bool bWithCode = false;
+  // The contact was added: the pages that show names refresh.
+  bool bAdded = false;
+};
+TAddContactAnswerText AddContactAnswerText(bool bTimedOut, uint32_t nResult);

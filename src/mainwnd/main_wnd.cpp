@@ -9,6 +9,7 @@
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_chats.h"
+#include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
@@ -65,6 +66,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kCallPartyName, OnCallPartyName)
   ON_MESSAGE(MainWindowMessages::kKernel, OnKernelEvent)
   ON_MESSAGE(MainWindowMessages::kSession, OnSessionEvent)
+  ON_MESSAGE(MainWindowMessages::kAddContactResult, OnAddContactResult)
   ON_MESSAGE(MainWindowMessages::kCall, OnCallEvent)
   ON_MESSAGE(MainWindowMessages::kApiRequest, OnVoipApiRequest)
   ON_MESSAGE(MainWindowMessages::kDialTonesDone, OnDtmfToonjesDone)

@@ -31,6 +31,7 @@
 class CKernel;
 class CKernelSessionHost;
 class CMainWndChats;
+class CMainWndContactDialogs;
 class CMainExitSteps;
 class CMainWndApiParts;
 class CVoipApiServer;
@@ -46,6 +47,7 @@ class CTaskbarWndV2;
 class CTrayIcon;
 class CMixerVolume;
 struct TDialKey;
+struct TAccountInfo;
 struct TSmsOptions;
 
 // What the rest of the program gives the main window.
@@ -157,6 +159,12 @@ class CPhonaroDlg : public CSkinDialog {
   CMainWindowPages* Pages() const { return m_pPages.get(); }
   // The kernel's contact, group and presence news for the pages.
   void OnPagesKernelContent(int32_t nCode, intptr_t lParam);
+  // The start page's account lines, link and contact count; the pages'
+  // lists emptied at log-off.
+  void UpdateStartPageAccount(const TAccountInfo& info, const CVoipSignalingMessageV2::TDateTime* pDate);
+  void SetStartPageNotice(const CString& strUserName, const CString& strText, int32_t nAction);
+  void SetPagesContactCount(int32_t nTotal, int32_t nOnline);
+  void ClearPagesLists();
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
@@ -228,6 +236,8 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
   // The P2P sessions' notices (main_wnd_chats.cpp).
   LRESULT OnSessionEvent(WPARAM wParam, LPARAM lParam);
+  // The answer to an add-contact request (main_wnd_contact_dialogs.cpp).
+  LRESULT OnAddContactResult(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
@@ -293,6 +303,7 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CMainWndCallParts;
   friend class CMainWndApiParts;
   friend class CMainWndImportParts;
+  friend class CMainWndContactDialogs;
 
   // A click on the missed-call or history notice; true when it was one.
   bool HandleNoticeClick(MSG* pMsg);
@@ -319,6 +330,8 @@ class CPhonaroDlg : public CSkinDialog {
   // Makes the pages as views of the window, before its skin is loaded.
   void CreatePages();
   void BindWindowPageServices(TMainWindowPageServices& services);
+  // The contacts page's send-contacts and message-history commands.
+  void BindContactDialogServices(TContactsPageServices& contacts);
   void LoadPagesSkin();
   void OpenSmsPage(const CString& strNumbers, const CString& strNames, int32_t nKind, const CString& strSeparator);
   // Whether the key's target is a field of a page, which keeps its keys.
@@ -338,6 +351,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CTrayIcon> m_pTrayIcon;
   std::unique_ptr<CMainWndCallParts> m_pCallParts;
   std::unique_ptr<CMainWndChats> m_pChats;
+  // The contact dialogs' side of the window and its account port.
+  std::unique_ptr<CMainWndContactDialogs> m_pContactDialogParts;
   // The desktop control API, while its server runs.
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The import wizards and the readers of other programs' contacts.

@@ -9,6 +9,7 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
@@ -116,6 +117,10 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   dialogs.fnMessageBox = [this](const CString& strText, UINT nIcon) { MessageBox(strText, CString(), nIcon); };
   dialogs.fnProductName = [] { return CString(PHONARO_PRODUCT_NAME); };
   dialogs.nLoggedOffMessage = ::RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);
+  if (CMainWndContactDialogs* pParts = window.m_pContactDialogParts.get()) {
+    dialogs.ports.pAccount = pParts;
+    dialogs.fnAddContactResult = [pParts](WPARAM wParam, LPARAM lParam) { pParts->OnAddContactResult(wParam, lParam); };
+  }
   m_pContactDialogs = std::make_unique<CContactDialogs>(dialogs);
 }
 

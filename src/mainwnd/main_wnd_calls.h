@@ -76,9 +76,9 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void HideNoticePopups() override;
   void SetSmsFreeTrialMode(bool) override {}
   void SetAddCreditsLink(const CString& strUserName) override;
-  void SetAccountNotice(const CString&, const CString&, int32_t) override {}
-  void SetContactCount(int32_t, int32_t) override {}
-  void ClearContactList() override {}
+  void SetAccountNotice(const CString& strUserName, const CString& strText, int32_t nKind) override;
+  void SetContactCount(int32_t nTotal, int32_t nOnline) override;
+  void ClearContactList() override;
   void ShowContactFilter(bool) override {}
   void LoadUserLists(const CString& strUserName) override;
   void ClearUserLists() override;
@@ -258,7 +258,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool IsCreditsElementVisible() override { return true; }
   CString FormatCurrencyAmount(const CString& strCurrency, const CString& strAmount) override;
   void SetAccountCurrency(const CString&) override {}
-  void UpdateStartBalance(const CVoipSignalingMessageV2::TDateTime*) override {}
+  void UpdateStartBalance(const CVoipSignalingMessageV2::TDateTime* pDate) override;
   int32_t GetLowBalanceMessageCents() override;
   uint32_t GetLanguageId() override { return 0; }
   bool IsExiting() override;

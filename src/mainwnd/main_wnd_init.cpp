@@ -8,6 +8,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
@@ -113,6 +114,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
     if (pRecord) pRecord->bHideWhenOffline = binding.bHideWhenOffline;
   }
 
+  m_pContactDialogParts = std::make_unique<CMainWndContactDialogs>(*this);
   CreatePages();
 
   // The skin source: the built-in skin unless the skin switches are given.

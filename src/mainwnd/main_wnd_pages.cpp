@@ -6,6 +6,7 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_records.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/sms_sending.h"
 #include "mainwnd/timer_rules.h"
@@ -239,6 +240,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnShowModifyContact = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
   };
+  BindContactDialogServices(contacts);
   contacts.fnAskCardNumber = [this] {
     CSmsVcardDlg dialog(this);
     return dialog.DoModal() == IDOK ? dialog.m_strNumber : CString();
@@ -275,6 +277,12 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   services.sms.fnCurrentPage = [this] { return m_nCurrentPage; };
   services.sms.fnMessageBox = [this, ask](const CString& strText, const CString& strCaption, UINT nType) {
     return strCaption.IsEmpty() ? ask(strText, nType) : ::MessageBoxA(m_hWnd, strText, strCaption, nType);
+  };
+  services.start.fnFormatCurrency = [this](const CString& strCurrency, const CString& strAmount) {
+    return m_pCallParts ? m_pCallParts->FormatCurrencyAmount(strCurrency, strAmount) : strAmount;
+  };
+  services.start.fnSetFreeDaysText = [this](const CString& strText) {
+    if (m_freeDaysText.GetSafeHwnd()) m_freeDaysText.SetWindowText(strText);
   };
   services.directCall.fnStartCall = [startCall](const CString& strDestination) {
     startCall(0, strDestination, true);
@@ -335,7 +343,12 @@ void CPhonaroDlg::CreatePages() {
   TMainWindowPageServices services = *m_services.pPages;
   BindWindowPageServices(services);
   m_pPages = std::make_unique<CMainWindowPages>(services);
-  if (!m_pPages->Create(*this)) LogLine("A page of the main window could not be created (%lu)", GetLastError());
+  if (!m_pPages->Create(*this)) {
+    LogLine("A page of the main window could not be created (%lu)", GetLastError());
+    return;
+  }
+  // No account information yet: the start page says so.
+  m_pPages->Start().UpdateBalance(true, nullptr);
 }
 
 void CPhonaroDlg::LoadPagesSkin() {
@@ -358,7 +371,10 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
         for (int32_t nKind : {int32_t(eContactPhone), int32_t(eContactUser)}) {
           CContact contact;
           int32_t nFound = nKind;
-          if (store.GetContact(*pName, nFound, contact)) contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
+          // A user who asks to be approved gets a row only once approved.
+          if (store.GetContact(*pName, nFound, contact) &&
+              (!m_pContactDialogParts || m_pContactDialogParts->ApproveIfAsked(contact)))
+            contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
         }
         bCountChanged = true;
       }
@@ -398,4 +414,67 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
       break;
   }
   if (bCountChanged) m_pPages->Start().SetContactCount(store.GetCount(), store.GetOnlineCount());
+}
+
+// ---- The start page and log-off ----------------------------------------------
+
+namespace {
+
+// The start page's copy of the account information; its timers count the
+// free days and the voucher down until the next information replaces it.
+void TakeAccountFigures(const TAccountInfo& info, TStartAccountFigures& figures) {
+  figures.bFreeDays = info.bHasFreeDays;
+  figures.nDaysLeft = int32_t(info.freeDays.nValue);
+  figures.bBalance = info.bHasBalance;
+  figures.nBalance = info.balance.llBalance;
+  figures.strCurrency = info.balance.strCurrency;
+  figures.bVoucher = info.bHasVoucher;
+  figures.nVoucherSecondsLeft = int32_t(info.voucher.nValue);
+  figures.bBonus = info.bHasBonus;
+  figures.bBonusFlag1 = info.bonus.bFlag1;
+  figures.bBonusFlag2 = info.bonus.bFlag2;
+}
+
+}  // namespace
+
+void CPhonaroDlg::UpdateStartPageAccount(const TAccountInfo& info, const CVoipSignalingMessageV2::TDateTime* pDate) {
+  if (!m_pPages) return;
+  TakeAccountFigures(info, m_pPages->StartFigures());
+  if (m_pPages->Start().GetSafeHwnd()) m_pPages->Start().UpdateBalance(true, pDate);
+}
+
+void CPhonaroDlg::SetStartPageNotice(const CString& strUserName, const CString& strText, int32_t nAction) {
+  if (m_pPages && m_pPages->Start().GetSafeHwnd()) m_pPages->Start().SetAccountNotice(strUserName, strText, nAction);
+}
+
+// While logged on the store's own counts are shown: the window's log-on
+// steps show pages, and the contacts that arrive meanwhile are already
+// counted when the log-on's zero count comes.
+void CPhonaroDlg::SetPagesContactCount(int32_t nTotal, int32_t nOnline) {
+  if (!m_pPages || !m_pPages->Start().GetSafeHwnd()) return;
+  if (m_pKernel && m_pKernel->IsLoggedOn()) {
+    nTotal = m_pKernel->GetContactStore().GetCount();
+    nOnline = m_pKernel->GetContactStore().GetOnlineCount();
+  }
+  m_pPages->Start().SetContactCount(nTotal, nOnline);
+}
+
+void CPhonaroDlg::ClearPagesLists() {
+  if (!m_pPages || !m_pPages->Contacts().GetSafeHwnd()) return;
+  m_pPages->Contacts().RemoveAll();
+  m_pPages->Contacts().RefreshList();
+}
+
+void CMainWndCallParts::SetAccountNotice(const CString& strUserName, const CString& strText, int32_t nKind) {
+  m_window.SetStartPageNotice(strUserName, strText, nKind);
+}
+
+void CMainWndCallParts::SetContactCount(int32_t nTotal, int32_t nOnline) {
+  m_window.SetPagesContactCount(nTotal, nOnline);
+}
+
+void CMainWndCallParts::ClearContactList() { m_window.ClearPagesLists(); }
+
+void CMainWndCallParts::UpdateStartBalance(const CVoipSignalingMessageV2::TDateTime* pDate) {
+  m_window.UpdateStartPageAccount(m_accountInfo.Info(), pDate);
 }

@@ -9,8 +9,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "os/os.h"
+#include "os/poison.h"
 
 namespace Zel::Os {
 
@@ -248,7 +250,59 @@ void SetEnv(const char* pszName, const char* pszValue) {
 
 char PathSeparator() { return '/'; }
 
-void* AllocSegment(size_t nBytes) {
+namespace {
+
+// Segments freed lately, kept for the next request of the same size. Pools
+// that empty and fill again (a parser's tables for each message) would
+// otherwise map, fault in, zero and unmap the same memory over and over.
+class CSegmentCache {
+ public:
+  void* Take(size_t nBytes) {
+    void* pSegment = nullptr;
+    pthread_mutex_lock(&m_mutex);
+    for (size_t i = m_nCount; i-- > 0;) {
+      if (m_entries[i].nBytes == nBytes) {
+        pSegment = m_entries[i].pSegment;
+        m_entries[i] = m_entries[--m_nCount];
+        UnpoisonMemory(pSegment, nBytes);
+        break;
+      }
+    }
+    pthread_mutex_unlock(&m_mutex);
+    return pSegment;
+  }
+
+  bool Keep(void* pSegment, size_t nBytes) {
+    if (nBytes > kLargestKept) return false;
+    pthread_mutex_lock(&m_mutex);
+    const bool bKept = m_nCount < kCapacity;
+    if (bKept) {
+      // A use of a segment after its free stays a fault the sanitizer reports.
+      PoisonMemory(pSegment, nBytes);
+      m_entries[m_nCount++] = {pSegment, nBytes};
+    }
+    pthread_mutex_unlock(&m_mutex);
+    return bKept;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 16;
+  static constexpr size_t kLargestKept = 4 * kSegmentAlignment;
+  struct TEntry {
+    void* pSegment;
+    size_t nBytes;
+  };
+  pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
+  TEntry m_entries[kCapacity] = {};
+  size_t m_nCount = 0;
+};
+
+CSegmentCache& SegmentCache() {
+  static CSegmentCache cache;  // never destroyed: segments may be freed during exit
+  return cache;
+}
+
+void* MapSegment(size_t nBytes) {
   // Map one alignment more than asked, then give back the unaligned head
   // and the tail.
   const size_t nMapped = nBytes + kSegmentAlignment;
@@ -262,10 +316,24 @@ void* AllocSegment(size_t nBytes) {
   return reinterpret_cast<void*>(nAligned);
 }
 
+}  // namespace
+
+void* AllocSegment(size_t nBytes) {
+  if (void* pSegment = SegmentCache().Take(nBytes)) {
+    std::memset(pSegment, 0, nBytes);
+    return pSegment;
+  }
+  return MapSegment(nBytes);
+}
+
 bool PinSegment(void* pSegment, size_t nBytes) { return mlock(pSegment, nBytes) == 0; }
 
 void FreeSegment(void* pSegment, size_t nBytes) {
-  if (pSegment) munmap(pSegment, nBytes);
+  if (!pSegment) return;
+  // A kept segment is unpinned first, so its next owner gets plain memory
+  // and pinned pages do not count against the lock limit while it waits.
+  munlock(pSegment, nBytes);
+  if (!SegmentCache().Keep(pSegment, nBytes)) munmap(pSegment, nBytes);
 }
 
 }  // namespace Zel::Os

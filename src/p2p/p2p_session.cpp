@@ -19,8 +19,21 @@ constexpr int32_t kCauseVersion = 45;
 constexpr uint32_t kResultAccepted = 1;
 constexpr uint32_t kResultRefused = 30;
 
-// The names in the session's log lines.
-const char* Name(int32_t) { return "unknown"; }
+// The names of states and events in the session's log lines, so that a log
+// tells the session's course without the source at hand.
+const char* StateName(int32_t nState) {
+  static const char* const kNames[] = {"NONE",          "REQUESTING",        "OFFERED", "CONNECTED_VIA_SERVER",
+                                       "CONNECTED_DIRECT", "CONNECTED_NO_PROBE", "CLOSING", "ENDED"};
+  return nState >= 0 && nState < int32_t(sizeof(kNames) / sizeof(kNames[0])) ? kNames[nState] : "unknown";
+}
+
+const char* EventName(int32_t nEvent) {
+  static const char* const kNames[] = {"ACCEPT",        "REJECT",       "CLOSE",         "ANSWER",
+                                       "RELEASE",       "DATA",         "PROBE_RESULT",  "PROBE_FAILED",
+                                       "PROBE_TIMEOUT", "PEER_PACKET",  "PEER_TIMEOUT",  "DELETE_TIMER",
+                                       "ANSWER_TIMEOUT", "CLOSE_TIMEOUT", "TRANSPORT_CLOSED"};
+  return nEvent >= 0 && nEvent < int32_t(sizeof(kNames) / sizeof(kNames[0])) ? kNames[nEvent] : "unknown";
+}
 
 }  // namespace
 
@@ -464,17 +477,18 @@ void CP2PSession::OnTimer(uint32_t nTimer) {
 // --- The state machine ------------------------------------------------------------
 
 void CP2PSession::OnEvent(EEvent eEvent) {
-  Log("SESSION[%d,%d]: event=%s state=%s", m_nId, m_nRemoteId, Name(eEvent), Name(m_nState));
+  Log("SESSION[%d,%d]: event=%s state=%s", m_nId, m_nRemoteId, EventName(eEvent), StateName(m_nState));
   const int32_t nState = m_nState;
   if (!HandleEvent(eEvent))
-    Log("SESSION[%d,%d]: previous event=%s NOT HANDLED in state %s", m_nId, m_nRemoteId, Name(eEvent), Name(nState));
+    Log("SESSION[%d,%d]: previous event=%s NOT HANDLED in state %s", m_nId, m_nRemoteId, EventName(eEvent),
+        StateName(nState));
   m_pCurrentMessage = nullptr;
   m_pCurrentEventData = nullptr;
 }
 
 void CP2PSession::SetState(int32_t nState) {
   if (nState == m_nState) return;
-  Log("SESSION[%d,%d]: statechange old=%s new=%s", m_nId, m_nRemoteId, Name(m_nState), Name(nState));
+  Log("SESSION[%d,%d]: statechange old=%s new=%s", m_nId, m_nRemoteId, StateName(m_nState), StateName(nState));
   CP2PInterface& p2p = m_pHost->P2P();
   switch (nState) {
     case eConnectedViaServer:

@@ -45,7 +45,7 @@ constexpr UINT kActiveCallsTemplate = 724;
 }  // namespace
 
 CMainWindowPages::CMainWindowPages(const TMainWindowPageServices& services)
-    : m_pStart(std::make_unique<CChildDlgStart>(services.page, services.start)),
+    : m_pStart(std::make_unique<CChildDlgStart>(services.page, StartServices(services.start, m_startFigures))),
       m_pContacts(std::make_unique<CChildDlgContacts>(services.page, services.contacts)),
       m_pNumpad(std::make_unique<CChildDlgNumpad>(services.page, services.dialPad)),
       m_pDirectCall(std::make_unique<CChildDlgDirectCall>(services.page, services.directCall)),
@@ -59,6 +59,12 @@ CMainWindowPages::CMainWindowPages(const TMainWindowPageServices& services)
     m_pHistory = std::make_unique<CChildDlgHistory>(services.page, *services.pHistoryStore, *services.pHistoryReader,
                                                     services.history);
   m_pActiveCalls = std::make_unique<CChildDlgActiveCalls>(services.page, *pCalls, services.activeCalls);
+}
+
+TStartPageServices CMainWindowPages::StartServices(const TStartPageServices& services, TStartAccountFigures& figures) {
+  TStartPageServices bound = services;
+  if (!bound.fnAccount) bound.fnAccount = [&figures]() -> TStartAccountFigures& { return figures; };
+  return bound;
 }
 
 CMainWindowPages::~CMainWindowPages() {

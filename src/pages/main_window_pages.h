@@ -50,8 +50,14 @@ class CMainWindowPages {
   CChildDlgActiveCalls& ActiveCalls() { return *m_pActiveCalls; }
   // Null when no store was given.
   CChildDlgHistory* History() { return m_pHistory.get(); }
+  // The account's figures the start page shows, unless the services give
+  // their own; the start page's timers count them down.
+  TStartAccountFigures& StartFigures() { return m_startFigures; }
 
  private:
+  static TStartPageServices StartServices(const TStartPageServices& services, TStartAccountFigures& figures);
+
+  TStartAccountFigures m_startFigures;
   std::unique_ptr<CChildDlgStart> m_pStart;
   std::unique_ptr<CChildDlgContacts> m_pContacts;
   std::unique_ptr<CChildDlgNumpad> m_pNumpad;

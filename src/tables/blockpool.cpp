@@ -6,19 +6,7 @@
 #include <cstring>
 
 #include "os/os.h"
-
-// Under AddressSanitizer the blocks a pool does not hand out are poisoned,
-// so a use after free inside the pool is reported like one on the heap.
-#if defined(__SANITIZE_ADDRESS__)
-#define PHONARO_POOL_POISONING 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PHONARO_POOL_POISONING 1
-#endif
-#endif
-#ifdef PHONARO_POOL_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
+#include "os/poison.h"
 
 // The header at the start of every segment. The in-link is the free block
 // of another segment that stands on the free list right before this
@@ -42,13 +30,10 @@ constexpr uint32_t kLargestBlock = 0x7FFF0000;
 
 uint32_t RoundUp(uint32_t n, uint32_t nMultiple) { return (n + nMultiple - 1) / nMultiple * nMultiple; }
 
-#ifdef PHONARO_POOL_POISONING
-void Poison(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
-void Unpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
-#else
-void Poison(const void*, size_t) {}
-void Unpoison(const void*, size_t) {}
-#endif
+// Under AddressSanitizer the blocks a pool does not hand out are poisoned,
+// so a use after free inside the pool is reported like one on the heap.
+void Poison(const void* p, size_t n) { Zel::Os::PoisonMemory(p, n); }
+void Unpoison(const void* p, size_t n) { Zel::Os::UnpoisonMemory(p, n); }
 
 void ReportToStandardError(uint32_t nSegmentBytes, uint64_t nCommittedBytes) {
   std::fprintf(stderr, "CBlockPool: the system refused a segment of %u bytes (%llu bytes held)\n",

@@ -139,7 +139,9 @@ void CWebServer::OnReadable(int fd) {
   const std::string strResponse = "HTTP/1.0 " + std::to_string(answer.nStatus) +
                                   (answer.nStatus == 200 ? " OK" : " Error") +
                                   "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                  std::to_string(answer.strBody.size()) + "\r\nConnection: close\r\n\r\n" + answer.strBody;
+                                  std::to_string(answer.nAnnouncedLength == std::string::npos ? answer.strBody.size()
+                                                                                              : answer.nAnnouncedLength) +
+                                  "\r\nConnection: close\r\n\r\n" + answer.strBody;
   m_loop.After(answer.nDelayMs, [this, fd, strResponse] {
     if (!m_connections.count(fd)) return;
     send(fd, strResponse.data(), strResponse.size(), MSG_NOSIGNAL);
@@ -147,6 +149,19 @@ void CWebServer::OnReadable(int fd) {
     Close(fd);
   });
 }
+
+namespace {
+
+bool DecodeHex(const std::string& strHex, std::string& strBytes) {
+  for (size_t i = 0; i + 1 < strHex.size(); i += 2) {
+    const std::string strByte = strHex.substr(i, 2);
+    if (strByte.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    strBytes.push_back(char(std::stoi(strByte, nullptr, 16)));
+  }
+  return true;
+}
+
+}  // namespace
 
 void CWebServer::Serve(const std::string& strTarget, const std::string& strBody, TAnswer& answer) {
   const size_t nQuestion = strTarget.find('?');
@@ -167,6 +182,9 @@ void CWebServer::Serve(const std::string& strTarget, const std::string& strBody,
     m_log.Add("web version vcir=" + ValueOf(query, "vcir") + " manual=" + ValueOf(query, "manual") +
               " username=" + ValueOf(query, "username") + " requestversion=" + ValueOf(query, "requestversion"));
     for (const std::string& strLine : m_versionLines) answer.strBody += strLine + "\r\n";
+  } else if (m_contents.count(strPath)) {
+    answer.strBody = m_contents[strPath].strBody;
+    answer.nAnnouncedLength = m_contents[strPath].nAnnouncedLength;
   } else if (m_files.count(strPath)) {
     // A download the update check probes: only its headers are read.
     answer.strBody.assign(m_files[strPath], 'x');
@@ -222,6 +240,17 @@ bool CWebServer::Command(const std::string& strVerb, std::istream& args, std::ve
     size_t nSize = 0;
     args >> strPath >> nSize;
     m_files[strPath] = nSize;
+  } else if (strVerb == "file-hex") {
+    std::string strPath, strHex;
+    args >> strPath >> strHex;
+    TContent content;
+    if (strHex.size() % 2 != 0 || !DecodeHex(strHex, content.strBody)) {
+      reply.push_back("error bad hex");
+      return true;
+    }
+    size_t nLength = 0;
+    if (args >> nLength) content.nAnnouncedLength = nLength;
+    m_contents[strPath] = content;
   } else {
     return false;
   }

@@ -23,6 +23,9 @@
 //   version-line <line>                     one more line of the version answer
 //   version-clear                           no lines
 //   file <path> <bytes>                     a download the site offers
+//   file-hex <path> <hex> [length]          a download with these bytes; with a
+//                                           length, that Content-Length is announced
+//                                           whatever the body's size
 #pragma once
 
 #include <netinet/in.h>
@@ -53,6 +56,11 @@ class CWebServer {
     int nStatus = 200;
     std::string strBody;
     uint64_t nDelayMs = 0;
+    size_t nAnnouncedLength = std::string::npos;  // npos: the body's size
+  };
+  struct TContent {
+    std::string strBody;
+    size_t nAnnouncedLength = std::string::npos;
   };
   struct TConnection {
     int fd = -1;
@@ -77,6 +85,7 @@ class CWebServer {
   std::vector<std::string> m_crashLines;
   std::vector<std::string> m_versionLines;
   std::map<std::string, size_t> m_files;
+  std::map<std::string, TContent> m_contents;
 };
 
 }  // namespace loopop

@@ -77,6 +77,21 @@ bool CancelLogonDialog(const CProcess& process) {
   return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
 }
 
+// The page of the main window that holds the control; null when none does.
+HWND FindPageWith(HWND hMain, int nControlId) {
+  for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+    if (GetDlgItem(hChild, nControlId)) return hChild;
+  return nullptr;
+}
+
+// The text of a page's control, read without waiting on a busy window.
+std::string PageControlText(HWND hPage, int nControlId) {
+  char szText[256] = "";
+  SendMessageTimeoutA(GetDlgItem(hPage, nControlId), WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  return szText;
+}
+
 TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   // The program and this test share a virtual desktop, where Wine draws the
   // window's frame and this test's screen reads see what the program shows.
@@ -144,6 +159,19 @@ TEST(MainWindow, LogsOnToTheOperatorWithTheCommandLinesAccount) {
       SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
       return IsWindowVisible(GetDlgItem(hWnd, kDialBoxId)) != FALSE;
     }));
+    // The start page: this operator sends no account information, and the
+    // contact count follows the book it pushed.
+    constexpr int kCreditLine = 1249, kContactLine = 1254;
+    HWND hStart = FindPageWith(hWnd, kCreditLine);
+    ASSERT_NE(nullptr, hStart);
+    EXPECT_TRUE(IsWindowVisible(hStart));
+    EXPECT_EQ("No credit information available", PageControlText(hStart, kCreditLine));
+    EXPECT_TRUE(server.WaitForLog({"pushed the book to demo"}));
+    std::string strCount;
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+      strCount = PageControlText(hStart, kContactLine);
+      return strCount.rfind("You have a total of 3 contacts (", 0) == 0;
+    })) << strCount;
     RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     testkit::TCapturedImage image;
     std::string saveError;
@@ -201,13 +229,6 @@ TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
   EXPECT_TRUE(client.WaitForLine("RECV 4 DIALTEXT 0800123"));
   // The program was asked once only.
   EXPECT_EQ(nullptr, testkit::WaitForProcessWindow(process.Handle(), process.Id(), kQuestionTitle, 0));
-}
-
-// The page of the main window that holds the control; null when none does.
-HWND FindPageWith(HWND hMain, int nControlId) {
-  for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
-    if (GetDlgItem(hChild, nControlId)) return hChild;
-  return nullptr;
 }
 
 void KeepScreenshot(HWND hWnd, const char* pszName) {

@@ -59,12 +59,18 @@ CProgramUnderTest::~CProgramUnderTest() {
   m_pApi.reset();
 }
 
-bool CProgramUnderTest::Start(const std::string& strUser, const std::string& strPassword, std::string& strError) {
+bool CProgramUnderTest::Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
+                              const std::vector<std::string>& operatorSetup) {
   if (!testkit::UseVirtualDesktop(kDesktop, 1024, 768)) {
     strError = "no virtual desktop";
     return false;
   }
   if (!m_operator.Start(loopoperator::TOperatorOptions(), strError)) return false;
+  for (const std::string& strCommand : operatorSetup) {
+    if (m_operator.Ok(strCommand)) continue;
+    strError = "the operator refused " + strCommand;
+    return false;
+  }
   // The test client may drive the program without being asked about.
   CRegistryPermissionStore store(HKEY_CURRENT_USER, ApiPermissionKey());
   store.SetAlwaysAllowed((testkit::ModuleDirectory() + "desktopapi_client.exe").c_str());

@@ -57,8 +57,10 @@ class CProgramUnderTest {
 
   // Starts the operator, then the program logged on as the user; true once
   // the operator has logged the user on and the window's title names the
-  // user. The error says which step failed.
-  bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError);
+  // user. The error says which step failed. The operator's commands run
+  // before the program starts (how it answers the logon, ...).
+  bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
+             const std::vector<std::string>& operatorSetup = {});
   // Starts the test client and waits until the program's API answers it.
   bool AttachApi(std::string& strError);
 

@@ -84,3 +84,26 @@ TEST(AddContactRules, TheUserSearchHasNoAgeLimit) {
 }
 
 }  // namespace
+
+TEST(AddContactRules, EachAnswerHasItsText) {
+  const struct {
+    bool bTimedOut;
+    uint32_t nResult;
+    uint32_t nString;
+    bool bWithUserName, bWithCode, bAdded;
+  } kCases[] = {
+      {true, 1, 574, false, false, false},  // a time-out, whatever the result field
+      {false, 1, 570, true, false, true},   {false, 2, 572, false, false, false},
+      {false, 3, 573, false, false, false}, {false, 4, 557, false, false, false},
+      {false, 7, 558, false, false, false}, {false, 8, 571, false, false, false},
+      {false, 5, 559, false, true, false},  {false, 0, 559, false, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.bTimedOut << " " << c.nResult);
+    const TAddContactAnswerText answer = AddContactAnswerText(c.bTimedOut, c.nResult);
+    EXPECT_EQ(c.nString, answer.nString);
+    EXPECT_EQ(c.bWithUserName, answer.bWithUserName);
+    EXPECT_EQ(c.bWithCode, answer.bWithCode);
+    EXPECT_EQ(c.bAdded, answer.bAdded);
+  }
+}

@@ -1,6 +1,7 @@
 // The operating-system seam behaves the same on every system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -111,6 +112,22 @@ TEST(OsSegments, AreAlignedZeroedAndWritable) {
   Zel::Os::PinSegment(pSegment, nBytes);
   EXPECT_EQ(0xA5, pSegment[nBytes / 2]);
   Zel::Os::FreeSegment(pSegment, nBytes);
+}
+
+TEST(OsSegments, ComeBackZeroedAfterAFree) {
+  // Freed segments may be kept for the next request of their size; whatever
+  // the last owner wrote must not show through, pinned or not.
+  for (const size_t nBytes : {Zel::Os::kSegmentAlignment, 2 * Zel::Os::kSegmentAlignment}) {
+    for (int nRound = 0; nRound < 3; ++nRound) {
+      unsigned char* pSegment = static_cast<unsigned char*>(Zel::Os::AllocSegment(nBytes));
+      ASSERT_NE(nullptr, pSegment);
+      EXPECT_TRUE(std::all_of(pSegment, pSegment + nBytes, [](unsigned char c) { return c == 0; }))
+          << nBytes << " bytes, round " << nRound;
+      if (nRound == 1) Zel::Os::PinSegment(pSegment, nBytes);
+      std::memset(pSegment, 0x5A, nBytes);
+      Zel::Os::FreeSegment(pSegment, nBytes);
+    }
+  }
 }
 
 TEST(OsCalendar, ConvertsBothWaysAndLeavesFailuresAlone) {

@@ -161,6 +161,16 @@ TEST_F(SessionTest, ARefusedSessionEndsOnBothSides) {
   EXPECT_EQ(CP2PSession::eEndRemote, nSide);
   ASSERT_TRUE(
       WaitUntil([&] { return alice.harness.itf.GetChannelCount() == 0 && bob.harness.itf.GetChannelCount() == 0; }));
+
+  // The log tells the refusal's course by the names of states and events.
+  auto logged = [](CSessionClient& client, const std::string& strText) {
+    for (const std::string& strLine : client.LogLines())
+      if (strLine.find(strText) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(logged(bob, "event=REJECT state=OFFERED"));
+  EXPECT_TRUE(logged(alice, "statechange old=REQUESTING new="));
+  for (CSessionClient* pClient : {&alice, &bob}) EXPECT_FALSE(logged(*pClient, "=unknown")) << pClient->userName;
 }
 
 // A display-picture session needs a peer of version 4.1 build 462 or later.

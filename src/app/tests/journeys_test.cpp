@@ -1,0 +1,374 @@
+// The program as its user meets it: phonaro.exe logged on to the loopback
+// operator, driven through its windows and its desktop control API, each
+// journey checked through the operator's log, the API's notifications,
+// window texts and the files the program writes. Screenshots go to
+// build/win/screenshots for people to look at.
+#include <gtest/gtest.h>
+
+// The harness brings winsock2.h before windows.h.
+#include "program_harness.h"
+
+#include <shlobj.h>
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/identity.h"
+#include "journey_audio.h"
+#include "mainwnd/ports/main_window_messages.h"
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+#include "version.h"
+
+namespace {
+
+using programtest::CallIdOf;
+using programtest::CProgramUnderTest;
+using programtest::TApiLine;
+
+// The main window's controls and commands.
+constexpr int kDialBox = 1096;
+constexpr int kOffHookButton = 1029;
+constexpr int kOnHookButton = 1030;
+constexpr WPARAM kShowDialPad = 1052;
+constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
+constexpr UINT kExitCommand = 32772;
+// The dial pad's keys: 0 is 1003, 1 to 9 follow from 1004.
+int DialPadKey(char cDigit) { return cDigit == '0' ? 1003 : 1003 + (cDigit - '0'); }
+
+// Waits until the window has handled what was posted to it before.
+void Settle(HWND hWnd) {
+  DWORD_PTR nResult = 0;
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
+}
+
+// The page of the main window that holds the control; null when none does.
+HWND FindPageWith(HWND hMain, int nControlId) {
+  for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+    if (GetDlgItem(hChild, nControlId)) return hChild;
+  return nullptr;
+}
+
+// Shows a page through its tab and gives it once it is visible.
+HWND ShowPage(HWND hMain, WPARAM nTabCommand, int nControlOnPage) {
+  PostMessageA(hMain, WM_COMMAND, nTabCommand, 0);
+  HWND hPage = nullptr;
+  testkit::WaitUntil([&] {
+    Settle(hMain);
+    hPage = FindPageWith(hMain, nControlOnPage);
+    return hPage && IsWindowVisible(hPage);
+  });
+  return hPage;
+}
+
+struct TWindowSearch {
+  DWORD dwProcessId;
+  const char* pszClass;
+  HWND hFound;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND hWnd, LPARAM lParam) {
+  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
+  DWORD dwOwner = 0;
+  GetWindowThreadProcessId(hWnd, &dwOwner);
+  char szClass[32] = {};
+  GetClassNameA(hWnd, szClass, sizeof szClass);
+  if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || std::string(szClass) != pSearch->pszClass)
+    return TRUE;
+  pSearch->hFound = hWnd;
+  return FALSE;
+}
+
+// The visible window of the process with the class (a menu is "#32768").
+HWND FindProcessWindow(DWORD dwProcessId, const char* pszClass) {
+  TWindowSearch search = {dwProcessId, pszClass, nullptr};
+  EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
+std::string WindowTitle(HWND hWnd) {
+  char szTitle[256] = "";
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szTitle), LPARAM(szTitle), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  return szTitle;
+}
+
+size_t CountLogLines(const std::vector<std::string>& log, const std::string& strText) {
+  size_t nCount = 0;
+  for (const std::string& strLine : log)
+    if (strLine.find(strText) != std::string::npos) ++nCount;
+  return nCount;
+}
+
+// The number of running phonaro.exe processes.
+int CountProgramProcesses() {
+  HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (hSnapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  int nCount = 0;
+  for (BOOL bMore = Process32First(hSnapshot, &entry); bMore; bMore = Process32Next(hSnapshot, &entry))
+    if (lstrcmpiA(entry.szExeFile, "phonaro.exe") == 0) ++nCount;
+  CloseHandle(hSnapshot);
+  return nCount;
+}
+
+// The user's history file in the program's data folder.
+std::string HistoryFile(const std::string& strUser) {
+  char szAppData[MAX_PATH] = "";
+  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
+  return std::string(szAppData) + "\\" + GetBrandProductName().Std() + "\\History_" + strUser + ".dat";
+}
+
+std::string FileBytes(const std::string& strPath) {
+  std::ifstream file(strPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A number of the program's registry settings (HKCU\Software\<company>\phonaro).
+bool ReadSettingNumber(const char* pszSection, const char* pszName, DWORD& dwValue) {
+  const std::string strKey = "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + pszSection;
+  DWORD dwSize = sizeof(dwValue);
+  return RegGetValueA(HKEY_CURRENT_USER, strKey.c_str(), pszName, RRF_RT_REG_DWORD, nullptr, &dwValue, &dwSize) ==
+         ERROR_SUCCESS;
+}
+
+class Journey : public testing::Test {
+ protected:
+  void StartAsDemo(const std::vector<std::string>& operatorSetup = {}) {
+    std::string strError;
+    ASSERT_TRUE(m_program.Start("demo", "demo", strError, operatorSetup)) << strError;
+    ASSERT_TRUE(m_program.AttachApi(strError)) << strError;
+  }
+
+  // The call that a notification from the nFrom-th line on reports in the
+  // status; -1 when none does by the deadline.
+  long WaitForAnyCallStatus(const std::string& strStatus, size_t nFrom) {
+    TApiLine found;
+    if (!m_program.WaitForApi(
+            [&](const TApiLine& line) {
+              return line.nCommand == 0 && CallIdOf(line.strText) >= 0 &&
+                     line.strText.find(" STATUS " + strStatus) != std::string::npos;
+            },
+            &found, nFrom))
+      return -1;
+    return CallIdOf(found.strText);
+  }
+
+  bool WaitForStatus(long nCallId, const std::string& strStatus, size_t nFrom = 0) {
+    return m_program.WaitForApiText("CALL " + std::to_string(nCallId) + " STATUS " + strStatus, nFrom);
+  }
+
+  // The stream id of the only open gateway stream.
+  std::string GatewayStream() {
+    std::string strStreams;
+    if (!m_program.Operator().Ok("stream list", &strStreams)) return std::string();
+    const size_t nAt = strStreams.find_first_not_of(' ');
+    if (nAt == std::string::npos) return std::string();
+    return strStreams.substr(nAt, strStreams.find(' ', nAt) - nAt);
+  }
+
+  // What the gateway stream heard over the last second at fHz: its share.
+  double GatewayShare(const std::string& strStream, double fHz) {
+    std::string strHeard;
+    if (!m_program.Operator().Ok("stream heard " + strStream + " " + std::to_string(int(fHz)) + " 1000", &strHeard))
+      return 0.0;
+    const size_t nAt = strHeard.find("share=");
+    return nAt == std::string::npos ? 0.0 : std::atof(strHeard.c_str() + nAt + 6);
+  }
+
+  // Ends the program through its Exit command and its question.
+  bool ExitThroughCommand() {
+    PostMessageA(m_program.Window(), WM_COMMAND, kExitCommand, 0);
+    return AnswerExitQuestion();
+  }
+
+  bool AnswerExitQuestion() {
+    auto& process = m_program.Process();
+    HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(),
+                                                   PHONARO_PRODUCT_NAME " - Exit application", testkit::kDeadlineMs);
+    return hQuestion && PostMessageA(hQuestion, WM_COMMAND, IDOK, 0);
+  }
+
+  CProgramUnderTest m_program;
+};
+
+// A number typed on the dial pad is called at the operator's gateway: the
+// ring-back plays while it rings, then the gateway's tone is heard at the
+// speaker and the microphone's tone at the gateway; the call is held,
+// resumed and hung up with the on-hook button, and it is in the history
+// with its duration, and in the history file after the program ends.
+TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
+  StartAsDemo();
+  constexpr double kGatewayHz = 1000.0, kMicHz = 600.0;
+  ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000"));
+  ASSERT_TRUE(m_program.Operator().Ok("pstn ring"));
+  // The microphone is the bench's feed, which plays the microphone's tone.
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send(std::string("SET AUDIO_IN ") + programtest::kMicFromFeed),
+                                      strAnswer));
+  programtest::CBenchTone micTone;
+  ASSERT_TRUE(micTone.Play(programtest::kMicFeed, kMicHz));
+  programtest::CBenchRecorder speaker;
+  ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
+
+  HWND hWnd = m_program.Window();
+  HWND hDialPad = ShowPage(hWnd, kShowDialPad, DialPadKey('1'));
+  ASSERT_NE(nullptr, hDialPad) << "no dial pad";
+  const std::string strNumber = "0031201234567";
+  for (char cDigit : strNumber) {
+    ASSERT_TRUE(PostMessageA(GetDlgItem(hDialPad, DialPadKey(cDigit)), BM_CLICK, 0, 0));
+    Settle(hWnd);
+  }
+  EXPECT_TRUE(testkit::WaitUntil([&] { return m_program.ControlText(kDialBox) == strNumber; }))
+      << m_program.ControlText(kDialBox);
+  const size_t nBeforeCall = m_program.ApiLines().size();
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOffHookButton), BM_CLICK, 0, 0));
+  ASSERT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+
+  // While the number rings, the speaker plays the ring-back.
+  const size_t nRingFrom = speaker.Count();
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const std::vector<int16_t> samples = speaker.Samples(nRingFrom);
+    return programtest::LastSecondRms(samples) > 300.0;
+  })) << "no ring-back at the speaker";
+  m_program.SaveScreenshot("journey-call-ringing");
+  ASSERT_TRUE(m_program.Operator().Ok("pstn-connect"));
+  const long nCallId = WaitForAnyCallStatus("INPROGRESS", nBeforeCall);
+  ASSERT_GE(nCallId, 0) << "the call was not connected";
+
+  // The gateway's tone at the speaker, the microphone's at the gateway.
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    return programtest::LastSecondToneShare(speaker.Samples(speaker.Count() - programtest::kBenchRate), kGatewayHz) >
+           0.5;
+  })) << "the gateway's tone is not heard at the speaker";
+  const std::string strStream = GatewayStream();
+  ASSERT_FALSE(strStream.empty());
+  EXPECT_TRUE(testkit::WaitUntil([&] { return GatewayShare(strStream, kMicHz) > 0.5; }))
+      << "the microphone's tone does not reach the gateway";
+  m_program.SaveScreenshot("journey-call-connected");
+
+  // Hold and resume through the API.
+  size_t nFrom = m_program.ApiLines().size();
+  m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS ONHOLD");
+  EXPECT_TRUE(WaitForStatus(nCallId, "LOCALHOLD", nFrom) || WaitForStatus(nCallId, "ONHOLD", nFrom));
+  nFrom = m_program.ApiLines().size();
+  m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS INPROGRESS");
+  EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS", nFrom));
+
+  // The on-hook button ends it, after a second and more of conversation
+  // that the history's duration counts; the operator gets the call's
+  // statistics.
+  Sleep(1500);
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"statistics demo"}));
+
+  // The history the API reports holds it, with its duration.
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY"), strAnswer));
+  ASSERT_EQ(0u, strAnswer.rfind("CALL_HISTORY ", 0)) << strAnswer;
+  // The answer names the last entry's index; the newest is last.
+  const long nLast = std::stol(strAnswer.substr(13));
+  bool bFound = false;
+  for (long nEntry = nLast; nEntry >= 0 && !bFound; --nEntry) {
+    const std::string strEntry = std::to_string(nEntry);
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_OTHERPARTY " + strEntry), strAnswer));
+    if (strAnswer.find("201234567") == std::string::npos) continue;
+    bFound = true;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_DURATION " + strEntry), strAnswer));
+    // "hh:mm:ss" of a call that was connected for seconds.
+    const std::string strDuration = strAnswer.substr(strAnswer.rfind(' ') + 1);
+    EXPECT_EQ(8u, strDuration.size()) << strAnswer;
+    EXPECT_NE("00:00:00", strDuration);
+  }
+  EXPECT_TRUE(bFound) << "the call is not in the history";
+
+  // After the program ends, its history file holds the call.
+  ASSERT_TRUE(ExitThroughCommand());
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(m_program.Process().WaitForExit(dwExitCode));
+  EXPECT_EQ(0u, dwExitCode);
+  EXPECT_NE(std::string::npos, FileBytes(HistoryFile("demo")).find("201234567")) << HistoryFile("demo");
+}
+
+// Exit from the notification area's menu while a call goes on: the call is
+// ended at the operator, the window's place is saved, and the program ends
+// with code 0, leaving no process behind.
+TEST_F(Journey, ExitFromTheTrayMenuDuringACallEndsTheCallAndTheProgram) {
+  StartAsDemo();
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL echo123"), strAnswer));
+  const long nCallId = CallIdOf(strAnswer);
+  ASSERT_GE(nCallId, 0) << strAnswer;
+  ASSERT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
+  // A place of the window's own, to find in the settings afterwards.
+  HWND hWnd = m_program.Window();
+  ASSERT_TRUE(SetWindowPos(hWnd, nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  Settle(hWnd);
+
+  // A right click on the icon opens the menu; its Exit item is chosen
+  // with the keyboard.
+  ASSERT_TRUE(PostMessageA(hWnd, kTrayIconMessage, 0, WM_RBUTTONUP));
+  HWND hMenu = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (hMenu = FindProcessWindow(m_program.Process().Id(), "#32768")); }))
+      << "no tray menu";
+  m_program.SaveScreenshot("journey-tray-menu");
+  // The menu ends with Exit and Show (the menus of the calls go first):
+  // from no selection, up twice is Exit.
+  for (int i = 0; i < 2; ++i) PostMessageA(hMenu, WM_KEYDOWN, VK_UP, 0);
+  PostMessageA(hMenu, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(AnswerExitQuestion()) << "no exit question";
+
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(m_program.Process().WaitForExit(dwExitCode)) << "the program does not end";
+  EXPECT_EQ(0u, dwExitCode);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"})) << "the call was not ended at the operator";
+  DWORD dwX = 0, dwY = 0;
+  EXPECT_TRUE(ReadSettingNumber("WindowPositions", "MainWindowX", dwX) &&
+              ReadSettingNumber("WindowPositions", "MainWindowY", dwY));
+  EXPECT_EQ(123u, dwX);
+  EXPECT_EQ(77u, dwY);
+  EXPECT_TRUE(testkit::WaitUntil([] { return CountProgramProcesses() == 0; })) << "a phonaro.exe is left behind";
+}
+
+// The operator goes silent mid-session: the program notices that its
+// heartbeats go unanswered and says it is no longer logged on; once the
+// operator answers again the program logs on by itself, and a call placed
+// afterwards reaches the gateway.
+TEST_F(Journey, TheOperatorGoesAwayAndComesBackAndTheProgramLogsOnAgain) {
+  // Heartbeats every 2 s, so that the silence is noticed soon.
+  StartAsDemo({"logon-interval 3 2"});
+  HWND hWnd = m_program.Window();
+  const std::string strLoggedOnTitle = WindowTitle(hWnd);
+
+  ASSERT_TRUE(m_program.Operator().Ok("faults in loss=1"));
+  ASSERT_TRUE(m_program.Operator().Ok("faults out loss=1"));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowTitle(hWnd) != strLoggedOnTitle; }))
+      << "the window still says " << strLoggedOnTitle;
+  m_program.SaveScreenshot("journey-operator-away");
+  const std::string strAwayTitle = WindowTitle(hWnd);
+  EXPECT_EQ(std::string::npos, strAwayTitle.find(" - demo")) << strAwayTitle;
+
+  const size_t nLogonsBefore = CountLogLines(m_program.Operator().Log(), "logon demo result 1");
+  ASSERT_TRUE(m_program.Operator().Ok("faults in loss=0"));
+  ASSERT_TRUE(m_program.Operator().Ok("faults out loss=0"));
+  EXPECT_TRUE(testkit::WaitUntil(
+      [&] { return CountLogLines(m_program.Operator().Log(), "logon demo result 1") > nLogonsBefore; }))
+      << "the program did not log on again";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowTitle(hWnd) == strLoggedOnTitle; })) << WindowTitle(hWnd);
+
+  const size_t nFrom = m_program.ApiLines().size();
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL +31201234567"), strAnswer));
+  const long nCallId = CallIdOf(strAnswer);
+  ASSERT_GE(nCallId, 0) << strAnswer;
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS", nFrom));
+  m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS FINISHED");
+  EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED", nFrom));
+}
+
+}  // namespace
