@@ -221,6 +221,7 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
   LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+  void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
   void OnHScroll(UINT nCode, UINT nPos, CWnd* pScrollBar);
   void OnVScroll(UINT nCode, UINT nPos, CWnd* pScrollBar);
   LRESULT OnMixerControlChange(WPARAM wParam, LPARAM lParam);
