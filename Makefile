@@ -20,8 +20,8 @@ setup:
 
 test: setup
 	@scripts/check-layers
-	@scripts/build host win win32
-	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests
+	@scripts/build host win
+	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests win32
 
 run: setup
 	@scripts/build win

@@ -292,3 +292,11 @@
 // The answers to an add-contact request; 559 and 571 to 574 are the contact
 // import's texts, 557 and 558 shared ones.
 #define IDS_CONTACT_ADDED 570
+// The edit-profile dialog's icons and tool tips.
+#define IDB_EMAIL_ICON 986
+#define IDB_VERIFIED_MARK 999
+#define IDB_VOIPIN_INFO_ICON 1011
+#define IDB_CALLERID_ICON 1084
+#define IDS_VOIPIN_INFO_TIP 793
+#define IDS_VERIFIED_MOBILE_TIP 812
+#define IDS_VERIFIED_NUMBER_TIP 745

@@ -51,6 +51,8 @@ void CImportContactsMessageDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, IDC_IMPORT_SEND, m_nSend);
   DDX_Text(pDX, IDC_IMPORT_MESSAGE, m_strMessage);
   DDX_Control(pDX, IDC_IMPORT_MESSAGE, m_editor);
+  DDX_Control(pDX, IDC_IMPORT_MESSAGE_TITLE, m_title);
+  DDX_Control(pDX, IDC_IMPORT_MESSAGE_EXPLANATION, m_explanation);
 }
 
 BOOL CImportContactsMessageDlg::OnInitDialog() {
@@ -82,6 +84,7 @@ void CImportContactsMessageDlg::SetupForMode() {
     case eImportMessengerAuto:
     case eImportOutlook:
       FillMailInvitation();
+      m_title.SetFontBold(TRUE);
       SetDlgItemText(IDC_IMPORT_MESSAGE_TITLE, FormatResourceString(IDS_IMPORT_INFORM, LPCTSTR(strProduct)));
       SetDlgItemText(IDC_IMPORT_MESSAGE_EXPLANATION,
                      FormatResourceString(IDS_IMPORT_MAIL_EXPLANATION, LPCTSTR(strProduct), "an email", LPCTSTR(strProduct)));
@@ -89,6 +92,7 @@ void CImportContactsMessageDlg::SetupForMode() {
       break;
     case eImportTellAddress:
       FillMailInvitation();
+      m_title.SetFontBold(TRUE);
       SetDlgItemText(IDC_IMPORT_MESSAGE_EXPLANATION, LoadResourceString(IDS_IMPORT_TELL_EXPLANATION));
       m_nSend = 1;
       break;
@@ -97,6 +101,7 @@ void CImportContactsMessageDlg::SetupForMode() {
       m_strMessage = FormatResourceString(IDS_IMPORT_SKYPE_INVITATION, LPCTSTR(strProduct), LPCTSTR(strProduct),
                                           LPCTSTR(DownloadAddress(GetClientUrl())), "en", LPCTSTR(own),
                                           LPCTSTR(strProduct), LPCTSTR(own));
+      m_title.SetFontBold(TRUE);
       SetDlgItemText(IDC_IMPORT_MESSAGE_TITLE, FormatResourceString(IDS_IMPORT_INFORM, LPCTSTR(strProduct)));
       SetDlgItemText(IDC_IMPORT_MESSAGE_EXPLANATION, FormatResourceString(IDS_IMPORT_MESSAGE_EXPLANATION,
                                                                           LPCTSTR(strProduct), "a message",

@@ -10,6 +10,7 @@
 #include "options/options_page.h"
 #include "ui/gdiimagectrl.h"
 #include "ui/separator.h"
+#include "ui/staticadvanced.h"
 #include "ui/xhtmlstatic.h"
 
 class CImportContactsDlg;
@@ -99,4 +100,6 @@ class CImportContactsMessageDlg : public COptionsPage {
   void FillMailInvitation();
   CImportContactsDlg& m_wizard;
   CEdit m_editor;
+  CStaticAdvanced m_title;
+  CStaticAdvanced m_explanation;
 };

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/html_text.h"
+#include "dialogs/window_place.h"
 #include "kernel/contact_message.h"
 #include "records/phone_number.h"
 #include "shell/resourcestrings.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr int kMargin = 8;
+// Where the dialog's place is kept (position only).
+constexpr char kPlaceName[] = "AddContact";
 
 }  // namespace
 
@@ -45,6 +48,7 @@ BOOL CAddContactV4Dlg::OnInitDialog() {
   m_pResults->ShowWindow(SW_HIDE);
   SetBusy(false);
   EnableRadios(true);
+  if (!RestoreWindowPlace(*this, kPlaceName, false)) CenterWindow();
   TranslateWindow(this, false);
   FormatUserRadio();
   return TRUE;
@@ -91,7 +95,7 @@ void CAddContactV4Dlg::Open(const CString& strNumber, const CString& strName, ui
   m_phonePage.Prefill(strNumber, strName, nGroupId, nCountry);
   m_userPage.Prefill(strName);
   Layout();
-  CenterWindow();
+  if (!RestoreWindowPlace(*this, kPlaceName, false)) CenterWindow();
   ShowWindow(SW_SHOW);
   Layout();
 }
@@ -341,6 +345,7 @@ void CAddContactV4Dlg::OnClose() {
   if (m_bSearching && m_services.pKernel->IsRequestPending(m_nRequestId)) m_services.pKernel->CancelRequest(m_nRequestId);
   m_bSearching = false;
   ShowWindow(SW_HIDE);
+  SaveWindowPlace(*this, kPlaceName, false);
   EnableRadios(true);
   SetBusy(false);
   if (m_services.fnCloseProfile) m_services.fnCloseProfile();
@@ -350,5 +355,6 @@ void CAddContactV4Dlg::OnDestroy() {
   KillTimer(kSearchTimer);
   if (m_bSearching) m_services.pKernel->CancelRequest(m_nRequestId);
   m_bSearching = false;
+  SaveWindowPlace(*this, kPlaceName, false);
   CDialog::OnDestroy();
 }

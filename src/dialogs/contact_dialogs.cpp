@@ -1,6 +1,7 @@
 #include "dialogs/contact_dialogs.h"
 
 #include "afx/afxmt.h"
+#include "base/identity.h"
 #include "dialogs/approve_contact_dlg.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/display_picture_dlg.h"
@@ -10,6 +11,7 @@
 #include "kernel/contact_store.h"
 #include "kernel/kernel.h"
 #include "shell/resourcestrings.h"
+#include "ui/hyperlink.h"
 
 // The kernel's requests as the dialogs make them; without a kernel (in
 // tests of the main window) nothing is logged on and nothing is sent.
@@ -35,6 +37,9 @@ class CContactDialogs::CKernelRequests final : public IAddContactKernel {
   bool ApproveContact(const CContact& contact) { return m_pKernel && m_pKernel->SendContactRemoved(contact); }
   bool SendContactUpdate(const CString& strUserName, int32_t nKind) {
     return m_pKernel && m_pKernel->SendContactUpdate(strUserName, nKind);
+  }
+  void SendModifyProposalReport(uint32_t nKind, uint32_t nFlags) {
+    if (m_pKernel) m_pKernel->SendAutoModifyContactStats(nKind, nFlags);
   }
   bool SendUserInfo(CContact& profile) { return m_pKernel && m_pKernel->SendUserInfo(profile); }
   void SendDisplayPictureChanged(uint32_t nChecksum) {
@@ -104,6 +109,7 @@ CContactDialogs::CContactDialogs(TContactDialogsServices services)
   };
   modify.fnOwnCountry = [this] { return m_services.ports.pAccount ? m_services.ports.pAccount->GetOwnCountry() : 0; };
   modify.nLoggedOffMessage = m_services.nLoggedOffMessage;
+  modify.fnReportProposal = [this](uint32_t nKind, uint32_t nFlags) { m_pKernel->SendModifyProposalReport(nKind, nFlags); };
   m_pModify = std::make_unique<CModifyContactDlg>(modify);
 }
 
@@ -229,6 +235,7 @@ bool CContactDialogs::EditOwnProfile(CWnd* pParent) {
     return OwnPicturePath(strName, strPath);
   };
   services.fnSetOwnPicture = m_services.fnSetOwnPicture;
+  services.fnOpenVoipInInfo = [] { OpenUrlWithLanguage(GetWwwUrl() + "/incomingnumber"); };
   services.fnAnnouncePicture = [this](uint32_t nChecksum) { m_pKernel->SendDisplayPictureChanged(nChecksum); };
   services.fnFileByteSum = [this](const CString& strPath, uint32_t& nSum) {
     return Zel::Kernel::GetFileByteSum(*m_services.files.pFiles, strPath, nSum);

@@ -54,6 +54,7 @@ BEGIN_MESSAGE_MAP(CEditProfileDlg, CDialog)
   ON_CONTROL_RANGE(BN_CLICKED, IDC_EDIT_VERIFY1, IDC_EDIT_VERIFY1 + 4, OnVerify)
   ON_EN_KILLFOCUS(IDC_EDIT_EMAIL, OnEmailKillFocus)
   ON_BN_CLICKED(IDC_EDIT_CHANGE_PICTURE, OnChangePicture)
+  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFF, OnToolTipNeedText)
 END_MESSAGE_MAP()
 
 CEditProfileDlg::CEditProfileDlg(TEditProfileServices services, CWnd* pParent)
@@ -78,6 +79,8 @@ BOOL CEditProfileDlg::OnInitDialog() {
   m_callerIdIcon.SubclassDlgItem(IDC_EDIT_CALLERID_ICON, this);
   m_emailIcon.SubclassDlgItem(IDC_EDIT_EMAIL_ICON, this);
   for (int i = 0; i < kContactNumbers; ++i) m_marks[i].SubclassDlgItem(IDC_EDIT_VERIFIED1 + i, this);
+  LoadIcons();
+  CreateToolTips();
   m_balloon.Create(this);
   m_balloon.SetShowAlways(true);
 
@@ -343,4 +346,63 @@ void CEditProfileDlg::ChangeDisplayPicture() {
   if (m_services.fnFileByteSum && m_services.fnFileByteSum(strPath, nSum) && m_services.fnAnnouncePicture)
     m_services.fnAnnouncePicture(nSum);
   ShowPicture();
+}
+
+void CEditProfileDlg::LoadIcons() {
+  m_emailIcon.LoadFromResource(IDB_EMAIL_ICON, "PNG");
+  m_voipInInfo.LoadFromResource(IDB_VOIPIN_INFO_ICON, "PNG");
+  m_voipInInfo.SetHandCursor(true);
+  for (CGdiImageCtrl& mark : m_marks) mark.LoadFromResource(IDB_VERIFIED_MARK, "PNG");
+  m_callerIdIcon.LoadFromResource(IDB_CALLERID_ICON, "PNG");
+  m_picture.ModifyStyle(0, WS_BORDER, SWP_FRAMECHANGED);
+}
+
+void CEditProfileDlg::CreateToolTips() {
+  if (m_infoTip.Create(this, TTS_ALWAYSTIP)) {
+    m_infoTip.SetMaxTipWidth(10000);
+    m_infoTip.AddTool(&m_voipInInfo);
+    m_infoTip.Activate(TRUE);
+  }
+  if (m_verifiedTip.Create(this, TTS_ALWAYSTIP)) {
+    m_verifiedTip.SetMaxTipWidth(250);
+    m_verifiedTip.SetDelayTime(10000);
+    for (CGdiImageCtrl& mark : m_marks) m_verifiedTip.AddTool(&mark);
+    m_verifiedTip.Activate(TRUE);
+  }
+}
+
+BOOL CEditProfileDlg::OnToolTipNeedText(UINT, NMHDR* pHeader, LRESULT* pResult) {
+  auto* pInfo = reinterpret_cast<NMTTDISPINFOA*>(pHeader);
+  if (!(pInfo->uFlags & TTF_IDISHWND)) return FALSE;
+  const int nControl = ::GetDlgCtrlID(reinterpret_cast<HWND>(pHeader->idFrom));
+  if (nControl == IDC_EDIT_VOIPIN_INFO) {
+    m_strToolTip = LoadResourceString(IDS_VOIPIN_INFO_TIP);
+  } else if (nControl >= IDC_EDIT_VERIFIED1 && nControl < IDC_EDIT_VERIFIED1 + kContactNumbers) {
+    m_strToolTip = LoadResourceString(VerifiedMarkTip(m_data.profile.anNumberTypes[nControl - IDC_EDIT_VERIFIED1]));
+  } else {
+    return FALSE;
+  }
+  pInfo->lpszText = const_cast<LPSTR>(m_strToolTip.GetString());
+  if (pResult) *pResult = 0;
+  return TRUE;
+}
+
+BOOL CEditProfileDlg::PreTranslateMessage(MSG* pMsg) {
+  if (m_voipInInfo.m_hWnd && pMsg->hwnd == m_voipInInfo.m_hWnd) {
+    if (pMsg->message == WM_MOUSEMOVE) {
+      // Both tips hear the move, so the one whose tool it is shows.
+      if (m_infoTip.m_hWnd) m_infoTip.RelayEvent(pMsg);
+      if (m_verifiedTip.m_hWnd) m_verifiedTip.RelayEvent(pMsg);
+      return TRUE;
+    }
+    if (pMsg->message == WM_LBUTTONUP) {
+      if (m_services.fnOpenVoipInInfo) m_services.fnOpenVoipInInfo();
+      return TRUE;
+    }
+  }
+  if (pMsg->message == WM_MOUSEMOVE) {
+    for (const CGdiImageCtrl& mark : m_marks)
+      if (mark.m_hWnd && pMsg->hwnd == mark.m_hWnd && m_verifiedTip.m_hWnd) m_verifiedTip.RelayEvent(pMsg);
+  }
+  return CDialog::PreTranslateMessage(pMsg);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "afx/afxcmn.h"
 #include "afx/afxdlg.h"
 #include "dialogs/country_controls.h"
 #include "dialogs/edit_profile_rules.h"
@@ -44,6 +45,9 @@ struct TEditProfileServices {
   std::function<void(const CString& strName)> fnSetOwnPicture;
   std::function<void(uint32_t nChecksum)> fnAnnouncePicture;
   std::function<bool(const CString& strPath, uint32_t& nSum)> fnFileByteSum;
+  // Opens the operator's web page about VoIP-in numbers in the user's
+  // language (a click on the VoIP-in info icon).
+  std::function<void()> fnOpenVoipInInfo;
 };
 
 class CEditProfileDlg : public CDialog {
@@ -61,7 +65,9 @@ class CEditProfileDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnOK() override;
+  BOOL OnToolTipNeedText(UINT nID, NMHDR* pHeader, LRESULT* pResult);
   void OnTypeChange(UINT nID);
   void OnNumberChange(UINT nID);
   void OnVerify(UINT nID) { Verify(int(nID - 1047)); }
@@ -78,6 +84,8 @@ class CEditProfileDlg : public CDialog {
   void HideCallerIdColumn();
   bool CheckNumber(int nRow);
   void ShowPicture();
+  void LoadIcons();
+  void CreateToolTips();
 
   TEditProfileServices m_services;
   bool m_bAllowCustom = true;
@@ -92,4 +100,9 @@ class CEditProfileDlg : public CDialog {
   CGdiImageCtrl m_callerIdIcon;
   CGdiImageCtrl m_emailIcon;
   CMyStatic m_smallTexts[5];
+  // The VoIP-in info icon's tip, and the verified marks' tips; both take
+  // their texts from OnToolTipNeedText.
+  CToolTipCtrl m_infoTip;
+  CToolTipCtrl m_verifiedTip;
+  CString m_strToolTip;
 };

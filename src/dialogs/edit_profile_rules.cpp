@@ -37,3 +37,8 @@ int32_t SexFromGenderText(const CString& strText, const CString& strMale, const 
   if (!strFemale.IsEmpty() && strText == strFemale) return 2;
   return 0;
 }
+
+uint32_t VerifiedMarkTip(uint32_t nNumberType) {
+  constexpr uint32_t kVerifiedMobile = 812, kVerifiedNumber = 745;
+  return nNumberType == eNumberMobile ? kVerifiedMobile : kVerifiedNumber;
+}

@@ -52,3 +52,7 @@ inline int VerifyWizardMode(uint32_t nType) { return nType == eNumberMobile ? 1 
 
 // 1 for the male text, 2 for the female one, else 0.
 int32_t SexFromGenderText(const CString& strText, const CString& strMale, const CString& strFemale);
+
+// The tool tip of a verified number's mark: a mobile number (type 3) may be
+// the caller ID for SMS too, others only for calls. The string's id.
+uint32_t VerifiedMarkTip(uint32_t nNumberType);

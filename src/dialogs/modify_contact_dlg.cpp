@@ -2,10 +2,19 @@
 
 #include <algorithm>
 
+#include "afx/afxwinapp.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
+
+namespace {
+
+// The profile section, below the proposal key, of the contacts not to be
+// asked about again.
+constexpr char kAutoModifySection[] = "AutoModifyContactSettings";
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CModifyContactDlg, CDialog)
   ON_EN_CHANGE(IDC_MODIFY_FIRST, OnFieldChange)
@@ -73,10 +82,13 @@ int CModifyContactDlg::Top(int nID) const {
   return 0;
 }
 
-void CModifyContactDlg::ShowContact(const CContact& contact) {
+void CModifyContactDlg::ShowContact(const CContact& contact, bool bProposal, const CString& strProposalKey) {
   if (!m_hWnd && !Create(IDD_MODIFY_CONTACT, nullptr)) return;
   RestoreLayout();
+  m_bProposal = bProposal;
+  m_strProposalKey = strProposalKey;
   m_contact.Assign(contact);
+  m_shown.Assign(contact);
   m_strOldUserName = contact.m_strUserName;
   const TModifyContactFields fields = ModifyContactFieldsFrom(contact);
   WriteFields(fields);
@@ -99,6 +111,8 @@ void CModifyContactDlg::ShowContact(const CContact& contact) {
   dc.SelectObject(pOldFont);
   m_banner.SetWindowText(FitBannerTitle(ModifyContactTitle(contact), rcBanner.Width(), nCharWidth));
   LayoutForKind();
+  CheckDlgButton(IDC_MODIFY_DONT_ASK, BST_UNCHECKED);
+  ::ShowWindow(::GetDlgItem(m_hWnd, IDC_MODIFY_DONT_ASK), m_bProposal ? SW_SHOWNA : SW_HIDE);
   ShowWindow(SW_SHOW);
 }
 
@@ -207,10 +221,28 @@ void CModifyContactDlg::OnOK() {
   }
   ApplyModifyContactFields(fields, m_contact);
   if (m_services.fnModifyContact) m_services.fnModifyContact(m_strOldUserName, m_contact);
+  if (m_bProposal && IsDlgButtonChecked(IDC_MODIFY_DONT_ASK)) {
+    // Remembered for the contact: REG_DWORD 1 under the proposal key's
+    // AutoModifyContactSettings in the application's profile.
+    const CString strSection =
+        m_strProposalKey.IsEmpty() ? CString(kAutoModifySection) : m_strProposalKey + "\\" + kAutoModifySection;
+    if (CWinApp* pApp = AfxGetApp()) pApp->WriteProfileInt(strSection, m_contact.m_strUserName, 1);
+  }
+  ReportProposal(true);
   Close();
 }
 
-void CModifyContactDlg::OnCancel() { Close(); }
+void CModifyContactDlg::OnCancel() {
+  ReportProposal(false);
+  Close();
+}
+
+void CModifyContactDlg::ReportProposal(bool bAccepted) {
+  if (!m_bProposal || !m_services.fnReportProposal) return;
+  const TModifyProposalReport report =
+      ModifyProposalReport(bAccepted, IsDlgButtonChecked(IDC_MODIFY_DONT_ASK) != 0, m_shown, m_contact);
+  m_services.fnReportProposal(report.nKind, report.nFlags);
+}
 
 void CModifyContactDlg::Close() {
   m_balloon.Hide();

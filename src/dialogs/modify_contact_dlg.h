@@ -27,6 +27,8 @@ struct TModifyContactServices {
   // The registered message that closes the dialog when the session is
   // logged off; 0 for none.
   UINT nLoggedOffMessage = 0;
+  // The report on a proposed change (the kernel's statistics message).
+  std::function<void(uint32_t nKind, uint32_t nFlags)> fnReportProposal;
 };
 
 class CModifyContactDlg : public CDialog {
@@ -34,7 +36,10 @@ class CModifyContactDlg : public CDialog {
   explicit CModifyContactDlg(TModifyContactServices services);
   ~CModifyContactDlg() override;
 
-  void ShowContact(const CContact& contact);
+  // Shows the contact to edit. With bProposal the change is a proposal:
+  // "Don't ask me again" shows, the outcome is reported, and the box
+  // ticked on OK is remembered for the contact under the proposal key.
+  void ShowContact(const CContact& contact, bool bProposal = false, const CString& strProposalKey = CString());
   void Retranslate();
 
   const CContact& Contact() const { return m_contact; }
@@ -69,11 +74,16 @@ class CModifyContactDlg : public CDialog {
   void Compact(int nTop, int nBottom);
   void UpdateOkState();
   void Close();
+  void ReportProposal(bool bAccepted);
   int Top(int nID) const;
 
   TModifyContactServices m_services;
   CContact m_contact;
   CString m_strOldUserName;
+  // The contact as shown, for the proposal's report.
+  CContact m_shown;
+  bool m_bProposal = false;
+  CString m_strProposalKey;
   CCountryComboBox m_country;
   CGdiImage m_flags;
   CGradientTitle m_banner;

@@ -104,3 +104,33 @@ CString FitBannerTitle(const CString& strTitle, int nWidth, int nCharWidth) {
   strCut.Format("%s...", (LPCTSTR)strTitle.Left(nKeep > 0 ? nKeep : 0));
   return strCut;
 }
+
+namespace {
+
+int CountNumbers(const CContact& contact) {
+  int nCount = 0;
+  for (int i = 0; i < kContactNumbers; ++i)
+    nCount += int(!contact.m_astrNumbers[i].IsEmpty()) + int(!contact.m_astrSecondNumbers[i].IsEmpty());
+  return nCount;
+}
+
+bool NameOrAddressChanged(const CContact& a, const CContact& b) {
+  return a.m_strFirstName != b.m_strFirstName || a.m_strMiddleName != b.m_strMiddleName ||
+         a.m_strLastName != b.m_strLastName || a.m_strUserName != b.m_strUserName || a.m_strCompany != b.m_strCompany ||
+         a.m_strAddress != b.m_strAddress || a.m_strZipCode != b.m_strZipCode || a.m_strCity != b.m_strCity ||
+         a.m_strProvince != b.m_strProvince || a.m_nCountry != b.m_nCountry;
+}
+
+}  // namespace
+
+TModifyProposalReport ModifyProposalReport(bool bAccepted, bool bDontAsk, const CContact& before,
+                                           const CContact& after) {
+  TModifyProposalReport report;
+  report.nKind = bAccepted ? 2 : 1;
+  report.nFlags = bDontAsk ? 1u : 0u;
+  if (!bAccepted) return report;
+  if (before.m_strEmail != after.m_strEmail) report.nFlags |= 2;
+  if (CountNumbers(after) > CountNumbers(before)) report.nFlags |= 4;
+  if (NameOrAddressChanged(before, after)) report.nFlags |= 8;
+  return report;
+}

@@ -55,3 +55,16 @@ TModifyContactOkState ModifyContactOkState(const TModifyContactFields& fields);
 // phone number for the country, -1 when all are valid or empty. The
 // read-only numbers are not checked.
 int FirstInvalidEditableNumber(const TModifyContactFields& fields, int32_t nOwnCountry);
+
+// The report on a proposed change, when the dialog was opened to propose
+// one: its kind (1 cancelled, 2 accepted) and four flags, bit 0 "Don't ask
+// me again", and on acceptance bit 1 a changed e-mail, bit 2 more numbers
+// than before (both sets counted) and bit 3 a changed name or address
+// (first, middle or last name, user name, company, address, zip code,
+// city, state or country).
+struct TModifyProposalReport {
+  uint32_t nKind = 0;
+  uint32_t nFlags = 0;
+};
+TModifyProposalReport ModifyProposalReport(bool bAccepted, bool bDontAsk, const CContact& before,
+                                           const CContact& after);

@@ -1,9 +1,17 @@
 #include "dialogs/send_contacts_dlg.h"
 
 #include "dialogs/dialogsres.h"
+#include "dialogs/window_place.h"
 #include "p2p/p2p_session.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
+
+namespace {
+
+// Where the dialog's place is kept (position only).
+constexpr char kPlaceName[] = "SendContacts";
+
+}  // namespace
 
 namespace {
 
@@ -43,7 +51,7 @@ void CSendContactsDlg::ShowForUser(const CString& strUserName) {
 
 BOOL CSendContactsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  CenterWindow();
+  if (!RestoreWindowPlace(*this, kPlaceName, false)) CenterWindow();
   TranslateWindow(this, false);
   FillLists();
   return TRUE;
@@ -152,6 +160,7 @@ void CSendContactsDlg::OnTimer(UINT_PTR nIDEvent) {
 void CSendContactsDlg::OnDestroy() {
   FreeRows(IDC_ALL);
   FreeRows(IDC_CHOSEN);
+  SaveWindowPlace(*this, kPlaceName, false);
   CDialog::OnDestroy();
 }
 

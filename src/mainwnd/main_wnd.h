@@ -256,6 +256,11 @@ class CPhonaroDlg : public CSkinDialog {
   void OnImportMessenger();
   void OnImportSkype();
   void OnImportOutlook();
+  // The contact backup and restore (main_wnd_contact_files.cpp).
+  LRESULT OnContactFileEvent(WPARAM wParam, LPARAM lParam);
+  void OnBackupContacts();
+  void OnRestoreContacts();
+  void OnUpdateContactFileCommand(CCmdUI* pCmdUI);
   // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
   void OnStartAudioWizard();
 

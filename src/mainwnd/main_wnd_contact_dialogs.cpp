@@ -6,6 +6,7 @@
 #include "dialogs/contact_dialogs.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/send_contacts_dlg.h"
+#include "dialogs/window_place.h"
 #include "kernel/contact_store.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_session_host.h"
@@ -183,6 +184,8 @@ bool CMainWndContactDialogs::MakeHistoryFrame() {
     return headings;
   };
   services.fnOwnUserName = [this] { return GetUserName(); };
+  services.fnRestorePosition = [](CWnd* pWnd) { RestoreWindowPlace(*pWnd, "MessageHistory", true); };
+  services.fnSavePosition = [](CWnd* pWnd) { SaveWindowPlace(*pWnd, "MessageHistory", true); };
   services.fnConfirm = [this](const CString& strQuestion) {
     return m_window.m_pCallParts &&
            m_window.m_pCallParts->MessageBox(strQuestion, CString(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;

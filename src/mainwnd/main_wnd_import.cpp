@@ -102,15 +102,21 @@ CMainWndImportParts::CMainWndImportParts(CPhonaroDlg& window, CKernel* pKernel, 
                : ',';
   };
   for (auto& pWizard : m_wizards) pWizard = std::make_unique<CImportContactsDlg>(&window, services);
+  m_pSmsPicker = std::make_unique<CImportContactsDlg>(&window, services);
+  m_pPhonebookPicker = std::make_unique<CImportContactsDlg>(&window, services);
+  CreateContactFileWorker();
 }
 
 CMainWndImportParts::~CMainWndImportParts() {
-  // The readers end before the wizards they drive go.
+  // The readers and the file worker end before the wizards they drive go.
+  m_pFileWorker.reset();
   m_messengerReader.Stop();
   m_outlook.Stop();
   m_skype.Shutdown();
   for (auto& pWizard : m_wizards)
     if (pWizard->GetSafeHwnd()) pWizard->DestroyWindow();
+  for (CImportContactsDlg* pPicker : {m_pSmsPicker.get(), m_pPhonebookPicker.get()})
+    if (pPicker->GetSafeHwnd()) pPicker->DestroyWindow();
 }
 
 void CMainWndImportParts::OnMessengerResult(WPARAM wParam, LPARAM lParam) {
@@ -131,6 +137,24 @@ void CMainWndImportParts::OnSkypeStopTimer() {
 void CMainWndImportParts::Retranslate() {
   for (auto& pWizard : m_wizards)
     if (pWizard->GetSafeHwnd()) pWizard->Retranslate();
+  for (CImportContactsDlg* pPicker : {m_pSmsPicker.get(), m_pPhonebookPicker.get()})
+    if (pPicker->GetSafeHwnd()) pPicker->Retranslate();
+}
+
+void CMainWndImportParts::OpenSmsPicker(HWND hTarget, UINT nMessage) {
+  CImportContactsDlg& picker = *m_pSmsPicker;
+  picker.Open(eImportSmsPicker);
+  picker.SetSmsPageTarget(hTarget, nMessage);
+  picker.FillSmsRecipients(CString(), CString(), true);
+  picker.ShowCentered();
+}
+
+void CMainWndImportParts::OpenPhonebookPicker(HWND hTarget, UINT nMessage) {
+  CImportContactsDlg& picker = *m_pPhonebookPicker;
+  picker.Open(eImportPhonebook);
+  picker.SetDirectCallPageTarget(hTarget, nMessage);
+  picker.FillPhonebookNumbers();
+  picker.ShowCentered();
 }
 
 CImportContactsDlg& CMainWndImportParts::WizardOf(EImportWizard eWizard) {

@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+#include "contacts/contact_file_worker.h"
+#include "contacts/kernel_contact_files.h"
 #include "contacts/contact_reader_thread.h"
 #include "contacts/import_contacts_dlg.h"
 #include "contacts/outlook_contact_reader.h"
@@ -52,6 +54,14 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   // The timer armed after the other messenger's outcome: ends its client.
   void OnSkypeStopTimer();
   void Retranslate();
+  // Backing up and restoring the contacts through a contact file
+  // (main_wnd_contact_files.cpp).
+  void RunContactFileDialog(bool bRestore);
+  void OnContactFileResult(WPARAM wParam, LPARAM lParam);
+  // The pickers of the SMS page's recipients and the direct call page's
+  // number; the choice comes back to the page as the message.
+  void OpenSmsPicker(HWND hTarget, UINT nMessage);
+  void OpenPhonebookPicker(HWND hTarget, UINT nMessage);
 
   CImportContactsDlg& Wizard(EPlace ePlace) { return *m_wizards[ePlace]; }
 
@@ -87,6 +97,8 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   void OpenAddPhoneContact() override;
 
   CImportContactsDlg& WizardOf(EImportWizard eWizard);
+  // Without a kernel there is no worker and the commands do nothing.
+  void CreateContactFileWorker();
 
   CPhonaroDlg& m_window;
   CKernel* m_pKernel;
@@ -97,4 +109,8 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   COutlookContactReader m_outlook;
   std::array<std::unique_ptr<CImportContactsDlg>, eWizardCount> m_wizards;
   CImportResults m_results;
+  std::unique_ptr<CImportContactsDlg> m_pSmsPicker;
+  std::unique_ptr<CImportContactsDlg> m_pPhonebookPicker;
+  std::unique_ptr<CKernelContactFiles> m_pFileKernel;
+  std::unique_ptr<CContactFileWorker> m_pFileWorker;
 };

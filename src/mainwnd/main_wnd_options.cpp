@@ -2,7 +2,9 @@
 // settings and the user's, and what its OK changes.
 #include "afx/afxwinapp.h"
 #include "base/usersettings.h"
+#include "dialogs/chat_history.h"
 #include "kernel/kernel.h"
+#include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/options_exchange.h"
 #include "mainwnd/timer_rules.h"
@@ -114,6 +116,12 @@ class CWindowOptionsHost : public IOptionsHost {
     CWinApp* pApp = AfxGetApp();
     const CString strCallbackSection = kCallbackSectionPrefix + values.settings.m_strUserName;
     if (pApp) sheet.m_pageCallSettings.m_strCallbackNumber = pApp->GetProfileString(strCallbackSection, kCallbackEntry, "");
+    // The privacy page clears the chat histories the account keeps in its
+    // own data folder; without one it offers no clearing.
+    TChatHistoryServices history;
+    history.fnDataFolder = GetKernelDataFolder;
+    if (!GetAppDataSubfolder(history, values.settings.m_strUserName, sheet.m_pagePrivacy.m_strDataFolder))
+      sheet.m_pagePrivacy.m_strDataFolder.Empty();
     if (sheet.DoModal() != IDOK) return false;
     ExchangeSheet(TSheetExchange{true}, values, sheet);
     if (pApp) pApp->WriteProfileString(strCallbackSection, kCallbackEntry, sheet.m_pageCallSettings.m_strCallbackNumber);

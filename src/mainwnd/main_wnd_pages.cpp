@@ -8,6 +8,7 @@
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/sms_sending.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
@@ -277,6 +278,12 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   services.sms.fnCurrentPage = [this] { return m_nCurrentPage; };
   services.sms.fnMessageBox = [this, ask](const CString& strText, const CString& strCaption, UINT nType) {
     return strCaption.IsEmpty() ? ask(strText, nType) : ::MessageBoxA(m_hWnd, strText, strCaption, nType);
+  };
+  services.sms.fnOpenPicker = [this](HWND hTarget, UINT nMessage) {
+    if (m_pImportParts) m_pImportParts->OpenSmsPicker(hTarget, nMessage);
+  };
+  services.directCall.fnOpenPhonebook = [this](HWND hTarget, UINT nMessage) {
+    if (m_pImportParts) m_pImportParts->OpenPhonebookPicker(hTarget, nMessage);
   };
   services.start.fnFormatCurrency = [this](const CString& strCurrency, const CString& strAmount) {
     return m_pCallParts ? m_pCallParts->FormatCurrencyAmount(strCurrency, strAmount) : strAmount;

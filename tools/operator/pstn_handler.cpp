@@ -151,7 +151,8 @@ std::string CPstnHandler::Offer(CServerLink& link, const std::string& strUser, u
   offer.m_ieDateTimeV1.date = {2026, 12, 12};
   offer.m_ieDateTimeV1.time = {12, 0, 0};
   offer.SetPresent(E::eDateTimeV1);
-  offer.m_ieSourceV3.nType = 1;
+  // Source type 2: the caller is a telephone number, not a user.
+  offer.m_ieSourceV3.nType = 2;
   offer.m_ieSourceV3.strUserName = strNumber.c_str();
   offer.SetPresent(E::eSourceV3);
   TCall call;

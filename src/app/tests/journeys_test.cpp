@@ -35,8 +35,14 @@ constexpr int kDialBox = 1096;
 constexpr int kOffHookButton = 1029;
 constexpr int kOnHookButton = 1030;
 constexpr WPARAM kShowDialPad = 1052;
+constexpr WPARAM kShowSms = 1054;
+// The SMS page's recipients, text and send button.
+constexpr int kSmsRecipients = 1498;
+constexpr int kSmsText = 1020;
+constexpr int kSmsSend = 1482;
 constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
+constexpr UINT kOptionsCommand = 32774;
 // The dial pad's keys: 0 is 1003, 1 to 9 follow from 1004.
 int DialPadKey(char cDigit) { return cDigit == '0' ? 1003 : 1003 + (cDigit - '0'); }
 
@@ -129,8 +135,12 @@ std::string FileBytes(const std::string& strPath) {
 }
 
 // A number of the program's registry settings (HKCU\Software\<company>\phonaro).
+std::string SettingsKey(const char* pszSection) {
+  return "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + pszSection;
+}
+
 bool ReadSettingNumber(const char* pszSection, const char* pszName, DWORD& dwValue) {
-  const std::string strKey = "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + pszSection;
+  const std::string strKey = SettingsKey(pszSection);
   DWORD dwSize = sizeof(dwValue);
   return RegGetValueA(HKEY_CURRENT_USER, strKey.c_str(), pszName, RRF_RT_REG_DWORD, nullptr, &dwValue, &dwSize) ==
          ERROR_SUCCESS;
@@ -203,6 +213,7 @@ class Journey : public testing::Test {
 // with its duration, and in the history file after the program ends.
 TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   StartAsDemo();
+  m_program.SaveScreenshot("journey-logged-on");
   constexpr double kGatewayHz = 1000.0, kMicHz = 600.0;
   ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000"));
   ASSERT_TRUE(m_program.Operator().Ok("pstn ring"));
@@ -254,7 +265,7 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   // Hold and resume through the API.
   size_t nFrom = m_program.ApiLines().size();
   m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS ONHOLD");
-  EXPECT_TRUE(WaitForStatus(nCallId, "LOCALHOLD", nFrom) || WaitForStatus(nCallId, "ONHOLD", nFrom));
+  EXPECT_TRUE(WaitForStatus(nCallId, "LOCALHOLD", nFrom));
   nFrom = m_program.ApiLines().size();
   m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS INPROGRESS");
   EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS", nFrom));
@@ -299,14 +310,25 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
 // with code 0, leaving no process behind.
 TEST_F(Journey, ExitFromTheTrayMenuDuringACallEndsTheCallAndTheProgram) {
   StartAsDemo();
+  // On the way: the options, opened from the window's menu and cancelled.
+  ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kOptionsCommand, 0));
+  auto& process = m_program.Process();
+  HWND hOptions = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Options",
+                                                testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  m_program.SaveScreenshot("journey-options", hOptions);
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+
   std::string strAnswer;
   ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL echo123"), strAnswer));
   const long nCallId = CallIdOf(strAnswer);
   ASSERT_GE(nCallId, 0) << strAnswer;
   ASSERT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
-  // A place of the window's own, to find in the settings afterwards.
+  // A place of the window's own, to find in the settings afterwards (the
+  // whole window stays on the desktop, where screenshots can see it).
   HWND hWnd = m_program.Window();
-  ASSERT_TRUE(SetWindowPos(hWnd, nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(SetWindowPos(hWnd, nullptr, 41, 17, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
   Settle(hWnd);
 
   // A right click on the icon opens the menu; its Exit item is chosen
@@ -329,8 +351,10 @@ TEST_F(Journey, ExitFromTheTrayMenuDuringACallEndsTheCallAndTheProgram) {
   DWORD dwX = 0, dwY = 0;
   EXPECT_TRUE(ReadSettingNumber("WindowPositions", "MainWindowX", dwX) &&
               ReadSettingNumber("WindowPositions", "MainWindowY", dwY));
-  EXPECT_EQ(123u, dwX);
-  EXPECT_EQ(77u, dwY);
+  EXPECT_EQ(41u, dwX);
+  EXPECT_EQ(17u, dwY);
+  // The next start opens in the middle again, as the other tests expect.
+  RegDeleteKeyA(HKEY_CURRENT_USER, SettingsKey("WindowPositions").c_str());
   EXPECT_TRUE(testkit::WaitUntil([] { return CountProgramProcesses() == 0; })) << "a phonaro.exe is left behind";
 }
 
@@ -369,6 +393,85 @@ TEST_F(Journey, TheOperatorGoesAwayAndComesBackAndTheProgramLogsOnAgain) {
   EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS", nFrom));
   m_program.Send("SET CALL " + std::to_string(nCallId) + " STATUS FINISHED");
   EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED", nFrom));
+}
+
+// A call from a number arrives while a call to the echo user goes on: it
+// rings as a waiting call, the green button answers it and holds the
+// first, and the red button ends both.
+TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
+  // The user allows a second call (the options' choice); it stays set only
+  // for this journey.
+  const std::string strGeneral = SettingsKey("General");
+  const DWORD dwAllow = 1;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strGeneral.c_str(), "AllowMultiCalls", REG_DWORD,
+                                           &dwAllow, sizeof(dwAllow)));
+  struct TForget {
+    std::string strKey;
+    ~TForget() { RegDeleteKeyValueA(HKEY_CURRENT_USER, strKey.c_str(), "AllowMultiCalls"); }
+  } forget{strGeneral};
+  StartAsDemo();
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL echo123"), strAnswer));
+  const long nFirst = CallIdOf(strAnswer);
+  ASSERT_GE(nFirst, 0) << strAnswer;
+  ASSERT_TRUE(WaitForStatus(nFirst, "INPROGRESS"));
+
+  const size_t nFrom = m_program.ApiLines().size();
+  // The server's call id of a call from a number names one of the
+  // program's 64 channels.
+  ASSERT_TRUE(m_program.Operator().Ok("pstn-offer demo 7 +31207777777"));
+  const long nSecond = WaitForAnyCallStatus("RINGING", nFrom);
+  ASSERT_GE(nSecond, 0) << "the arriving call does not ring";
+  EXPECT_NE(nFirst, nSecond);
+  m_program.SaveScreenshot("journey-call-waiting");
+
+  HWND hWnd = m_program.Window();
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOffHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(WaitForStatus(nSecond, "INPROGRESS", nFrom)) << "the arriving call was not answered";
+  EXPECT_TRUE(WaitForStatus(nFirst, "LOCALHOLD", nFrom)) << "the first call was not held";
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn inbound 304 id 7"}));
+  m_program.SaveScreenshot("journey-two-calls");
+
+  // With two calls and none chosen, the red button asks whether to end
+  // them all; OK does.
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
+  auto& process = m_program.Process();
+  HWND hQuestion =
+      testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no question about ending all calls";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+  EXPECT_TRUE(WaitForStatus(nSecond, "FINISHED", nFrom));
+  EXPECT_TRUE(WaitForStatus(nFirst, "FINISHED", nFrom));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
+}
+
+// An SMS typed on the SMS page to two numbers goes to each of them, and
+// the delivery reports that follow are taken by the program.
+TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
+  StartAsDemo({"sms-notify delivered"});
+  HWND hWnd = m_program.Window();
+  HWND hSms = ShowPage(hWnd, kShowSms, kSmsSend);
+  ASSERT_NE(nullptr, hSms) << "no SMS page";
+  SendMessageTimeoutA(GetDlgItem(hSms, kSmsRecipients), WM_SETTEXT, 0, LPARAM("+31611111111,+31622222222"),
+                      SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(GetDlgItem(hSms, kSmsText), WM_SETTEXT, 0, LPARAM("Dinner at eight"), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  m_program.SaveScreenshot("journey-sms");
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hSms, kSmsSend), BM_CLICK, 0, 0));
+  // Without an own mobile number the page asks whether to send anyway.
+  auto& process = m_program.Process();
+  HWND hQuestion =
+      testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no question about the sender";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+
+  for (const char* pszNumber : {"to +31611111111", "to +31622222222"})
+    EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request 1", pszNumber, "text Dinner at eight"})) << pszNumber;
+  // Each send is followed by its delivery report, which the program
+  // acknowledges.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "queued-ack demo") >= 2; }))
+      << "the delivery reports were not taken";
 }
 
 }  // namespace

@@ -164,13 +164,14 @@ std::string CProgramUnderTest::ControlText(int nControlId) {
   return szText;
 }
 
-void CProgramUnderTest::SaveScreenshot(const std::string& strName) {
-  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+void CProgramUnderTest::SaveScreenshot(const std::string& strName, HWND hOther) {
+  HWND hWnd = hOther ? hOther : m_hWnd;
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
   testkit::TCapturedImage image;
   const std::string strFolder = testkit::ModuleDirectory() + "..\\screenshots";
   std::string strError;
-  if (testkit::CaptureWindow(m_hWnd, image) && testkit::CreateDirectories(strFolder))
+  if (testkit::CaptureWindow(hWnd, image) && testkit::CreateDirectories(strFolder))
     testkit::SavePng(image, strFolder + "\\" + strName + ".png", strError);
 }
 

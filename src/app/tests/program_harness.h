@@ -86,8 +86,9 @@ class CProgramUnderTest {
 
   // The text of a control of the main window (the dial box, ...).
   std::string ControlText(int nControlId);
-  // Saves what the window shows as screenshots\<strName>.png.
-  void SaveScreenshot(const std::string& strName);
+  // Saves what the window (or another of the program's, such as a dialog)
+  // shows as screenshots\<strName>.png.
+  void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);
 
  private:
   loopoperator::COperatorProcess m_operator;

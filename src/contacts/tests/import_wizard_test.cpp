@@ -305,6 +305,14 @@ TEST_F(ImportWizard, MailProgramContactsAreFoundChosenAddedAndInvited) {
   ASSERT_TRUE(WaitForMessagePage());
   // Dan's two numbers go in one request.
   EXPECT_EQ((TTexts{"2:Acme +3120/1", "1:annlee", "2:Dan +3130/1 +3160/3"}), Added());
+  // The page's title is drawn bold, its explanation in the normal weight.
+  const auto* pTitle = dynamic_cast<CStaticAdvanced*>(
+      CWnd::FromHandlePermanent(::GetDlgItem(m_pWizard->MessagePage().m_hWnd, IDC_IMPORT_MESSAGE_TITLE)));
+  const auto* pExplanation = dynamic_cast<CStaticAdvanced*>(
+      CWnd::FromHandlePermanent(::GetDlgItem(m_pWizard->MessagePage().m_hWnd, IDC_IMPORT_MESSAGE_EXPLANATION)));
+  ASSERT_TRUE(pTitle && pExplanation);
+  EXPECT_EQ(FW_BOLD, pTitle->GetLogFont().lfWeight);
+  EXPECT_NE(FW_BOLD, pExplanation->GetLogFont().lfWeight);
 
   // The message page invites Bob by the server's mail, then the wizard
   // closes.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/afxwinapp.h"
 #include "dialogs/add_contact_dlg.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/tests/fake_search_kernel.h"
@@ -102,6 +103,31 @@ TEST_F(AddContactDialogTest, APhoneContactFromACall) {
   EXPECT_TRUE(Enabled(dialog->m_hWnd, IDC_ADD_USER_RADIO));
   EXPECT_TRUE(Visible(Phone(), IDC_PHONE_ADD));
   EXPECT_FALSE(Enabled(Phone(), IDC_PHONE_ADD));
+}
+
+// The dialog opens where the user left it, kept in the application's
+// profile; without a stored place it is centred.
+TEST_F(AddContactDialogTest, OpensWhereItWasLeft) {
+  constexpr char kKey[] = "Software\\PhonaroTest\\AddContactPlace";
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  {
+    CWinApp app{"AddContactPlaceTest"};
+    app.SetRegistryKey("PhonaroTest\\AddContactPlace");
+    dialog->Open("", "", 1, 276, EAddContactOrigin::kPlain);
+    CRect rcFirst;
+    dialog->GetWindowRect(&rcFirst);
+    dialog->SetWindowPos(nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    dialog->SetWindowPos(nullptr, rcFirst.left, rcFirst.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog->Open("", "", 1, 276, EAddContactOrigin::kPlain);
+    CRect rcAgain;
+    dialog->GetWindowRect(&rcAgain);
+    EXPECT_EQ(rcAgain.left, 40);
+    EXPECT_EQ(rcAgain.top, 50);
+    dialog->SendMessage(WM_CLOSE);
+  }
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
 }
 
 TEST_F(AddContactDialogTest, NotLoggedOnSendsNothing) {

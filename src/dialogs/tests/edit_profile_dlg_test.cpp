@@ -121,6 +121,40 @@ TEST_F(EditProfileDialogTest, CallerIdVerificationAndOk) {
   EXPECT_EQ(dialog.m_data.profile.anNumberTypes[2], 0u);
 }
 
+// The VoIP-in info icon and the verified marks explain themselves in tool
+// tips (a mobile number may be the caller ID for SMS too), and a click on
+// the info icon opens the web page about incoming numbers.
+TEST_F(EditProfileDialogTest, ToolTipsAndTheVoipInInfoLink) {
+  int nOpened = 0;
+  services.fnOpenVoipInInfo = [&] { ++nOpened; };
+  CEditProfileDlg dialog(services);
+  dialog.m_data = Data();
+  std::vector<std::string> tips;
+  dialogstest::DriveNextModal("Customize your profile", [&](HWND hDialog) {
+    for (int nID : {IDC_EDIT_VOIPIN_INFO, IDC_EDIT_VERIFIED1, IDC_EDIT_VERIFIED1 + 1, IDC_EDIT_EMAIL}) {
+      NMTTDISPINFOA info = {};
+      info.hdr.hwndFrom = hDialog;
+      info.hdr.idFrom = reinterpret_cast<UINT_PTR>(::GetDlgItem(hDialog, nID));
+      info.hdr.code = TTN_NEEDTEXTA;
+      info.uFlags = TTF_IDISHWND;
+      char szSentinel[] = "none";
+      info.lpszText = szSentinel;
+      ::SendMessageA(hDialog, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+      tips.push_back(info.lpszText);
+    }
+    // Through the dialog's own loop, as a real click comes.
+    ::PostMessageA(::GetDlgItem(hDialog, IDC_EDIT_VOIPIN_INFO), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  ASSERT_EQ(tips.size(), 4u);
+  EXPECT_EQ(tips[0], "Click here for more info on VoIP-in phone numbers");
+  EXPECT_EQ(tips[1].find("This is a 'verified' mobile number."), 0u) << tips[1];
+  EXPECT_EQ(tips[2].find("This is a 'verified' phone number."), 0u) << tips[2];
+  EXPECT_EQ(tips[3], "none") << "other controls have no tip";
+  EXPECT_EQ(nOpened, 1);
+}
+
 TEST_F(EditProfileDialogTest, ThePictureMustBeSmallerThan50KB) {
   const CString strBig = WriteFileOfSize("big-picture.png", 51200);
   const CString strSmall = WriteFileOfSize("small-picture.png", 51199);

@@ -90,3 +90,9 @@ TEST(EditProfileRules, NumbersDifferAndSmallRules) {
 }
 
 }  // namespace
+
+TEST(EditProfileRules, AMobileMarkMentionsSms) {
+  EXPECT_EQ(VerifiedMarkTip(eNumberMobile), 812u);
+  for (uint32_t nType : {0u, uint32_t(eNumberHome), uint32_t(eNumberOffice), uint32_t(eNumberVoip)})
+    EXPECT_EQ(VerifiedMarkTip(nType), 745u) << nType;
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/afxwinapp.h"
 #include "dialogs/dialogsres.h"
 #include "dialogs/modify_contact_dlg.h"
 #include "testkit/screen.h"
@@ -23,6 +24,7 @@ class ModifyContactDialogTest : public ::testing::Test {
       return true;
     };
     services.fnOwnCountry = [] { return 276; };
+    services.fnReportProposal = [this](uint32_t nKind, uint32_t nFlags) { reports.emplace_back(nKind, nFlags); };
     dialog = std::make_unique<CModifyContactDlg>(services);
     phone.m_eKind = eContactPhone;
     phone.m_strUserName = "Ann Lee";
@@ -54,6 +56,7 @@ class ModifyContactDialogTest : public ::testing::Test {
   TModifyContactServices services;
   std::unique_ptr<CModifyContactDlg> dialog;
   std::vector<std::pair<std::string, std::string>> sent;
+  std::vector<std::pair<uint32_t, uint32_t>> reports;
   CContact last;
   CContact phone;
   CContact user;
@@ -126,6 +129,36 @@ TEST_F(ModifyContactDialogTest, OkChecksTheNumbersAndSendsUnderTheOldName) {
   EXPECT_EQ(last.m_astrNumbers[1], "+4940555");
   EXPECT_EQ(last.m_anNumberTypes[1], 1u);
   EXPECT_FALSE(dialog->IsWindowVisible());
+}
+
+// Opened to propose a change, the dialog offers "Don't ask me again",
+// reports how the proposal ended, and remembers a ticked box for the
+// contact under the proposal key; a plain opening does neither.
+TEST_F(ModifyContactDialogTest, AProposalIsReportedAndRemembered) {
+  constexpr char kKey[] = "Software\\PhonaroTest\\ModifyProposal";
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  CWinApp app{"ModifyProposalTest"};
+  app.SetRegistryKey("PhonaroTest\\ModifyProposal");
+
+  dialog->ShowContact(phone);
+  EXPECT_FALSE(Visible(IDC_MODIFY_DONT_ASK));
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(reports.empty());
+
+  dialog->ShowContact(phone, true, "Proposals");
+  EXPECT_TRUE(Visible(IDC_MODIFY_DONT_ASK));
+  EXPECT_GT(Place(IDC_MODIFY_DONT_ASK).top, Place(IDC_MODIFY_NUMBER1).top) << "below the numbers it moved with";
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+
+  dialog->ShowContact(phone, true, "Proposals");
+  EXPECT_FALSE(::IsDlgButtonChecked(dialog->m_hWnd, IDC_MODIFY_DONT_ASK)) << "unticked at each opening";
+  ::CheckDlgButton(dialog->m_hWnd, IDC_MODIFY_DONT_ASK, BST_CHECKED);
+  ::SetDlgItemTextA(dialog->m_hWnd, IDC_MODIFY_EMAIL, "ann@example.net");
+  dialog->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  EXPECT_EQ(reports, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {2, 3}}));
+  EXPECT_EQ(app.GetProfileInt("Proposals\\AutoModifyContactSettings", phone.m_strUserName, 0), 1u);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
 }
 
 }  // namespace

@@ -129,3 +129,40 @@ TEST(ModifyContactRules, BannerTitleIsCutToFit) {
 }
 
 }  // namespace
+
+TEST(ModifyContactRules, TheProposalReportNamesWhatChanged) {
+  CContact before;
+  before.m_strUserName = "anna";
+  before.m_strEmail = "anna@example.org";
+  before.m_astrNumbers[0] = "+31201234567";
+  before.m_strCity = "Delft";
+  CContact moreNumbers(before);
+  moreNumbers.m_astrSecondNumbers[2] = "+31209999999";
+  CContact swapped(before);  // a number moved to the other set: not more
+  swapped.m_astrNumbers[0].Empty();
+  swapped.m_astrSecondNumbers[0] = "+31201234567";
+  CContact newMail(before);
+  newMail.m_strEmail = "anna@example.net";
+  CContact newCountry(before);
+  newCountry.m_nCountry = 528;
+  const struct {
+    const char* pszCase;
+    bool bAccepted, bDontAsk;
+    const CContact* pAfter;
+    uint32_t nKind, nFlags;
+  } kCases[] = {
+      {"cancelled", false, false, &newMail, 1, 0},
+      {"cancelled, not again", false, true, &newMail, 1, 1},
+      {"unchanged", true, false, &before, 2, 0},
+      {"more numbers", true, false, &moreNumbers, 2, 4},
+      {"numbers moved", true, false, &swapped, 2, 0},
+      {"e-mail, not again", true, true, &newMail, 2, 3},
+      {"country", true, false, &newCountry, 2, 8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszCase);
+    const TModifyProposalReport report = ModifyProposalReport(c.bAccepted, c.bDontAsk, before, *c.pAfter);
+    EXPECT_EQ(report.nKind, c.nKind);
+    EXPECT_EQ(report.nFlags, c.nFlags);
+  }
+}

@@ -6,6 +6,7 @@
 // screenshots/mainwnd in the build tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,11 +16,14 @@
 #include "afx/afxwinapp.h"
 #include "base/registry.h"
 #include "base/identity.h"
+#include "contacts/contact_file_reader.h"
+#include "kernel/system_services.h"
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
+#include "signalling/message.h"
 #include "mainwndres.h"
 #include "version.h"
 #include "testkit/desktop.h"
@@ -391,6 +395,85 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
   EXPECT_EQ(nValue, 17u);
 }
 
+int ChildCount(HWND hWnd) {
+  int nCount = 0;
+  EnumChildWindows(hWnd, [](HWND, LPARAM lParam) {
+    ++*reinterpret_cast<int*>(lParam);
+    return TRUE;
+  }, LPARAM(&nCount));
+  return nCount;
+}
+// A message box holds its icon, its text and at most a few buttons; the
+// other dialogs hold more.
+constexpr int kMessageBoxControls = 6;
+
+// A visible message box of this thread other than the skipped windows:
+// its text and caption are read and it is closed with OK. False while there
+// is none.
+bool ReadAndCloseMessageBox(std::vector<HWND> skipped, std::string& strText, std::string* pCaption = nullptr) {
+  struct TSearch {
+    std::vector<HWND> skipped;
+    HWND hFound;
+  } search = {std::move(skipped), nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), [](HWND hWnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<TSearch*>(lParam);
+    char szClass[16] = {};
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (std::find(s.skipped.begin(), s.skipped.end(), hWnd) != s.skipped.end() || !IsWindowVisible(hWnd) ||
+        strcmp(szClass, "#32770") != 0 || !GetDlgItem(hWnd, 0xFFFF) || ChildCount(hWnd) > kMessageBoxControls)
+      return TRUE;
+    s.hFound = hWnd;
+    return FALSE;
+  }, LPARAM(&search));
+  const HWND hBox = search.hFound;
+  if (!hBox) return false;
+  char szText[256] = {};
+  GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
+  strText = szText;
+  if (pCaption) {
+    GetWindowTextA(hBox, szText, sizeof szText);
+    *pCaption = szText;
+  }
+  PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+  return true;
+}
+
+TEST_F(MainWindowTest, ThePrivacyPageOffersClearingOnlyTheAccountsOwnChatHistories) {
+  // Row 1 is the privacy page.
+  App().WriteProfileInt("Settings", "LastOptionPage", 1);
+  TMainSettings& settings = m_pWindow->Settings();
+  settings.m_strUserName = "privacyuser";
+  CString strData;
+  ASSERT_TRUE(GetKernelDataFolder(strData));
+  const std::string strFolder = std::string(strData.GetString()) + "\\privacyuser";
+  CreateDirectoryA(strFolder.c_str(), nullptr);
+  const std::string strHistory = strFolder + "\\ChatHistory_bob.xml";
+  DeleteFileA(strHistory.c_str());
+  for (const bool bHistory : {false, true}) {
+    SCOPED_TRACE(bHistory ? "a history kept" : "no history");
+    if (bHistory) std::ofstream(strHistory) << "<history/>";
+    bool bEnabled = !bHistory;
+    testkit::CUiScript script;
+    script.Then([&] {
+      HWND hSheet = testkit::FindOwnWindow("Options");
+      HWND hClear = hSheet ? FindVisiblePageControl(hSheet, 1172) : nullptr;
+      if (!hClear) return false;
+      bEnabled = IsWindowEnabled(hClear) != FALSE;
+      PostMessageA(hSheet, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    script.Start();
+    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
+    });
+    m_pWindow->ShowOptions(-1);
+    KillTimer(nullptr, nWatchdog);
+    ASSERT_TRUE(script.Finished()) << "step " << script.FailedStep();
+    EXPECT_EQ(bEnabled, bHistory);
+  }
+  DeleteFileA(strHistory.c_str());
+}
+
 TEST_F(MainWindowTest, TheOutlookCommandOpensItsWizardAndAFailedReadIsReportedOverIt) {
   m_pWindow->SendMessage(WM_COMMAND, ID_IMPORT_OUTLOOK);
   testkit::PumpPending();
@@ -403,32 +486,77 @@ TEST_F(MainWindowTest, TheOutlookCommandOpensItsWizardAndAFailedReadIsReportedOv
   testkit::CUiScript script;
   script.Then([&] {
     // The message box: a dialog of this thread besides the window and the wizard.
-    struct TSearch {
-      HWND hSkip[2];
-      HWND hFound;
-    } search = {{m_pWindow->m_hWnd, hWizard}, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND hWnd, LPARAM lParam) {
-      auto& s = *reinterpret_cast<TSearch*>(lParam);
-      char szClass[16] = {};
-      GetClassNameA(hWnd, szClass, sizeof szClass);
-      if (hWnd == s.hSkip[0] || hWnd == s.hSkip[1] || !IsWindowVisible(hWnd) || strcmp(szClass, "#32770") != 0)
-        return TRUE;
-      s.hFound = hWnd;
-      return FALSE;
-    }, LPARAM(&search));
-    const HWND hBox = search.hFound;
-    if (!hBox || !GetDlgItem(hBox, 0xFFFF)) return false;
-    char szText[256] = {};
-    GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
-    shown = szText;
-    PostMessageA(hBox, WM_COMMAND, IDOK, 0);
-    return true;
+    return ReadAndCloseMessageBox({m_pWindow->m_hWnd, hWizard}, shown);
   });
   script.Start();
   m_pWindow->SendMessage(MainWindowMessages::kOutlookContacts, 0, 0);
   ASSERT_TRUE(script.Finished());
   EXPECT_EQ(shown, "Outlook is currently not running, please first start outlook before use this option.");
   EXPECT_TRUE(IsWindowVisible(hWizard));
+}
+
+TEST_F(MainWindowTest, ContactFileCommandsAreOfferedAndAFailedFileIsReportedByName) {
+  for (const UINT nCommand : {ID_BACKUP_CONTACTS, ID_RESTORE_CONTACTS})
+    EXPECT_NE(GetMenuState(::GetMenu(m_pWindow->m_hWnd), nCommand, MF_BYCOMMAND), UINT(-1)) << nCommand;
+
+  // A file that cannot be read or written is reported with the worker's
+  // text; the text is the window's to free.
+  for (const WPARAM nCode : {WPARAM(eFileOpenFailed), WPARAM(eFileCreateFailed)}) {
+    std::string shown, caption;
+    testkit::CUiScript script;
+    script.Then([&] { return ReadAndCloseMessageBox({m_pWindow->m_hWnd}, shown, &caption); });
+    script.Start();
+    m_pWindow->SendMessage(MainWindowMessages::kContactFile, nCode,
+                           LPARAM(new CString("Failed opening file, error:File corrupt")));
+    ASSERT_TRUE(script.Finished());
+    EXPECT_EQ(shown, "Failed opening file, error:File corrupt");
+    EXPECT_EQ(caption, "File open error");
+  }
+
+  // The worker's own list of found addresses is read, not freed. An empty
+  // one opens no wizard; otherwise the contact-file wizard takes the
+  // addresses to search them, which here, with no logon, it tells the user
+  // it cannot.
+  CStringArray addresses;
+  m_pWindow->SendMessage(MainWindowMessages::kContactFile, eFileEmailsFound, LPARAM(&addresses));
+  addresses.Add("ann@example.org");
+  std::string shown;
+  testkit::CUiScript script;
+  script.Then([&] { return ReadAndCloseMessageBox({m_pWindow->m_hWnd}, shown); });
+  script.Start();
+  m_pWindow->SendMessage(MainWindowMessages::kContactFile, eFileEmailsFound, LPARAM(&addresses));
+  ASSERT_TRUE(script.Finished());
+  EXPECT_EQ(shown, "You are not logged on, please (re)logon.");
+  EXPECT_EQ(addresses.GetSize(), 1);
+}
+
+// The server's answer to an add-contact request is told to the user: the
+// added user by name, a refusal by its reason, an unknown result by its
+// code, and a request that timed out; the reply is the window's to free.
+TEST_F(MainWindowTest, AddContactAnswersAreToldToTheUser) {
+  const struct {
+    WPARAM wParam;
+    uint32_t nResult;
+    const char* pszShown;
+  } kCases[] = {
+      {MAKEWPARAM(0, 7), 1, "User bob was successfully added to your contactlist."},
+      {MAKEWPARAM(0, 7), 3, "This username could not be found."},
+      {MAKEWPARAM(0, 7), 9, "Unable to add contact due to an unknown reason [code:9]"},
+      {MAKEWPARAM(1, 7), 0, "Unable to add contact"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszShown);
+    auto* pReply = new CVoipSignalingMessageV2;
+    pReply->m_ieResultV1.nCode = c.nResult;
+    pReply->m_ieUsernameV1.strText = "bob";
+    std::string shown;
+    testkit::CUiScript script;
+    script.Then([&] { return ReadAndCloseMessageBox({m_pWindow->m_hWnd}, shown); });
+    script.Start();
+    m_pWindow->SendMessage(MainWindowMessages::kAddContactResult, c.wParam, LPARAM(pReply));
+    ASSERT_TRUE(script.Finished());
+    EXPECT_EQ(shown, c.pszShown);
+  }
 }
 
 TEST_F(MainWindowTest, TheHelpMenusAudioWizardOpensOnTheWindowsDevicesAndClosingItKeepsThem) {
