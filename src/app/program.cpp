@@ -89,6 +89,7 @@ int CProgram::Run(int nShowCmd) {
   m_pAccount = std::make_unique<CProgramAccount>(*m_pKernel, m_app);
   services.pLogonDialog = m_pAccount->LogonDialog();
   services.pRelogonDialog = m_pAccount->RelogonDialog();
+  services.pLiveUpdate = m_pAccount->LiveUpdate();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);

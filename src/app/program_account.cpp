@@ -1,6 +1,7 @@
 #include "app/program_account.h"
 
 #include "app/text_checks.h"
+#include "app/update_check.h"
 #include "base/identity.h"
 #include "mainwnd/main_wnd.h"
 #include "shell/resourcestrings.h"
@@ -33,4 +34,22 @@ CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kerne
     return ::MessageBoxA(hOwner, strText, strCaption, nStyle);
   };
   m_pDialogs = std::make_unique<CAccountDialogs>(m_services, m_random);
+  m_pLiveUpdate = std::make_unique<CLiveUpdateLauncher>(m_services, CheckForUpdate, GetClientUrl());
+}
+
+// The version server's offer as the live update's file list; the files lie
+// beside the program.
+bool CProgramAccount::CheckForUpdate(int nReason, const CString& strUserName, CUpdateFileList& files, CString& error) {
+  char szModule[MAX_PATH] = {};
+  if (GetModuleFileNameA(nullptr, szModule, MAX_PATH) == 0) return false;
+  CString folder = szModule;
+  folder = folder.Left(folder.ReverseFind('\\') + 1);
+  bool bNewer = false;
+  std::vector<TUpdateEntry> entries;
+  if (!RequestLatestVersion(bNewer, unsigned(nReason), strUserName, &entries, error)) return false;
+  for (const TUpdateEntry& entry : entries)
+    files.Add(entry.strDirectory, entry.strName, folder + entry.strName, entry.strLocalVersion, entry.strRemoteVersion,
+              int(entry.nSize), entry.bZip, entry.bSetup,
+              entry.bDelete ? CUpdateFileList::kDelete : CUpdateFileList::kReplace);
+  return true;
 }

@@ -12,6 +12,7 @@
 #include "account/account_services.h"
 #include "account/crypt_random_source.h"
 #include "account/kernel_account.h"
+#include "account/live_update_launcher.h"
 
 class CKernel;
 class CPhonaroDlg;
@@ -47,11 +48,15 @@ class CProgramAccount {
 
   ILogonDialogPort* LogonDialog() { return m_pDialogs.get(); }
   IRelogonDialogPort* RelogonDialog() { return m_pDialogs.get(); }
+  ILiveUpdatePort* LiveUpdate() { return m_pLiveUpdate.get(); }
 
  private:
+  static bool CheckForUpdate(int nReason, const CString& strUserName, CUpdateFileList& files, CString& error);
+
   CKernelAccount m_kernel;
   CWindowAccountSession m_session;
   CCryptRandomSource m_random;
   TAccountServices m_services;
   std::unique_ptr<CAccountDialogs> m_pDialogs;
+  std::unique_ptr<CLiveUpdateLauncher> m_pLiveUpdate;
 };

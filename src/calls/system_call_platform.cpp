@@ -4,11 +4,13 @@
 #include <mmsystem.h>
 
 #include "base/fileversion.h"
+#include "calls/call_strings.h"
 #include "calls/system_call_channels.h"
 #include "calls/sms_delivery_xml.h"
 #include "calls/system_call_engine.h"
 #include "calls/system_call_sounds.h"
 #include "shell/resourcestrings.h"
+#include "shell/translationset.h"
 
 // ---- The platform ----------------------------------------------------------------------
 
@@ -86,7 +88,19 @@ std::unique_ptr<ICallSessionKey> CSystemCallPlatform::CreateSessionKey() {
 // ---- The texts -------------------------------------------------------------------------
 
 // Through the program's string table, translated like every other text.
-CString CSystemCallTexts::LoadString(uint32_t nId) { return LoadResourceString(nId); }
+// The calls' own texts that the table does not carry (the call states, the
+// end causes, the day words) come from the calls' English list, translated
+// the same way, so no call shows an empty text.
+CString CSystemCallTexts::LoadString(uint32_t nId) {
+  CString strText = LoadResourceStringUntranslated(nId);
+  if (strText.IsEmpty()) {
+    const char* pszEnglish = CallStringEnglish(nId);
+    if (!pszEnglish) return strText;
+    strText = pszEnglish;
+  }
+  GetTranslationSet().TranslateString(strText);
+  return strText;
+}
 
 // Millionths of the currency unit with 2 to 6 decimals (trailing zeros
 // beyond the second dropped) and the locale's separators. The account's

@@ -37,6 +37,7 @@ class CMainWndApiParts;
 class CVoipApiServer;
 class IApiPermissionStore;
 class IRelogonDialogPort;
+class ILiveUpdatePort;
 class CMainWndCallParts;
 class CMainWndImportParts;
 class ICallKernel;
@@ -94,6 +95,8 @@ struct TMainWindowServices {
   ILogonDialogPort* pLogonDialog = nullptr;
   // The account's reconnect countdown (the "rd" switch); none: not shown.
   IRelogonDialogPort* pRelogonDialog = nullptr;
+  // The account's live update (the Update button); none: the button does nothing.
+  ILiveUpdatePort* pLiveUpdate = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
@@ -276,6 +279,7 @@ class CPhonaroDlg : public CSkinDialog {
   void OnShow();
   void OnExit();
   void OnRestart();
+  void OnLiveUpdate();
   // The application shell's parts (main_wnd_shell.cpp): the about box, and
   // the update check and firewall exception the initialisation starts.
   void OnAbout();

@@ -1,9 +1,10 @@
 // The account's dialogs as the main window opens them: the logon dialog at
-// start and after a refused logon, and the reconnect countdown, both
-// through the ports the program hands over.
+// start and after a refused logon, the reconnect countdown and the live
+// update, through the ports the program hands over.
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/live_update_port.h"
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/relogon_dialog_port.h"
 #include "shell/applog.h"
@@ -55,4 +56,13 @@ void CMainWndCallParts::RunRelogonDialog(uint32_t nDelayMs, int32_t nAttempts) {
 
 void CMainWndCallParts::EndRelogonDialog() {
   if (IRelogonDialogPort* pDialog = m_window.m_services.pRelogonDialog) pDialog->EndRelogonDialog();
+}
+
+// The Update button: the live update runs, and when what it installed
+// needs a new start the program restarts.
+void CPhonaroDlg::OnLiveUpdate() {
+  if (!m_services.pLiveUpdate) return;
+  bool bRestartNeeded = false;
+  if (m_services.pLiveUpdate->RunLiveUpdate(m_hWnd, 2, m_settings.m_strUserName, bRestartNeeded) && bRestartNeeded)
+    OnRestart();
 }
