@@ -11,6 +11,7 @@
 #include "mainwnd/main_wnd_chats.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_import.h"
+#include "mainwnd/main_wnd_test_call.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"

@@ -109,6 +109,9 @@ struct TMainWindowServices {
   CKernelSessionHost* pSessions = nullptr;
 };
 
+class CWindowTestCallHost;
+class ITestCallHost;
+
 class CPhonaroDlg : public CSkinDialog {
  public:
   explicit CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent = nullptr);
@@ -195,6 +198,8 @@ class CPhonaroDlg : public CSkinDialog {
                const CString& strText, const TSmsOptions* pOptions = nullptr);
 
   CKernel* GetKernel() const { return m_pKernel; }
+  // The program as the echo test call page sees it (main_wnd_test_call.cpp).
+  ITestCallHost& TestCallHost();
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
@@ -313,6 +318,7 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CMainWndCallParts;
   friend class CMainWndApiParts;
   friend class CMainWndImportParts;
+  friend class CWindowTestCallHost;
   friend class CMainWndContactDialogs;
 
   // A click on the missed-call or history notice; true when it was one.
@@ -367,6 +373,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The import wizards and the readers of other programs' contacts.
   std::unique_ptr<CMainWndImportParts> m_pImportParts;
+  std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
   // The notices above the taskbar: missed calls, queued messages, errors,

@@ -55,6 +55,9 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CCallControl& Calls() { return m_calls; }
   CTonePlayers& Tones() { return m_tones; }
   TAccountState& Account() { return m_account; }
+  // Starts a direct call of the account to the user with its notifications
+  // going to the window as the message (main_wnd_test_call.cpp).
+  bool StartTestCall(const CString& strUser, HWND hNotify, UINT nMessage, int32_t& nCallId, CString& strError);
   CContactDialogs& ContactDialogs() { return *m_pContactDialogs; }
 
   // IConnectionWindow

@@ -55,5 +55,6 @@ void CPhonaroDlg::OnStartAudioWizard() {
   CString strDataFolder;
   if (!GetKernelDataFolder(strDataFolder)) strDataFolder.Empty();
   CWindowDiagnostics diagnostics(*this);
-  RunAudioWizard(nullptr, diagnostics, nullptr, strDataFolder);
+  // The wizard's tests trace into the application log.
+  RunAudioWizard(nullptr, diagnostics, GetApplicationLog(), strDataFolder);
 }

@@ -11,6 +11,8 @@ std::atomic<CZelBase*> g_pApplicationLog{nullptr};
 
 void SetApplicationLog(CZelBase* pLog) { g_pApplicationLog = pLog; }
 
+CZelBase* GetApplicationLog() { return g_pApplicationLog; }
+
 void LogLine(const char* pszFormat, ...) {
   CZelBase* pLog = g_pApplicationLog;
   if (!pLog || !pszFormat) return;

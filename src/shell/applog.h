@@ -6,4 +6,7 @@
 #include "base/zelbase.h"
 
 void SetApplicationLog(CZelBase* pLog);
+// The log object set, for parts that trace through it themselves; none
+// while no log is set.
+CZelBase* GetApplicationLog();
 void LogLine(const char* pszFormat, ...) ZEL_PRINTF(1);
