@@ -8,6 +8,7 @@
 #include "app/program_shell.h"
 #include "app/program_services.h"
 #include "app/single_instance.h"
+#include "app/startup_files.h"
 #include "app/stats_profile.h"
 #include "base/identity.h"
 #include "calls/call_kernel_host.h"
@@ -30,6 +31,8 @@
 #include "version.h"
 
 CProgram::CProgram(HINSTANCE hInstance) : m_hInstance(hInstance) {
+  // The log and trace files are named after the executable.
+  NameLogFiles();
   // The crash handler is installed first (m_crashHandler); log and trace
   // lines are kept in tails for its error report.
   InstallLogTailCallbacks();
@@ -106,6 +109,7 @@ int CProgram::Run(int nShowCmd) {
   }
   m_app.m_pMainWnd = m_pWindow.get();
   GetUsageStats().Increment(CUsageStats::Starts);
+  CProgramStartup::TidyAfterStart();
 
   // The window's exit sequence ends the loop with WM_QUIT.
   MSG msg = {};

@@ -19,6 +19,7 @@ class CProgramShell : public IShellPort {
   void StartUpdateCheck(void* hWnd, unsigned nMessage) override;
   void StopUpdateCheck() override { m_updateCheck.Stop(); }
   void* StartVersionRequest(void* hWnd, unsigned nMessage, unsigned nMode) override;
+  ELiveUpdate RunLiveUpdate(void* hParent, unsigned nMode, const char* pszUserName) override;
 
  private:
   CKernel& m_kernel;

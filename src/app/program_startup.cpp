@@ -3,6 +3,7 @@
 #include "app/program_startup.h"
 
 #include "app/startup_checks.h"
+#include "app/startup_files.h"
 #include "app/system_facts.h"
 #include "appres.h"
 #include "base/fileversion.h"
@@ -10,6 +11,8 @@
 #include "shell/switches.h"
 #include "shell/translationset.h"
 #include "skin/skin_document.h"
+
+#include <versionhelpers.h>
 
 namespace {
 
@@ -25,9 +28,15 @@ bool CProgramStartup::PrepareMachine() {
   if (!folder.IsEmpty()) {
     SetCurrentDirectoryA(folder);
     CTranslationSet::SetProgramFolder(folder);
+    // From Windows XP on the system's GDI+ is used, never a private copy.
+    if (IsWindowsXPOrGreater()) RemovePrivateGdiplus(folder);
   }
-  return CheckDisplayColours();
+  if (!CheckDisplayColours()) return false;
+  DropOversizedTraceFile();
+  return true;
 }
+
+void CProgramStartup::TidyAfterStart() { RemoveStrayVoiceProfile(); }
 
 void CProgramStartup::ShowSplash() {
   if (HasCommandLineSwitch("nosplash")) return;

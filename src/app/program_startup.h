@@ -1,7 +1,8 @@
 // The steps of a start around the hand-over and the single instance: the
 // Windows version before anything is handed over; then the program folder
 // as the current folder (and where language files are found), the
-// display's colours, and the splash while the main window is made.
+// display's colours, and the splash while the main window is made; the
+// files a start tidies (startup_files.h).
 #pragma once
 
 #include "app/splash.h"
@@ -14,8 +15,12 @@ class CProgramStartup {
 
   // False, after telling the user, when the start must end.
   static bool CheckWindows();
-  // The program folder, then the display; false when the start must end.
+  // The program folder (without a private GDI+ copy), then the display;
+  // false when the start must end. An oversized trace file is dropped.
   bool PrepareMachine();
+  // Once the main window is up: a voice profile left in the drive's root
+  // goes.
+  static void TidyAfterStart();
   // Unless the nosplash switch is given: the splash with the version on it,
   // the skin's picture or the built-in one, for three seconds; the start
   // goes on a second later.

@@ -158,7 +158,7 @@ DWORD WINAPI RunVersionRequest(void* pParameter) {
   auto* pAnswer = new TCodeText;
   bool bNewer = false;
   if (RequestLatestVersion(bNewer, pRequest->nMode, pRequest->strUserName, nullptr, pAnswer->strText))
-    pAnswer->nCode = kVersionAnswerSucceeded | (bNewer ? kVersionAnswerNewer : 0);
+    pAnswer->nCode = IShellPort::kVersionAnswerSucceeded | (bNewer ? IShellPort::kVersionAnswerNewer : 0);
   // A window that is gone cannot take the answer: it is freed here.
   if (!SendNotifyMessageA(pRequest->hWnd, pRequest->nMessage, 0, reinterpret_cast<LPARAM>(pAnswer))) delete pAnswer;
   delete pRequest;

@@ -12,6 +12,7 @@
 
 #include "afx/afxstr.h"
 #include "app/update_reply.h"
+#include "mainwnd/ports/shell_port.h"
 
 // Asks once. True when the request and the reading of its reply succeeded.
 // Without an entry list the reply is read only up to the first newer file;
@@ -29,8 +30,8 @@ bool GetRemoteFileInfo(void* hSession, const CString& strDirectory, const CStrin
 
 // The answer of a request on demand: the window gets the message with
 // wParam 0 and lParam a new'd TCodeText (kernel/kernel_types.h) that it
-// deletes; its code holds these flags, its text the error text.
-enum : int32_t { kVersionAnswerSucceeded = 1, kVersionAnswerNewer = 2 };
+// deletes; its code holds the shell port's answer flags (success in the
+// lowest byte, a newer version in the next), its text the error text.
 // Starts one request on a thread of its own and returns the thread's
 // handle, which the caller waits for and closes once the answer is in;
 // null when no thread starts.

@@ -28,6 +28,7 @@
 #include "skin/skin_dialog.h"
 #include "skin/skin_text.h"
 
+class CBusyDlg;
 class CKernel;
 class CKernelSessionHost;
 class CMainWndChats;
@@ -290,6 +291,17 @@ class CPhonaroDlg : public CSkinDialog {
   void OnAbout();
   void StartShellServices();
   void StopShellServices();
+  // The update notice, the user's update check and its answer, and the
+  // live update they start (main_wnd_update.cpp).
+  LRESULT OnUpdateAvailable(WPARAM wParam, LPARAM lParam);
+  void OnCheckForUpdate();
+  LRESULT OnVersionAnswer(WPARAM wParam, LPARAM lParam);
+  void StartLiveUpdate(const CString& strReason, unsigned nMode, const CString& strUserName);
+  void RunLiveUpdateHere(const CString& strReason, unsigned nMode, const CString& strUserName);
+  void ReloadUpdatedLanguage();
+  // Whether the active-calls page lists any call.
+  bool HasCallRows();
+  CString KernelUserName();
   void OnOptions();
   void OnOffHook();
   void OnPhoneToPhone();
@@ -414,4 +426,10 @@ class CPhonaroDlg : public CSkinDialog {
   CSize m_sizeButtonSmall{-1, -1};
   CSize m_sizeButtonLarge{-1, -1};
   bool m_bActiveCallsAutoHide = false;
+
+  // The update notice's balloon, the user's version request under way and
+  // the busy box shown while it runs (main_wnd_update.cpp).
+  HWND m_hUpdateNotice = nullptr;
+  HANDLE m_hVersionRequestThread = nullptr;
+  CBusyDlg* m_pBusyDlg = nullptr;
 };

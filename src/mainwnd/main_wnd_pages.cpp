@@ -119,8 +119,6 @@ void CPhonaroDlg::OnMaximizeButton() {
 
 void CPhonaroDlg::OnShow() { ShowMainWindow(); }
 
-LRESULT CPhonaroDlg::OnDisplayChange(WPARAM, LPARAM) { return 1; }
-
 // The dial box: the edit inside combo box 1096.
 CString CPhonaroDlg::GetDialText() {
   CString strText;

@@ -4,6 +4,7 @@
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
+#include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
 
@@ -32,6 +33,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
         IdleTick();
         break;
       case eUpdateNoticeAgain:
+        KillTimer(nId);
+        SendMessage(MainWindowMessages::kUpdateAvailable, 0, 0);
+        break;
       case eStartup:
         KillTimer(nId);
         break;

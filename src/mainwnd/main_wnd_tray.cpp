@@ -9,6 +9,7 @@
 #include "mainwnd/timer_rules.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
+#include "updateres.h"
 #include "shell/resourcestrings.h"
 #include "version.h"
 
@@ -126,7 +127,12 @@ void CPhonaroDlg::AddCallMenuItems(CMenu& menu) {
 }
 
 LRESULT CPhonaroDlg::OnUpdateNoticeClick(WPARAM wParam, LPARAM) {
-  if (wParam == WM_LBUTTONUP) ShowMainWindow();
+  if (wParam != WM_LBUTTONUP) return 0;
+  ShowMainWindow();
+  if (HasCallRows())
+    ::MessageBoxA(m_hWnd, LoadResourceString(IDS_UPDATE_AFTER_CALLS), "", MB_OK);
+  else
+    StartLiveUpdate("LiveUpdate invoked from popup-balloon", IShellPort::kUpdateModeNoticeClick, KernelUserName());
   return 0;
 }
 

@@ -252,7 +252,7 @@ TEST_F(Reports, VersionRequestOnDemandAnswersTheWindow) {
     pAnswer = reinterpret_cast<TCodeText*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
   }
   ASSERT_NE(nullptr, pAnswer);
-  EXPECT_EQ(kVersionAnswerSucceeded | kVersionAnswerNewer, pAnswer->nCode);
+  EXPECT_EQ(IShellPort::kVersionAnswerSucceeded | IShellPort::kVersionAnswerNewer, pAnswer->nCode);
   delete pAnswer;
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 60000));
   CloseHandle(hThread);

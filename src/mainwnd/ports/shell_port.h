@@ -4,6 +4,7 @@
 // the main window; without it the window does without them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class IShellPort {
@@ -20,7 +21,23 @@ class IShellPort {
   virtual void StopUpdateCheck() = 0;
   // One version request on demand (mode 2 for the user's own check): the
   // answer comes to the window as nMessage with a new'd TCodeText whose
-  // code holds 1 for success and 2 for a newer version. The returned thread
-  // handle (null when none started) is the caller's to wait for and close.
+  // code holds the flags below and whose text is the request's error text.
+  // The returned thread handle (null when none started) is the caller's to
+  // wait for and close.
+  enum : int32_t { kVersionAnswerSucceeded = 0x001, kVersionAnswerNewer = 0x100 };
+  // The modes of a request or live update: the background check, the
+  // user's own check, a click on the update notice.
+  enum : unsigned { kUpdateModeBackground = 1, kUpdateModeUser = 2, kUpdateModeNoticeClick = 3 };
   virtual void* StartVersionRequest(void* hWnd, unsigned nMessage, unsigned nMode) = 0;
+
+  // What a live update ended with, for the window to act on.
+  enum class ELiveUpdate {
+    eNotRun,             // cancelled, failed or not available
+    eRestartedElevated,  // an elevated instance was started to run it
+    eRestartNeeded,      // files were replaced that take effect on a restart
+    eFilesUpdated,       // files were replaced; language files may be newer
+  };
+  // Runs the live update (mode 2 the user's check, 3 the notice's click)
+  // over the window (an HWND) for the user.
+  virtual ELiveUpdate RunLiveUpdate(void* hParent, unsigned nMode, const char* pszUserName) = 0;
 };

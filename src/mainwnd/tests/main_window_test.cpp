@@ -20,6 +20,7 @@
 #include "kernel/system_services.h"
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
+#include "kernel/kernel_types.h"
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
@@ -89,6 +90,79 @@ class CAnsweringLogonDialog : public ILogonDialogPort {
   std::vector<int> pages;
   std::vector<std::string> shownNames;
 };
+
+// The application shell: a version request answers at once from a thread of
+// its own with the code and text it is given; live updates are recorded.
+class CAnsweringShell : public IShellPort {
+ public:
+  void ShowAbout(void*) override {}
+  void AddFirewallException() override {}
+  void StartUpdateCheck(void*, unsigned) override {}
+  void StopUpdateCheck() override {}
+  void* StartVersionRequest(void* hWnd, unsigned nMessage, unsigned nMode) override {
+    requestModes.push_back(nMode);
+    auto* pJob = new TJob{static_cast<HWND>(hWnd), nMessage, nAnswerCode, strAnswerText};
+    return CreateThread(nullptr, 0, Answer, pJob, 0, nullptr);
+  }
+  ELiveUpdate RunLiveUpdate(void*, unsigned nMode, const char*) override {
+    liveUpdateModes.push_back(nMode);
+    return ELiveUpdate::eNotRun;
+  }
+
+  int32_t nAnswerCode = 0;
+  CString strAnswerText;
+  std::vector<unsigned> requestModes;
+  std::vector<unsigned> liveUpdateModes;
+
+ private:
+  struct TJob {
+    HWND hWnd;
+    UINT nMessage;
+    int32_t nCode;
+    CString strText;
+  };
+  static DWORD WINAPI Answer(void* pParameter) {
+    std::unique_ptr<TJob> pJob(static_cast<TJob*>(pParameter));
+    auto* pAnswer = new TCodeText;
+    pAnswer->nCode = pJob->nCode;
+    pAnswer->strText = pJob->strText;
+    if (!SendNotifyMessageA(pJob->hWnd, pJob->nMessage, 0, reinterpret_cast<LPARAM>(pAnswer))) delete pAnswer;
+    return 0;
+  }
+};
+
+// Closes a message box over the window (a window it owns with an OK
+// button) and gives its text (its one static with a text); false while none
+// shows.
+bool CloseMessageBoxOver(HWND hOwner, std::string& text) {
+  struct TSearch {
+    HWND hOwner;
+    std::string* pText;
+    bool bFound;
+  } search{hOwner, &text, false};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        if (!IsWindowVisible(hWnd) || GetWindow(hWnd, GW_OWNER) != pSearch->hOwner || !GetDlgItem(hWnd, IDOK))
+          return TRUE;
+        EnumChildWindows(
+            hWnd,
+            [](HWND hChild, LPARAM lText) -> BOOL {
+              char szClass[16] = {}, szText[512] = {};
+              GetClassNameA(hChild, szClass, sizeof(szClass));
+              if (lstrcmpiA(szClass, "Static") != 0 || !GetWindowTextA(hChild, szText, sizeof(szText))) return TRUE;
+              *reinterpret_cast<std::string*>(lText) = szText;
+              return FALSE;
+            },
+            reinterpret_cast<LPARAM>(pSearch->pText));
+        PostMessageA(hWnd, WM_COMMAND, IDOK, 0);
+        pSearch->bFound = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.bFound;
+}
 
 // The profile key as a registry export, in the golden files' form.
 void ExportKey(HKEY hKey, const std::string& path, std::map<std::string, std::string>& sections) {
@@ -161,6 +235,7 @@ class MainWindowTest : public testing::Test {
     m_services.pSettingsHost = &m_host;
     m_services.pSystem = &m_system;
     m_services.pLogonDialog = &m_logonDialog;
+    m_services.pShell = &m_shell;
     m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
     ASSERT_TRUE(m_pWindow->CreateMainWindow());
     testkit::PumpPending();
@@ -177,6 +252,7 @@ class MainWindowTest : public testing::Test {
   CFixedDevicesHost m_host;
   CRecordingSystem m_system;
   CAnsweringLogonDialog m_logonDialog;
+  CAnsweringShell m_shell;
   TMainWindowServices m_services;
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };
@@ -583,6 +659,47 @@ TEST_F(MainWindowTest, TheHelpMenusAudioWizardOpensOnTheWindowsDevicesAndClosing
   EXPECT_EQ(settings.m_strInputDevice, "Mic");
   EXPECT_EQ(settings.m_strOutputDevice, "Speaker");
   EXPECT_EQ(settings.m_strRingDevice, "Ring");
+}
+
+// The user's update check: the request goes out in the user's mode while
+// the busy box shows; its answer closes the box and says there is nothing
+// new, tells the server's error, or starts the live update. The request's
+// thread is then let go, so the next check starts a new one.
+TEST_F(MainWindowTest, TheUsersUpdateCheckShowsTheAnswerOrStartsTheLiveUpdate) {
+  struct TCase {
+    int32_t nCode;
+    const char* pszError;
+    const char* pszMessage;  // the message box's text; null: none, a live update
+  } const cases[] = {
+      {IShellPort::kVersionAnswerSucceeded, "", "No updates available"},
+      {0, "The server did not answer", "Error connecting to the versionserver\r\nError: The server did not answer"},
+      {IShellPort::kVersionAnswerSucceeded | IShellPort::kVersionAnswerNewer, "", nullptr},
+      {IShellPort::kVersionAnswerNewer, "refused", "Error connecting to the versionserver\r\nError: refused"},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(i);
+    m_shell.nAnswerCode = c.nCode;
+    m_shell.strAnswerText = c.pszError;
+    m_shell.liveUpdateModes.clear();
+    std::string shown;
+    testkit::CUiScript script;
+    if (c.pszMessage) {
+      script.Then([&shown, this] { return CloseMessageBoxOver(m_pWindow->m_hWnd, shown); });
+      script.Start();
+    }
+    m_pWindow->SendMessage(WM_COMMAND, ID_CHECK_FOR_UPDATE);
+    testkit::PumpPending();
+    EXPECT_EQ(m_shell.requestModes.size(), i + 1);
+    EXPECT_EQ(m_shell.requestModes.back(), IShellPort::kUpdateModeUser);
+    if (c.pszMessage) {
+      EXPECT_FALSE(script.TimedOut());
+      EXPECT_EQ(shown, c.pszMessage);
+      EXPECT_TRUE(m_shell.liveUpdateModes.empty());
+    } else {
+      EXPECT_EQ(m_shell.liveUpdateModes, std::vector<unsigned>{IShellPort::kUpdateModeUser});
+    }
+  }
 }
 
 TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {
