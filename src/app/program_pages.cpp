@@ -37,9 +37,71 @@ CString ListSeparator() {
   return CString(szSeparator[0]);
 }
 
+// The active calls page's view of the kernel's calls: the kernel's own
+// answers, with the texts it keeps in out parameters returned.
+class CKernelActiveCalls final : public IActiveCallsKernel {
+ public:
+  explicit CKernelActiveCalls(CKernel& kernel) : m_kernel(kernel) {}
+
+  int32_t GetObjectKind(int32_t nId) override { return m_kernel.GetObjectKind(nId); }
+  bool GetCallGroupId(int32_t nId, int32_t& nGroupId) override { return m_kernel.GetCallGroupId(nId, nGroupId); }
+  bool GetClick2CallNumbers(int32_t nId, CString& strA, CString& strB) override {
+    return m_kernel.GetClick2CallNumbers(nId, strA, strB);
+  }
+  bool GetPeerUserName(int32_t nId, CString& strName) override { return m_kernel.GetPeerUserName(nId, strName); }
+  bool GetCallNumberAndName(int32_t nId, CString& strNumber, CString& strName) override {
+    return m_kernel.GetCallNumberAndName(nId, strNumber, strName);
+  }
+  CString GetStateText(int32_t nId) override { return m_kernel.GetStateText(nId); }
+  CString GetDurationText(int32_t nId) override {
+    CString strText;
+    m_kernel.GetDurationText(nId, strText);
+    return strText;
+  }
+  CString GetChargeText(int32_t nId) override {
+    CString strText;
+    m_kernel.GetCallChargeText(nId, strText);
+    return strText;
+  }
+  CString GetTimeText(int32_t nId) override {
+    CString strText;
+    m_kernel.GetDateText(nId, strText, 1);
+    return strText;
+  }
+  // The kernel keeps no usual price to compare with.
+  CString GetComparisonText(int32_t) override { return CString(); }
+  CString GetCallDisplayName(int32_t nId) override { return m_kernel.GetCallDisplayName(nId); }
+  int32_t GetCallType(int32_t nId) override { return m_kernel.GetCallType(nId); }
+  bool IsCallActive(int32_t nId) override { return m_kernel.IsCallActive(nId); }
+  bool IsCallOnHold(int32_t nId) override { return m_kernel.IsCallOnHold(nId); }
+  bool IsCallRinging(int32_t nId, int32_t& nDirection) override { return m_kernel.IsCallRinging(nId, nDirection); }
+  bool IsCallSettingUp(int32_t nId) override {
+    int32_t nDirection = 0;
+    return m_kernel.IsCallSettingUp(nId, nDirection);
+  }
+  bool IsCallEstablished(int32_t nId) override { return m_kernel.IsCallEstablished(nId); }
+  bool IsCallInConference(int32_t nId) override { return m_kernel.IsCallInConference(nId); }
+  int32_t GetConnectedCallId() override { return m_kernel.GetConnectedCallId(); }
+  bool GetCallLevels(int32_t nId, float afLevels[4]) override { return m_kernel.GetCallLevels(nId, afLevels); }
+  void HoldCall(int32_t nId, bool bHold) override { m_kernel.HoldCall(nId, bHold, 0); }
+  void HangupCall(int32_t nId, const CString& strReason, int32_t nEndCause, int32_t nCleanupDelayMs) override {
+    m_kernel.HangupCall(nId, strReason, nEndCause, nCleanupDelayMs);
+  }
+  void AddToConference(int32_t nId) override { m_kernel.AddCallToConference(nId); }
+  void RemoveFromConference(int32_t nId) override { m_kernel.RemoveCallFromConference(nId); }
+  void SetCallOtherPartyName(int32_t nId, const CString& strName) override {
+    m_kernel.SetCallOtherPartyName(nId, strName);
+  }
+
+ private:
+  CKernel& m_kernel;
+};
+
 }  // namespace
 
-CProgramPages::CProgramPages(CKernel& kernel) : m_kernel(kernel) {
+CProgramPages::CProgramPages(CKernel& kernel)
+    : m_kernel(kernel), m_pActiveCalls(std::make_unique<CKernelActiveCalls>(kernel)) {
+  m_services.pActiveCalls = m_pActiveCalls.get();
   BindStart();
   // The contacts page joins several recipients with the separator the SMS
   // page and its hand-over split at.

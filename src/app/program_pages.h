@@ -1,9 +1,11 @@
-// The pages' services that reach the kernel's stores: contacts, groups and
-// the most-used list for the contacts page; the logon state, the auto-logon
-// request and the link opener for the start page. The main window adds
-// what is its own (the dial box, calls, pages, message boxes) when it makes
-// the pages.
+// The pages' services that reach the kernel: contacts, groups and the
+// most-used list for the contacts page; the calls for the active calls
+// page; the logon state, the auto-logon request and the link opener for the
+// start page. The main window adds what is its own (the dial box, calls,
+// pages, message boxes) when it makes the pages.
 #pragma once
+
+#include <memory>
 
 #include "pages/main_window_pages.h"
 
@@ -22,5 +24,6 @@ class CProgramPages {
   void BindContacts();
 
   CKernel& m_kernel;
+  std::unique_ptr<IActiveCallsKernel> m_pActiveCalls;
   TMainWindowPageServices m_services;
 };

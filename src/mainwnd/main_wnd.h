@@ -172,6 +172,8 @@ class CPhonaroDlg : public CSkinDialog {
   void SetStartPageNotice(const CString& strUserName, const CString& strText, int32_t nAction);
   void SetPagesContactCount(int32_t nTotal, int32_t nOnline);
   void ClearPagesLists();
+  // The user's most-used destinations, read afresh, in their group.
+  void LoadPagesMostUsed(const CString& strUserName);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
@@ -407,7 +409,9 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
   bool m_bFreeTrialSms = true;
-  DWORD m_dwLastCallButtonTick = GetTickCount();
+  // The last call-button press, for dropping a second press within 2000 ms;
+  // it starts that far back, so the first press counts however soon it comes.
+  DWORD m_dwLastCallButtonTick = GetTickCount() - 2000;
   CContact m_ownProfile;
   int32_t m_nOwnStatus = 2;
   int32_t m_nCurrentPage = ePageNone;

@@ -216,6 +216,7 @@ void CMainWndCallParts::SetAddCreditsLink(const CString& strUserName) { m_window
 void CMainWndCallParts::LoadUserLists(const CString& strUserName) {
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(strUserName);
+  m_window.LoadPagesMostUsed(strUserName);
   if (m_pHistory) m_pHistory->OnLoggedOn(strUserName);
 }
 void CMainWndCallParts::ClearUserLists() {
@@ -316,6 +317,7 @@ bool CMainWndCallParts::HasCallRow(int32_t nId) {
   return false;
 }
 void CMainWndCallParts::RemoveCallRow(int32_t nId) {
+  RemoveActiveCallsPageRow(nId);
   for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
     if (*it == nId) {
       m_rows.erase(it);

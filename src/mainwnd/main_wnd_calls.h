@@ -128,9 +128,9 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   TCallViewSettings CallViewSettings() override;
   bool HasCallRow(int32_t nId) override;
   int32_t GetCallRowCount() override { return int32_t(m_rows.size()); }
-  void AddCallRow(int32_t nId) override { m_rows.push_back(nId); }
+  void AddCallRow(int32_t nId) override;
   void RemoveCallRow(int32_t nId) override;
-  void UpdateCallRow(int32_t) override {}
+  void UpdateCallRow(int32_t nId) override;
   int32_t GetCurrentPage() override;
   bool IsActiveCallsTabAutoHidden() override { return false; }
   void ShowActiveCallsTab(bool) override {}
@@ -274,13 +274,14 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void TakeUserName();
   void GiveUserName();
   std::unique_ptr<CCall> NewCall(bool bQuiet);
+  void RemoveActiveCallsPageRow(int32_t nId);
 
   CPhonaroDlg& m_window;
   CKernel* m_pKernel;
   ICallKernel* m_pCallKernel;
   CHistoryHandover* m_pHistory;
   CServerMessageRouter* m_pMessages;
-  // The active-calls page's rows, kept here until the page exists.
+  // The calls with a row on the active calls page.
   std::vector<int32_t> m_rows;
   std::vector<std::unique_ptr<ITonePlayer>> m_players;
   class CPcRinger;

@@ -1,6 +1,7 @@
 // The main window's own commands: page switching, bringing the window
 // forward and hiding it, the dial box, the window buttons and messages.
 #include "base/textutils.h"
+#include "base/usersettings.h"
 #include "dialogs/select_number_dlg.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
@@ -482,4 +483,51 @@ void CMainWndCallParts::ClearContactList() { m_window.ClearPagesLists(); }
 
 void CMainWndCallParts::UpdateStartBalance(const CVoipSignalingMessageV2::TDateTime* pDate) {
   m_window.UpdateStartPageAccount(m_accountInfo.Info(), pDate);
+}
+
+// ---- The active calls page's rows ---------------------------------------------
+
+namespace {
+
+CChildDlgActiveCalls* ActiveCallsPage(CPhonaroDlg& window) {
+  CMainWindowPages* pPages = window.Pages();
+  return pPages && pPages->ActiveCalls().GetSafeHwnd() ? &pPages->ActiveCalls() : nullptr;
+}
+
+}  // namespace
+
+void CMainWndCallParts::AddCallRow(int32_t nId) {
+  m_rows.push_back(nId);
+  if (CChildDlgActiveCalls* pPage = ActiveCallsPage(m_window)) pPage->AddCall(nId);
+}
+
+void CMainWndCallParts::UpdateCallRow(int32_t nId) {
+  if (CChildDlgActiveCalls* pPage = ActiveCallsPage(m_window)) pPage->UpdateCall(nId);
+}
+
+void CMainWndCallParts::RemoveActiveCallsPageRow(int32_t nId) {
+  if (CChildDlgActiveCalls* pPage = ActiveCallsPage(m_window)) pPage->RemoveCall(nId);
+}
+
+// ---- The most-used group at log-on ---------------------------------------------
+
+void CPhonaroDlg::LoadPagesMostUsed(const CString& strUserName) {
+  if (!m_pKernel) return;
+  CMostUsedContacts& mostUsed = m_pKernel->GetMostUsed();
+  mostUsed.RemoveAll();
+  mostUsed.LoadForUser();
+  if (!m_pPages || !m_pPages->Contacts().GetSafeHwnd()) return;
+  bool bShow = true;
+  int nMaximum = 10;
+  CUserSettings settings(nullptr);
+  if (settings.Load(strUserName)) {
+    bShow = settings.GetShowMostUsedContactList();
+    nMaximum = settings.GetMaxMostUsedContactListItems();
+  }
+  CChildDlgContacts& contacts = m_pPages->Contacts();
+  contacts.ShowMostUsed(bShow, nMaximum);
+  TMostUsedPosition position;
+  TMostUsedEntry entry;
+  for (bool bFound = mostUsed.GetFirst(position, entry); bFound; bFound = mostUsed.GetNext(position, entry))
+    contacts.UpdateMostUsed(entry.destination, entry.nDestinationType);
 }

@@ -41,7 +41,7 @@ class IActiveCallsKernel {
   virtual bool GetCallLevels(int32_t nId, float afLevels[4]) = 0;
 
   virtual void HoldCall(int32_t nId, bool bHold) = 0;
-  virtual void HangupCall(int32_t nId, const CString& strReason, int32_t nEndCause, int32_t nCode) = 0;
+  virtual void HangupCall(int32_t nId, const CString& strReason, int32_t nEndCause, int32_t nCleanupDelayMs) = 0;
   virtual void AddToConference(int32_t nId) = 0;
   virtual void RemoveFromConference(int32_t nId) = 0;
   virtual void SetCallOtherPartyName(int32_t nId, const CString& strName) = 0;

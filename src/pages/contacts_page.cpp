@@ -195,6 +195,12 @@ void CChildDlgContacts::UpdateMostUsed(const CString& strDestination, int32_t nT
   RefreshList();
 }
 
+void CChildDlgContacts::ShowMostUsed(bool bShow, int nMaximum) {
+  CContactListModel& model = m_pList->Model();
+  model.CreateMostUsedGroup();
+  model.ShowMostUsedGroup(bShow, nMaximum);
+}
+
 void CChildDlgContacts::RefreshList() { m_pList->Model().SortItems(m_contacts.fnSortMethod ? m_contacts.fnSortMethod() : 1); }
 
 void CChildDlgContacts::OnListItemChanged(NMHDR* pHeader, LRESULT* pResult) {

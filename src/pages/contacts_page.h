@@ -111,6 +111,9 @@ class CChildDlgContacts : public CPageBase {
   void RefreshList();
   // Adds or refreshes the destination's row in the most-used group.
   void UpdateMostUsed(const CString& strDestination, int32_t nType, bool* pAdded = nullptr);
+  // Makes the most-used group when missing and shows or hides it, keeping
+  // at most nMaximum entries.
+  void ShowMostUsed(bool bShow, int nMaximum);
   // The Insert key: the add-contact dialog for the selected row's group.
   void OnAddContact();
   // The Delete key: deletes the selected contacts or group after asking;

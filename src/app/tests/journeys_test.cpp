@@ -196,10 +196,12 @@ class Journey : public testing::Test {
     return AnswerExitQuestion();
   }
 
-  bool AnswerExitQuestion() {
+  bool AnswerExitQuestion() { return AnswerQuestion(PHONARO_PRODUCT_NAME " - Exit application"); }
+
+  // Waits for the program's box of that title and answers it with OK.
+  bool AnswerQuestion(const char* pszTitle) {
     auto& process = m_program.Process();
-    HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(),
-                                                   PHONARO_PRODUCT_NAME " - Exit application", testkit::kDeadlineMs);
+    HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(), pszTitle, testkit::kDeadlineMs);
     return hQuestion && PostMessageA(hQuestion, WM_COMMAND, IDOK, 0);
   }
 
@@ -435,11 +437,7 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   // With two calls and none chosen, the red button asks whether to end
   // them all; OK does.
   ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
-  auto& process = m_program.Process();
-  HWND hQuestion =
-      testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
-  ASSERT_NE(nullptr, hQuestion) << "no question about ending all calls";
-  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(AnswerQuestion(PHONARO_PRODUCT_NAME)) << "no question about ending all calls";
   EXPECT_TRUE(WaitForStatus(nSecond, "FINISHED", nFrom));
   EXPECT_TRUE(WaitForStatus(nFirst, "FINISHED", nFrom));
   EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
@@ -460,11 +458,7 @@ TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
   m_program.SaveScreenshot("journey-sms");
   ASSERT_TRUE(PostMessageA(GetDlgItem(hSms, kSmsSend), BM_CLICK, 0, 0));
   // Without an own mobile number the page asks whether to send anyway.
-  auto& process = m_program.Process();
-  HWND hQuestion =
-      testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
-  ASSERT_NE(nullptr, hQuestion) << "no question about the sender";
-  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(AnswerQuestion(PHONARO_PRODUCT_NAME)) << "no question about the sender";
 
   for (const char* pszNumber : {"to +31611111111", "to +31622222222"})
     EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request 1", pszNumber, "text Dinner at eight"})) << pszNumber;

@@ -297,6 +297,10 @@ TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
     KeepScreenshot(hWnd, "page-dialpad-no-call.png");
     ADD_FAILURE() << "the call button's call did not reach the operator";
   }
+  // The active calls page shows the call.
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1056, 0));
+  settled();
+  KeepScreenshot(hWnd, "page-activecalls.png");
 
   // The SMS page sends its text to the number typed as its recipient.
   ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1054, 0));

@@ -9,21 +9,19 @@
 
 namespace {
 
-struct TCallText {
-  uint32_t nId;
-  const char* pszEnglish;
-};
-
-const TCallText kCallTexts[] = {
-#define CALL_STRING(id, text) {id, text},
-#include "calls/call_string_list.h"
-#undef CALL_STRING
-};
+// The calls' ids all lie below this.
+constexpr uint32_t kIdLimit = 4096;
 
 TEST(SystemCallTexts, EveryCallTextReadsInEnglishAndAnUnknownIdStaysEmpty) {
   CSystemCallTexts texts;
-  for (const TCallText& text : kCallTexts)
-    EXPECT_EQ(std::string(text.pszEnglish), texts.LoadString(text.nId).GetString()) << "string " << text.nId;
+  int nTexts = 0;
+  for (uint32_t nId = 0; nId < kIdLimit; ++nId) {
+    const char* pszEnglish = CallStringEnglish(nId);
+    if (!pszEnglish) continue;
+    ++nTexts;
+    EXPECT_EQ(std::string(pszEnglish), texts.LoadString(nId).GetString()) << "string " << nId;
+  }
+  EXPECT_GT(nTexts, 100) << "the calls' list was not found";
   EXPECT_EQ(std::string(), texts.LoadString(65000).GetString());
 }
 

@@ -248,6 +248,18 @@ class MainWindowTest : public testing::Test {
     }
   }
 
+  // Opens the window's options sheet while the script drives it. A sheet
+  // that stays open past the script's minute is cancelled, so a fault fails
+  // the test instead of hanging it.
+  void RunOptionsSheet(testkit::CUiScript& script) {
+    script.Start();
+    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
+    });
+    m_pWindow->ShowOptions(-1);
+    KillTimer(nullptr, nWatchdog);
+  }
+
   CAppProfile m_profile{App()};
   CFixedDevicesHost m_host;
   CRecordingSystem m_system;
@@ -453,14 +465,7 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
           PostMessageA(hSheet, WM_COMMAND, bOk ? IDOK : IDCANCEL, 0);
           return true;
         });
-    script.Start();
-    // A sheet that stays open past the script's minute is cancelled, so a
-    // fault fails the test instead of hanging it.
-    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
-    });
-    m_pWindow->ShowOptions(-1);
-    KillTimer(nullptr, nWatchdog);
+    RunOptionsSheet(script);
     ASSERT_TRUE(script.Finished()) << "step " << script.FailedStep();
     EXPECT_EQ(settings.m_nAwayMinutes, bOk ? 17 : 5);
     EXPECT_EQ(settings.m_nNotAvailableMinutes, 25);
@@ -538,12 +543,7 @@ TEST_F(MainWindowTest, ThePrivacyPageOffersClearingOnlyTheAccountsOwnChatHistori
       PostMessageA(hSheet, WM_COMMAND, IDCANCEL, 0);
       return true;
     });
-    script.Start();
-    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
-    });
-    m_pWindow->ShowOptions(-1);
-    KillTimer(nullptr, nWatchdog);
+    RunOptionsSheet(script);
     ASSERT_TRUE(script.Finished()) << "step " << script.FailedStep();
     EXPECT_EQ(bEnabled, bHistory);
   }

@@ -220,8 +220,9 @@ TEST_F(ContactsPage, CallingByKind) {
 
 TEST_F(ContactsPage, MostUsedRowsFollowTheListAndTheStore) {
   CContactListModel& model = m_pPage->GetList().Model();
-  model.CreateMostUsedGroup();
-  model.ShowMostUsedGroup(true, 10);
+  m_pPage->ShowMostUsed(true, 10);
+  ASSERT_NE(nullptr, model.GetMostUsedGroup());
+  EXPECT_TRUE(model.GetMostUsedGroup()->bVisible);
   TMostUsedEntry entry;
   entry.nUseCount = 3;
   m_mostUsed["+4930999/0"] = entry;
