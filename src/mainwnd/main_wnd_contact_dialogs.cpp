@@ -13,6 +13,7 @@
 #include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/taken_payload.h"
 #include "p2p/p2p_session.h"
@@ -221,6 +222,8 @@ void CMainWndContactDialogs::Retranslate() {
 // ---- The window's handlers ---------------------------------------------------------------
 
 LRESULT CPhonaroDlg::OnAddContactResult(WPARAM wParam, LPARAM lParam) {
+  if (m_pImportParts && LOWORD(wParam) == 0 && lParam)
+    m_pImportParts->OfferAddedContact(*reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));
   if (m_pContactDialogParts)
     m_pContactDialogParts->OnAddContactResult(wParam, lParam);
   else
