@@ -192,4 +192,21 @@ long CallIdOf(const std::string& strText) {
   return pEnd == strText.c_str() + 5 ? -1 : nId;
 }
 
+HWND FindControl(HWND hWnd, int nId) {
+  struct TSearch {
+    int nId;
+    HWND hFound;
+  } search = {nId, nullptr};
+  EnumChildWindows(
+      hWnd,
+      [](HWND hChild, LPARAM lParam) {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        if (GetDlgCtrlID(hChild) != pSearch->nId) return TRUE;
+        pSearch->hFound = hChild;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
 }  // namespace programtest

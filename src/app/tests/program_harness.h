@@ -111,4 +111,8 @@ class CProgramUnderTest {
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
 
+// The control with the id among the window's descendants (the pages of a
+// dialog included); null when there is none.
+HWND FindControl(HWND hWnd, int nId);
+
 }  // namespace programtest
