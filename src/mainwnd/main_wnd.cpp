@@ -16,6 +16,7 @@
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
+#include "voice/devices/mixer_volume.h"
 #include "mainwndres.h"
 #include "version.h"
 
@@ -42,6 +43,10 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_WM_KEYDOWN()
   ON_WM_PAINT()
   ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+  ON_WM_INITMENUPOPUP()
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
+  ON_MESSAGE(MM_MIXM_CONTROL_CHANGE, OnMixerControlChange)
   ON_REGISTERED_MESSAGE(g_nAudioDeviceChange, OnAudioDeviceChange)
   ON_WM_TIMER()
   ON_MESSAGE(kKickIdle, OnKickIdle)
@@ -208,6 +213,7 @@ void CPhonaroDlg::OnDestroy() {
   }
   if (m_hIcon) DestroyIcon(m_hIcon);
   m_hIcon = nullptr;
+  m_pVolume.reset();  // closes the mixer
   CSkinDialog::OnDestroy();
   StopShellServices();
 }

@@ -47,6 +47,7 @@ class CServerMessageRouter;
 class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
+class CMixerVolume;
 struct TDialKey;
 struct TAccountInfo;
 struct TSmsOptions;
@@ -128,6 +129,12 @@ class CPhonaroDlg : public CSkinDialog {
   // Settings.
   void LoadSettings();
   void SaveSettings();
+  // Binds the window's and the active-calls page's volume sliders to the
+  // output device; the slider's position becomes the device's volume.
+  void ChangeMixer(const CString& strDevice);
+  void ApplySliderVolume(CWnd* pSlider);
+  // The output device of the pair in use (speaker phone or the usual one).
+  const CString& OutputDeviceInUse() const;
   // Safe on any thread.
   CString GetAccountPassword();
   void SetAccountPassword(CString& strPassword);
@@ -232,6 +239,10 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
   LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+  void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  void OnHScroll(UINT nCode, UINT nPos, CWnd* pScrollBar);
+  void OnVScroll(UINT nCode, UINT nPos, CWnd* pScrollBar);
+  LRESULT OnMixerControlChange(WPARAM wParam, LPARAM lParam);
   // Registered messages.
   LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
   LRESULT OnSecondApplicationStart(WPARAM wParam, LPARAM lParam);
@@ -388,6 +399,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndImportParts> m_pImportParts;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
   std::unique_ptr<CMainWindowPages> m_pPages;
+  std::unique_ptr<CMixerVolume> m_pVolume;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
   std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;

@@ -3,6 +3,7 @@
 #include "calls/call.h"
 #include "calls/call_conference.h"
 #include "calls/call_kernel_host.h"
+#include "calls/call_payloads.h"
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
 #include "calls/server_message_router.h"
@@ -32,18 +33,6 @@ constexpr UINT kDialTonesDoneMessage = MainWindowMessages::kDialTonesDone;
 constexpr UINT kVerificationOfferMessage = MainWindowMessages::kVerificationOffer;
 constexpr int32_t kEndLocationUser = 8000;
 constexpr int32_t kAutomaticHold = 1;
-
-// The heap objects of the calls' and click-to-calls' messages.
-void DeleteCallPayload(int32_t nCode, intptr_t lParam) {
-  if (nCode == eCallCodeToHistoryCopy)
-    delete reinterpret_cast<CCall*>(lParam);
-  else if (CallCodeCarriesText(nCode))
-    delete reinterpret_cast<CString*>(lParam);
-}
-
-void DeleteClick2CallPayload(int32_t nCode, intptr_t lParam) {
-  if (CClick2Call::CodeCarriesText(nCode)) delete reinterpret_cast<CString*>(lParam);
-}
 
 // One of the main window's wave-out players.
 class CWaveTonePlayer final : public ITonePlayer {

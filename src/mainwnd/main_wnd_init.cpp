@@ -134,6 +134,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
     m_nInternalSkin = 0;
   }
   ApplyMainSkin(true);
+  ChangeMixer(OutputDeviceInUse());
 
   m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory,
                                                     m_services.pMessages);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "program_harness.h"
+
+#include <commctrl.h>
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
 
@@ -27,6 +29,9 @@ constexpr WPARAM kSpeakerPhoneButtonId = 1004;
 constexpr int kHistoryTab = 1055;
 constexpr int kHistoryListId = 1479;
 constexpr int kHistoryRowHeight = 50;
+// The volume sliders: the window's, and the active-calls page's.
+constexpr int kVolumeSliderId = 1293;
+constexpr int kActiveCallsVolumeSliderId = 1293;
 
 class ProgramCalls : public ::testing::Test {
  protected:
@@ -183,10 +188,33 @@ TEST_F(ProgramCalls, TheSpeakerPhoneButtonSwitchesTheDevicesDuringACall) {
       if (lines[i].nCommand == 0 && lines[i].strText.rfind("AUDIO_OUT", 0) == 0) ++nCount;
     return nCount;
   };
+  // The volume sliders of the window and of the active-calls page are
+  // bound to the output device in use and show one volume.
+  const HWND hWindowSlider = GetDlgItem(m_program.Window(), kVolumeSliderId);
+  ASSERT_NE(nullptr, hWindowSlider);
+  EXPECT_TRUE(IsWindowEnabled(hWindowSlider));
+  HWND hPageSlider = nullptr;
+  for (HWND hPage = GetWindow(m_program.Window(), GW_CHILD); hPage && !hPageSlider;
+       hPage = GetWindow(hPage, GW_HWNDNEXT))
+    hPageSlider = GetDlgItem(hPage, kActiveCallsVolumeSliderId);
+  ASSERT_NE(nullptr, hPageSlider);
+  EXPECT_TRUE(IsWindowEnabled(hPageSlider));
+  EXPECT_EQ(SendMessageA(hWindowSlider, TBM_GETPOS, 0, 0), SendMessageA(hPageSlider, TBM_GETPOS, 0, 0));
+  // The window's slider moved sets the device's volume.
+  const LRESULT nVolume = SendMessageA(hWindowSlider, TBM_GETPOS, 0, 0) == 40 ? 60 : 40;
+  SendMessageTimeoutA(hWindowSlider, TBM_SETPOS, TRUE, nVolume, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(m_program.Window(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(hWindowSlider), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+
   for (size_t nPress = 1; nPress <= 2; ++nPress) {
     ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kSpeakerPhoneButtonId, 0));
     EXPECT_TRUE(testkit::WaitUntil([&] { return countDeviceNotices() == nPress; })) << "press " << nPress;
   }
+  // Each press bound the sliders to the pair now in use anew; both show
+  // the volume the slider set.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return SendMessageA(hPageSlider, TBM_GETPOS, 0, 0) == nVolume; }))
+      << SendMessageA(hPageSlider, TBM_GETPOS, 0, 0);
+  EXPECT_EQ(nVolume, SendMessageA(hWindowSlider, TBM_GETPOS, 0, 0));
   // The window answers a call's status with a notification.
   const size_t nAsked = m_program.ApiLines().size();
   m_program.Send("GET CALL " + std::to_string(nCallId) + " STATUS");

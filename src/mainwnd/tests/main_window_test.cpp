@@ -302,6 +302,28 @@ TEST_F(MainWindowTest, OpensSkinnedWithItsMenuAndStaysOpenOnEnterAndEscape) {
   EXPECT_FALSE(m_profile.ReadNumber("VersionInfo", PHONARO_PRODUCT_VERSION_TEXT, nCount));
 }
 
+// A menu about to open is updated item by item: logged off, the own
+// profile is greyed, and a submenu entry whose first item nothing handles
+// is disabled.
+TEST_F(MainWindowTest, MenusAboutToOpenTakeTheStateTheirHandlersGive) {
+  HMENU hMenu = ::GetMenu(m_pWindow->m_hWnd);
+  ASSERT_NE(hMenu, nullptr);
+  auto stateAt = [](HMENU hPopup, UINT nPosition) { return GetMenuState(hPopup, nPosition, MF_BYPOSITION); };
+  HMENU hFile = GetSubMenu(hMenu, 0);
+  HMENU hView = GetSubMenu(hMenu, 1);
+  ASSERT_TRUE(hFile && hView);
+  ASSERT_EQ(0u, GetMenuState(hFile, ID_PERSONAL_PROFILE, MF_BYCOMMAND) & MF_GRAYED);
+  m_pWindow->SendMessage(WM_INITMENUPOPUP, WPARAM(hFile), MAKELPARAM(0, FALSE));
+  EXPECT_NE(0u, GetMenuState(hFile, ID_PERSONAL_PROFILE, MF_BYCOMMAND) & MF_GRAYED);
+
+  // Sort Contacts: its items have no handlers yet.
+  UINT nSort = 0;
+  while (nSort < UINT(GetMenuItemCount(hView)) && !GetSubMenu(hView, int(nSort))) ++nSort;
+  ASSERT_LT(nSort, UINT(GetMenuItemCount(hView)));
+  m_pWindow->SendMessage(WM_INITMENUPOPUP, WPARAM(hView), MAKELPARAM(1, FALSE));
+  EXPECT_NE(0u, stateAt(hView, nSort) & MF_GRAYED);
+}
+
 TEST_F(MainWindowTest, SettingsRoundTripThroughTheRegistryAsTheGoldenExportSays) {
   // The empty profile's defaults, saved.
   m_pWindow->SaveSettings();
