@@ -33,6 +33,7 @@ class CKernel;
 class CKernelSessionHost;
 class CMainWndChats;
 class CMainWndContactDialogs;
+class CMainWndLanguage;
 class CMainExitSteps;
 class CMainWndApiParts;
 class CVoipApiServer;
@@ -215,6 +216,14 @@ class CPhonaroDlg : public CSkinDialog {
   // making it when there is none.
   void OpenChat(const CString& strUserName, bool bSupport);
 
+  // Languages (main_wnd_language.cpp): every open window shown again in
+  // the program-wide set's language; the Select Language menu built from
+  // the language list; a custom language file made the active language
+  // (false, with a message, when it cannot be read).
+  void TranslateMainWindow();
+  void BuildLanguageMenu();
+  bool LoadCustomLanguage(const CString& strPath);
+
  protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -331,6 +340,12 @@ class CPhonaroDlg : public CSkinDialog {
   bool RunLogonDialogAndKeep(ILogonDialogPort::EPage ePage, bool bOwnTaskbarButton, CString& strUserName,
                              CString& strPassword);
   void OnSpeakerPhone();
+  // The Select Language menu and the language editor's command.
+  void OnSelectLanguage(UINT nId);
+  void OnUpdateSelectLanguage(CCmdUI* pCmdUI);
+  void OnLoadCustomLanguage();
+  void OnEditLanguageFile();
+  void OnUpdateEditLanguageFile(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
@@ -397,6 +412,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The import wizards and the readers of other programs' contacts.
   std::unique_ptr<CMainWndImportParts> m_pImportParts;
+  // The language list and the language editor's owner.
+  std::unique_ptr<CMainWndLanguage> m_pLanguage;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
