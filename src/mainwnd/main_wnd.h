@@ -175,6 +175,13 @@ class CPhonaroDlg : public CSkinDialog {
   void ClearPagesLists();
   // The user's most-used destinations, read afresh, in their group.
   void LoadPagesMostUsed(const CString& strUserName);
+  // The history page (main_wnd_history.cpp): the user's history loaded at
+  // log-on (false without the page), emptied at log-off, and rows for what
+  // the hand-overs put into the kernel's history store.
+  bool LoadPagesHistory();
+  void ClearPagesHistory();
+  void ShowPagesHistoryAdditions();
+  void OnPagesHistoryMessage(int32_t nCode, const CVoipSignalingMessageV2* pMessage);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
@@ -375,6 +382,9 @@ class CPhonaroDlg : public CSkinDialog {
   // Makes the pages as views of the window, before its skin is loaded.
   void CreatePages();
   void BindWindowPageServices(TMainWindowPageServices& services);
+  void BindHistoryPageServices(THistoryPageServices& history);
+  // The history page once it has its window; else null.
+  CChildDlgHistory* HistoryPage();
   // The contacts page's send-contacts and message-history commands.
   void BindContactDialogServices(TContactsPageServices& contacts);
   void LoadPagesSkin();
