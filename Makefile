@@ -1,6 +1,7 @@
 # The two commands of the project, and a few more for its developers.
 #
-#   make test    install what is missing, check the layers (src/layers.txt),
+#   make test    install what is missing, check the layers (src/layers.txt)
+#                and that no resource id is given twice,
 #                build host, win and win32, run every test
 #   make run     build win and start the program under Wine
 #   make bench   build and run the benchmarks (optimised host build, and the
@@ -20,6 +21,7 @@ setup:
 
 test: setup
 	@scripts/check-layers
+	@scripts/check-resources
 	@scripts/build host win
 	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests win32
 

@@ -9,7 +9,7 @@ struct TEntry {
 
 const TEntry kEntries[] = {
 #define CALL_STRING(id, text) {id, text},
-#include "calls/call_string_list.h"
+#include "calls/call_string_list.inc"
 #undef CALL_STRING
 };
 

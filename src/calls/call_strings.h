@@ -1,5 +1,5 @@
 // The string-table ids that calls, click-to-calls and SMS name in their
-// code (call_string_list.h gives every id with its English text), and the
+// code (call_string_list.inc gives every id with its English text), and the
 // English text of an id for builds without the program's string table.
 #pragma once
 

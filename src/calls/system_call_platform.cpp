@@ -4,13 +4,11 @@
 #include <mmsystem.h>
 
 #include "base/fileversion.h"
-#include "calls/call_strings.h"
 #include "calls/system_call_channels.h"
 #include "calls/sms_delivery_xml.h"
 #include "calls/system_call_engine.h"
 #include "calls/system_call_sounds.h"
 #include "shell/resourcestrings.h"
-#include "shell/translationset.h"
 
 // ---- The platform ----------------------------------------------------------------------
 
@@ -87,19 +85,10 @@ std::unique_ptr<ICallSessionKey> CSystemCallPlatform::CreateSessionKey() {
 
 // ---- The texts -------------------------------------------------------------------------
 
-// Through the program's string table, translated like every other text.
-// The calls' own texts that the table does not carry (the call states, the
-// end causes, the day words) come from the calls' English list, translated
-// the same way, so no call shows an empty text.
+// Through the program's string table, which carries the calls' own list,
+// translated like every other text.
 CString CSystemCallTexts::LoadString(uint32_t nId) {
-  CString strText = LoadResourceStringUntranslated(nId);
-  if (strText.IsEmpty()) {
-    const char* pszEnglish = CallStringEnglish(nId);
-    if (!pszEnglish) return strText;
-    strText = pszEnglish;
-  }
-  GetTranslationSet().TranslateString(strText);
-  return strText;
+  return LoadResourceString(nId);
 }
 
 // Millionths of the currency unit with 2 to 6 decimals (trailing zeros

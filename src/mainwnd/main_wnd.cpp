@@ -11,11 +11,13 @@
 #include "mainwnd/main_wnd_chats.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_import.h"
+#include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_test_call.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
+#include "voice/devices/mixer_volume.h"
 #include "mainwndres.h"
 #include "version.h"
 
@@ -42,6 +44,10 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_WM_KEYDOWN()
   ON_WM_PAINT()
   ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+  ON_WM_INITMENUPOPUP()
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
+  ON_MESSAGE(MM_MIXM_CONTROL_CHANGE, OnMixerControlChange)
   ON_REGISTERED_MESSAGE(g_nAudioDeviceChange, OnAudioDeviceChange)
   ON_WM_TIMER()
   ON_MESSAGE(kKickIdle, OnKickIdle)
@@ -121,6 +127,11 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_LOGON_OTHER_USER, OnLogonAsAnotherUser)
   ON_COMMAND(IDC_SPEAKERPHONE_BUTTON, OnSpeakerPhone)
   ON_COMMAND(ID_START_AUDIO_WIZARD, OnStartAudioWizard)
+  ON_COMMAND_RANGE(ID_LANGUAGE_ENGLISH, ID_LANGUAGE_ENGLISH + 99, OnSelectLanguage)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_LANGUAGE_ENGLISH, ID_LANGUAGE_ENGLISH + 99, OnUpdateSelectLanguage)
+  ON_COMMAND(ID_LOAD_CUSTOM_LANGUAGE, OnLoadCustomLanguage)
+  ON_COMMAND(ID_EDIT_LANGUAGE_FILE, OnEditLanguageFile)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_LANGUAGE_FILE, OnUpdateEditLanguageFile)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
@@ -134,7 +145,9 @@ CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
       m_pMessagePopup(std::make_unique<CTaskbarWnd>()),
       m_pErrorPopup(std::make_unique<CTaskbarWnd>()),
       m_pHistoryPopup(std::make_unique<CTaskbarWnd>()),
-      m_pLogonNoticePopup(std::make_unique<CTaskbarWndV2>()) {}
+      m_pLogonNoticePopup(std::make_unique<CTaskbarWndV2>()) {
+  m_pLanguage = std::make_unique<CMainWndLanguage>(*this);
+}
 
 CPhonaroDlg::~CPhonaroDlg() {
   FreeAccountPassword();
@@ -208,6 +221,7 @@ void CPhonaroDlg::OnDestroy() {
   }
   if (m_hIcon) DestroyIcon(m_hIcon);
   m_hIcon = nullptr;
+  m_pVolume.reset();  // closes the mixer
   CSkinDialog::OnDestroy();
   StopShellServices();
 }

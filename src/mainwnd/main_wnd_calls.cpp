@@ -3,6 +3,7 @@
 #include "calls/call.h"
 #include "calls/call_conference.h"
 #include "calls/call_kernel_host.h"
+#include "calls/call_payloads.h"
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
 #include "calls/server_message_router.h"
@@ -32,18 +33,6 @@ constexpr UINT kDialTonesDoneMessage = MainWindowMessages::kDialTonesDone;
 constexpr UINT kVerificationOfferMessage = MainWindowMessages::kVerificationOffer;
 constexpr int32_t kEndLocationUser = 8000;
 constexpr int32_t kAutomaticHold = 1;
-
-// The heap objects of the calls' and click-to-calls' messages.
-void DeleteCallPayload(int32_t nCode, intptr_t lParam) {
-  if (nCode == eCallCodeToHistoryCopy)
-    delete reinterpret_cast<CCall*>(lParam);
-  else if (CallCodeCarriesText(nCode))
-    delete reinterpret_cast<CString*>(lParam);
-}
-
-void DeleteClick2CallPayload(int32_t nCode, intptr_t lParam) {
-  if (CClick2Call::CodeCarriesText(nCode)) delete reinterpret_cast<CString*>(lParam);
-}
 
 // One of the main window's wave-out players.
 class CWaveTonePlayer final : public ITonePlayer {
@@ -169,6 +158,7 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
     case eNotifyQueuedMessage:
     case eNotifySmsReply:
       if (m_pMessages) m_pMessages->OnKernelNotification(nCode, pMessage);
+      m_window.OnPagesHistoryMessage(nCode, pMessage);
       break;
     case eNotifyIncomingRequest:
       if (pMessage) m_incoming.OnIncomingCall(*pMessage);
@@ -217,11 +207,13 @@ void CMainWndCallParts::LoadUserLists(const CString& strUserName) {
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(strUserName);
   m_window.LoadPagesMostUsed(strUserName);
-  if (m_pHistory) m_pHistory->OnLoggedOn(strUserName);
+  // The history page reads the user's history itself when there is one.
+  if (!m_window.LoadPagesHistory() && m_pHistory) m_pHistory->OnLoggedOn(strUserName);
 }
 void CMainWndCallParts::ClearUserLists() {
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(CString());
+  m_window.ClearPagesHistory();
   m_pKernel->GetHistoryStore().SetUserName(CString());
 }
 void CMainWndCallParts::ClearAccountInfo() {
@@ -325,10 +317,14 @@ void CMainWndCallParts::RemoveCallRow(int32_t nId) {
     }
 }
 bool CMainWndCallParts::AddCallToHistory(int32_t nCode, intptr_t lParam) {
-  return m_pHistory && m_pHistory->OnCallNotification(nCode, lParam);
+  const bool bTaken = m_pHistory && m_pHistory->OnCallNotification(nCode, lParam);
+  if (bTaken) m_window.ShowPagesHistoryAdditions();
+  return bTaken;
 }
 bool CMainWndCallParts::AddClick2CallToHistory(int32_t nId) {
-  return m_pHistory && m_pHistory->OnClick2CallNotification(CClick2Call::eCodeToHistory, nId);
+  const bool bTaken = m_pHistory && m_pHistory->OnClick2CallNotification(CClick2Call::eCodeToHistory, nId);
+  if (bTaken) m_window.ShowPagesHistoryAdditions();
+  return bTaken;
 }
 void CMainWndCallParts::SetCreditsText(const CString& strText, bool bShow) {
   if (!m_window.m_creditsText.GetSafeHwnd()) return;

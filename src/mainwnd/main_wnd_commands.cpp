@@ -74,5 +74,6 @@ void CPhonaroDlg::OnSpeakerPhone() {
   const CString& strOutput = m_bSpeakerPhone ? m_settings.m_strOutputDeviceSP : m_settings.m_strOutputDevice;
   if (m_pApiParts) m_pApiParts->NotifyAudioDevices(strInput, strOutput, m_bSpeakerPhone);
   if (m_pKernel) m_pKernel->ChangeAudioDevices(strInput, strOutput);
+  ChangeMixer(strOutput);
   if (auto* pButton = dynamic_cast<CSkinButton2*>(GetSkinWindow("SpeakerPhone"))) pButton->SetSelected(m_bSpeakerPhone);
 }

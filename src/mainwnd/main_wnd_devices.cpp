@@ -12,6 +12,7 @@ LRESULT CPhonaroDlg::OnAudioDeviceChange(WPARAM, LPARAM) {
                                                         m_services.pSettingsHost->EnumWaveOutDevices());
   if (result.bChanged) SaveSettings();
   LogLine("MUTE: ComputeChange OnMultiMediaDeviceChange [counter = %d]", 0);
+  ChangeMixer(OutputDeviceInUse());
   if (!m_pKernel || !m_pKernel->IsInitialised()) return 0;
   // The running calls move to the devices in use, once per call.
   const CString& strInput = m_bSpeakerPhone ? m_settings.m_strInputDeviceSP : m_settings.m_strInputDevice;

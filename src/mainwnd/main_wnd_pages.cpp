@@ -224,6 +224,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts)
       m_pCallParts->Calls().StartCall(nKind, strDestination, false, false, nullptr, false, bPhoneToPhone, nullptr);
   };
+  services.activeCalls.fnVolumeSlider = [this](CWnd* pSlider) { ApplySliderVolume(pSlider); };
   TContactsPageServices& contacts = services.contacts;
   contacts.fnSortMethod = [this] { return int(m_settings.m_nSortMethod); };
   contacts.fnSetDialText = [this](const CString& strText) { SetDialText(strText); };
@@ -296,6 +297,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts) m_pCallParts->Calls().AnswerIncomingCall(nCallId);
   };
   services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
+  BindHistoryPageServices(services.history);
 }
 
 // The SMS page addressed to the numbers and names, each list joined with

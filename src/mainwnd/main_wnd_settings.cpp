@@ -24,7 +24,11 @@ void CPhonaroDlg::LoadSettings() {
   if (m_pKernel) m_pKernel->SetConnectionSpeed(m_settings.m_nSpeed);
 }
 
-void CPhonaroDlg::SaveSettings() { ::SaveSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost); }
+void CPhonaroDlg::SaveSettings() {
+  ::SaveSettings(m_settings, *m_services.pProfile, *m_services.pSettingsHost);
+  // The devices may have changed with the settings.
+  if (GetSafeHwnd()) ChangeMixer(OutputDeviceInUse());
+}
 
 // Called on the kernel's threads as well (a reconnect): the enciphered
 // bytes are copied under the lock and deciphered outside it.

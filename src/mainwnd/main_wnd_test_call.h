@@ -4,7 +4,7 @@
 // UI thread only.
 #pragma once
 
-#include "options/test_call_host.h"
+#include "mainwnd/ports/test_call_port.h"
 
 class CPhonaroDlg;
 

@@ -4,7 +4,7 @@
 // sounds, and raises the process priority while the call's audio runs.
 #pragma once
 
-#include "options/test_call_host.h"
+#include "mainwnd/ports/test_call_port.h"
 #include "ui/childdialog.h"
 
 class CTestCallDlg : public CChildDialog {

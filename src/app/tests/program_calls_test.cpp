@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "program_harness.h"
+
+#include <commctrl.h>
+#include "testkit/testkit.h"
 #include "testkit/wait.h"
 
 namespace {
@@ -22,6 +25,13 @@ using programtest::TApiLine;
 constexpr int kDialBoxId = 1096;
 // The skin's speaker-phone button.
 constexpr WPARAM kSpeakerPhoneButtonId = 1004;
+// The history page's tab button and its list, whose rows are 50 pixels high.
+constexpr int kHistoryTab = 1055;
+constexpr int kHistoryListId = 1479;
+constexpr int kHistoryRowHeight = 50;
+// The volume sliders: the window's, and the active-calls page's.
+constexpr int kVolumeSliderId = 1293;
+constexpr int kActiveCallsVolumeSliderId = 1293;
 
 class ProgramCalls : public ::testing::Test {
  protected:
@@ -62,9 +72,26 @@ class ProgramCalls : public ::testing::Test {
   CProgramUnderTest m_program;
 };
 
+// The history page's list shows the newest entry on top: the top row's
+// picture.
+bool CaptureTopHistoryRow(HWND hHistoryPage, testkit::TCapturedImage& row) {
+  testkit::TCapturedImage image;
+  if (!testkit::CaptureWindow(GetDlgItem(hHistoryPage, kHistoryListId), image) ||
+      image.nHeight < kHistoryRowHeight)
+    return false;
+  row.nWidth = image.nWidth;
+  row.nHeight = kHistoryRowHeight;
+  row.aPixels.assign(image.aPixels.begin(), image.aPixels.begin() + image.nWidth * kHistoryRowHeight);
+  return true;
+}
+
 TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   const long nHistoryBefore = HistoryCount();
   ASSERT_GE(nHistoryBefore, 0) << "no answer to GET CALL_HISTORY";
+  HWND hHistory = m_program.ShowPage(kHistoryTab, kHistoryListId);
+  ASSERT_NE(nullptr, hHistory) << "no history page";
+  testkit::TCapturedImage topBefore;
+  ASSERT_TRUE(CaptureTopHistoryRow(hHistory, topBefore));
   const long nCallId = PlaceCall("echo123");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo call demo id"}));
@@ -77,6 +104,14 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   // The finished call joins the history the API reports (the user's,
   // kept across starts), with its start.
   EXPECT_TRUE(testkit::WaitUntil([&] { return HistoryCount() == nHistoryBefore + 1; }));
+  // The history page shows it as its newest row.
+  hHistory = m_program.ShowPage(kHistoryTab, kHistoryListId);
+  ASSERT_NE(nullptr, hHistory);
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    testkit::TCapturedImage top;
+    return CaptureTopHistoryRow(hHistory, top) && top.aPixels != topBefore.aPixels && testkit::CountColours(top) > 2;
+  })) << "the history page's top row did not change";
+  m_program.SaveScreenshot("page-history");
   bool bFound = false;
   for (long nEntry = 0; nEntry <= nHistoryBefore && !bFound; ++nEntry) {
     const std::string strEntry = std::to_string(nEntry);
@@ -87,6 +122,10 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
     ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_STARTTIME " + strEntry), strAnswer));
     EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
     EXPECT_GT(strAnswer.size(), std::string("GET CALL_HISTORY_STARTTIME ").size()) << strAnswer;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_DURATION " + strEntry), strAnswer));
+    // The call's length, as the history page's row shows it after the date.
+    EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
+    EXPECT_EQ(8u, strAnswer.size() - std::string("GET CALL_HISTORY_DURATION ").size()) << strAnswer;
   }
   EXPECT_TRUE(bFound) << "no call to ECHO123 in the history";
 }
@@ -149,10 +188,33 @@ TEST_F(ProgramCalls, TheSpeakerPhoneButtonSwitchesTheDevicesDuringACall) {
       if (lines[i].nCommand == 0 && lines[i].strText.rfind("AUDIO_OUT", 0) == 0) ++nCount;
     return nCount;
   };
+  // The volume sliders of the window and of the active-calls page are
+  // bound to the output device in use and show one volume.
+  const HWND hWindowSlider = GetDlgItem(m_program.Window(), kVolumeSliderId);
+  ASSERT_NE(nullptr, hWindowSlider);
+  EXPECT_TRUE(IsWindowEnabled(hWindowSlider));
+  HWND hPageSlider = nullptr;
+  for (HWND hPage = GetWindow(m_program.Window(), GW_CHILD); hPage && !hPageSlider;
+       hPage = GetWindow(hPage, GW_HWNDNEXT))
+    hPageSlider = GetDlgItem(hPage, kActiveCallsVolumeSliderId);
+  ASSERT_NE(nullptr, hPageSlider);
+  EXPECT_TRUE(IsWindowEnabled(hPageSlider));
+  EXPECT_EQ(SendMessageA(hWindowSlider, TBM_GETPOS, 0, 0), SendMessageA(hPageSlider, TBM_GETPOS, 0, 0));
+  // The window's slider moved sets the device's volume.
+  const LRESULT nVolume = SendMessageA(hWindowSlider, TBM_GETPOS, 0, 0) == 40 ? 60 : 40;
+  SendMessageTimeoutA(hWindowSlider, TBM_SETPOS, TRUE, nVolume, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(m_program.Window(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(hWindowSlider), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+
   for (size_t nPress = 1; nPress <= 2; ++nPress) {
     ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kSpeakerPhoneButtonId, 0));
     EXPECT_TRUE(testkit::WaitUntil([&] { return countDeviceNotices() == nPress; })) << "press " << nPress;
   }
+  // Each press bound the sliders to the pair now in use anew; both show
+  // the volume the slider set.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return SendMessageA(hPageSlider, TBM_GETPOS, 0, 0) == nVolume; }))
+      << SendMessageA(hPageSlider, TBM_GETPOS, 0, 0);
+  EXPECT_EQ(nVolume, SendMessageA(hWindowSlider, TBM_GETPOS, 0, 0));
   // The window answers a call's status with a notification.
   const size_t nAsked = m_program.ApiLines().size();
   m_program.Send("GET CALL " + std::to_string(nCallId) + " STATUS");

@@ -1,5 +1,6 @@
-// The calls' texts in the program: every text the calls name reads as its
-// English wording, whether the program's string table carries it or not.
+// The calls' texts in the program: every text the calls name reads from the
+// program's string table as its English wording, so no other script has
+// taken one of the calls' ids for a different text.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "mainwnd/ports/chat_port.h"
 #include "mainwnd/ports/diagnostics_port.h"
 #include "mainwnd/ports/page_host_port.h"
+#include "mainwnd/ports/test_call_port.h"
 
 struct TMainWindowPorts {
   ICallPort* pCalls = nullptr;
@@ -15,4 +16,5 @@ struct TMainWindowPorts {
   IPageHostPort* pPages = nullptr;
   IAccountPort* pAccount = nullptr;
   IDiagnosticsPort* pDiagnostics = nullptr;
+  ITestCallHost* pTestCall = nullptr;
 };

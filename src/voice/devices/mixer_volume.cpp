@@ -22,55 +22,92 @@ CMixerVolume::~CMixerVolume() {
 
 void CMixerVolume::Attach(HWND hNotify, HWND hSlider) {
   m_hNotify = hNotify;
-  m_hSlider = hSlider;
+  m_sliders.clear();
+  AddSlider(hSlider);
 }
 
-void CMixerVolume::DisableSlider() {
-  if (!m_hSlider) return;
-  SendMessageA(m_hSlider, TBM_SETPOS, TRUE, 0);
-  EnableWindow(m_hSlider, FALSE);
+void CMixerVolume::AddSlider(HWND hSlider) {
+  if (hSlider) m_sliders.push_back(hSlider);
+}
+
+void CMixerVolume::SetLog(const char* pszName, std::function<void(const CString&)> fnLog) {
+  m_strLogName = pszName ? pszName : "";
+  m_fnLog = std::move(fnLog);
+}
+
+void CMixerVolume::Log(const CString& strText) {
+  if (m_fnLog) m_fnLog(m_strLogName + ": " + strText);
+}
+
+void CMixerVolume::SetSliders(LRESULT nPosition) {
+  for (HWND hSlider : m_sliders) SendMessageA(hSlider, TBM_SETPOS, TRUE, nPosition);
+}
+
+void CMixerVolume::DisableSliders() {
+  for (HWND hSlider : m_sliders) {
+    SendMessageA(hSlider, TBM_SETPOS, TRUE, 0);
+    EnableWindow(hSlider, FALSE);
+  }
 }
 
 void CMixerVolume::SelectDevice(const char* pszDeviceName) {
   CString name(pszDeviceName ? pszDeviceName : "");
+  CString strLine;
   if (IsVistaOrLater()) {
-    if (ResolveAudioDevice(eAudioWaveOut, name) == -1 && !GetPreferredWaveOutDevice(nullptr, &name)) {
-      DisableSlider();
+    if (ResolveAudioDevice(eAudioWaveOut, name) == -1) {
+      Log("preferred device " + CString(pszDeviceName ? pszDeviceName : "") + " is not present");
+      if (!GetPreferredWaveOutDevice(nullptr, &name)) {
+        Log("default device is not present");
+        DisableSliders();
+        return;
+      }
+      Log("default device is " + name);
+    }
+    if (!m_session.Open(kSliderSession, name, this, &CMixerVolume::OnVolumeChanged)) {
+      Log("Init failed.");
       return;
     }
-    if (!m_session.Open(kSliderSession, name, this, &CMixerVolume::OnVolumeChanged)) return;
     bool bMuted = false;
     float fVolume = 0.0f;
     m_session.GetMute(bMuted);
     m_session.GetVolume(fVolume);
-    if (m_hSlider) {
-      EnableWindow(m_hSlider, TRUE);
-      SendMessageA(m_hSlider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
-      SendMessageA(m_hSlider, TBM_SETPOS, TRUE, LPARAM(int(fVolume * 100)));
+    for (HWND hSlider : m_sliders) {
+      EnableWindow(hSlider, TRUE);
+      SendMessageA(hSlider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+      SendMessageA(hSlider, TBM_SETPOS, TRUE, LPARAM(int(fVolume * 100)));
+      strLine.Format("MixerDevice %s, SetVolume %d.", name.GetString(), int(fVolume * 100));
+      Log(strLine);
     }
     return;
   }
   int32_t nId = ResolveAudioDevice(eAudioMixer, name);
-  if (nId == -1 && !GetPreferredWaveOutDevice(&nId, nullptr)) {
-    DisableSlider();
-    return;
+  if (nId == -1) {
+    Log("Preferred device " + CString(pszDeviceName ? pszDeviceName : "") + " not present");
+    if (!GetPreferredWaveOutDevice(&nId, nullptr)) {
+      Log("default device not found");
+      DisableSliders();
+      return;
+    }
   }
   if (!Open(UINT(nId))) return;
   CString product(m_caps.szPname);
   product.Trim();
   if (product != name) {
+    strLine.Format("The mixername of device %d was not correct. Devicename:%s mixername:%s", int(nId),
+                   name.GetString(), product.GetString());
+    Log(strLine);
     Close();
     return;
   }
-  if (!m_hSlider) return;
-  if (!FindSpeakerVolumeControl()) {
-    EnableWindow(m_hSlider, FALSE);
-    return;
+  if (m_sliders.empty()) return;
+  const bool bBound = FindSpeakerVolumeControl();
+  for (HWND hSlider : m_sliders) {
+    EnableWindow(hSlider, bBound);
+    if (!bBound) continue;
+    SendMessageA(hSlider, TBM_SETRANGE, TRUE, MAKELPARAM(m_dwMinimum / 655, m_dwMaximum / 655));
+    DWORD dwValue = 0;
+    if (GetVolume(dwValue)) SendMessageA(hSlider, TBM_SETPOS, TRUE, LPARAM(dwValue / 655));
   }
-  EnableWindow(m_hSlider, TRUE);
-  SendMessageA(m_hSlider, TBM_SETRANGE, TRUE, MAKELPARAM(m_dwMinimum / 655, m_dwMaximum / 655));
-  DWORD dwValue = 0;
-  if (GetVolume(dwValue)) SendMessageA(m_hSlider, TBM_SETPOS, TRUE, LPARAM(dwValue / 655));
 }
 
 bool CMixerVolume::Open(UINT nMixer) {
@@ -150,10 +187,17 @@ void CMixerVolume::ApplySliderPosition(HWND hSlider) {
     SetVolume(DWORD(nPosition) * 655);
 }
 
+bool CMixerVolume::OnControlChange(HMIXER hMixer, DWORD dwControl) {
+  if (IsVistaOrLater() || !m_hMixer || hMixer != m_hMixer || dwControl != m_dwControl) return false;
+  DWORD dwValue = 0;
+  if (!GetVolume(dwValue)) return false;
+  SetSliders(LRESULT(dwValue / 655));
+  return true;
+}
+
 void CMixerVolume::OnVolumeChanged(void* pUser, float fVolume, bool) {
   auto* pThis = static_cast<CMixerVolume*>(pUser);
-  if (pThis->IsVistaOrLater() && pThis->m_hSlider)
-    SendMessageA(pThis->m_hSlider, TBM_SETPOS, TRUE, LPARAM(int(fVolume * 100)));
+  if (pThis->IsVistaOrLater()) pThis->SetSliders(LRESULT(int(fVolume * 100)));
 }
 
 bool CMasterMute::Open(UINT nMixer) {

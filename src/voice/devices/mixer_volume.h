@@ -1,7 +1,8 @@
-// CMixerVolume: the output volume of one device on a slider (a trackbar).
-// From Vista on it goes through the device's session volume (0 .. 100 on
-// the slider); before Vista through the volume control of the device
-// mixer's speaker line (its range divided by 655 on the slider).
+// CMixerVolume: the output volume of one device on sliders (trackbars), all
+// showing the same volume. From Vista on it goes through the device's
+// session volume (0 .. 100 on the slider); before Vista through the volume
+// control of the device mixer's speaker line (its range divided by 655 on
+// the slider).
 //
 // CMasterMute: the master mute of a mixer's speaker line.
 #pragma once
@@ -11,6 +12,8 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "afx/afxstr.h"
 #include "voice/devices/core_audio_device.h"
@@ -25,8 +28,15 @@ class CMixerVolume {
   CMixerVolume& operator=(const CMixerVolume&) = delete;
   ~CMixerVolume();
 
+  // The window that gets the mixer's change notices, and the one slider.
   void Attach(HWND hNotify, HWND hSlider);
-  // Binds the slider to an output device by its name.
+  // One more slider that shows and sets the same volume.
+  void AddSlider(HWND hSlider);
+  // Where SelectDevice says what it found; each line begins with the name.
+  void SetLog(const char* pszName, std::function<void(const CString&)> fnLog);
+  // Binds the sliders to an output device by its name; a missing device is
+  // replaced by the system's preferred one, and without any the sliders
+  // are disabled at 0.
   void SelectDevice(const char* pszDeviceName);
   bool Open(UINT nMixer);
   bool Close();
@@ -34,6 +44,9 @@ class CMixerVolume {
   bool GetVolume(DWORD& dwValue);
   bool SetVolume(DWORD dwValue);
   void ApplySliderPosition(HWND hSlider);
+  // A mixer's change notice (before Vista): when it is the bound control,
+  // the sliders show its volume; true when they moved.
+  bool OnControlChange(HMIXER hMixer, DWORD dwControl);
   // The session's volume callback (0.0 .. 1.0).
   static void OnVolumeChanged(void* pUser, float fVolume, bool bMuted);
 
@@ -45,10 +58,14 @@ class CMixerVolume {
 
  private:
   bool IsVistaOrLater() const { return m_bVista; }
-  void DisableSlider();
+  void DisableSliders();
+  void SetSliders(LRESULT nPosition);
+  void Log(const CString& strText);
 
   HWND m_hNotify = nullptr;
-  HWND m_hSlider = nullptr;
+  std::vector<HWND> m_sliders;
+  CString m_strLogName;
+  std::function<void(const CString&)> m_fnLog;
   UINT m_nMixers = 0;
   HMIXER m_hMixer = nullptr;
   MIXERCAPSA m_caps = {};

@@ -66,14 +66,18 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
 
   // The noise spectrum learns in silence while the quieter of the two
   // tracked microphone minima stays above the hold level. The suppressor
-  // cleans the output frame.
+  // works on the microphone frame, which the filter has used already; the
+  // output frame does not pass through it. On the output, a steady sound of
+  // the near end that the detectors took for background in the first
+  // frames (a tone, a hum) stayed in the learnt noise spectrum for good and
+  // lost some 19 dB of it with no echo to remove.
   if (m_nState == eTalkSilence) {
     const float fMinimum = m_afMinimum[0] < m_afMinimum[1] ? m_afMinimum[0] : m_afMinimum[1];
     if (fMinimum > m_fHoldLevel) {
-      m_suppressor.Process(pOutput, true);
+      m_suppressor.Process(pMic, true);
       m_fHoldLevel = m_fRearmLevel;
     } else {
-      m_suppressor.Process(pOutput, false);
+      m_suppressor.Process(pMic, false);
     }
     float fEnergy = 0.0f;
     ippsDotProd_32f(pMic, pMic, m_nFrame, &fEnergy);
@@ -86,7 +90,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
       m_bToggle = !m_bToggle;
       m_afMinimum[m_bToggle ? 1 : 0] = 0.0f;
     }
-    m_suppressor.Process(pOutput, false);
+    m_suppressor.Process(pMic, false);
   }
   m_nPreviousState = m_nState;
 

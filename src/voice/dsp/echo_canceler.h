@@ -5,9 +5,10 @@
 // frame one of four double-talk states; the adaptive filter adapts only
 // while the far end talks (states 3 and 4, the speaker above -55 dB, not
 // frozen). The drift estimator follows the clock ratio from the residual,
-// the noise suppressor cleans the output with a noise spectrum learnt in
-// silence, and in double talk the comfort-noise gate fades an output far
-// below the speaker into synthetic background noise.
+// the noise suppressor learns the noise spectrum in silence from the
+// microphone frame (the output does not pass through it), and in double
+// talk the comfort-noise gate fades an output far below the speaker into
+// synthetic background noise.
 #pragma once
 
 #include "voice/dsp/comfort_noise.h"

@@ -2,6 +2,12 @@
 // Wine cannot show, injected through the audio entry points.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <vector>
+
 #include "voice/devices/mixer_volume.h"
 #include "voice/devices/wave_in_mixer.h"
 #include "voice/devices/wave_out_mixer.h"
@@ -324,6 +330,52 @@ TEST(MixerVolume, TheSliderRangeComesFromTheSpeakerVolumeControl) {
   EXPECT_TRUE(bMuted);
   ASSERT_TRUE(mute.SetMute(false));
   EXPECT_EQ(0, shape.mixer.Value(shape.dwMainMute));
+}
+
+// Two sliders bound to one device show the same volume: on binding, and
+// after a change notice of the bound control; notices of another mixer or
+// control move neither.
+TEST(MixerVolume, BothSlidersFollowTheBoundControlOnly) {
+  CAudioApiScope scope;
+  scope.Api().GetWindowsMajorVersion = &Xp;
+  TSpeakerMixer shape(32750, 30000);
+  shape.mixer.Install(scope.Api());
+  const HMIXER hMixer = reinterpret_cast<HMIXER>(uintptr_t(0x4D58));  // what the fake opens
+  HWND ahSlider[2];
+  for (HWND& hSlider : ahSlider) {
+    hSlider = CreateWindowA(TRACKBAR_CLASSA, "", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, hSlider);
+  }
+  auto positions = [&] {
+    return std::vector<LRESULT>{SendMessageA(ahSlider[0], TBM_GETPOS, 0, 0), SendMessageA(ahSlider[1], TBM_GETPOS, 0, 0)};
+  };
+  std::vector<CString> log;
+  {
+    CMixerVolume volume;
+    volume.Attach(nullptr, ahSlider[0]);
+    volume.AddSlider(ahSlider[1]);
+    volume.SetLog("Sliders", [&](const CString& strLine) { log.push_back(strLine); });
+    volume.SelectDevice("PhonaroSpeaker");
+    EXPECT_EQ((std::vector<LRESULT>{50, 50}), positions());
+    for (HWND hSlider : ahSlider) {
+      EXPECT_TRUE(IsWindowEnabled(hSlider));
+      EXPECT_EQ(LRESULT(65535 / 655), SendMessageA(hSlider, TBM_GETRANGEMAX, 0, 0));
+    }
+
+    shape.mixer.Control(shape.dwMainVolume).values[0] = 13100;
+    EXPECT_FALSE(volume.OnControlChange(hMixer, shape.dwWaveVolume));
+    EXPECT_FALSE(volume.OnControlChange(reinterpret_cast<HMIXER>(uintptr_t(0x1234)), shape.dwMainVolume));
+    EXPECT_EQ((std::vector<LRESULT>{50, 50}), positions());
+    EXPECT_TRUE(volume.OnControlChange(hMixer, shape.dwMainVolume));
+    EXPECT_EQ((std::vector<LRESULT>{20, 20}), positions());
+
+    // The second slider moved to 40 sets the control.
+    SendMessageA(ahSlider[1], TBM_SETPOS, TRUE, 40);
+    volume.ApplySliderPosition(ahSlider[1]);
+    EXPECT_EQ(40 * 655, shape.mixer.Value(shape.dwMainVolume));
+    EXPECT_TRUE(log.empty());
+  }
+  for (HWND hSlider : ahSlider) DestroyWindow(hSlider);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// What the echo test call page asks of the running program: the logon,
-// the calls already under way, the call it starts and ends, and the main
-// window's sounds and WAN test.
+// The echo test call as its page sees the running program: the logon, the
+// calls already under way, the call it starts and ends, and the main
+// window's sounds and WAN test. The main window implements it; whatever
+// hosts the page (the getting-started wizard) hands it over.
 #pragma once
 
 #include <windows.h>
