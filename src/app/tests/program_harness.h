@@ -93,6 +93,9 @@ class CProgramUnderTest {
 
   // The text of a control of the main window (the dial box, ...).
   std::string ControlText(int nControlId);
+  // Shows the page of the tab button and gives the page that holds the
+  // control once it shows; null at the deadline.
+  HWND ShowPage(int nTabButtonId, int nControlId);
   // Saves what the window (or another of the program's, such as a dialog)
   // shows as screenshots\<strName>.png.
   void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);
@@ -113,5 +116,9 @@ class CProgramUnderTest {
 
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
+
+// The control with the id among the window's descendants (the pages of a
+// dialog included); null when there is none.
+HWND FindControl(HWND hWnd, int nId);
 
 }  // namespace programtest
