@@ -110,7 +110,9 @@ struct TMainWindowServices {
   CKernelSessionHost* pSessions = nullptr;
 };
 
+class CWindowDiagnostics;
 class CWindowTestCallHost;
+class IDiagnosticsPort;
 class ITestCallHost;
 
 class CPhonaroDlg : public CSkinDialog {
@@ -203,6 +205,9 @@ class CPhonaroDlg : public CSkinDialog {
   CKernel* GetKernel() const { return m_pKernel; }
   // The program as the echo test call page sees it (main_wnd_test_call.cpp).
   ITestCallHost& TestCallHost();
+  // The program as the options' and the wizard's tests see it, with the
+  // socket engine (main_wnd_diagnostics.cpp).
+  IDiagnosticsPort& Diagnostics();
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
@@ -350,6 +355,9 @@ class CPhonaroDlg : public CSkinDialog {
   void LoadSizeButtonSkin();
   void BuildMenus();
   void InitKernel();
+  void InitSocketEngine();
+  // A core part could not start: the user may restart; the program ends.
+  void EndAfterCriticalError(const CString& strCaption, int nExitCode);
   // Starts the desktop control API on the window, unless switched off.
   void StartDesktopApi();
   void DecideLogon();
@@ -388,6 +396,7 @@ class CPhonaroDlg : public CSkinDialog {
   // The import wizards and the readers of other programs' contacts.
   std::unique_ptr<CMainWndImportParts> m_pImportParts;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
+  std::unique_ptr<CWindowDiagnostics> m_pDiagnostics;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
   // The notices above the taskbar: missed calls, queued messages, errors,
