@@ -20,6 +20,7 @@
 #include "pages/history_page.h"
 #include "pages/main_window_pages.h"
 #include "shell/resourcestrings.h"
+#include "shell/translationset.h"
 
 // The send-contacts dialog's sessions and contacts, on the kernel: its
 // sessions report to the dialog itself.
@@ -204,6 +205,10 @@ bool CMainWndContactDialogs::HasChatHistory(const CString& strPartner) {
   files.fnDataFolder = GetKernelDataFolder;
   CString strPath;
   return CChatHistory(files).GetFileName(GetUserName(), strPartner, strPath) && files.pFiles->IsFile(strPath);
+}
+
+void CMainWndContactDialogs::RetranslateSendContacts() {
+  if (m_pSendContacts && m_pSendContacts->GetSafeHwnd()) TranslateWindow(m_pSendContacts.get(), false);
 }
 
 void CMainWndContactDialogs::Retranslate() {

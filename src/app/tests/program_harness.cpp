@@ -174,6 +174,19 @@ std::string CProgramUnderTest::ControlText(int nControlId) {
   return szText;
 }
 
+HWND CProgramUnderTest::ShowPage(int nTabButtonId, int nControlId) {
+  if (!PostMessageA(m_hWnd, WM_COMMAND, WPARAM(nTabButtonId), 0)) return nullptr;
+  HWND hFound = nullptr;
+  testkit::WaitUntil([&] {
+    // Through the window's own thread, so the page has been switched.
+    SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+    for (HWND hChild = GetWindow(m_hWnd, GW_CHILD); hChild && !hFound; hChild = GetWindow(hChild, GW_HWNDNEXT))
+      if (IsWindowVisible(hChild) && GetDlgItem(hChild, nControlId)) hFound = hChild;
+    return hFound != nullptr;
+  });
+  return hFound;
+}
+
 void CProgramUnderTest::SaveScreenshot(const std::string& strName, HWND hOther) {
   HWND hWnd = hOther ? hOther : m_hWnd;
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);

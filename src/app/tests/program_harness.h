@@ -91,6 +91,9 @@ class CProgramUnderTest {
 
   // The text of a control of the main window (the dial box, ...).
   std::string ControlText(int nControlId);
+  // Shows the page of the tab button and gives the page that holds the
+  // control once it shows; null at the deadline.
+  HWND ShowPage(int nTabButtonId, int nControlId);
   // Saves what the window (or another of the program's, such as a dialog)
   // shows as screenshots\<strName>.png.
   void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);
