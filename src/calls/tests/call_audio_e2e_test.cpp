@@ -292,9 +292,6 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
 // and the two other legs but never itself, and the speaker plays the three
 // legs. The tones keep their low-order intermodulation products 50 Hz or
 // more away from one another.
-//
-// The conference's engine runs without an echo canceller: with one, the
-// legs heard themselves at a fiftieth of the energy sent to them or more.
 TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
   Command("stream tone next 1000 1300 1750");
@@ -319,7 +316,7 @@ TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   {
     CSingleLock lock(&m_lock, TRUE);
     ASSERT_NE(nullptr, m_pConferenceEngine);
-    m_pConferenceEngine->Engine().EnableEchoCancellation(false);
+    EXPECT_TRUE(m_pConferenceEngine->Engine().IsEchoCancellationEnabled());
   }
 
   // Shares of each second's energy, looked at twice a second: each tone

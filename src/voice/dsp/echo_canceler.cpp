@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/core/float_vector.h"
+#include "dsp/core/memory.h"
 #include "dsp/core/statistics.h"
 
 bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
@@ -26,6 +27,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
     return false;
   }
   m_bInitialized = true;
+  m_nDivergedFrames = 0;
   m_nPreviousState = eTalkSilence;
   m_bToggle = false;
   m_afMinimum[0] = m_afMinimum[1] = 0.0f;
@@ -50,6 +52,27 @@ void CEchoCanceler::ResetFilter() {
   m_drift.Reset();
 }
 
+// Taking an echo out leaves less than the microphone heard. An output
+// louder than the microphone holds an echo estimate that is not there: a
+// filter grown on near-end sound (a steady near-end tone beside far-end
+// sounds grows it by tens of dB with no echo path at all) adds the far end
+// to what is sent. The microphone frame goes out instead, and a filter
+// that stays so for kDivergedFrames frames in a row starts again.
+void CEchoCanceler::PassMicrophoneWhenLouder(const float* pMic, float* pOutput) {
+  float fMic = 0.0f, fOut = 0.0f;
+  ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
+  ippsDotProd_32f(pOutput, pOutput, m_nFrame, &fOut);
+  if (fOut <= fMic) {
+    m_nDivergedFrames = 0;
+    return;
+  }
+  ippsCopy_32f(pMic, pOutput, m_nFrame);
+  if (++m_nDivergedFrames >= kDivergedFrames) {
+    m_filter.Reset();
+    m_nDivergedFrames = 0;
+  }
+}
+
 TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, float* pOutput, double& fDriftRatio) {
   TEchoFrameResult result{};
   float fMicFloor = 0.0f, fSpeakerFloor = 0.0f;
@@ -63,6 +86,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
+  PassMicrophoneWhenLouder(pMic, pOutput);
 
   // The noise spectrum learns in silence while the quieter of the two
   // tracked microphone minima stays above the hold level. The suppressor

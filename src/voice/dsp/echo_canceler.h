@@ -65,8 +65,14 @@ class CEchoCanceler {
   CComfortNoiseGate& GetGate() { return m_gate; }
 
  private:
+  // Frames in a row whose output is louder than the microphone before the
+  // filter starts again: half a second.
+  static constexpr int kDivergedFrames = 25;
+  void PassMicrophoneWhenLouder(const float* pMic, float* pOutput);
+
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
+  int m_nDivergedFrames = 0;
   bool m_bFreeze = false;
   bool m_bSwitch2 = true;
   bool m_bSwitch3 = false;

@@ -10,6 +10,7 @@
 #include "voice/dsp/echo_canceler.h"
 #include "voice/dsp/noise_suppressor.h"
 #include "voice/dsp/spectral_vad.h"
+#include "testkit/tone_measures.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -150,6 +151,36 @@ TEST_P(EchoCancelerTest, WithoutAnEchoPathTakesNothingFromTheMicrophone) {
       EXPECT_NEAR(0.0, fTaken, 2.0) << "second " << nSecond;
     }
   }
+}
+
+// No echo path, a near-end tone in bursts, and three far-end tones that
+// break off now and then, as the legs of a conference do through their
+// jitter buffers. Adapting on the near-end tone grew the filter by tens of
+// dB and sent the far end back to itself; no second of the output may hold
+// a far-end tone at more than half a percent of its energy.
+TEST_P(EchoCancelerTest, NeverSendsTheFarEndBackWithoutAnEchoPath) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  const int n = nRate * 30;
+  const double afFarHz[3] = {1000.0, 1300.0, 1750.0};
+  std::vector<float> farEnd(static_cast<size_t>(n), 0.0f);
+  for (double fHz : afFarHz) {
+    const std::vector<float> tone = Tone(nRate, fHz, 0.18, n);
+    for (int i = 0; i < n; ++i)
+      if (i % (nRate * 13 / 10) < nRate * 11 / 10) farEnd[size_t(i)] += tone[size_t(i)];
+  }
+  const std::vector<float> nearTone = Tone(nRate, 600.0, 0.25, n);
+  const std::vector<float> hiss = WhiteNoise(n, 0.0003, 3);
+  std::vector<float> mic(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    mic[size_t(i)] = hiss[size_t(i)] + (i % (2 * nRate) < 3 * nRate / 2 ? nearTone[size_t(i)] : 0.0f);
+  CEchoCanceler ec;
+  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+  const std::vector<int16_t> sent = ToPcm(RunCanceler(ec, nFrame, farEnd, mic).out);
+  for (int nSecond = 1; nSecond < 30; ++nSecond)
+    for (double fHz : afFarHz)
+      EXPECT_LT(testkit::ToneShare(sent.data() + nSecond * nRate, nRate, fHz, nRate), 0.005)
+          << fHz << " Hz in second " << nSecond;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EchoCancelerTest, ::testing::Values(8000, 16000));
