@@ -116,7 +116,9 @@ struct TMainWindowServices {
   CKernelSessionHost* pSessions = nullptr;
 };
 
+class CWindowDiagnostics;
 class CWindowTestCallHost;
+class IDiagnosticsPort;
 class ITestCallHost;
 
 class CPhonaroDlg : public CSkinDialog {
@@ -187,6 +189,11 @@ class CPhonaroDlg : public CSkinDialog {
   void ClearPagesHistory();
   void ShowPagesHistoryAdditions();
   void OnPagesHistoryMessage(int32_t nCode, const CVoipSignalingMessageV2* pMessage);
+  // The user's speed-dial list (main_wnd_speed_dial.cpp): loaded at log-on,
+  // emptied at log-off, and the contact of a slot typed into the dial box.
+  void LoadPagesSpeedDial(const CString& strUserName);
+  void ClearPagesSpeedDial();
+  bool FindSpeedDialContact(const CString& strText, CContact& contact);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
@@ -216,6 +223,9 @@ class CPhonaroDlg : public CSkinDialog {
   CKernel* GetKernel() const { return m_pKernel; }
   // The program as the echo test call page sees it (main_wnd_test_call.cpp).
   ITestCallHost& TestCallHost();
+  // The program as the options' and the wizard's tests see it, with the
+  // socket engine (main_wnd_diagnostics.cpp).
+  IDiagnosticsPort& Diagnostics();
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
@@ -384,6 +394,9 @@ class CPhonaroDlg : public CSkinDialog {
   void LoadSizeButtonSkin();
   void BuildMenus();
   void InitKernel();
+  void InitSocketEngine();
+  // A core part could not start: the user may restart; the program ends.
+  void EndAfterCriticalError(const CString& strCaption, int nExitCode);
   // Starts the desktop control API on the window, unless switched off.
   void StartDesktopApi();
   void DecideLogon();
@@ -427,6 +440,7 @@ class CPhonaroDlg : public CSkinDialog {
   // The language list and the language editor's owner.
   std::unique_ptr<CMainWndLanguage> m_pLanguage;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
+  std::unique_ptr<CWindowDiagnostics> m_pDiagnostics;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
   // The notices above the taskbar: missed calls, queued messages, errors,
