@@ -164,6 +164,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   TranslateWindow(this, true);
   LogLine("Translating - Done");
   RegisterHotKeys();
+  CreateToolTips();
   SetTimer(MainTimers::eCallButtons, MainTimers::kCallButtonsPeriodMs);
   SetTimer(MainTimers::eKeepAwake, MainTimers::kKeepAwakePeriodMs);
   SetTimer(MainTimers::eWeeklyStats, MainTimers::kWeeklyStatsPeriodMs);
