@@ -93,7 +93,7 @@ int CProgram::Run(int nShowCmd) {
   services.pLogonDialog = m_pAccount->LogonDialog();
   services.pRelogonDialog = m_pAccount->RelogonDialog();
   services.pLiveUpdate = m_pAccount->LiveUpdate();
-  m_pPages = std::make_unique<CProgramPages>(*m_pKernel);
+  m_pPages = std::make_unique<CProgramPages>(*m_pKernel, m_callServices);
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);
   services.pShell = m_pShell.get();

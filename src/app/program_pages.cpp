@@ -8,6 +8,7 @@
 #include "base/winsysinfo.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
+#include "pages/history_call_reader.h"
 #include "shell/applog.h"
 #include "ui/urlopen.h"
 
@@ -99,7 +100,7 @@ class CKernelActiveCalls final : public IActiveCallsKernel {
 
 }  // namespace
 
-CProgramPages::CProgramPages(CKernel& kernel)
+CProgramPages::CProgramPages(CKernel& kernel, const TCallServices& callServices)
     : m_kernel(kernel), m_pActiveCalls(std::make_unique<CKernelActiveCalls>(kernel)) {
   m_services.pActiveCalls = m_pActiveCalls.get();
   BindStart();
@@ -108,6 +109,19 @@ CProgramPages::CProgramPages(CKernel& kernel)
   m_services.sms.fnListSeparator = ListSeparator;
   m_services.contacts.fnListSeparator = ListSeparator;
   BindContacts();
+  BindHistory(callServices);
+}
+
+// The history page shows the kernel's history store, whose objects are
+// the calls' own.
+void CProgramPages::BindHistory(const TCallServices& callServices) {
+  m_pHistoryReader = std::make_unique<CHistoryCallReader>(callServices, [this](const CString& strName) {
+    int32_t nKind = 0;
+    CString strDisplayName;
+    return m_kernel.GetContactStore().GetDisplayName(strName, nKind, strDisplayName) ? strDisplayName : CString();
+  });
+  m_services.pHistoryStore = &m_kernel.GetHistoryStore();
+  m_services.pHistoryReader = m_pHistoryReader.get();
 }
 
 void CProgramPages::BindStart() {

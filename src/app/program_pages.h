@@ -1,7 +1,8 @@
 // The pages' services that reach the kernel: contacts, groups and the
 // most-used list for the contacts page; the calls for the active calls
 // page; the logon state, the auto-logon request and the link opener for the
-// start page. The main window adds what is its own (the dial box, calls,
+// start page; the history store and its reader for the history page. The
+// main window adds what is its own (the dial box, calls,
 // pages, message boxes) when it makes the pages.
 #pragma once
 
@@ -10,10 +11,12 @@
 #include "pages/main_window_pages.h"
 
 class CKernel;
+struct TCallServices;
 
 class CProgramPages {
  public:
-  explicit CProgramPages(CKernel& kernel);
+  // The call services format the history's dates.
+  CProgramPages(CKernel& kernel, const TCallServices& callServices);
   CProgramPages(const CProgramPages&) = delete;
   CProgramPages& operator=(const CProgramPages&) = delete;
 
@@ -22,8 +25,10 @@ class CProgramPages {
  private:
   void BindStart();
   void BindContacts();
+  void BindHistory(const TCallServices& callServices);
 
   CKernel& m_kernel;
   std::unique_ptr<IActiveCallsKernel> m_pActiveCalls;
+  std::unique_ptr<IHistoryEntryReader> m_pHistoryReader;
   TMainWindowPageServices m_services;
 };

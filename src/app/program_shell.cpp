@@ -5,8 +5,13 @@
 #include "app/about_dlg.h"
 #include "app/firewall_control.h"
 #include "app/restart_client.h"
+#include "app/translate_dlg.h"
 #include "kernel/kernel.h"
 #include "shell/applog.h"
+
+CProgramShell::CProgramShell(CKernel& kernel) : m_kernel(kernel) {}
+
+CProgramShell::~CProgramShell() = default;
 
 void CProgramShell::ShowAbout(void* hParent) {
   CAboutDlg about(CWnd::FromHandle(static_cast<HWND>(hParent)));
@@ -50,4 +55,15 @@ IShellPort::ELiveUpdate CProgramShell::RunLiveUpdate(void*, unsigned nMode, cons
   }
   // Otherwise the window runs the live update itself.
   return ELiveUpdate::eNotRun;
+}
+
+void CProgramShell::ToggleTranslationEditor(ITranslationEditorOwner& owner) {
+  if (!m_pTranslationEditor) m_pTranslationEditor = std::make_unique<CTranslateDlg>(owner);
+  m_pTranslationEditor->Toggle();
+}
+
+bool CProgramShell::IsTranslationEditorShown() { return m_pTranslationEditor && m_pTranslationEditor->IsShown(); }
+
+void CProgramShell::RetranslateTranslationEditor() {
+  if (m_pTranslationEditor) m_pTranslationEditor->Retranslate();
 }

@@ -13,22 +13,9 @@
 #include "afx/afxdlg.h"
 #include "app/translation_rows.h"
 #include "base/csvfile.h"
+#include "mainwnd/ports/shell_port.h"
 #include "shell/langfile.h"
 #include "ui/dialogresizer.h"
-
-// What the editor needs of the program: the languages to choose from, the
-// re-translation of every window, and the main window's language setting.
-class ITranslationEditorOwner {
- public:
-  // The language list's entries: name and file path.
-  virtual std::vector<std::pair<CString, CString>> Languages() = 0;
-  // Shows every window in the program-wide set's language again.
-  virtual void RetranslateAll() = 0;
-  virtual void SetSelectedLanguageFile(const CString& strPath) = 0;
-
- protected:
-  ~ITranslationEditorOwner() = default;
-};
 
 class CTranslateDlg : public CDialog, private CsvFile::CCsvFileItf {
  public:

@@ -126,6 +126,12 @@ void CCall::P2PAccept(const TEventArgs& args) {
   }
   const uint32_t* pProxy = m_bUseP2PProxy ? &answer.m_ieUseP2PProxyV1.nValue : nullptr;
   m_pKernel->Channels().ConnectP2PChannel(m_nId, answer.m_ieMediaInfoV2, KeyObject(), nPathMode, pProxy);
+  // The peer's packets can only come once it has answered, and a slow answer
+  // may arrive after the timer armed with the start has run out unheard, which
+  // would leave the call waiting for its dialling timeout: the 2 s are counted
+  // from the answer. Through the relay no connection timer runs.
+  KillTimer(eCallTimerP2PConnection);
+  if (!m_bUseP2PProxy) SetTimer(eCallTimerP2PConnection, kP2PConnectionTimeoutMs);
   SetState(eCallRemoteAccepted);
 }
 

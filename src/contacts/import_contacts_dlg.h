@@ -62,6 +62,9 @@ class CImportContactsDlg : public CCaptionDialog {
   void ShowReceivedHeader(const CContact& sender);
   void FillPhonebookNumbers();
   void FillSmsRecipients(const CString& strName, const CString& strNumber, bool bRefill);
+  // The add-contact dialog's answer while the SMS picker shows: the new
+  // contact's mobile numbers join the list with their boxes set.
+  void OfferAddedContact(const CVoipSignalingMessageV2& answer);
   void SetSmsPageTarget(HWND hWnd, UINT nMessage);
   void SetDirectCallPageTarget(HWND hWnd, UINT nMessage);
   // The invitation address of mode 3, set before Open.

@@ -139,8 +139,15 @@ void CImportContactsDlg::FillSmsRecipients(const CString& strName, const CString
   std::vector<TPickerItem> items;
   CListCtrl& list = m_listPage.List();
   for (int i = 0; i < list.GetItemCount(); ++i) items.push_back({list.GetItemText(i, 0), ePickerMobile, false});
+  // The new recipient is the first item.
   if (AddSmsRecipient(items, strName, strNumber))
-    m_listPage.InsertItem(items.back().strText, int(items.back().eImage), true);
+    m_listPage.InsertItem(items.front().strText, int(items.front().eImage), true);
+}
+
+void CImportContactsDlg::OfferAddedContact(const CVoipSignalingMessageV2& answer) {
+  if (m_eMode != eImportSmsPicker || !GetSafeHwnd() || !IsWindowVisible()) return;
+  const TAddedMobiles added = AddedContactMobiles(answer);
+  for (const CString& number : added.numbers) FillSmsRecipients(added.strName, number, false);
 }
 
 void CImportContactsDlg::SetSmsPageTarget(HWND hWnd, UINT nMessage) {

@@ -102,3 +102,21 @@ CString JoinPicks(const CStringArray& picks, char chSeparator) {
   }
   return text;
 }
+
+TAddedMobiles AddedContactMobiles(const CVoipSignalingMessageV2& answer) {
+  using M = CVoipSignalingMessageV2;
+  TAddedMobiles added;
+  if (!answer.IsPresent(M::eResultV1) || answer.m_ieResultV1.nCode != 1) return added;
+  const M::TPhoneNumber* pNumbers = nullptr;
+  if (answer.IsPresent(M::eUsernameV1)) {
+    added.strName = answer.m_ieUsernameV1.strText;
+    if (answer.IsPresent(M::ePhoneNrInfoV1)) pNumbers = answer.m_iePhoneNrInfoV1.aNumbers;
+  } else if (answer.IsPresent(M::eUserInfoV2)) {
+    added.strName = answer.m_ieUserInfoV2.strUserName;
+    pNumbers = answer.m_ieUserInfoV2.aNumbers;
+  }
+  if (!pNumbers) return added;
+  for (int i = 0; i < kContactNumbers; ++i)
+    if (pNumbers[i].nType == eNumberMobile) added.numbers.push_back(pNumbers[i].strNumber);
+  return added;
+}

@@ -10,6 +10,7 @@
 #include "afx/afxcoll.h"
 #include "afx/afxstr.h"
 #include "kernel/contact.h"
+#include "signalling/message.h"
 
 // The images of the picker items.
 enum EPickerImage : int32_t { ePickerLandline = 7, ePickerMobile = 8 };
@@ -39,3 +40,14 @@ std::vector<TPickerItem> SmsRecipientNumbers(const std::vector<CContact>& contac
 bool AddSmsRecipient(std::vector<TPickerItem>& items, const CString& strName, const CString& strNumber);
 // The picks joined with the separator, up to the first empty one.
 CString JoinPicks(const CStringArray& picks, char chSeparator);
+
+// The contact an add-contact answer names, as the SMS list offers it: its
+// name and its mobile numbers in slot order. The name and numbers come
+// from the answer's UsernameV1 and PhoneNrInfoV1 elements when it carries
+// a user name, else from its UserInfoV2 element. Nothing unless the answer
+// is a success (result 1).
+struct TAddedMobiles {
+  CString strName;
+  std::vector<CString> numbers;
+};
+TAddedMobiles AddedContactMobiles(const CVoipSignalingMessageV2& answer);

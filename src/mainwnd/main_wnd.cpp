@@ -11,6 +11,7 @@
 #include "mainwnd/main_wnd_chats.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_import.h"
+#include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_test_call.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
@@ -128,6 +129,11 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_LOGON_OTHER_USER, OnLogonAsAnotherUser)
   ON_COMMAND(IDC_SPEAKERPHONE_BUTTON, OnSpeakerPhone)
   ON_COMMAND(ID_START_AUDIO_WIZARD, OnStartAudioWizard)
+  ON_COMMAND_RANGE(ID_LANGUAGE_ENGLISH, ID_LANGUAGE_ENGLISH + 99, OnSelectLanguage)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_LANGUAGE_ENGLISH, ID_LANGUAGE_ENGLISH + 99, OnUpdateSelectLanguage)
+  ON_COMMAND(ID_LOAD_CUSTOM_LANGUAGE, OnLoadCustomLanguage)
+  ON_COMMAND(ID_EDIT_LANGUAGE_FILE, OnEditLanguageFile)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_LANGUAGE_FILE, OnUpdateEditLanguageFile)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
@@ -141,7 +147,9 @@ CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)
       m_pMessagePopup(std::make_unique<CTaskbarWnd>()),
       m_pErrorPopup(std::make_unique<CTaskbarWnd>()),
       m_pHistoryPopup(std::make_unique<CTaskbarWnd>()),
-      m_pLogonNoticePopup(std::make_unique<CTaskbarWndV2>()) {}
+      m_pLogonNoticePopup(std::make_unique<CTaskbarWndV2>()) {
+  m_pLanguage = std::make_unique<CMainWndLanguage>(*this);
+}
 
 CPhonaroDlg::~CPhonaroDlg() {
   FreeAccountPassword();

@@ -35,6 +35,7 @@ class CKernel;
 class CKernelSessionHost;
 class CMainWndChats;
 class CMainWndContactDialogs;
+class CMainWndLanguage;
 class CMainExitSteps;
 class CMainWndApiParts;
 class CVoipApiServer;
@@ -176,6 +177,13 @@ class CPhonaroDlg : public CSkinDialog {
   void ClearPagesLists();
   // The user's most-used destinations, read afresh, in their group.
   void LoadPagesMostUsed(const CString& strUserName);
+  // The history page (main_wnd_history.cpp): the user's history loaded at
+  // log-on (false without the page), emptied at log-off, and rows for what
+  // the hand-overs put into the kernel's history store.
+  bool LoadPagesHistory();
+  void ClearPagesHistory();
+  void ShowPagesHistoryAdditions();
+  void OnPagesHistoryMessage(int32_t nCode, const CVoipSignalingMessageV2* pMessage);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();
@@ -214,6 +222,14 @@ class CPhonaroDlg : public CSkinDialog {
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
   void OpenChat(const CString& strUserName, bool bSupport);
+
+  // Languages (main_wnd_language.cpp): every open window shown again in
+  // the program-wide set's language; the Select Language menu built from
+  // the language list; a custom language file made the active language
+  // (false, with a message, when it cannot be read).
+  void TranslateMainWindow();
+  void BuildLanguageMenu();
+  bool LoadCustomLanguage(const CString& strPath);
 
  protected:
   BOOL OnInitDialog() override;
@@ -333,6 +349,12 @@ class CPhonaroDlg : public CSkinDialog {
   bool RunLogonDialogAndKeep(ILogonDialogPort::EPage ePage, bool bOwnTaskbarButton, CString& strUserName,
                              CString& strPassword);
   void OnSpeakerPhone();
+  // The Select Language menu and the language editor's command.
+  void OnSelectLanguage(UINT nId);
+  void OnUpdateSelectLanguage(CCmdUI* pCmdUI);
+  void OnLoadCustomLanguage();
+  void OnEditLanguageFile();
+  void OnUpdateEditLanguageFile(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
@@ -369,6 +391,9 @@ class CPhonaroDlg : public CSkinDialog {
   // Makes the pages as views of the window, before its skin is loaded.
   void CreatePages();
   void BindWindowPageServices(TMainWindowPageServices& services);
+  void BindHistoryPageServices(THistoryPageServices& history);
+  // The history page once it has its window; else null.
+  CChildDlgHistory* HistoryPage();
   // The contacts page's send-contacts and message-history commands.
   void BindContactDialogServices(TContactsPageServices& contacts);
   void LoadPagesSkin();
@@ -402,6 +427,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The import wizards and the readers of other programs' contacts.
   std::unique_ptr<CMainWndImportParts> m_pImportParts;
+  // The language list and the language editor's owner.
+  std::unique_ptr<CMainWndLanguage> m_pLanguage;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;

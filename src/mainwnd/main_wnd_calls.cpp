@@ -158,6 +158,7 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
     case eNotifyQueuedMessage:
     case eNotifySmsReply:
       if (m_pMessages) m_pMessages->OnKernelNotification(nCode, pMessage);
+      m_window.OnPagesHistoryMessage(nCode, pMessage);
       break;
     case eNotifyIncomingRequest:
       if (pMessage) m_incoming.OnIncomingCall(*pMessage);
@@ -206,11 +207,13 @@ void CMainWndCallParts::LoadUserLists(const CString& strUserName) {
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(strUserName);
   m_window.LoadPagesMostUsed(strUserName);
-  if (m_pHistory) m_pHistory->OnLoggedOn(strUserName);
+  // The history page reads the user's history itself when there is one.
+  if (!m_window.LoadPagesHistory() && m_pHistory) m_pHistory->OnLoggedOn(strUserName);
 }
 void CMainWndCallParts::ClearUserLists() {
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(CString());
+  m_window.ClearPagesHistory();
   m_pKernel->GetHistoryStore().SetUserName(CString());
 }
 void CMainWndCallParts::ClearAccountInfo() {
@@ -314,10 +317,14 @@ void CMainWndCallParts::RemoveCallRow(int32_t nId) {
     }
 }
 bool CMainWndCallParts::AddCallToHistory(int32_t nCode, intptr_t lParam) {
-  return m_pHistory && m_pHistory->OnCallNotification(nCode, lParam);
+  const bool bTaken = m_pHistory && m_pHistory->OnCallNotification(nCode, lParam);
+  if (bTaken) m_window.ShowPagesHistoryAdditions();
+  return bTaken;
 }
 bool CMainWndCallParts::AddClick2CallToHistory(int32_t nId) {
-  return m_pHistory && m_pHistory->OnClick2CallNotification(CClick2Call::eCodeToHistory, nId);
+  const bool bTaken = m_pHistory && m_pHistory->OnClick2CallNotification(CClick2Call::eCodeToHistory, nId);
+  if (bTaken) m_window.ShowPagesHistoryAdditions();
+  return bTaken;
 }
 void CMainWndCallParts::SetCreditsText(const CString& strText, bool bShow) {
   if (!m_window.m_creditsText.GetSafeHwnd()) return;

@@ -11,6 +11,7 @@
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "p2p/p2p_session.h"
 #include "shell/applog.h"
@@ -21,8 +22,8 @@ namespace {
 
 // Sessions of other kinds than chats and display pictures are refused so.
 constexpr int32_t kRefusedUnknownKind = 24;
-// Received contacts go to the contact-import dialog; without one they are
-// refused so.
+// Received contacts go to the received-contacts wizard; while it shows
+// they are refused so.
 constexpr int32_t kRefusedNoImport = 2;
 // An outbound session the peer's client could not take.
 constexpr uint32_t kResultOldClient = 13;
@@ -78,11 +79,18 @@ LRESULT CPhonaroDlg::OnSessionEvent(WPARAM wParam, LPARAM lParam) {
     if (m_services.pSettingsHost) m_pChats->History().SetKeepHistory(m_services.pSettingsHost->GetKeepChatHistory());
     if (m_pChats->Windows().OnSessionNotice(nCode, *pNotify)) return 0;
   }
+  const bool bContacts = pNotify->nSessionType == CP2PSession::eTypeContacts;
   if (nCode == ChatNotice::kOffered && m_pKernel) {
-    // Chats are the only sessions this window answers.
-    m_pKernel->RejectSession(pNotify->nSessionId, pNotify->nSessionType == CP2PSession::eTypeContacts
-                                                      ? kRefusedNoImport
-                                                      : kRefusedUnknownKind);
+    // Contacts sessions are taken while the received-contacts wizard is
+    // free; chats are answered above, any other kind is refused.
+    if (bContacts && m_pImportParts && m_pImportParts->CanReceiveContacts())
+      m_pKernel->AcceptSession(pNotify->nSessionId);
+    else
+      m_pKernel->RejectSession(pNotify->nSessionId, bContacts ? kRefusedNoImport : kRefusedUnknownKind);
+  } else if (nCode == CP2PSession::eNotifyContacts && bContacts && pMessage && m_pImportParts && m_pKernel) {
+    CString strSender;
+    m_pKernel->GetPeerUserName(pNotify->nSessionId, strSender);
+    m_pImportParts->OnContactsReceived(strSender, *pMessage);
   } else if (nCode == CP2PSession::eNotifyOutboundFailed && pMessage &&
              pMessage->IsPresent(CVoipSignalingMessageV2::eResultV1) &&
              pMessage->m_ieResultV1.nCode == kResultOldClient) {

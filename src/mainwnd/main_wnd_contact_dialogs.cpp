@@ -13,12 +13,14 @@
 #include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/taken_payload.h"
 #include "p2p/p2p_session.h"
 #include "pages/history_page.h"
 #include "pages/main_window_pages.h"
 #include "shell/resourcestrings.h"
+#include "shell/translationset.h"
 
 // The send-contacts dialog's sessions and contacts, on the kernel: its
 // sessions report to the dialog itself.
@@ -205,6 +207,10 @@ bool CMainWndContactDialogs::HasChatHistory(const CString& strPartner) {
   return CChatHistory(files).GetFileName(GetUserName(), strPartner, strPath) && files.pFiles->IsFile(strPath);
 }
 
+void CMainWndContactDialogs::RetranslateSendContacts() {
+  if (m_pSendContacts && m_pSendContacts->GetSafeHwnd()) TranslateWindow(m_pSendContacts.get(), false);
+}
+
 void CMainWndContactDialogs::Retranslate() {
   if (!m_pHistoryFrame || !m_pHistoryFrame->m_hWnd) return;
   m_pHistoryFrame->RetranslateToolbar();
@@ -216,6 +222,8 @@ void CMainWndContactDialogs::Retranslate() {
 // ---- The window's handlers ---------------------------------------------------------------
 
 LRESULT CPhonaroDlg::OnAddContactResult(WPARAM wParam, LPARAM lParam) {
+  if (m_pImportParts && LOWORD(wParam) == 0 && lParam)
+    m_pImportParts->OfferAddedContact(*reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));
   if (m_pContactDialogParts)
     m_pContactDialogParts->OnAddContactResult(wParam, lParam);
   else

@@ -47,7 +47,9 @@ class CMainWndContactDialogs final : public IAccountPort {
   void ShowChatHistory(const CString& strPartner);
   bool HasChatHistory(const CString& strPartner);
 
-  // After a language change: the history viewer's texts and stylesheet.
+  // After a language change: the send-contacts window's texts, and the
+  // history viewer's texts and stylesheet.
+  void RetranslateSendContacts();
   void Retranslate();
 
  private:

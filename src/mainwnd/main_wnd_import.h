@@ -62,6 +62,13 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   // number; the choice comes back to the page as the message.
   void OpenSmsPicker(HWND hTarget, UINT nMessage);
   void OpenPhonebookPicker(HWND hTarget, UINT nMessage);
+  // The add-contact dialog's answer, seen before the window handles it:
+  // the SMS picker, when it shows, lists the new contact's mobiles.
+  void OfferAddedContact(const CVoipSignalingMessageV2& answer) { m_pSmsPicker->OfferAddedContact(answer); }
+  // Contacts another user sends (main_wnd_received_contacts.cpp): whether
+  // a contacts session may be taken now, and what it brought.
+  bool CanReceiveContacts();
+  void OnContactsReceived(const CString& strSender, const CVoipSignalingMessageV2& message);
 
   CImportContactsDlg& Wizard(EPlace ePlace) { return *m_wizards[ePlace]; }
 

@@ -9,6 +9,7 @@
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
+#include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
@@ -79,7 +80,9 @@ BOOL CPhonaroDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   EnterOfflineMode();
   LoadSettings();
+  m_pLanguage->LoadList();
   if (m_settings.m_strSelectedLanguageFile == "english") m_settings.m_strSelectedLanguageFile.Empty();
+  GetTranslationSet().LoadLanguageFile(m_settings.m_strSelectedLanguageFile);
 
   CString strTitle;
   strTitle.Format("%s %s", PHONARO_PRODUCT_NAME, CFileVersionST::GetInstance()->GetProductVersionText().GetString());
@@ -90,6 +93,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   // The user's key container, which the stored passwords are enciphered
   // with.
   SetUpDefaultKeyContainer();
+  BuildLanguageMenu();
 
   HINSTANCE hResources = AfxGetResourceHandle();
   for (int i = 0; i < 6; ++i)
@@ -159,9 +163,8 @@ BOOL CPhonaroDlg::OnInitDialog() {
 
   SetTimer(MainTimers::eIdle, MainTimers::kIdlePeriodMs);
   CreatePopups();
-  GetTranslationSet().LoadLanguageFile(m_settings.m_strSelectedLanguageFile);
   LogLine("Translating - Start");
-  TranslateWindow(this, true);
+  TranslateMainWindow();
   LogLine("Translating - Done");
   RegisterHotKeys();
   CreateToolTips();

@@ -307,6 +307,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts) m_pCallParts->Calls().AnswerIncomingCall(nCallId);
   };
   services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
+  BindHistoryPageServices(services.history);
 }
 
 // The SMS page addressed to the numbers and names, each list joined with

@@ -52,5 +52,6 @@ bool CPhonaroDlg::SendSms(const CString& strNumbers, const CString& strNames, co
     // The history keeps every SMS sent; its state there tells how it went.
     bResult = m_services.pMessages->SendSms(std::move(pSms)) != nullptr;
   }
+  ShowPagesHistoryAdditions();
   return bResult;
 }

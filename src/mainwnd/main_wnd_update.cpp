@@ -6,6 +6,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/kernel_types.h"
+#include "mainwnd/main_wnd_language.h"
 #include "mainwnd/ports/live_update_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/taken_payload.h"
@@ -139,14 +140,16 @@ void CPhonaroDlg::RunLiveUpdateHere(const CString& strReason, unsigned nMode, co
   }
 }
 
-// A live update may bring a newer revision of the language in use: it is
-// loaded and the window shown in it.
+// A live update may bring new language files and a newer revision of the
+// language in use: the menu offers them, and the newer revision is loaded
+// and every window shown in it.
 void CPhonaroDlg::ReloadUpdatedLanguage() {
+  m_pLanguage->LoadList();
+  BuildLanguageMenu();
   const CString& strFile = m_settings.m_strSelectedLanguageFile;
-  if (strFile.IsEmpty()) return;
-  CTranslationSet header;
-  if (!header.ReadLanguageFileHeader(strFile)) return;
+  int nListedVersion = 0;
+  if (strFile.IsEmpty() || !m_pLanguage->List().GetVersionByPath(strFile, nListedVersion)) return;
   CTranslationSet& active = GetTranslationSet();
-  if (header.GetLanguageVersion() <= active.GetLanguageVersion()) return;
-  if (active.LoadLanguageFile(strFile)) TranslateWindow(this, true);
+  if (nListedVersion <= active.GetLanguageVersion()) return;
+  if (active.LoadLanguageFile(strFile)) TranslateMainWindow();
 }

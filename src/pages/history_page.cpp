@@ -172,6 +172,17 @@ uint32_t CChildDlgHistory::AddSms(IHistorySms* pSms) {
 
 void CChildDlgHistory::AddClick2Call(IHistoryClick2Call* pClick2Call) { ShowAdded(m_store.AddClick2Call(pClick2Call)); }
 
+void CChildDlgHistory::ShowStoreAdditions() {
+  bool bAdded = false;
+  uint32_t nEntry = 0;
+  for (bool bMore = m_store.GetFirstEntry(nEntry); bMore; bMore = m_store.GetNextEntry(nEntry)) {
+    if (m_list.FindItemByEntryId(int32_t(nEntry))) continue;
+    UpdateItemTexts(m_list.AddItem(int32_t(nEntry)));
+    bAdded = true;
+  }
+  if (bAdded) SortList();
+}
+
 void CChildDlgHistory::UpdateEntry(uint32_t nEntry) { UpdateItemTexts(m_list.FindItemByEntryId(int32_t(nEntry))); }
 
 void CChildDlgHistory::UpdateSmsEntry(const CString& strGuid) {

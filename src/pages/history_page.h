@@ -9,30 +9,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "pages/history_entry_reader.h"
 #include "pages/history_list_ctrl.h"
 #include "pages/history_rows.h"
 #include "pages/page_base.h"
 #include "records/history_store.h"
-
-// What the page reads of the store's objects: the calls, SMS and
-// click-to-calls are the calls' classes, which the main window knows.
-class IHistoryEntryReader {
- public:
-  virtual ~IHistoryEntryReader() = default;
-  // The call's facts, with the display name of the contact its other party
-  // is called after.
-  virtual THistoryCallFacts ReadCall(IHistoryCall& call) = 0;
-  virtual THistorySmsFacts ReadSms(IHistorySms& sms) = 0;
-  virtual THistoryClick2CallFacts ReadClick2Call(IHistoryClick2Call& click2Call) = 0;
-  // The SMS's number and the other party's name (empty when not known), and
-  // its text with the line breaks kept.
-  virtual void GetSmsParty(IHistorySms& sms, CString& strNumber, CString& strName) = 0;
-  virtual CString GetSmsText(IHistorySms& sms) = 0;
-  virtual void SetCallOtherPartyName(IHistoryCall& call, const CString& strName) = 0;
-  virtual void SetSmsOtherPartyName(IHistorySms& sms, const CString& strName) = 0;
-  // A time as the date lines show it ("Today, ...").
-  virtual CString FormatTime(int64_t nTime) = 0;
-};
 
 struct THistoryPageServices {
   std::function<CString()> fnUserName;
@@ -78,6 +59,9 @@ class CChildDlgHistory : public CPageBase {
   void UpdateEntry(uint32_t nEntry);
   void UpdateSmsEntry(const CString& strGuid);
   void ScheduleRefresh();
+  // Rows for the store's entries the list does not show yet: the calls'
+  // hand-overs and the SMS sending add to the store itself.
+  void ShowStoreAdditions();
   void SaveHistory() { m_store.Save(); }
   void OnDeleteEntries();
   // The row menu for the selection; empty when none is shown.

@@ -87,34 +87,23 @@ void CSkinListCtrl::Changed() {
 }
 
 void CSkinListCtrl::ResetColors() {
-  m_nColorPairs = 1;
-  m_acrBackground[0] = m_acrBackground[1] = GetSysColor(COLOR_WINDOW);
-  m_acrText[0] = m_acrText[1] = GetSysColor(COLOR_WINDOWTEXT);
-  m_crSelectedBackground = GetSysColor(COLOR_HIGHLIGHT);
-  m_crSelectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  m_colors.Reset();
   Changed();
 }
 
 void CSkinListCtrl::SetColors(COLORREF crText, COLORREF crBackground) {
-  m_nColorPairs = 1;
-  m_acrText[0] = crText;
-  m_acrBackground[0] = crBackground;
+  m_colors.SetPair(crText, crBackground);
   Changed();
 }
 
 void CSkinListCtrl::SetAlternateColors(COLORREF crText1, COLORREF crBackground1, COLORREF crText2,
                                        COLORREF crBackground2) {
-  m_nColorPairs = 2;
-  m_acrText[0] = crText1;
-  m_acrBackground[0] = crBackground1;
-  m_acrText[1] = crText2;
-  m_acrBackground[1] = crBackground2;
+  m_colors.SetAlternatingPairs(crText1, crBackground1, crText2, crBackground2);
   Changed();
 }
 
 void CSkinListCtrl::SetSelectionColors(COLORREF crText, COLORREF crBackground) {
-  m_crSelectedText = crText;
-  m_crSelectedBackground = crBackground;
+  m_colors.SetSelected(crText, crBackground);
   Changed();
 }
 
@@ -169,7 +158,7 @@ BOOL CSkinListCtrl::OnEraseBkgnd(CDC* pDC) {
     CRect rcBand(rcClient.left, y, rcClient.right, y + m_nRowHeight);
     rcBand.OffsetRect(-nScrollX, -nScrollY * m_nRowHeight);
     const UINT nState = i < nCount ? GetItemState(i, LVIS_SELECTED | LVIS_FOCUSED) : 0;
-    pDC->FillSolidRect(&rcBand, (nState & LVIS_SELECTED) ? m_crSelectedBackground : m_acrBackground[i % m_nColorPairs]);
+    pDC->FillSolidRect(&rcBand, m_colors.Background(i, (nState & LVIS_SELECTED) != 0));
     if (nState & LVIS_FOCUSED) pDC->DrawFocusRect(&rcBand);
     if (i > nCount && rcBand.top > rcClient.bottom) break;
     y += m_nRowHeight;
@@ -181,10 +170,9 @@ void CSkinListCtrl::DrawItem(LPDRAWITEMSTRUCT pDrawItem) {
   HideHorizontalScrollBar();
   CDC* pDC = CDC::FromHandle(pDrawItem->hDC);
   const int nRow = int(pDrawItem->itemID);
-  const int nPair = nRow % m_nColorPairs;
   const bool bSelected = (pDrawItem->itemState & ODS_SELECTED) != 0;
-  const COLORREF crText = bSelected ? m_crSelectedText : m_acrText[nPair];
-  const COLORREF crBackground = bSelected ? m_crSelectedBackground : m_acrBackground[nPair];
+  const COLORREF crText = m_colors.Text(nRow, bSelected);
+  const COLORREF crBackground = m_colors.Background(nRow, bSelected);
   CRect rcRow;
   GetItemRect(nRow, &rcRow, LVIR_BOUNDS);
   CRect rcClient;

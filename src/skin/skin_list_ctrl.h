@@ -13,6 +13,7 @@
 
 #include "afx/afxcmn.h"
 #include "afx/afxgdi.h"
+#include "ui/list_row_colors.h"
 
 // A header whose columns the user cannot size while it is locked.
 class CLockableHeader : public CHeaderCtrl {
@@ -71,8 +72,8 @@ class CSkinListCtrl : public CListCtrl {
   // The column widths the skin gave when it was applied; the dialog's
   // layout scales them.
   std::vector<UINT>& GetInitialColumnWidths() { return m_initialColumnWidths; }
-  int GetColorPairCount() const { return m_nColorPairs; }
-  COLORREF GetRowBackground(int nPair) const { return m_acrBackground[nPair]; }
+  int GetColorPairCount() const { return m_colors.PairCount(); }
+  COLORREF GetRowBackground(int nPair) const { return m_colors.Background(nPair, false); }
   CLockableHeader& GetLockableHeader() { return m_header; }
 
   void DrawItem(LPDRAWITEMSTRUCT pDrawItem) override;
@@ -103,11 +104,7 @@ class CSkinListCtrl : public CListCtrl {
   UINT m_nExtraLinkMessage = 0;
   std::vector<UINT> m_linkTops, m_linkBottoms, m_linkLefts, m_linkRights;
   CLockableHeader m_header;
-  int m_nColorPairs = 1;
-  COLORREF m_acrBackground[2] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW)};
-  COLORREF m_acrText[2] = {GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOWTEXT)};
-  COLORREF m_crSelectedBackground = GetSysColor(COLOR_HIGHLIGHT);
-  COLORREF m_crSelectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  CListRowColors m_colors;
   CFont m_fontMain;
   CFont m_fontSmall;
   CFont m_fontSmallUnderlined;

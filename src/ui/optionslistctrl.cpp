@@ -16,7 +16,7 @@ BEGIN_MESSAGE_MAP(COptionsListCtrl, CListCtrl)
   ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-COptionsListCtrl::COptionsListCtrl() { ResetColors(); }
+COptionsListCtrl::COptionsListCtrl() = default;
 
 COptionsListCtrl::~COptionsListCtrl() {
   m_font.DeleteObject();
@@ -59,34 +59,23 @@ void COptionsListCtrl::Redraw() {
 }
 
 void COptionsListCtrl::ResetColors() {
-  m_nBackgroundColors = 1;
-  m_crBackground[0] = GetSysColor(COLOR_WINDOW);
-  m_crText[0] = GetSysColor(COLOR_WINDOWTEXT);
-  m_crHighlightBackground = GetSysColor(COLOR_HIGHLIGHT);
-  m_crHighlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  m_colors.Reset();
   Redraw();
 }
 
 void COptionsListCtrl::SetColors(COLORREF crText, COLORREF crBackground) {
-  m_nBackgroundColors = 1;
-  m_crText[0] = crText;
-  m_crBackground[0] = crBackground;
+  m_colors.SetPair(crText, crBackground);
   Redraw();
 }
 
 void COptionsListCtrl::SetAlternateColors(COLORREF crText1, COLORREF crBackground1, COLORREF crText2,
                                           COLORREF crBackground2) {
-  m_nBackgroundColors = 2;
-  m_crText[0] = crText1;
-  m_crBackground[0] = crBackground1;
-  m_crText[1] = crText2;
-  m_crBackground[1] = crBackground2;
+  m_colors.SetAlternatingPairs(crText1, crBackground1, crText2, crBackground2);
   Redraw();
 }
 
 void COptionsListCtrl::SetHighlightColors(COLORREF crText, COLORREF crBackground) {
-  m_crHighlightText = crText;
-  m_crHighlightBackground = crBackground;
+  m_colors.SetSelected(crText, crBackground);
   Redraw();
 }
 
@@ -175,8 +164,7 @@ BOOL COptionsListCtrl::OnEraseBkgnd(CDC* pDC) {
     if (nTop > rcClient.bottom) break;
     const CRect rcRow(-nScrollX, nTop, rcClient.right, nTop + nRowHeight);
     const UINT nState = nRow < nCount ? GetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED) : 0;
-    pDC->FillSolidRect(&rcRow, (nState & LVIS_SELECTED) ? m_crHighlightBackground
-                                                         : m_crBackground[nRow % m_nBackgroundColors]);
+    pDC->FillSolidRect(&rcRow, m_colors.Background(nRow, (nState & LVIS_SELECTED) != 0));
     if (nState & LVIS_FOCUSED) pDC->DrawFocusRect(&rcRow);
   }
   // Erased: the list must not paint its own background over the rows.

@@ -10,6 +10,7 @@
 #include "afx/afxcmn.h"
 #include "tables/tableinstances.h"
 #include "ui/gdiimage.h"
+#include "ui/list_row_colors.h"
 
 class COptionsListCtrl : public CListCtrl {
  public:
@@ -44,11 +45,7 @@ class COptionsListCtrl : public CListCtrl {
  private:
   void Redraw();
 
-  int m_nBackgroundColors = 1;
-  COLORREF m_crBackground[2] = {};
-  COLORREF m_crText[2] = {};
-  COLORREF m_crHighlightBackground = 0;
-  COLORREF m_crHighlightText = 0;
+  CListRowColors m_colors;
   CFont m_font;
   int m_nRowHeight = 100;
   Zel::Tables::COptionsImageTable m_images;

@@ -1,17 +1,19 @@
 // desktopapi_client: a desktop program that drives the client through its
 // desktop control API, for tests.
 //
-//   desktopapi_client.exe [--hang]
+//   desktopapi_client.exe [--hang] [--process <id>]
 //
 // It broadcasts Discover once, and again when a starting client announces
 // itself, and prints "ATTACHED" when the client answers with Attach. Every line read from standard input is sent to the
 // client as one command in WM_COPYDATA, numbered from 1 in dwData; every
 // line the client sends back is printed as "RECV <dwData> <text>". The line
 // "!quit" ends it. With --hang it stops taking window messages once
-// attached, as a hung program does.
+// attached, as a hung program does. With --process it takes only the answer of
+// a client window of that process, for tests that run two clients at once.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,14 @@ constexpr UINT kSendTimeoutMs = 60000;
 TApiMessages g_messages;
 HWND g_hServer = nullptr;
 bool g_bHang = false;
+DWORD g_dwProcessId = 0;  // 0: any client
+
+bool FromWantedProcess(HWND hServer) {
+  if (g_dwProcessId == 0) return true;
+  DWORD dwOwner = 0;
+  GetWindowThreadProcessId(hServer, &dwOwner);
+  return dwOwner == g_dwProcessId;
+}
 uint32_t g_nNextData = 1;
 
 void Print(const std::string& strLine) {
@@ -54,7 +64,7 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
     // The announcement at the client's start carries no window: ask again.
     if (wParam == 0) {
       Discover(hWnd);
-    } else if (lParam == kAttachAnswer && !g_hServer) {
+    } else if (lParam == kAttachAnswer && !g_hServer && FromWantedProcess(reinterpret_cast<HWND>(wParam))) {
       g_hServer = reinterpret_cast<HWND>(wParam);
       Print("ATTACHED");
       if (g_bHang) PostMessageA(hWnd, WM_NULL, 1, 1);  // hang outside the client's send
@@ -103,8 +113,10 @@ DWORD WINAPI ReadInput(void* pWindow) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--hang") == 0) g_bHang = true;
+    if (strcmp(argv[i], "--process") == 0 && i + 1 < argc) g_dwProcessId = DWORD(strtoul(argv[++i], nullptr, 10));
+  }
   g_messages = RegisterApiMessages(false);
   WNDCLASSA wc = {};
   wc.lpfnWndProc = ClientProc;

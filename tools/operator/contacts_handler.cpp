@@ -206,6 +206,12 @@ bool CContactsHandler::OnCommand(CServerLink& link, const std::string& strVerb, 
     TUserInfo info = BookEntry(strUser.c_str(), 1, 3);
     info.strCity = strCity.c_str();
     PutElement(message, &E::m_ieUserInfoV2, E::eUserInfoV2, info);
+  } else if (strVerb == "asks-approval") {
+    args >> strUser;
+    InitServerMessage(message, MT_CONTACT_INFO);
+    PutElement(message, &E::m_ieUserInfoV2, E::eUserInfoV2, BookEntry(strUser.c_str(), 1, 101));
+    message.m_ieApprovalTextV1.strText = "Hello, it is me";
+    message.SetPresent(E::eApprovalTextV1);
   } else {
     return false;
   }

@@ -7,6 +7,8 @@
 //   presence <user> <status>        110 to every logged-on session
 //   picture <user> <checksum>       35 with the contact's display-picture checksum
 //   contact-changed <user> <city>   111 with the contact's new city
+//   asks-approval <user>            107 with a user who asks to be approved
+//                                   (status 101) and a greeting
 #pragma once
 
 #include <string>

@@ -23,27 +23,10 @@ constexpr int kUserNameCombo = 1095;
 constexpr int kPasswordEdit = 1027;
 
 using programtest::CChildProcess;
+using programtest::FindControl;
 
 HWND WaitForWindow(const CChildProcess& process, const char* pszTitle) {
   return testkit::WaitForProcessWindow(process.Handle(), process.Id(), pszTitle, testkit::kDeadlineMs);
-}
-
-// The control of a window or of one of its descendants.
-HWND FindControl(HWND hWnd, int nId) {
-  struct TSearch {
-    int nId;
-    HWND hFound;
-  } search = {nId, nullptr};
-  EnumChildWindows(
-      hWnd,
-      [](HWND hChild, LPARAM lParam) {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        if (GetDlgCtrlID(hChild) != pSearch->nId) return TRUE;
-        pSearch->hFound = hChild;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
 }
 
 class AccountJourney : public testing::Test {

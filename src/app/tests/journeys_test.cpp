@@ -34,12 +34,21 @@ using programtest::TApiLine;
 constexpr int kDialBox = 1096;
 constexpr int kOffHookButton = 1029;
 constexpr int kOnHookButton = 1030;
+constexpr WPARAM kShowContacts = 1051;
 constexpr WPARAM kShowDialPad = 1052;
 constexpr WPARAM kShowSms = 1054;
 // The SMS page's recipients, text and send button.
 constexpr int kSmsRecipients = 1498;
 constexpr int kSmsText = 1020;
 constexpr int kSmsSend = 1482;
+// The contacts page's list with its search box, and its Chat command.
+constexpr int kContactList = 1407;
+constexpr int kContactSearchBox = 1001;
+constexpr WPARAM kChatCommand = 32953;
+// A chat window's transcript, input and send button.
+constexpr int kChatTranscript = 1020;
+constexpr int kChatInput = 1400;
+constexpr int kChatSend = 1099;
 constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
 constexpr UINT kOptionsCommand = 32774;
@@ -134,6 +143,14 @@ std::string FileBytes(const std::string& strPath) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The chat history the user keeps with the partner.
+std::string ChatHistoryFile(const std::string& strUser, const std::string& strPartner) {
+  char szAppData[MAX_PATH] = "";
+  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
+  return std::string(szAppData) + "\\" + GetBrandProductName().Std() + "\\" + strUser + "\\ChatHistory_" +
+         strPartner + ".xml";
+}
+
 // A number of the program's registry settings (HKCU\Software\<company>\phonaro).
 std::string SettingsKey(const char* pszSection) {
   return "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + pszSection;
@@ -145,6 +162,31 @@ bool ReadSettingNumber(const char* pszSection, const char* pszName, DWORD& dwVal
   return RegGetValueA(HKEY_CURRENT_USER, strKey.c_str(), pszName, RRF_RT_REG_DWORD, nullptr, &dwValue, &dwSize) ==
          ERROR_SUCCESS;
 }
+
+// A number setting of the program set for one journey; the value before
+// comes back (or the value goes) when this ends.
+class CSettingForJourney {
+ public:
+  CSettingForJourney(const char* pszSection, const char* pszName, DWORD dwValue)
+      : m_strKey(SettingsKey(pszSection)), m_strName(pszName) {
+    m_bHadValue = ReadSettingNumber(pszSection, pszName, m_dwBefore);
+    m_bSet = RegSetKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), pszName, REG_DWORD, &dwValue, sizeof(dwValue)) ==
+             ERROR_SUCCESS;
+  }
+  ~CSettingForJourney() {
+    if (m_bHadValue)
+      RegSetKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str(), REG_DWORD, &m_dwBefore,
+                      sizeof(m_dwBefore));
+    else
+      RegDeleteKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str());
+  }
+  bool IsSet() const { return m_bSet; }
+
+ private:
+  std::string m_strKey, m_strName;
+  DWORD m_dwBefore = 0;
+  bool m_bHadValue = false, m_bSet = false;
+};
 
 class Journey : public testing::Test {
  protected:
@@ -403,14 +445,8 @@ TEST_F(Journey, TheOperatorGoesAwayAndComesBackAndTheProgramLogsOnAgain) {
 TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   // The user allows a second call (the options' choice); it stays set only
   // for this journey.
-  const std::string strGeneral = SettingsKey("General");
-  const DWORD dwAllow = 1;
-  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strGeneral.c_str(), "AllowMultiCalls", REG_DWORD,
-                                           &dwAllow, sizeof(dwAllow)));
-  struct TForget {
-    std::string strKey;
-    ~TForget() { RegDeleteKeyValueA(HKEY_CURRENT_USER, strKey.c_str(), "AllowMultiCalls"); }
-  } forget{strGeneral};
+  CSettingForJourney allow("General", "AllowMultiCalls", 1);
+  ASSERT_TRUE(allow.IsSet());
   StartAsDemo();
   std::string strAnswer;
   ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL echo123"), strAnswer));
@@ -469,3 +505,105 @@ TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
 }
 
 }  // namespace
+
+// Two programs logged on as two users who have each other as contacts:
+// bob calls carol, who answers with her green button, and bob hangs up;
+// then bob opens a chat with carol from his contact list and sends her a
+// line, which her program shows in a chat window of its own; both keep
+// the chat in their histories.
+TEST_F(Journey, TwoUsersCallAndChatAndBothKeepTheChat) {
+  CSettingForJourney keep("Privacy", "KeepChatHistory", 1);
+  ASSERT_TRUE(keep.IsSet());
+  for (const char* pszFile : {"bob", "carol"})
+    DeleteFileA(ChatHistoryFile(pszFile, pszFile[0] == 'b' ? "carol" : "bob").c_str());
+  std::string strError;
+  ASSERT_TRUE(m_program.Start("bob", "bob", strError)) << strError;
+  ASSERT_TRUE(m_program.AttachApi(strError)) << strError;
+  CProgramUnderTest carol;
+  ASSERT_TRUE(carol.StartBeside(m_program, "carol", "carol", strError)) << strError;
+  ASSERT_TRUE(carol.AttachApi(strError)) << strError;
+  CProgramUnderTest& bob = m_program;
+  // Side by side, so that each shows in its screenshots.
+  for (const auto& place : {std::make_pair(bob.Window(), 40), std::make_pair(carol.Window(), 560)})
+    SetWindowPos(place.first, nullptr, place.second, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // The call: it rings at carol's, her green button answers it, and the
+  // hang-up of bob's red button ends it at both.
+  size_t nBobFrom = bob.ApiLines().size(), nCarolFrom = carol.ApiLines().size();
+  std::string strAnswer;
+  ASSERT_TRUE(bob.WaitForAnswer(bob.Send("CALL carol"), strAnswer));
+  const long nBobCall = CallIdOf(strAnswer);
+  ASSERT_GE(nBobCall, 0) << strAnswer;
+  TApiLine ringing;
+  ASSERT_TRUE(carol.WaitForApi(
+      [](const TApiLine& line) { return line.nCommand == 0 && line.strText.find(" STATUS RINGING") != std::string::npos; },
+      &ringing, nCarolFrom))
+      << "the call does not ring at carol's";
+  const long nCarolCall = CallIdOf(ringing.strText);
+  EXPECT_TRUE(bob.Operator().WaitForLog({"relay type=301 from bob to carol"}));
+  carol.SaveScreenshot("journey-user-call-ringing");
+  ASSERT_TRUE(PostMessageA(GetDlgItem(carol.Window(), kOffHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(carol.WaitForApiText("CALL " + std::to_string(nCarolCall) + " STATUS INPROGRESS", nCarolFrom))
+      << "carol's program did not answer";
+  EXPECT_TRUE(bob.WaitForApiText("CALL " + std::to_string(nBobCall) + " STATUS INPROGRESS", nBobFrom))
+      << "bob's program does not see the answer";
+  bob.SaveScreenshot("journey-user-call");
+  ASSERT_TRUE(PostMessageA(GetDlgItem(bob.Window(), kOnHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(bob.WaitForApiText("CALL " + std::to_string(nBobCall) + " STATUS FINISHED", nBobFrom));
+  EXPECT_TRUE(carol.WaitForApiText("CALL " + std::to_string(nCarolCall) + " STATUS FINISHED", nCarolFrom))
+      << "the call goes on at carol's";
+
+  // The chat: carol is found through the contact list's search box, chosen
+  // with the down key, and the Chat command opens bob's chat window.
+  HWND hContacts = ShowPage(bob.Window(), kShowContacts, kContactList);
+  ASSERT_NE(nullptr, hContacts) << "no contacts page";
+  HWND hList = GetDlgItem(hContacts, kContactList);
+  HWND hSearch = GetDlgItem(hList, kContactSearchBox);
+  ASSERT_NE(nullptr, hSearch) << "no search box";
+  SendMessageTimeoutA(hSearch, WM_SETTEXT, 0, LPARAM("carol"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  auto& bobProcess = bob.Process();
+  HWND hBobChat = nullptr;
+  // The filtered list may start with carol's group; each step down and the
+  // Chat command open the chat once carol is chosen.
+  for (int nStep = 0; nStep < 4 && !hBobChat; ++nStep) {
+    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(hContacts, WM_COMMAND, kChatCommand, 0);
+    Settle(bob.Window());
+    hBobChat = testkit::WaitForProcessWindow(bobProcess.Handle(), bobProcess.Id(), "Chat - carol", 2000);
+  }
+  ASSERT_NE(nullptr, hBobChat) << "no chat window with carol";
+
+  const std::string strLine = "Shall we meet at noon?";
+  SendMessageTimeoutA(GetDlgItem(hBobChat, kChatInput), WM_SETTEXT, 0, LPARAM(strLine.c_str()), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  // The send button is enabled once the session to carol is up.
+  HWND hSend = GetDlgItem(hBobChat, kChatSend);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    SendMessageTimeoutA(hBobChat, WM_COMMAND, MAKEWPARAM(kChatInput, EN_CHANGE), LPARAM(GetDlgItem(hBobChat, kChatInput)),
+                        SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+    return IsWindowEnabled(hSend) != FALSE;
+  })) << "the chat cannot be sent";
+  ASSERT_TRUE(PostMessageA(hSend, BM_CLICK, 0, 0));
+  EXPECT_TRUE(bob.Operator().WaitForLog({"relay type=310 from bob to carol"}));
+
+  // Carol's program opens a chat window of its own that shows the line.
+  auto& carolProcess = carol.Process();
+  HWND hCarolChat = testkit::WaitForProcessWindow(carolProcess.Handle(), carolProcess.Id(), "Chat - bob",
+                                                  testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hCarolChat) << "no chat window at carol's";
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    char szText[1024] = "";
+    SendMessageTimeoutA(GetDlgItem(hCarolChat, kChatTranscript), WM_GETTEXT, sizeof(szText), LPARAM(szText),
+                        SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+    return std::string(szText).find(strLine) != std::string::npos;
+  })) << "carol's chat window does not show the line";
+  bob.SaveScreenshot("journey-chat", hBobChat);
+  carol.SaveScreenshot("journey-chat-received", hCarolChat);
+
+  // Both keep the line in their chat histories.
+  for (const auto& side : {std::make_pair("bob", "carol"), std::make_pair("carol", "bob")}) {
+    const std::string strFile = ChatHistoryFile(side.first, side.second);
+    EXPECT_TRUE(testkit::WaitUntil([&] { return FileBytes(strFile).find(strLine) != std::string::npos; }))
+        << strFile;
+  }
+}

@@ -11,6 +11,7 @@
 #include "program_harness.h"
 
 #include <commctrl.h>
+#include "testkit/testkit.h"
 #include "testkit/wait.h"
 
 namespace {
@@ -24,6 +25,10 @@ using programtest::TApiLine;
 constexpr int kDialBoxId = 1096;
 // The skin's speaker-phone button.
 constexpr WPARAM kSpeakerPhoneButtonId = 1004;
+// The history page's tab button and its list, whose rows are 50 pixels high.
+constexpr int kHistoryTab = 1055;
+constexpr int kHistoryListId = 1479;
+constexpr int kHistoryRowHeight = 50;
 // The volume sliders: the window's, and the active-calls page's.
 constexpr int kVolumeSliderId = 1293;
 constexpr int kActiveCallsVolumeSliderId = 1293;
@@ -67,9 +72,26 @@ class ProgramCalls : public ::testing::Test {
   CProgramUnderTest m_program;
 };
 
+// The history page's list shows the newest entry on top: the top row's
+// picture.
+bool CaptureTopHistoryRow(HWND hHistoryPage, testkit::TCapturedImage& row) {
+  testkit::TCapturedImage image;
+  if (!testkit::CaptureWindow(GetDlgItem(hHistoryPage, kHistoryListId), image) ||
+      image.nHeight < kHistoryRowHeight)
+    return false;
+  row.nWidth = image.nWidth;
+  row.nHeight = kHistoryRowHeight;
+  row.aPixels.assign(image.aPixels.begin(), image.aPixels.begin() + image.nWidth * kHistoryRowHeight);
+  return true;
+}
+
 TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   const long nHistoryBefore = HistoryCount();
   ASSERT_GE(nHistoryBefore, 0) << "no answer to GET CALL_HISTORY";
+  HWND hHistory = m_program.ShowPage(kHistoryTab, kHistoryListId);
+  ASSERT_NE(nullptr, hHistory) << "no history page";
+  testkit::TCapturedImage topBefore;
+  ASSERT_TRUE(CaptureTopHistoryRow(hHistory, topBefore));
   const long nCallId = PlaceCall("echo123");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo call demo id"}));
@@ -82,6 +104,14 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   // The finished call joins the history the API reports (the user's,
   // kept across starts), with its start.
   EXPECT_TRUE(testkit::WaitUntil([&] { return HistoryCount() == nHistoryBefore + 1; }));
+  // The history page shows it as its newest row.
+  hHistory = m_program.ShowPage(kHistoryTab, kHistoryListId);
+  ASSERT_NE(nullptr, hHistory);
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    testkit::TCapturedImage top;
+    return CaptureTopHistoryRow(hHistory, top) && top.aPixels != topBefore.aPixels && testkit::CountColours(top) > 2;
+  })) << "the history page's top row did not change";
+  m_program.SaveScreenshot("page-history");
   bool bFound = false;
   for (long nEntry = 0; nEntry <= nHistoryBefore && !bFound; ++nEntry) {
     const std::string strEntry = std::to_string(nEntry);
@@ -92,6 +122,10 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
     ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_STARTTIME " + strEntry), strAnswer));
     EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
     EXPECT_GT(strAnswer.size(), std::string("GET CALL_HISTORY_STARTTIME ").size()) << strAnswer;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_DURATION " + strEntry), strAnswer));
+    // The call's length, as the history page's row shows it after the date.
+    EXPECT_EQ(std::string::npos, strAnswer.find("INVALID")) << strAnswer;
+    EXPECT_EQ(8u, strAnswer.size() - std::string("GET CALL_HISTORY_DURATION ").size()) << strAnswer;
   }
   EXPECT_TRUE(bFound) << "no call to ECHO123 in the history";
 }

@@ -74,14 +74,24 @@ bool CProgramUnderTest::Start(const std::string& strUser, const std::string& str
   // The test client may drive the program without being asked about.
   CRegistryPermissionStore store(HKEY_CURRENT_USER, ApiPermissionKey());
   store.SetAlwaysAllowed((testkit::ModuleDirectory() + "desktopapi_client.exe").c_str());
-  const std::string strArguments = "-multistart -nosplash -server:" + m_operator.ServerAddress() +
-                                   " -port:" + std::to_string(m_operator.UdpPort()) + " -Username:" + strUser +
+  return LogOn(strUser, strPassword, strError);
+}
+
+bool CProgramUnderTest::StartBeside(CProgramUnderTest& first, const std::string& strUser,
+                                    const std::string& strPassword, std::string& strError) {
+  m_pOperator = first.m_pOperator;
+  return LogOn(strUser, strPassword, strError);
+}
+
+bool CProgramUnderTest::LogOn(const std::string& strUser, const std::string& strPassword, std::string& strError) {
+  const std::string strArguments = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
+                                   " -port:" + std::to_string(m_pOperator->UdpPort()) + " -Username:" + strUser +
                                    " -Password:" + strPassword;
   if (!m_process.Start(ProgramPath(), kDesktop, strArguments)) {
     strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
     return false;
   }
-  if (!m_operator.WaitForLog({"logon " + strUser + " result 1"})) {
+  if (!m_pOperator->WaitForLog({"logon " + strUser + " result 1"})) {
     strError = "the operator logged no logon of " + strUser;
     return false;
   }
@@ -96,7 +106,7 @@ bool CProgramUnderTest::Start(const std::string& strUser, const std::string& str
 
 bool CProgramUnderTest::AttachApi(std::string& strError) {
   m_pApi = std::make_unique<CApiClientProcess>();
-  if (!m_pApi->Start()) {
+  if (!m_pApi->Start("--process " + std::to_string(m_process.Id()))) {
     strError = "the API test client did not start";
     return false;
   }
@@ -164,6 +174,19 @@ std::string CProgramUnderTest::ControlText(int nControlId) {
   return szText;
 }
 
+HWND CProgramUnderTest::ShowPage(int nTabButtonId, int nControlId) {
+  if (!PostMessageA(m_hWnd, WM_COMMAND, WPARAM(nTabButtonId), 0)) return nullptr;
+  HWND hFound = nullptr;
+  testkit::WaitUntil([&] {
+    // Through the window's own thread, so the page has been switched.
+    SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+    for (HWND hChild = GetWindow(m_hWnd, GW_CHILD); hChild && !hFound; hChild = GetWindow(hChild, GW_HWNDNEXT))
+      if (IsWindowVisible(hChild) && GetDlgItem(hChild, nControlId)) hFound = hChild;
+    return hFound != nullptr;
+  });
+  return hFound;
+}
+
 void CProgramUnderTest::SaveScreenshot(const std::string& strName, HWND hOther) {
   HWND hWnd = hOther ? hOther : m_hWnd;
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -180,6 +203,23 @@ long CallIdOf(const std::string& strText) {
   char* pEnd = nullptr;
   const long nId = std::strtol(strText.c_str() + 5, &pEnd, 10);
   return pEnd == strText.c_str() + 5 ? -1 : nId;
+}
+
+HWND FindControl(HWND hWnd, int nId) {
+  struct TSearch {
+    int nId;
+    HWND hFound;
+  } search = {nId, nullptr};
+  EnumChildWindows(
+      hWnd,
+      [](HWND hChild, LPARAM lParam) {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        if (GetDlgCtrlID(hChild) != pSearch->nId) return TRUE;
+        pSearch->hFound = hChild;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
 }
 
 }  // namespace programtest

@@ -61,14 +61,19 @@ class CProgramUnderTest {
   // before the program starts (how it answers the logon, ...).
   bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
              const std::vector<std::string>& operatorSetup = {});
-  // Starts the test client and waits until the program's API answers it.
+  // Starts a second program logged on as the user to the operator of the
+  // program already started, which must outlive this one.
+  bool StartBeside(CProgramUnderTest& first, const std::string& strUser, const std::string& strPassword,
+                   std::string& strError);
+  // Starts the test client and waits until the program's API answers it
+  // (this program's, when another runs beside it).
   bool AttachApi(std::string& strError);
 
   // A further start of phonaro.exe with the arguments, next to the running
   // program (a second start hands its request over and ends).
   bool StartAgain(const std::string& strArguments, CChildProcess& process);
 
-  loopoperator::COperatorProcess& Operator() { return m_operator; }
+  loopoperator::COperatorProcess& Operator() { return *m_pOperator; }
   CChildProcess& Process() { return m_process; }
   HWND Window() const { return m_hWnd; }
 
@@ -86,12 +91,20 @@ class CProgramUnderTest {
 
   // The text of a control of the main window (the dial box, ...).
   std::string ControlText(int nControlId);
+  // Shows the page of the tab button and gives the page that holds the
+  // control once it shows; null at the deadline.
+  HWND ShowPage(int nTabButtonId, int nControlId);
   // Saves what the window (or another of the program's, such as a dialog)
   // shows as screenshots\<strName>.png.
   void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);
 
  private:
+  // Starts phonaro.exe against the operator and waits for the logon.
+  bool LogOn(const std::string& strUser, const std::string& strPassword, std::string& strError);
+
   loopoperator::COperatorProcess m_operator;
+  // The operator in use: this program's own or the first program's.
+  loopoperator::COperatorProcess* m_pOperator = &m_operator;
   CChildProcess m_process;
   std::unique_ptr<CApiClientProcess> m_pApi;
   unsigned m_nNextCommand = 1;
@@ -100,5 +113,9 @@ class CProgramUnderTest {
 
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
+
+// The control with the id among the window's descendants (the pages of a
+// dialog included); null when there is none.
+HWND FindControl(HWND hWnd, int nId);
 
 }  // namespace programtest

@@ -171,13 +171,13 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     return VoiceTest::ToneShare(speaker.data() + speaker.size() - size_t(nRate), nRate, fHz, nRate);
   }
 
-  // The bench has no echo path, and its audio stalls keep an echo
-  // canceller misaligned, which then takes the microphone for echo: the
-  // engine of the call just connected runs without one.
-  void WithoutEchoCanceller() {
+  // The engine of the call just connected cancels echo, as it does for
+  // users: the bench has no echo path, and the canceller must take nothing
+  // from the microphone.
+  void ExpectEchoCanceller() {
     CSingleLock lock(&m_lock, TRUE);
     ASSERT_NE(nullptr, m_pLastEngine);
-    m_pLastEngine->Engine().EnableEchoCancellation(false);
+    EXPECT_TRUE(m_pLastEngine->Engine().IsEchoCancellationEnabled());
   }
 
   CCall* NewCall() {
@@ -219,7 +219,7 @@ TEST_F(PstnAudioEndToEnd, OutboundCallCarriesTonesBothWaysThroughAnImpairedLink)
       ASSERT_TRUE(pCall->StartOutboundPstn(strNumber.c_str(), 0, false, "", nId, nullptr, -1, false));
     }
     ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
-    WithoutEchoCanceller();
+    ExpectEchoCanceller();
     const std::vector<int> streams = Streams();
     ASSERT_EQ(1u, streams.size());
     const int nStream = streams.back();
@@ -276,7 +276,7 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
     m_pKernel->AnswerCall(nId);
   }
   ASSERT_TRUE(WaitFor([&] { return pCall->GetState() == eCallConnected; }));
-  WithoutEchoCanceller();
+  ExpectEchoCanceller();
   ASSERT_TRUE(m_operator.WaitForLog({"pstn inbound 304 id 9"}));
   const std::vector<int> streams = Streams();
   ASSERT_EQ(1u, streams.size());
@@ -292,10 +292,6 @@ TEST_F(PstnAudioEndToEnd, InboundCallRingsIsAnsweredAndCarriesTonesBothWays) {
 // and the two other legs but never itself, and the speaker plays the three
 // legs. The tones keep their low-order intermodulation products 50 Hz or
 // more away from one another.
-//
-// As in the other calls here, the conference's engine runs without an echo
-// canceller: with one, misaligned by the bench's stalls, the legs heard one
-// another and the microphone at a hundredth of their energy or less.
 TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   const double afLegHz[3] = {1000.0, 1300.0, 1750.0};
   Command("stream tone next 1000 1300 1750");
@@ -320,7 +316,7 @@ TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   {
     CSingleLock lock(&m_lock, TRUE);
     ASSERT_NE(nullptr, m_pConferenceEngine);
-    m_pConferenceEngine->Engine().EnableEchoCancellation(false);
+    EXPECT_TRUE(m_pConferenceEngine->Engine().IsEchoCancellationEnabled());
   }
 
   // Shares of each second's energy, looked at twice a second: each tone

@@ -144,6 +144,20 @@ TEST(P2PCallTest, TheRelayFallbackHappensOnce) {
   EXPECT_EQ("connect 0 mode 1 key proxy", harness.kernel.m_channels.m_journal.back());
 }
 
+// A peer that answers after the start's 2 s have run out still gets its
+// 2 s from the answer, and the relay is tried after them instead of the
+// call waiting for its dialling timeout.
+TEST(P2PCallTest, ASlowAnswerStillFallsBackToTheRelay) {
+  CCallHarness harness;
+  harness.Run({{S::eStartOutboundP2P, 1}, {S::eAdvance, 2500}, {S::eMessage, MT_CALL_REPLY, 1}, {S::eAdvance, 1900}});
+  EXPECT_EQ(1u, harness.kernel.m_sent.size());
+  EXPECT_EQ(eCallRemoteAccepted, harness.m_pCall->GetState());
+  harness.Run({{S::eAdvance, 100}});
+  ASSERT_EQ(3u, harness.kernel.m_sent.size());
+  EXPECT_EQ("P2P communication is not possible", harness.kernel.m_sent[1].strText);
+  EXPECT_TRUE(harness.kernel.m_sent[2].bUseProxy);
+}
+
 TEST(P2PCallTest, AnOldPeerWithoutKeyIsNamed) {
   CCallHarness harness;
   harness.m_bAnswerKey = false;

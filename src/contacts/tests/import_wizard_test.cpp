@@ -435,6 +435,60 @@ TEST_F(ImportWizard, PhonebookPickerDeliversOneNumber) {
   DestroyWindow(hTarget);
 }
 
+// A contact added through the add-contact dialog while the SMS picker
+// shows joins the list with its box set and goes to the page with the
+// recipients the user sets afterwards; a refused add changes nothing.
+TEST_F(ImportWizard, SmsPickerTakesTheAddedContactChecked) {
+  CContact ann;
+  ann.Clear();
+  ann.m_strUserName = "ann";
+  ann.m_strFirstName = "Ann";
+  ann.m_astrNumbers[0] = "+316555";
+  ann.m_anNumberTypes[0] = eNumberMobile;
+  m_kernel.contacts.push_back(ann);
+
+  struct TTarget {
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+      if (nMessage == WM_APP + 3) {
+        std::unique_ptr<CString> pText(reinterpret_cast<CString*>(lParam));
+        SetWindowTextA(hWnd, *pText);
+        return 0;
+      }
+      return DefWindowProcA(hWnd, nMessage, wParam, lParam);
+    }
+  };
+  const HWND hTarget = CreateMessageWindow("ImportWizardSmsTarget", &TTarget::Proc, nullptr);
+  m_pWizard->Open(eImportSmsPicker);
+  m_pWizard->SetSmsPageTarget(hTarget, WM_APP + 3);
+  m_pWizard->FillSmsRecipients(CString(), CString(), true);
+  m_pWizard->ShowCentered();
+  EXPECT_EQ((TTexts{"Ann <+316555>|8|0"}), Items());
+
+  auto answer = [](uint32_t nResult, const char* pszUser, const char* pszMobile) {
+    CVoipSignalingMessageV2 reply;
+    reply.m_ieResultV1.nCode = nResult;
+    reply.SetPresent(CVoipSignalingMessageV2::eResultV1);
+    reply.m_ieUsernameV1.strText = pszUser;
+    reply.SetPresent(CVoipSignalingMessageV2::eUsernameV1);
+    reply.m_iePhoneNrInfoV1.aNumbers[0] = {eNumberMobile, pszMobile};
+    reply.SetPresent(CVoipSignalingMessageV2::ePhoneNrInfoV1);
+    return reply;
+  };
+  m_pWizard->OfferAddedContact(answer(2, "cees", "+316999"));
+  m_pWizard->OfferAddedContact(answer(1, "bob", "+316 777"));
+  // The same number again adds no second item.
+  m_pWizard->OfferAddedContact(answer(1, "bob", "+316777"));
+  EXPECT_EQ((TTexts{"bob <+316777>|8|1", "Ann <+316555>|8|0"}), Items());
+
+  SetCheck("Ann <+316555>", true);
+  Press(IDC_IMPORT_NEXT);
+  char szText[256] = {};
+  GetWindowTextA(hTarget, szText, sizeof szText);
+  EXPECT_STREQ("bob <+316777>;Ann <+316555>", szText);
+  EXPECT_TRUE(WaitUntilClosed());
+  DestroyWindow(hTarget);
+}
+
 TEST_F(ImportWizard, ReceivedContactsAreAddedWithTheAuthorisationMessage) {
   CContact sender;
   sender.Clear();

@@ -69,3 +69,48 @@ TEST(NumberPickers, JoinStopsAtAnEmptyPick) {
 }
 
 }  // namespace
+
+// The add-contact dialog's answer offers the new contact's mobile numbers:
+// named by the answer's user name with its number element, else by its
+// user-information element; nothing from a refusal.
+TEST(NumberPickers, AnAddAnswerOffersTheNewContactsMobiles) {
+  using M = CVoipSignalingMessageV2;
+  struct TCase {
+    const char* pszName;
+    bool bUserName;
+    uint32_t nResult;
+    std::vector<std::string> expected;  // name first, then the numbers
+  };
+  const TCase cases[] = {
+      {"by user name", true, 1, {"ann", "+316111", "+316333"}},
+      {"by user information", false, 1, {"ann", "+316111", "+316333"}},
+      {"refused", true, 2, {""}},
+  };
+  for (const TCase& test : cases) {
+    M answer;
+    answer.m_ieResultV1.nCode = test.nResult;
+    answer.SetPresent(M::eResultV1);
+    M::TPhoneNumber* pNumbers = nullptr;
+    if (test.bUserName) {
+      answer.m_ieUsernameV1.strText = "ann";
+      answer.SetPresent(M::eUsernameV1);
+      answer.SetPresent(M::ePhoneNrInfoV1);
+      pNumbers = answer.m_iePhoneNrInfoV1.aNumbers;
+      // A user-information element beside the user name is not read.
+      answer.m_ieUserInfoV2.strUserName = "other";
+      answer.m_ieUserInfoV2.aNumbers[0] = {eNumberMobile, "+310000"};
+      answer.SetPresent(M::eUserInfoV2);
+    } else {
+      answer.m_ieUserInfoV2.strUserName = "ann";
+      answer.SetPresent(M::eUserInfoV2);
+      pNumbers = answer.m_ieUserInfoV2.aNumbers;
+    }
+    pNumbers[0] = {eNumberMobile, "+316111"};
+    pNumbers[1] = {eNumberHome, "+3120222"};
+    pNumbers[4] = {eNumberMobile, "+316333"};
+    const TAddedMobiles added = AddedContactMobiles(answer);
+    std::vector<std::string> got{added.strName.Std()};
+    for (const CString& number : added.numbers) got.push_back(number.Std());
+    EXPECT_EQ(test.expected, got) << test.pszName;
+  }
+}

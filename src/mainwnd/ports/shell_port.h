@@ -1,11 +1,31 @@
 // What the main window asks of the application shell: the about box, the
-// firewall exception at start-up, and the background update check that
-// tells the window when a newer version exists. The program hands it to
-// the main window; without it the window does without them.
+// firewall exception at start-up, the background update check that tells
+// the window when a newer version exists, and the language editor. The
+// program hands it to the main window; without it the window does without
+// them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include "afx/afxstr.h"
+
+// What the language editor needs of the main window: the languages to
+// choose from, the re-translation of every window, and the window's
+// language setting.
+class ITranslationEditorOwner {
+ public:
+  // The language list's entries: name and file path.
+  virtual std::vector<std::pair<CString, CString>> Languages() = 0;
+  // Shows every window in the program-wide set's language again.
+  virtual void RetranslateAll() = 0;
+  virtual void SetSelectedLanguageFile(const CString& strPath) = 0;
+
+ protected:
+  ~ITranslationEditorOwner() = default;
+};
 
 class IShellPort {
  public:
@@ -40,4 +60,12 @@ class IShellPort {
   // Runs the live update (mode 2 the user's check, 3 the notice's click)
   // over the window (an HWND) for the user.
   virtual ELiveUpdate RunLiveUpdate(void* hParent, unsigned nMode, const char* pszUserName) = 0;
+
+  // The language editor: the open command creates and shows it for the
+  // owner, or closes it when it shows; whether it shows; and its texts
+  // and language choice again after a change of language (nothing while
+  // it was never opened).
+  virtual void ToggleTranslationEditor(ITranslationEditorOwner& owner) = 0;
+  virtual bool IsTranslationEditorShown() = 0;
+  virtual void RetranslateTranslationEditor() = 0;
 };

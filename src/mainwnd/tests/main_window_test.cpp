@@ -60,6 +60,11 @@ class CFixedDevicesHost : public CSystemSettingsHost {
  public:
   std::vector<CString> EnumWaveInDevices() override { return {"Microphone (HD Audio)", "USB Headset Microphone"}; }
   std::vector<CString> EnumWaveOutDevices() override { return {"Speakers (HD Audio)", "USB Headset Earphone"}; }
+  // Where the language files are looked for; empty: the program's folder.
+  CString GetProgramFolder() override {
+    return strProgramFolder.IsEmpty() ? CSystemSettingsHost::GetProgramFolder() : strProgramFolder;
+  }
+  CString strProgramFolder;
 };
 
 class CRecordingSystem : public IMainWindowSystem {
@@ -108,11 +113,21 @@ class CAnsweringShell : public IShellPort {
     liveUpdateModes.push_back(nMode);
     return ELiveUpdate::eNotRun;
   }
+  // The language editor: its showing is a flag, its owner is kept.
+  void ToggleTranslationEditor(ITranslationEditorOwner& owner) override {
+    pEditorOwner = &owner;
+    bEditorShown = !bEditorShown;
+  }
+  bool IsTranslationEditorShown() override { return bEditorShown; }
+  void RetranslateTranslationEditor() override { ++nEditorRetranslations; }
 
   int32_t nAnswerCode = 0;
   CString strAnswerText;
   std::vector<unsigned> requestModes;
   std::vector<unsigned> liveUpdateModes;
+  ITranslationEditorOwner* pEditorOwner = nullptr;
+  bool bEditorShown = false;
+  int nEditorRetranslations = 0;
 
  private:
   struct TJob {
@@ -700,6 +715,126 @@ TEST_F(MainWindowTest, TheUsersUpdateCheckShowsTheAnswerOrStartsTheLiveUpdate) {
       EXPECT_EQ(m_shell.liveUpdateModes, std::vector<unsigned>{IShellPort::kUpdateModeUser});
     }
   }
+}
+
+// The Select Language popup of the window menu and its items' texts.
+HMENU LanguagePopup(HWND hWnd) {
+  HMENU hTools = GetSubMenu(GetMenu(hWnd), 2);
+  for (int i = 0; hTools && i < GetMenuItemCount(hTools); ++i)
+    if (HMENU hPopup = GetSubMenu(hTools, i); hPopup && GetMenuItemID(hPopup, 0) == ID_LANGUAGE_ENGLISH) return hPopup;
+  return nullptr;
+}
+
+std::vector<std::string> MenuTexts(HMENU hMenu) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(hMenu); ++i) {
+    char szText[128] = {};
+    GetMenuStringA(hMenu, UINT(i), szText, sizeof(szText), MF_BYPOSITION);
+    texts.push_back(szText);
+  }
+  return texts;
+}
+
+// Which of the popup's items carry a mark after the window's menu update.
+std::vector<UINT> CheckedItems(CWnd& window, HMENU hPopup) {
+  window.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hPopup), 0);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(hPopup); ++i)
+    if (GetMenuState(hPopup, UINT(i), MF_BYPOSITION) & MF_CHECKED) ids.push_back(GetMenuItemID(hPopup, i));
+  return ids;
+}
+
+std::string ToolsTitle(HWND hWnd) {
+  char szText[64] = {};
+  GetMenuStringA(GetMenu(hWnd), 2, szText, sizeof(szText), MF_BYPOSITION);
+  return szText;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The language menu lists the program folder's language files; choosing
+// one shows the window in it, choosing English shows the English texts
+// again, and the choice is saved. A custom file joins the list, one that
+// cannot be read is refused with a message. The open windows that keep
+// their own texts, the language editor among them, follow every change.
+TEST_F(MainWindowTest, TheLanguageMenuSwitchesTheWindowsTextsAndBack) {
+  char szTemp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, szTemp);
+  const std::string folder = std::string(szTemp) + "phonaro-languages\\";
+  const std::string elsewhere = std::string(szTemp) + "phonaro-custom-language.lang";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  WriteFile(folder + "German.lang",
+            "FILEVERSION=2\r\nLANGUAGE=Deutsch\r\nLANGVERSION=3\r\n"
+            "ORIGINAL=&Tools\r\nTRANSLATION=&Extras\r\nORIGINAL=English\r\nTRANSLATION=Englisch\r\n");
+  WriteFile(folder + "Broken.lang", "FILEVERSION=2\r\nLANGUAGE=Kaputt\r\n");
+  WriteFile(elsewhere, "FILEVERSION=2\r\nLANGUAGE=Eigen\r\nLANGVERSION=1\r\nORIGINAL=&Tools\r\nTRANSLATION=&Werkzeug\r\n");
+  m_host.strProgramFolder = folder.c_str();
+  // The list is read as the window opens.
+  m_pWindow.reset();
+  m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
+  ASSERT_TRUE(m_pWindow->CreateMainWindow());
+  const HWND hWnd = m_pWindow->m_hWnd;
+  HMENU hLanguages = LanguagePopup(hWnd);
+  ASSERT_TRUE(hLanguages);
+  EXPECT_EQ(MenuTexts(hLanguages), (std::vector<std::string>{"English", "Deutsch", "", "Load custom language file..."}));
+  EXPECT_EQ(CheckedItems(*m_pWindow, hLanguages), std::vector<UINT>{ID_LANGUAGE_ENGLISH});
+
+  const int nEditorRetranslations = m_shell.nEditorRetranslations;
+  m_pWindow->SendMessage(WM_COMMAND, ID_LANGUAGE_ENGLISH + 1);
+  EXPECT_EQ(ToolsTitle(hWnd), "&Extras");
+  EXPECT_EQ(MenuTexts(hLanguages)[0], "Englisch");
+  EXPECT_EQ(CheckedItems(*m_pWindow, hLanguages), std::vector<UINT>{ID_LANGUAGE_ENGLISH + 1});
+  CString strSaved;
+  EXPECT_TRUE(m_profile.ReadText("Settings", "SelectedLanguageFile", strSaved));
+  EXPECT_EQ(std::string(strSaved), folder + "German.lang");
+  EXPECT_EQ(m_shell.nEditorRetranslations, nEditorRetranslations + 1);
+
+  m_pWindow->SendMessage(WM_COMMAND, ID_LANGUAGE_ENGLISH);
+  EXPECT_EQ(ToolsTitle(hWnd), "&Tools");
+  EXPECT_EQ(MenuTexts(hLanguages)[0], "English");
+  EXPECT_EQ(CheckedItems(*m_pWindow, hLanguages), std::vector<UINT>{ID_LANGUAGE_ENGLISH});
+  EXPECT_TRUE(m_profile.ReadText("Settings", "SelectedLanguageFile", strSaved));
+  EXPECT_EQ(std::string(strSaved), "english");
+
+  // A file that cannot be read changes nothing.
+  std::string shown;
+  testkit::CUiScript script;
+  script.Then([&shown, hWnd] { return CloseMessageBoxOver(hWnd, shown); });
+  script.Start();
+  EXPECT_FALSE(m_pWindow->LoadCustomLanguage((folder + "Missing.lang").c_str()));
+  EXPECT_FALSE(script.TimedOut());
+  EXPECT_EQ(shown, "Sorry, this language file could not be loaded");
+  EXPECT_EQ(MenuTexts(hLanguages).size(), 4u);
+
+  EXPECT_TRUE(m_pWindow->LoadCustomLanguage(elsewhere.c_str()));
+  EXPECT_EQ(ToolsTitle(hWnd), "&Werkzeug");
+  EXPECT_EQ(MenuTexts(hLanguages), (std::vector<std::string>{"English", "Deutsch", "Custom language file (Eigen)", "",
+                                                             "Load custom language file..."}));
+  EXPECT_EQ(CheckedItems(*m_pWindow, hLanguages), std::vector<UINT>{ID_LANGUAGE_ENGLISH + 2});
+  EXPECT_TRUE(m_profile.ReadText("Settings", "CustomLanguageFile", strSaved));
+  EXPECT_EQ(std::string(strSaved), elsewhere);
+
+  // The editor's command opens and closes it, and the menu marks it while
+  // it shows; it offers the listed languages.
+  m_pWindow->SendMessage(WM_COMMAND, ID_EDIT_LANGUAGE_FILE);
+  ASSERT_TRUE(m_shell.pEditorOwner);
+  EXPECT_TRUE(m_shell.bEditorShown);
+  const HMENU hTools = GetSubMenu(GetMenu(hWnd), 2);
+  EXPECT_EQ(CheckedItems(*m_pWindow, hTools), std::vector<UINT>{ID_EDIT_LANGUAGE_FILE});
+  const auto languages = m_shell.pEditorOwner->Languages();
+  ASSERT_EQ(languages.size(), 2u);
+  EXPECT_EQ(std::string(languages[0].first), "Deutsch");
+  EXPECT_EQ(std::string(languages[1].second), elsewhere);
+  m_pWindow->SendMessage(WM_COMMAND, ID_EDIT_LANGUAGE_FILE);
+  EXPECT_TRUE(CheckedItems(*m_pWindow, hTools).empty());
+
+  m_pWindow->SendMessage(WM_COMMAND, ID_LANGUAGE_ENGLISH);
+  DeleteFileA((folder + "German.lang").c_str());
+  DeleteFileA((folder + "Broken.lang").c_str());
+  RemoveDirectoryA(folder.c_str());
+  DeleteFileA(elsewhere.c_str());
 }
 
 TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {

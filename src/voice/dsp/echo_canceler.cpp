@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/core/float_vector.h"
+#include "dsp/core/memory.h"
 #include "dsp/core/statistics.h"
 
 bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
@@ -26,6 +27,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
     return false;
   }
   m_bInitialized = true;
+  m_nDivergedFrames = 0;
   m_nPreviousState = eTalkSilence;
   m_bToggle = false;
   m_afMinimum[0] = m_afMinimum[1] = 0.0f;
@@ -50,6 +52,27 @@ void CEchoCanceler::ResetFilter() {
   m_drift.Reset();
 }
 
+// Taking an echo out leaves less than the microphone heard. An output
+// louder than the microphone holds an echo estimate that is not there: a
+// filter grown on near-end sound (a steady near-end tone beside far-end
+// sounds grows it by tens of dB with no echo path at all) adds the far end
+// to what is sent. The microphone frame goes out instead, and a filter
+// that stays so for kDivergedFrames frames in a row starts again.
+void CEchoCanceler::PassMicrophoneWhenLouder(const float* pMic, float* pOutput) {
+  float fMic = 0.0f, fOut = 0.0f;
+  ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
+  ippsDotProd_32f(pOutput, pOutput, m_nFrame, &fOut);
+  if (fOut <= fMic) {
+    m_nDivergedFrames = 0;
+    return;
+  }
+  ippsCopy_32f(pMic, pOutput, m_nFrame);
+  if (++m_nDivergedFrames >= kDivergedFrames) {
+    m_filter.Reset();
+    m_nDivergedFrames = 0;
+  }
+}
+
 TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, float* pOutput, double& fDriftRatio) {
   TEchoFrameResult result{};
   float fMicFloor = 0.0f, fSpeakerFloor = 0.0f;
@@ -63,17 +86,22 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
+  PassMicrophoneWhenLouder(pMic, pOutput);
 
   // The noise spectrum learns in silence while the quieter of the two
   // tracked microphone minima stays above the hold level. The suppressor
-  // cleans the output frame.
+  // works on the microphone frame, which the filter has used already; the
+  // output frame does not pass through it. On the output, a steady sound of
+  // the near end that the detectors took for background in the first
+  // frames (a tone, a hum) stayed in the learnt noise spectrum for good and
+  // lost some 19 dB of it with no echo to remove.
   if (m_nState == eTalkSilence) {
     const float fMinimum = m_afMinimum[0] < m_afMinimum[1] ? m_afMinimum[0] : m_afMinimum[1];
     if (fMinimum > m_fHoldLevel) {
-      m_suppressor.Process(pOutput, true);
+      m_suppressor.Process(pMic, true);
       m_fHoldLevel = m_fRearmLevel;
     } else {
-      m_suppressor.Process(pOutput, false);
+      m_suppressor.Process(pMic, false);
     }
     float fEnergy = 0.0f;
     ippsDotProd_32f(pMic, pMic, m_nFrame, &fEnergy);
@@ -86,7 +114,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
       m_bToggle = !m_bToggle;
       m_afMinimum[m_bToggle ? 1 : 0] = 0.0f;
     }
-    m_suppressor.Process(pOutput, false);
+    m_suppressor.Process(pMic, false);
   }
   m_nPreviousState = m_nState;
 

@@ -5,9 +5,10 @@
 // frame one of four double-talk states; the adaptive filter adapts only
 // while the far end talks (states 3 and 4, the speaker above -55 dB, not
 // frozen). The drift estimator follows the clock ratio from the residual,
-// the noise suppressor cleans the output with a noise spectrum learnt in
-// silence, and in double talk the comfort-noise gate fades an output far
-// below the speaker into synthetic background noise.
+// the noise suppressor learns the noise spectrum in silence from the
+// microphone frame (the output does not pass through it), and in double
+// talk the comfort-noise gate fades an output far below the speaker into
+// synthetic background noise.
 #pragma once
 
 #include "voice/dsp/comfort_noise.h"
@@ -64,8 +65,14 @@ class CEchoCanceler {
   CComfortNoiseGate& GetGate() { return m_gate; }
 
  private:
+  // Frames in a row whose output is louder than the microphone before the
+  // filter starts again: half a second.
+  static constexpr int kDivergedFrames = 25;
+  void PassMicrophoneWhenLouder(const float* pMic, float* pOutput);
+
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
+  int m_nDivergedFrames = 0;
   bool m_bFreeze = false;
   bool m_bSwitch2 = true;
   bool m_bSwitch3 = false;

@@ -10,6 +10,7 @@
 #include "voice/dsp/echo_canceler.h"
 #include "voice/dsp/noise_suppressor.h"
 #include "voice/dsp/spectral_vad.h"
+#include "testkit/tone_measures.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -120,29 +121,66 @@ TEST_P(EchoCancelerTest, KeepsCancellingAfterTheReferenceMoves) {
 // No echo path: the microphone hears the near-end talker and never the
 // speaker, which plays a loud tone, then speech, then nothing. The
 // canceller takes next to nothing away from the talker: every second of
-// the output is within 2 dB of what came in.
+// the output is within 2 dB of what came in. The talker is speech, or a
+// steady tone in bursts (1.5 s on, 0.5 s off) from the first frame on,
+// which the detectors take for background until its first pause.
 TEST_P(EchoCancelerTest, WithoutAnEchoPathTakesNothingFromTheMicrophone) {
   const int nRate = GetParam();
   const int nFrame = nRate / 50;
-  CEchoCanceler ec;
-  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
   const int n = nRate * 30;
   std::vector<float> farEnd(static_cast<size_t>(n), 0.0f);
   const std::vector<float> speech = SpeechLike(nRate, n, 0.5, 5);
-  const std::vector<float> nearEnd = SpeechLike(nRate, n, 0.5, 9);
+  for (int i = 0; i < 20 * nRate; ++i)
+    farEnd[size_t(i)] = i < 10 * nRate ? float(0.4 * std::sin(2 * 3.14159265358979 * 1400.0 * i / nRate))
+                                       : speech[size_t(i)];
+  const std::vector<float> talker = SpeechLike(nRate, n, 0.1, 9);
+  const std::vector<float> tone = Tone(nRate, 600.0, 0.25, n);
+  const std::vector<float> hiss = WhiteNoise(n, 0.0003, 3);
+  for (const bool bTone : {false, true}) {
+    SCOPED_TRACE(bTone ? "tone bursts" : "speech");
+    std::vector<float> mic(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+      mic[size_t(i)] = bTone ? hiss[size_t(i)] + (i % (2 * nRate) < 3 * nRate / 2 ? tone[size_t(i)] : 0.0f)
+                             : talker[size_t(i)];
+    CEchoCanceler ec;
+    ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+    const TEchoRun run = RunCanceler(ec, nFrame, farEnd, mic);
+    for (int nSecond = 1; nSecond < 30; ++nSecond) {
+      const double fTaken = 10 * std::log10(Energy(mic.data() + nSecond * nRate, nRate) /
+                                            (Energy(run.out.data() + nSecond * nRate, nRate) + 1e-12));
+      EXPECT_NEAR(0.0, fTaken, 2.0) << "second " << nSecond;
+    }
+  }
+}
+
+// No echo path, a near-end tone in bursts, and three far-end tones that
+// break off now and then, as the legs of a conference do through their
+// jitter buffers. Adapting on the near-end tone grew the filter by tens of
+// dB and sent the far end back to itself; no second of the output may hold
+// a far-end tone at more than half a percent of its energy.
+TEST_P(EchoCancelerTest, NeverSendsTheFarEndBackWithoutAnEchoPath) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  const int n = nRate * 30;
+  const double afFarHz[3] = {1000.0, 1300.0, 1750.0};
+  std::vector<float> farEnd(static_cast<size_t>(n), 0.0f);
+  for (double fHz : afFarHz) {
+    const std::vector<float> tone = Tone(nRate, fHz, 0.18, n);
+    for (int i = 0; i < n; ++i)
+      if (i % (nRate * 13 / 10) < nRate * 11 / 10) farEnd[size_t(i)] += tone[size_t(i)];
+  }
+  const std::vector<float> nearTone = Tone(nRate, 600.0, 0.25, n);
+  const std::vector<float> hiss = WhiteNoise(n, 0.0003, 3);
   std::vector<float> mic(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const double t = double(i) / nRate;
-    mic[size_t(i)] = 0.2f * nearEnd[size_t(i)];
-    if (i < 10 * nRate) farEnd[size_t(i)] = float(0.4 * std::sin(2 * 3.14159265358979 * 1400.0 * t));
-    else if (i < 20 * nRate) farEnd[size_t(i)] = speech[size_t(i)];
-  }
-  const TEchoRun run = RunCanceler(ec, nFrame, farEnd, mic);
-  for (int nSecond = 1; nSecond < 30; ++nSecond) {
-    const double fTaken = 10 * std::log10(Energy(mic.data() + nSecond * nRate, nRate) /
-                                          (Energy(run.out.data() + nSecond * nRate, nRate) + 1e-12));
-    EXPECT_NEAR(0.0, fTaken, 2.0) << "second " << nSecond;
-  }
+  for (int i = 0; i < n; ++i)
+    mic[size_t(i)] = hiss[size_t(i)] + (i % (2 * nRate) < 3 * nRate / 2 ? nearTone[size_t(i)] : 0.0f);
+  CEchoCanceler ec;
+  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+  const std::vector<int16_t> sent = ToPcm(RunCanceler(ec, nFrame, farEnd, mic).out);
+  for (int nSecond = 1; nSecond < 30; ++nSecond)
+    for (double fHz : afFarHz)
+      EXPECT_LT(testkit::ToneShare(sent.data() + nSecond * nRate, nRate, fHz, nRate), 0.005)
+          << fHz << " Hz in second " << nSecond;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EchoCancelerTest, ::testing::Values(8000, 16000));

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/language_list.h"
+#include "shell/language_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/language_list.h"
+#include "shell/language_list.h"
 
 #include <filesystem>
 #include <system_error>

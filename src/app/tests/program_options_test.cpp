@@ -1,0 +1,139 @@
+// phonaro.exe logged on to the loopback operator: the options that belong
+// to the logged-on user (the proxy's log-on and the size of the most-used
+// list) are kept under that user's key, the proxy password enciphered, and
+// the options sheet shows them again when it next opens.
+#include <gtest/gtest.h>
+
+// The harness brings winsock2.h before windows.h.
+#include "program_harness.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/identity.h"
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+#include "version.h"
+
+namespace {
+
+using programtest::CProgramUnderTest;
+
+constexpr WPARAM kOptionsCommand = 32774;
+// The connection page's proxy log-on and the advanced page's list size.
+constexpr int kProxyAuthenticationCheck = 1206;
+constexpr int kProxyUserEdit = 1101;
+constexpr int kProxyPasswordEdit = 1102;
+constexpr int kMostUsedSizeEdit = 1542;
+
+std::string UserKey(const char* pszSection) {
+  return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\demo\\" + pszSection).Std();
+}
+
+std::string ControlText(HWND hControl) {
+  char szText[128] = "";
+  SendMessageA(hControl, WM_GETTEXT, sizeof(szText), reinterpret_cast<LPARAM>(szText));
+  return szText;
+}
+
+// The sheet's page that holds all these controls (the pages reuse ids).
+HWND FindPage(HWND hSheet, std::vector<int> ids) {
+  for (HWND hChild = GetWindow(hSheet, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+    bool bAll = true;
+    for (int nId : ids) bAll = bAll && GetDlgItem(hChild, nId);
+    if (bAll) return hChild;
+  }
+  return nullptr;
+}
+
+// The controls this test sets, each on its own page.
+struct TUserControls {
+  explicit TUserControls(HWND hSheet) {
+    const HWND hConnection = FindPage(hSheet, {kProxyAuthenticationCheck, kProxyUserEdit, kProxyPasswordEdit});
+    const HWND hAdvanced = FindPage(hSheet, {kMostUsedSizeEdit});
+    if (!hConnection || !hAdvanced) return;
+    hCheck = GetDlgItem(hConnection, kProxyAuthenticationCheck);
+    hUser = GetDlgItem(hConnection, kProxyUserEdit);
+    hPassword = GetDlgItem(hConnection, kProxyPasswordEdit);
+    hSize = GetDlgItem(hAdvanced, kMostUsedSizeEdit);
+  }
+  bool Found() const { return hCheck && hUser && hPassword && hSize; }
+
+  HWND hCheck = nullptr, hUser = nullptr, hPassword = nullptr, hSize = nullptr;
+};
+
+class ProgramOptions : public ::testing::Test {
+ protected:
+  void SetUp() override { ForgetValues(); }
+  void TearDown() override { ForgetValues(); }
+
+  // The user's values go back to their defaults.
+  static void ForgetValues() {
+    for (const char* pszName : {"ProxyAuthentication", "ProxyUsername", "ProxyPassword"})
+      RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Connection").c_str(), pszName);
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Advanced").c_str(), "MaxMostUsedContactListItems");
+  }
+
+  HWND OpenOptions() {
+    if (!PostMessageA(m_program.Window(), WM_COMMAND, kOptionsCommand, 0)) return nullptr;
+    return testkit::WaitForProcessWindow(m_program.Process().Handle(), m_program.Process().Id(),
+                                         PHONARO_PRODUCT_NAME " - Options", testkit::kDeadlineMs);
+  }
+
+  CProgramUnderTest m_program;
+};
+
+TEST_F(ProgramOptions, TheProxyLogOnAndTheMostUsedSizeAreKeptForTheUser) {
+  std::string strError;
+  ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
+
+  HWND hOptions = OpenOptions();
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  const TUserControls typed(hOptions);
+  ASSERT_TRUE(typed.Found());
+  EXPECT_EQ("10", ControlText(typed.hSize)) << "the list's default size";
+  SendMessageA(typed.hCheck, BM_SETCHECK, BST_CHECKED, 0);
+  SetWindowTextA(typed.hUser, "proxyuser");
+  SetWindowTextA(typed.hPassword, "proxy secret");
+  SetWindowTextA(typed.hSize, "7");
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+
+  // Under the user's key once the window has taken the sheet's values; the
+  // password not as typed.
+  DWORD dwSize = 0, dwLength = sizeof(DWORD);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    dwLength = sizeof(DWORD);
+    return RegGetValueA(HKEY_CURRENT_USER, UserKey("Advanced").c_str(), "MaxMostUsedContactListItems",
+                        RRF_RT_REG_DWORD, nullptr, &dwSize, &dwLength) == ERROR_SUCCESS;
+  })) << "the user's settings were not saved";
+  EXPECT_EQ(7u, dwSize);
+  DWORD dwAuthentication = 0;
+  dwLength = sizeof(DWORD);
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, UserKey("Connection").c_str(), "ProxyAuthentication",
+                                        RRF_RT_REG_DWORD, nullptr, &dwAuthentication, &dwLength));
+  EXPECT_EQ(1u, dwAuthentication);
+  std::vector<char> cipher(256);
+  DWORD dwCipher = DWORD(cipher.size());
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, UserKey("Connection").c_str(), "ProxyPassword",
+                                        RRF_RT_REG_BINARY, nullptr, cipher.data(), &dwCipher));
+  cipher.resize(dwCipher);
+  EXPECT_GT(dwCipher, 0u);
+  EXPECT_EQ(std::string::npos, std::string(cipher.begin(), cipher.end()).find("secret"));
+
+  // The next opening reads them back, the password deciphered.
+  hOptions = OpenOptions();
+  ASSERT_NE(nullptr, hOptions) << "no options dialog the second time";
+  const TUserControls shown(hOptions);
+  ASSERT_TRUE(shown.Found());
+  EXPECT_EQ(BST_CHECKED, SendMessageA(shown.hCheck, BM_GETCHECK, 0, 0));
+  EXPECT_EQ("proxyuser", ControlText(shown.hUser));
+  EXPECT_EQ("proxy secret", ControlText(shown.hPassword));
+  EXPECT_EQ("7", ControlText(shown.hSize));
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Contacts another user sends over a contacts session: the session is
+// taken while the received-contacts wizard is free, and the contacts it
+// brings that the user has not got yet are offered there, under the
+// sender's name when the sender is a contact.
+#include "contacts/received_contacts.h"
+#include "kernel/contact_store.h"
+#include "kernel/kernel.h"
+#include "mainwnd/main_wnd_import.h"
+
+bool CMainWndImportParts::CanReceiveContacts() {
+  CImportContactsDlg& wizard = Wizard(eReceivedWizard);
+  return !wizard.GetSafeHwnd() || !wizard.IsWindowVisible();
+}
+
+void CMainWndImportParts::OnContactsReceived(const CString& strSender, const CVoipSignalingMessageV2& message) {
+  if (!m_pKernel) return;
+  CImportContactsDlg& wizard = Wizard(eReceivedWizard);
+  wizard.Open(eImportReceived);
+  CContactStore& store = m_pKernel->GetContactStore();
+  auto held = [&store](const CContact& contact) {
+    int32_t nKind = contact.m_eKind;
+    CContact stored;
+    return store.GetContact(contact.m_strUserName, nKind, stored);
+  };
+  for (CContact& contact : ReceivedContacts(message, m_pKernel->GetUserName(), GetOwnProfile().m_eKind, held))
+    wizard.AddToImportTable(contact, true);
+  int32_t nAnyKind = eContactNone;
+  CContact sender;
+  if (store.GetContact(strSender, nAnyKind, sender)) wizard.ShowReceivedHeader(sender);
+  if (wizard.GetImportCount() > 0)
+    wizard.ShowCentered();
+  else
+    wizard.Hide();
+}
