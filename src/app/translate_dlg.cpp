@@ -404,9 +404,14 @@ bool CTranslateDlg::ImportCsv(const CString& strPath) {
     ::MessageBoxA(m_hWnd, szError, "", MB_OK);
     return false;
   }
+  // The records are matched against a copy of the rows taken once, which
+  // follows the translations the import sets, rather than against the list
+  // read anew for every record.
+  m_importRows = Rows();
   CsvFile::CCsvFile reader;
   reader.Parse(pFile, ListSeparator()[0], this);
   fclose(pFile);
+  m_importRows.clear();
   static_cast<CComboBox*>(GetDlgItem(IDC_TRANSLATE_LANGUAGES))->SetCurSel(0);
   return true;
 }
@@ -419,8 +424,10 @@ void CTranslateDlg::OnImportCsv() {
 }
 
 void CTranslateDlg::OnRow(int, const CStringArray& fields) {
-  const int nRow = ImportedRecordRow(Rows(), fields, EqualByLocale);
-  if (nRow >= 0) SetTranslation(nRow, fields[1]);
+  const int nRow = ImportedRecordRow(m_importRows, fields, EqualByLocale);
+  if (nRow < 0) return;
+  SetTranslation(nRow, fields[1]);
+  m_importRows[size_t(nRow)].strTranslation = fields[1];
 }
 
 void CTranslateDlg::OnTimer(UINT_PTR nIDEvent) {

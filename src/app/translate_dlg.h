@@ -97,4 +97,6 @@ class CTranslateDlg : public CDialog, private CsvFile::CCsvFileItf {
   bool m_bFilled = false;
   bool m_bFilling = false;
   std::vector<std::pair<CString, CString>> m_languages;
+  // The rows while a comma-separated file is imported.
+  std::vector<TTranslationRow> m_importRows;
 };

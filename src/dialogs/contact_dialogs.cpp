@@ -281,6 +281,7 @@ bool CContactDialogs::EditOwnProfile(CWnd* pParent) {
 }
 
 void CContactDialogs::Retranslate() {
+  m_pSearch->Retranslate();
   m_pAddContact->Retranslate();
   m_pModify->Retranslate();
 }

@@ -162,6 +162,20 @@ void CCountryComboBox::PreSubclassWindow() {
   ModifyStyleEx(WS_EX_CLIENTEDGE, WS_EX_NOPARENTNOTIFY);
 }
 
+void CCountryComboBox::SetFirstItemText(LPCTSTR pszText) {
+  if (GetCount() <= 0) return;
+  auto* pItem = reinterpret_cast<TCountryItem*>(GetItemData(0));
+  if (!pItem || pItem->nCode != 0) return;
+  const int nSelected = GetCurSel();
+  pItem->strName = pszText;
+  // The item is made again with its record, so the box's own text (which
+  // keyboard search and accessibility read) changes too.
+  DeleteString(0);
+  InsertString(0, pszText);
+  SetItemData(0, reinterpret_cast<DWORD_PTR>(pItem));
+  SetCurSel(nSelected);
+}
+
 bool CCountryComboBox::Init(const CGdiImage& image, int nCellWidth, int nCellHeight, bool bFlagRight,
                             bool bShowCallingCode, LPCTSTR pszFirstItem) {
   return Fill(*this, true, image, nCellWidth, nCellHeight, bFlagRight, bShowCallingCode, pszFirstItem);

@@ -50,6 +50,9 @@ class CCountryComboBox : public CComboBox, public CCountryCtrl {
   int SelectCountry(int32_t nCode);
   // 0 when nothing or the first item is selected.
   int32_t GetSelectedCountry() const;
+  // A new text for the item before the countries (after a change of
+  // language); nothing when the box was filled without one.
+  void SetFirstItemText(LPCTSTR pszText);
   void DrawItem(LPDRAWITEMSTRUCT pDraw) override;
 
  protected:

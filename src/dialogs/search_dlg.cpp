@@ -24,6 +24,22 @@ void AddItem(HWND hDialog, int nID, const CString& strText, int32_t nData) {
   if (nIndex >= 0) ::SendMessageA(hCombo, CB_SETITEMDATA, WPARAM(nIndex), LPARAM(nData));
 }
 
+// The combo's first item made again with a new text and its item data.
+void ReplaceFirstItem(HWND hDialog, int nID, const CString& strText) {
+  HWND hCombo = ::GetDlgItem(hDialog, nID);
+  if (::SendMessageA(hCombo, CB_GETCOUNT, 0, 0) <= 0) return;
+  const LRESULT nData = ::SendMessageA(hCombo, CB_GETITEMDATA, 0, 0);
+  ::SendMessageA(hCombo, CB_DELETESTRING, 0, 0);
+  ::SendMessageA(hCombo, CB_INSERTSTRING, 0, LPARAM(LPCTSTR(strText)));
+  ::SendMessageA(hCombo, CB_SETITEMDATA, 0, nData);
+}
+
+void AddGenderItems(HWND hDialog) {
+  AddItem(hDialog, IDC_SEARCH_GENDER, LoadResourceString(IDS_GENDER_ANY), 0);
+  AddItem(hDialog, IDC_SEARCH_GENDER, LoadResourceString(IDS_GENDER_FEMALE), 2);
+  AddItem(hDialog, IDC_SEARCH_GENDER, LoadResourceString(IDS_GENDER_MALE), 1);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSearchDlg, CDialog)
@@ -77,6 +93,19 @@ BOOL CSearchDlg::OnInitDialog() {
   return TRUE;
 }
 
+void CSearchDlg::Retranslate() {
+  if (!m_hWnd) return;
+  m_country.SetFirstItemText(LoadResourceString(IDS_ALL_COUNTRIES));
+  ReplaceFirstItem(m_hWnd, IDC_SEARCH_LANGUAGE, LoadResourceString(IDS_ALL_LANGUAGES));
+  ReplaceFirstItem(m_hWnd, IDC_SEARCH_AGE, LoadResourceString(IDS_ALL_AGES));
+  ::SendDlgItemMessageA(m_hWnd, IDC_SEARCH_GENDER, CB_RESETCONTENT, 0, 0);
+  AddGenderItems(m_hWnd);
+  for (int nID : {IDC_SEARCH_COUNTRY, IDC_SEARCH_LANGUAGE, IDC_SEARCH_GENDER, IDC_SEARCH_AGE})
+    ::SendDlgItemMessageA(m_hWnd, nID, CB_SETCURSEL, 0, 0);
+  TranslateWindow(this, false);
+  ApplyCriteriaRule();
+}
+
 void CSearchDlg::FillCombos() {
   if (m_flags.IsLoaded() || m_flags.LoadFromResource(IDB_COUNTRY_FLAGS, "PNG"))
     m_country.Init(m_flags, 16, 11, true, false, LoadResourceString(IDS_ALL_COUNTRIES));
@@ -84,9 +113,7 @@ void CSearchDlg::FillCombos() {
   for (int32_t nCode = 0; nCode <= 65534; ++nCode) {
     if (IsValidLanguageCode(nCode)) AddItem(m_hWnd, IDC_SEARCH_LANGUAGE, LanguageNameFromCode(nCode, "Unknown"), nCode);
   }
-  AddItem(m_hWnd, IDC_SEARCH_GENDER, LoadResourceString(IDS_GENDER_ANY), 0);
-  AddItem(m_hWnd, IDC_SEARCH_GENDER, LoadResourceString(IDS_GENDER_FEMALE), 2);
-  AddItem(m_hWnd, IDC_SEARCH_GENDER, LoadResourceString(IDS_GENDER_MALE), 1);
+  AddGenderItems(m_hWnd);
   AddItem(m_hWnd, IDC_SEARCH_AGE, LoadResourceString(IDS_ALL_AGES), 0);
   for (int i = 0; i < int(std::size(kAgeBands)); ++i) AddItem(m_hWnd, IDC_SEARCH_AGE, kAgeBands[i], i + 1);
 }

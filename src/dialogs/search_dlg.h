@@ -53,6 +53,9 @@ class CSearchDlg : public CDialog {
   // Creates the window on first use, resets it, puts the text in and shows it.
   void Show(const CString& strText);
   void CloseIfVisible();
+  // After a change of language: the items built from the string table
+  // anew, every choice back to its first item, the window translated.
+  void Retranslate();
 
   CSearchResultsDlg& Results() { return *m_pResults; }
   bool IsSearching() const { return m_bSearching; }

@@ -11,6 +11,7 @@
 #include "dialogs/dialogsres.h"
 #include "dialogs/search_dlg.h"
 #include "dialogs/tests/fake_search_kernel.h"
+#include "shell/translationset.h"
 #include "testkit/screen.h"
 
 namespace {
@@ -45,6 +46,45 @@ class SearchDialogTest : public ::testing::Test {
   std::vector<std::string> boxes;
   std::vector<std::string> invited;
 };
+
+std::string ItemText(HWND hDialog, int nID, int nIndex) {
+  char szText[256] = {};
+  ::SendDlgItemMessageA(hDialog, nID, CB_GETLBTEXT, WPARAM(nIndex), LPARAM(szText));
+  return szText;
+}
+
+// After a change of language the items built from the string table show
+// the new language with their data kept, and every choice starts again.
+TEST_F(SearchDialogTest, RetranslateShowsTheItemsInTheNewLanguage) {
+  const HWND hDialog = dialog->m_hWnd;
+  Type(IDC_SEARCH_CITY, "Delft");
+  ::SendDlgItemMessageA(hDialog, IDC_SEARCH_AGE, CB_SETCURSEL, 3, 0);
+  const std::string text =
+      "FILEVERSION=2\r\nLANGUAGE=Deutsch\r\nLANGVERSION=1\r\n"
+      "ORIGINAL=<All countries>\r\nTRANSLATION=<Alle Laender>\r\n"
+      "ORIGINAL=<All languages>\r\nTRANSLATION=<Alle Sprachen>\r\n"
+      "ORIGINAL=<All ages>\r\nTRANSLATION=<Jedes Alter>\r\n"
+      "ORIGINAL=Female\r\nTRANSLATION=Weiblich\r\n";
+  GetTranslationSet().LoadLanguageText(text.data(), text.size());
+  dialog->Retranslate();
+  GetTranslationSet().Reset();
+
+  EXPECT_EQ(ItemText(hDialog, IDC_SEARCH_COUNTRY, 0), "<Alle Laender>");
+  EXPECT_EQ(ItemText(hDialog, IDC_SEARCH_LANGUAGE, 0), "<Alle Sprachen>");
+  EXPECT_EQ(ItemText(hDialog, IDC_SEARCH_AGE, 0), "<Jedes Alter>");
+  EXPECT_EQ(ItemText(hDialog, IDC_SEARCH_GENDER, 1), "Weiblich");
+  EXPECT_EQ(::SendDlgItemMessageA(hDialog, IDC_SEARCH_GENDER, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(::SendDlgItemMessageA(hDialog, IDC_SEARCH_GENDER, CB_GETITEMDATA, 1, 0), 2);
+  for (int nID : {IDC_SEARCH_COUNTRY, IDC_SEARCH_LANGUAGE, IDC_SEARCH_GENDER, IDC_SEARCH_AGE})
+    EXPECT_EQ(::SendDlgItemMessageA(hDialog, nID, CB_GETCURSEL, 0, 0), 0) << nID;
+  // The first items still mean "any": a search by city alone asks for any
+  // country and language.
+  Click(IDC_SEARCH_START);
+  ASSERT_EQ(kernel.requests.size(), 1u);
+  EXPECT_EQ(kernel.requests[0].nCriterion1, 0u);
+  EXPECT_EQ(kernel.requests[0].nCriterion4, 0u);
+  EXPECT_TRUE(kernel.requests[0].strCriterion2 == "Delft" || kernel.requests[0].strCriterion3 == "Delft");
+}
 
 TEST_F(SearchDialogTest, CriteriaRuleAndASearchWithoutCriteria) {
   EXPECT_FALSE(Enabled(IDC_SEARCH_GENDER)) << "gender only narrows another criterion";
