@@ -296,7 +296,6 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnContactFileEvent(WPARAM wParam, LPARAM lParam);
   void OnBackupContacts();
   void OnRestoreContacts();
-  void OnUpdateContactFileCommand(CCmdUI* pCmdUI);
   // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
   void OnStartAudioWizard();
 
@@ -340,7 +339,9 @@ class CPhonaroDlg : public CSkinDialog {
   // Account and contact commands (main_wnd_commands.cpp).
   void OnSearchContact();
   void OnPersonalProfile();
-  void OnUpdatePersonalProfile(CCmdUI* pCmdUI);
+  void OnSendContacts();
+  // The menu items of commands that need a connection: enabled while logged on.
+  void OnUpdateLoggedOnCommand(CCmdUI* pCmdUI);
   void OnLogonAsNewUser();
   void OnLogonAsAnotherUser();
   // Runs the logon dialog on the page; after its OK the window keeps the

@@ -33,7 +33,7 @@ void CPhonaroDlg::OnPersonalProfile() {
   if (m_pCallParts) m_pCallParts->ContactDialogs().EditOwnProfile(this);
 }
 
-void CPhonaroDlg::OnUpdatePersonalProfile(CCmdUI* pCmdUI) { pCmdUI->Enable((m_pKernel && m_pKernel->IsLoggedOn())); }
+void CPhonaroDlg::OnUpdateLoggedOnCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pKernel && m_pKernel->IsLoggedOn()); }
 
 // The dialog registers the new account and logs on by itself; the window
 // keeps the account it made.

@@ -221,6 +221,15 @@ void CMainWndContactDialogs::Retranslate() {
 
 // ---- The window's handlers ---------------------------------------------------------------
 
+// Tools > Send Contacts: the dialog opens with no user chosen yet.
+void CPhonaroDlg::OnSendContacts() {
+  if (!(m_pKernel && m_pKernel->IsLoggedOn())) {
+    MessageBoxA(m_hWnd, LoadResourceString(IDS_NOT_LOGGED_ON), nullptr, MB_OK);
+    return;
+  }
+  if (m_pContactDialogParts) m_pContactDialogParts->ShowSendContacts(CString());
+}
+
 LRESULT CPhonaroDlg::OnAddContactResult(WPARAM wParam, LPARAM lParam) {
   if (m_pImportParts && LOWORD(wParam) == 0 && lParam)
     m_pImportParts->OfferAddedContact(*reinterpret_cast<const CVoipSignalingMessageV2*>(lParam));

@@ -92,4 +92,3 @@ void CPhonaroDlg::OnBackupContacts() {
 void CPhonaroDlg::OnRestoreContacts() {
   if (m_pImportParts) m_pImportParts->RunContactFileDialog(true);
 }
-void CPhonaroDlg::OnUpdateContactFileCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pKernel && m_pKernel->IsLoggedOn()); }

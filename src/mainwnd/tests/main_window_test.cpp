@@ -586,6 +586,26 @@ TEST_F(MainWindowTest, TheOutlookCommandOpensItsWizardAndAFailedReadIsReportedOv
   EXPECT_TRUE(IsWindowVisible(hWizard));
 }
 
+// Tools > Send Contacts needs a connection: logged off, its item is greyed
+// and the command only says so.
+TEST_F(MainWindowTest, SendContactsFromTheToolsMenuNeedsALogon) {
+  HMENU hMenu = ::GetMenu(m_pWindow->m_hWnd);
+  HMENU hTools = nullptr;
+  for (int i = 0; i < GetMenuItemCount(hMenu) && !hTools; ++i)
+    if (GetMenuState(GetSubMenu(hMenu, i), ID_SEND_CONTACTS, MF_BYCOMMAND) != UINT(-1)) hTools = GetSubMenu(hMenu, i);
+  ASSERT_NE(hTools, nullptr);
+  m_pWindow->SendMessage(WM_INITMENUPOPUP, WPARAM(hTools), 0);
+  EXPECT_NE(0u, GetMenuState(hTools, ID_SEND_CONTACTS, MF_BYCOMMAND) & MF_GRAYED);
+
+  std::string shown;
+  testkit::CUiScript script;
+  script.Then([&] { return ReadAndCloseMessageBox({m_pWindow->m_hWnd}, shown); });
+  script.Start();
+  m_pWindow->SendMessage(WM_COMMAND, ID_SEND_CONTACTS);
+  ASSERT_TRUE(script.Finished());
+  EXPECT_EQ(shown, "The client is not logged on");
+}
+
 TEST_F(MainWindowTest, ContactFileCommandsAreOfferedAndAFailedFileIsReportedByName) {
   for (const UINT nCommand : {ID_BACKUP_CONTACTS, ID_RESTORE_CONTACTS})
     EXPECT_NE(GetMenuState(::GetMenu(m_pWindow->m_hWnd), nCommand, MF_BYCOMMAND), UINT(-1)) << nCommand;
