@@ -113,7 +113,7 @@ CProgramPages::CProgramPages(CKernel& kernel, const TCallServices& callServices)
 }
 
 // The history page shows the kernel's history store, whose objects are
-// the calls' own.
+// the calls' own; the speed-dial list lives with the pages.
 void CProgramPages::BindHistory(const TCallServices& callServices) {
   m_pHistoryReader = std::make_unique<CHistoryCallReader>(callServices, [this](const CString& strName) {
     int32_t nKind = 0;
@@ -122,6 +122,8 @@ void CProgramPages::BindHistory(const TCallServices& callServices) {
   });
   m_services.pHistoryStore = &m_kernel.GetHistoryStore();
   m_services.pHistoryReader = m_pHistoryReader.get();
+  m_pSpeedDial = std::make_unique<CSpeedDialList>(callServices.files, &m_legacySpeedDial);
+  m_services.contacts.pSpeedDial = m_pSpeedDial.get();
 }
 
 void CProgramPages::BindStart() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pages/main_window_pages.h"
+#include "pages/speed_dial_registry.h"
 
 class CKernel;
 struct TCallServices;
@@ -30,5 +31,9 @@ class CProgramPages {
   CKernel& m_kernel;
   std::unique_ptr<IActiveCallsKernel> m_pActiveCalls;
   std::unique_ptr<IHistoryEntryReader> m_pHistoryReader;
+  // The user's speed-dial list, for the contacts page and the main window's
+  // call start; it takes over the slots older versions kept.
+  CRegistrySpeedDialSlots m_legacySpeedDial;
+  std::unique_ptr<CSpeedDialList> m_pSpeedDial;
   TMainWindowPageServices m_services;
 };

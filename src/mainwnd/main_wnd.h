@@ -184,6 +184,11 @@ class CPhonaroDlg : public CSkinDialog {
   void ClearPagesHistory();
   void ShowPagesHistoryAdditions();
   void OnPagesHistoryMessage(int32_t nCode, const CVoipSignalingMessageV2* pMessage);
+  // The user's speed-dial list (main_wnd_speed_dial.cpp): loaded at log-on,
+  // emptied at log-off, and the contact of a slot typed into the dial box.
+  void LoadPagesSpeedDial(const CString& strUserName);
+  void ClearPagesSpeedDial();
+  bool FindSpeedDialContact(const CString& strText, CContact& contact);
 
   // Hot keys, notification-area icon, status bar.
   void RegisterHotKeys();

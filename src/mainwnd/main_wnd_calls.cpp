@@ -209,11 +209,13 @@ void CMainWndCallParts::LoadUserLists(const CString& strUserName) {
   m_window.LoadPagesMostUsed(strUserName);
   // The history page reads the user's history itself when there is one.
   if (!m_window.LoadPagesHistory() && m_pHistory) m_pHistory->OnLoggedOn(strUserName);
+  m_window.LoadPagesSpeedDial(strUserName);
 }
 void CMainWndCallParts::ClearUserLists() {
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(CString());
   m_window.ClearPagesHistory();
+  m_window.ClearPagesSpeedDial();
   m_pKernel->GetHistoryStore().SetUserName(CString());
 }
 void CMainWndCallParts::ClearAccountInfo() {

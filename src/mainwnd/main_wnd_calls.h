@@ -221,7 +221,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   int32_t GetConferenceCallCount() override;
   void AddCallToConference(int32_t nId) override;
   bool IsCallInConference(int32_t nId) override;
-  bool FindSpeedDialContact(const CString&, CContact&) override { return false; }
+  bool FindSpeedDialContact(const CString& strKey, CContact& contact) override;
   bool GetContact(const CString& strKey, CContact& contact) override;
   bool IsValidPhoneNumber(const CString& strText, int32_t nCountry) override;
   bool FindContactByName(const CString& strText, CContact& contact, bool& bAmbiguous) override;

@@ -1,6 +1,9 @@
 // The main window's skin: loading and applying it, the size button's
 // measures and auto-hide flags, the add-credits link and the Select Skin
 // command.
+#include <functional>
+#include <utility>
+
 #include "base/identity.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/taskbar_wnd.h"
@@ -18,15 +21,18 @@ namespace {
 
 constexpr int32_t kBuiltInSkinVariants = 28;
 
-// The Select Skin dialog works on a copy of the window's choice.
+// The Select Skin dialog works on a copy of the window's choice; its Apply
+// hands the copy to the window, which switches to it at once.
 class CSkinChoiceCopy : public ISkinChoiceOwner {
  public:
-  explicit CSkinChoiceCopy(const TSkinChoice& choice) : m_choice(choice) {}
+  CSkinChoiceCopy(const TSkinChoice& choice, std::function<void(const TSkinChoice&)> fnApply)
+      : m_choice(choice), m_fnApply(std::move(fnApply)) {}
   TSkinChoice& GetSkinChoice() override { return m_choice; }
-  void LoadSkin(bool) override {}
+  void LoadSkin(bool) override { m_fnApply(m_choice); }
 
  private:
   TSkinChoice m_choice;
+  std::function<void(const TSkinChoice&)> m_fnApply;
 };
 
 }  // namespace
@@ -120,16 +126,29 @@ void CPhonaroDlg::OnSelectSkin() {
   current.strPath = m_strSkinSource;
   current.nSourceKind = m_nSkinSource;
   current.nInternalSkin = m_nInternalSkin;
-  CSkinChoiceCopy owner(current);
-  CSelectSkinDlg dialog(this, &owner);
-  if (dialog.DoModal() != IDOK) return;
-  const TSkinChoice& chosen = owner.GetSkinChoice();
-  if (chosen.strPath != m_strSkinSource || chosen.nSourceKind != m_nSkinSource || chosen.nInternalSkin != m_nInternalSkin) {
+  // A choice that differs from the window's becomes the window's and is shown.
+  auto take = [this](const TSkinChoice& chosen) {
+    if (chosen.strPath == m_strSkinSource && chosen.nSourceKind == m_nSkinSource &&
+        chosen.nInternalSkin == m_nInternalSkin)
+      return;
     m_strSkinSource = chosen.strPath;
     m_nSkinSource = chosen.nSourceKind;
     m_nInternalSkin = chosen.nInternalSkin;
     ApplyMainSkin(false);
-  }
+  };
+  CSkinChoiceCopy owner(current, take);
+  CSelectSkinDlg dialog(this, &owner);
+  // The dialog opens on the window's present choice and its OK gives the
+  // choice the user left in it.
+  dialog.m_strPath = current.strPath;
+  dialog.m_nSourceKind = current.nSourceKind;
+  dialog.m_nInternalSkin = current.nInternalSkin;
+  if (dialog.DoModal() != IDOK) return;
+  TSkinChoice chosen;
+  chosen.strPath = dialog.m_strPath;
+  chosen.nSourceKind = dialog.m_nSourceKind;
+  chosen.nInternalSkin = dialog.m_nInternalSkin;
+  take(chosen);
   m_services.pProfile->WriteText("ActiveSkin", "sSkinSource", m_strSkinSource);
   m_services.pProfile->WriteNumber("ActiveSkin", "iSkinSource", uint32_t(m_nSkinSource));
   m_services.pProfile->WriteNumber("ActiveSkin", "iInternalSkin", uint32_t(m_nInternalSkin));

@@ -144,7 +144,9 @@ void CChildDlgContacts::UpdateContact(const CString* pOldName, const CString& st
   CContact contact;
   if (!m_contacts.fnGetContact || !m_contacts.fnGetContact(strUserName, nKind, contact)) return;
   CContactListModel& model = m_pList->Model();
-  const CString strSpeedDial = m_contacts.fnSpeedDialOf ? m_contacts.fnSpeedDialOf(strUserName) : CString();
+  const CString strSpeedDial = m_contacts.fnSpeedDialOf ? m_contacts.fnSpeedDialOf(strUserName)
+                               : m_contacts.pSpeedDial ? m_contacts.pSpeedDial->GetSlotOfContact(strUserName, contact.m_eKind)
+                                                       : CString();
   CContactListModel::TItem* pItem = ApplyContactRow(model, contact, pOldName, strSpeedDial, pAdded);
   if (pItem && model.GetSelectedCount() == 1 && model.IsItemSelected(pItem) && m_contacts.fnSetDialText)
     m_contacts.fnSetDialText(ContactDialText(contact));

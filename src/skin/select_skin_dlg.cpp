@@ -45,7 +45,10 @@ void CSelectSkinDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CSelectSkinDlg::OnInitDialog() {
+  // Filling the path box reports a change of it, which is not the user's.
+  m_bShowingValues = true;
   CDialog::OnInitDialog();
+  m_bShowingValues = false;
   TranslateWindow(this, false);
   // The program holds one built-in skin; the list names it, so the choice
   // shows what it selects and reading the list never gives -1.
@@ -56,30 +59,37 @@ BOOL CSelectSkinDlg::OnInitDialog() {
 
 void CSelectSkinDlg::OnBuiltIn() {
   m_nSourceKind = 0;
-  UpdateData(FALSE);
+  ShowValues();
 }
 
 void CSelectSkinDlg::OnFile() {
   m_nSourceKind = 1;
-  UpdateData(FALSE);
+  ShowValues();
 }
 
 void CSelectSkinDlg::OnFolder() {
   m_nSourceKind = 2;
-  UpdateData(FALSE);
+  ShowValues();
 }
 
 void CSelectSkinDlg::OnListChange() {
   UpdateData(TRUE);
   m_nSourceKind = 0;
+  ShowValues();
+}
+
+void CSelectSkinDlg::ShowValues() {
+  m_bShowingValues = true;
   UpdateData(FALSE);
+  m_bShowingValues = false;
 }
 
 void CSelectSkinDlg::OnPathChange() {
+  if (m_bShowingValues) return;
   UpdateData(TRUE);
   if (m_nSourceKind == 0) {
     m_nSourceKind = 2;
-    UpdateData(FALSE);
+    ShowValues();
   }
 }
 
@@ -89,7 +99,7 @@ void CSelectSkinDlg::OnChooseFile() {
   if (dialog.DoModal() != IDOK) return;
   m_strPath = dialog.GetPathName();
   m_nSourceKind = 1;
-  UpdateData(FALSE);
+  ShowValues();
 }
 
 void CSelectSkinDlg::OnChooseFolder() {
@@ -101,7 +111,7 @@ void CSelectSkinDlg::OnChooseFolder() {
   if (!picker.Browse()) return;
   m_strPath = picker.GetSelectedPath();
   m_nSourceKind = 2;
-  UpdateData(FALSE);
+  ShowValues();
 }
 
 void CSelectSkinDlg::OnApply() {

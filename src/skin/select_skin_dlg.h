@@ -62,7 +62,12 @@ class CSelectSkinDlg : public CDialog {
   void OnApply();
   DECLARE_MESSAGE_MAP()
 
+  // Shows the members in the controls without taking the path box's
+  // change notices for the user's.
+  void ShowValues();
+
  private:
   ISkinChoiceOwner* m_pOwner;
   CComboBox m_builtInList;
+  bool m_bShowingValues = false;
 };

@@ -14,6 +14,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,17 @@ constexpr int kChatSend = 1099;
 constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
 constexpr UINT kOptionsCommand = 32774;
+constexpr UINT kSelectSkinCommand = 32771;
+// The options' page list, and the sound devices page's input and output.
+constexpr int kOptionsPageList = 1098;
+constexpr int kSoundDevicesRow = 3;
+constexpr int kInputDeviceBox = 1095;
+constexpr int kOutputDeviceBox = 1096;
+// The Select skin dialog's choice of a skin file and its path.
+constexpr int kSkinFileRadio = 1017;
+constexpr int kSkinPath = 1015;
+// The program's built-in skin archive among its resources.
+constexpr int kBuiltInSkinResource = 871;
 // The dial pad's keys: 0 is 1003, 1 to 9 follow from 1004.
 int DialPadKey(char cDigit) { return cDigit == '0' ? 1003 : 1003 + (cDigit - '0'); }
 
@@ -105,7 +118,7 @@ HWND FindProcessWindow(DWORD dwProcessId, const char* pszClass) {
   return search.hFound;
 }
 
-std::string WindowTitle(HWND hWnd) {
+std::string WindowText(HWND hWnd) {
   char szTitle[256] = "";
   SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szTitle), LPARAM(szTitle), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
   return szTitle;
@@ -138,6 +151,25 @@ std::string HistoryFile(const std::string& strUser) {
   return std::string(szAppData) + "\\" + GetBrandProductName().Std() + "\\History_" + strUser + ".dat";
 }
 
+// Writes the program's built-in skin archive to the file, as a skin file
+// of its own that the user can choose.
+bool WriteBuiltInSkinTo(const std::string& strPath) {
+  HMODULE hProgram = LoadLibraryExA((testkit::ModuleDirectory() + "phonaro.exe").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+  if (!hProgram) return false;
+  bool bWritten = false;
+  HRSRC hFound = FindResourceA(hProgram, MAKEINTRESOURCEA(kBuiltInSkinResource), "SKIN");
+  HGLOBAL hLoaded = hFound ? LoadResource(hProgram, hFound) : nullptr;
+  const void* pBytes = hLoaded ? LockResource(hLoaded) : nullptr;
+  if (pBytes) {
+    std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
+    file.write(static_cast<const char*>(pBytes), SizeofResource(hProgram, hFound));
+    bWritten = bool(file);
+  }
+  FreeLibrary(hProgram);
+  return bWritten;
+}
+
 std::string FileBytes(const std::string& strPath) {
   std::ifstream file(strPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -163,29 +195,51 @@ bool ReadSettingNumber(const char* pszSection, const char* pszName, DWORD& dwVal
          ERROR_SUCCESS;
 }
 
-// A number setting of the program set for one journey; the value before
-// comes back (or the value goes) when this ends.
-class CSettingForJourney {
+// Settings a journey changes, each put back as it was (or removed) when
+// the journey ends, so that the journeys after it start as before.
+class CSettingsPutBack {
  public:
-  CSettingForJourney(const char* pszSection, const char* pszName, DWORD dwValue)
-      : m_strKey(SettingsKey(pszSection)), m_strName(pszName) {
-    m_bHadValue = ReadSettingNumber(pszSection, pszName, m_dwBefore);
-    m_bSet = RegSetKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), pszName, REG_DWORD, &dwValue, sizeof(dwValue)) ==
-             ERROR_SUCCESS;
+  CSettingsPutBack() = default;
+  CSettingsPutBack(const CSettingsPutBack&) = delete;
+  CSettingsPutBack& operator=(const CSettingsPutBack&) = delete;
+  ~CSettingsPutBack() {
+    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+      if (it->bHad)
+        RegSetKeyValueA(HKEY_CURRENT_USER, it->strKey.c_str(), it->strName.c_str(), it->dwType, it->data.data(),
+                        DWORD(it->data.size()));
+      else
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, it->strKey.c_str(), it->strName.c_str());
+    }
   }
-  ~CSettingForJourney() {
-    if (m_bHadValue)
-      RegSetKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str(), REG_DWORD, &m_dwBefore,
-                      sizeof(m_dwBefore));
-    else
-      RegDeleteKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str());
+  // Remembers the value as it is now.
+  void Keep(const char* pszSection, const char* pszName) {
+    TKept kept{SettingsKey(pszSection), pszName};
+    DWORD dwSize = 0;
+    kept.bHad = RegGetValueA(HKEY_CURRENT_USER, kept.strKey.c_str(), pszName, RRF_RT_ANY | RRF_NOEXPAND,
+                             &kept.dwType, nullptr, &dwSize) == ERROR_SUCCESS;
+    if (kept.bHad) {
+      kept.data.resize(dwSize);
+      kept.bHad = RegGetValueA(HKEY_CURRENT_USER, kept.strKey.c_str(), pszName, RRF_RT_ANY | RRF_NOEXPAND,
+                               &kept.dwType, kept.data.data(), &dwSize) == ERROR_SUCCESS;
+      kept.data.resize(dwSize);
+    }
+    m_kept.push_back(kept);
   }
-  bool IsSet() const { return m_bSet; }
+  // Remembers the value and sets the number.
+  bool SetNumber(const char* pszSection, const char* pszName, DWORD dwValue) {
+    Keep(pszSection, pszName);
+    return RegSetKeyValueA(HKEY_CURRENT_USER, m_kept.back().strKey.c_str(), pszName, REG_DWORD, &dwValue,
+                           sizeof(dwValue)) == ERROR_SUCCESS;
+  }
 
  private:
-  std::string m_strKey, m_strName;
-  DWORD m_dwBefore = 0;
-  bool m_bHadValue = false, m_bSet = false;
+  struct TKept {
+    std::string strKey, strName;
+    bool bHad = false;
+    DWORD dwType = 0;
+    std::vector<BYTE> data;
+  };
+  std::vector<TKept> m_kept;
 };
 
 class Journey : public testing::Test {
@@ -410,14 +464,14 @@ TEST_F(Journey, TheOperatorGoesAwayAndComesBackAndTheProgramLogsOnAgain) {
   // Heartbeats every 2 s, so that the silence is noticed soon.
   StartAsDemo({"logon-interval 3 2"});
   HWND hWnd = m_program.Window();
-  const std::string strLoggedOnTitle = WindowTitle(hWnd);
+  const std::string strLoggedOnTitle = WindowText(hWnd);
 
   ASSERT_TRUE(m_program.Operator().Ok("faults in loss=1"));
   ASSERT_TRUE(m_program.Operator().Ok("faults out loss=1"));
-  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowTitle(hWnd) != strLoggedOnTitle; }))
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hWnd) != strLoggedOnTitle; }))
       << "the window still says " << strLoggedOnTitle;
   m_program.SaveScreenshot("journey-operator-away");
-  const std::string strAwayTitle = WindowTitle(hWnd);
+  const std::string strAwayTitle = WindowText(hWnd);
   EXPECT_EQ(std::string::npos, strAwayTitle.find(" - demo")) << strAwayTitle;
 
   const size_t nLogonsBefore = CountLogLines(m_program.Operator().Log(), "logon demo result 1");
@@ -426,7 +480,7 @@ TEST_F(Journey, TheOperatorGoesAwayAndComesBackAndTheProgramLogsOnAgain) {
   EXPECT_TRUE(testkit::WaitUntil(
       [&] { return CountLogLines(m_program.Operator().Log(), "logon demo result 1") > nLogonsBefore; }))
       << "the program did not log on again";
-  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowTitle(hWnd) == strLoggedOnTitle; })) << WindowTitle(hWnd);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hWnd) == strLoggedOnTitle; })) << WindowText(hWnd);
 
   const size_t nFrom = m_program.ApiLines().size();
   std::string strAnswer;
@@ -445,8 +499,8 @@ TEST_F(Journey, TheOperatorGoesAwayAndComesBackAndTheProgramLogsOnAgain) {
 TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   // The user allows a second call (the options' choice); it stays set only
   // for this journey.
-  CSettingForJourney allow("General", "AllowMultiCalls", 1);
-  ASSERT_TRUE(allow.IsSet());
+  CSettingsPutBack putBack;
+  ASSERT_TRUE(putBack.SetNumber("General", "AllowMultiCalls", 1));
   StartAsDemo();
   std::string strAnswer;
   ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL echo123"), strAnswer));
@@ -512,8 +566,8 @@ TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
 // line, which her program shows in a chat window of its own; both keep
 // the chat in their histories.
 TEST_F(Journey, TwoUsersCallAndChatAndBothKeepTheChat) {
-  CSettingForJourney keep("Privacy", "KeepChatHistory", 1);
-  ASSERT_TRUE(keep.IsSet());
+  CSettingsPutBack putBack;
+  ASSERT_TRUE(putBack.SetNumber("Privacy", "KeepChatHistory", 1));
   for (const char* pszFile : {"bob", "carol"})
     DeleteFileA(ChatHistoryFile(pszFile, pszFile[0] == 'b' ? "carol" : "bob").c_str());
   std::string strError;
@@ -606,4 +660,101 @@ TEST_F(Journey, TwoUsersCallAndChatAndBothKeepTheChat) {
     EXPECT_TRUE(testkit::WaitUntil([&] { return FileBytes(strFile).find(strLine) != std::string::npos; }))
         << strFile;
   }
+}
+
+// The options changed by the user hold over a restart: the microphone and
+// the speaker chosen on the options' sound devices page, and a skin file
+// chosen in the Select skin dialog (offered to users who edit skins, who
+// start the program with -editskin).
+TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
+  CSettingsPutBack putBack;
+  for (const char* pszDevice : {"Input", "Output"}) putBack.Keep("AudioDevices", pszDevice);
+  for (const char* pszSkin : {"sSkinSource", "iSkinSource", "iInternalSkin"}) putBack.Keep("ActiveSkin", pszSkin);
+  const std::string strSkinFile = testkit::ModuleDirectory() + "journey-skin.zip";
+  ASSERT_TRUE(WriteBuiltInSkinTo(strSkinFile));
+  const std::string strMicrophone = programtest::kMicFromFeed, strSpeaker = "PhonaroEchoMic";
+  m_program.AddSwitches("-editskin");
+  StartAsDemo();
+
+  // Options, the sound devices page: another microphone and speaker, OK.
+  auto openOptions = [](CProgramUnderTest& program) {
+    PostMessageA(program.Window(), WM_COMMAND, kOptionsCommand, 0);
+    auto& process = program.Process();
+    HWND hOptions = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Options",
+                                                  testkit::kDeadlineMs);
+    if (!hOptions) return std::make_pair(hOptions, HWND(nullptr));
+    // The page list is walked down to the sound devices with the keyboard;
+    // every page is made with the sheet, so its boxes are there at once.
+    HWND hList = GetDlgItem(hOptions, kOptionsPageList);
+    for (int i = 0; i < kSoundDevicesRow; ++i) PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+    Settle(hOptions);
+    HWND hSound = FindPageWith(hOptions, kOutputDeviceBox);
+    return std::make_pair(hOptions, hSound);
+  };
+  auto [hOptions, hSound] = openOptions(m_program);
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  ASSERT_NE(nullptr, hSound) << "no sound devices page";
+  for (const auto& choice : {std::make_pair(kInputDeviceBox, &strMicrophone),
+                             std::make_pair(kOutputDeviceBox, &strSpeaker)}) {
+    DWORD_PTR nIndex = DWORD_PTR(CB_ERR);
+    SendMessageTimeoutA(GetDlgItem(hSound, choice.first), CB_SELECTSTRING, WPARAM(-1), LPARAM(choice.second->c_str()),
+                        SMTO_NORMAL, testkit::kDeadlineMs, &nIndex);
+    ASSERT_NE(DWORD_PTR(CB_ERR), nIndex) << "no device " << *choice.second;
+  }
+  m_program.SaveScreenshot("journey-options-sound", hOptions);
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET AUDIO_IN"), strAnswer));
+  EXPECT_EQ("AUDIO_IN " + strMicrophone, strAnswer);
+
+  // Select skin: the skin file, OK.
+  auto openSkinDialog = [](CProgramUnderTest& program) {
+    PostMessageA(program.Window(), WM_COMMAND, kSelectSkinCommand, 0);
+    auto& process = program.Process();
+    return testkit::WaitForProcessWindow(process.Handle(), process.Id(), "Select skin", testkit::kDeadlineMs);
+  };
+  HWND hSkin = openSkinDialog(m_program);
+  ASSERT_NE(nullptr, hSkin) << "no Select skin dialog";
+  SendMessageTimeoutA(GetDlgItem(hSkin, kSkinFileRadio), BM_CLICK, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(GetDlgItem(hSkin, kSkinPath), WM_SETTEXT, 0, LPARAM(strSkinFile.c_str()), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  m_program.SaveScreenshot("journey-select-skin", hSkin);
+  ASSERT_TRUE(PostMessageA(hSkin, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hSkin); }));
+
+  ASSERT_TRUE(ExitThroughCommand());
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(m_program.Process().WaitForExit(dwExitCode));
+  EXPECT_EQ(0u, dwExitCode);
+  DWORD dwSkinSource = 0;
+  EXPECT_TRUE(ReadSettingNumber("ActiveSkin", "iSkinSource", dwSkinSource));
+  EXPECT_EQ(1u, dwSkinSource) << "the skin file was not stored as the choice";
+
+  // The next start has them: the API and the options name the devices, and
+  // the Select skin dialog opens on the skin file.
+  CProgramUnderTest restarted;
+  restarted.AddSwitches("-editskin");
+  std::string strError;
+  ASSERT_TRUE(restarted.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(restarted.AttachApi(strError)) << strError;
+  ASSERT_TRUE(restarted.WaitForAnswer(restarted.Send("GET AUDIO_IN"), strAnswer));
+  EXPECT_EQ("AUDIO_IN " + strMicrophone, strAnswer);
+  ASSERT_TRUE(restarted.WaitForAnswer(restarted.Send("GET AUDIO_OUT"), strAnswer));
+  EXPECT_EQ("AUDIO_OUT " + strSpeaker, strAnswer);
+  std::tie(hOptions, hSound) = openOptions(restarted);
+  ASSERT_NE(nullptr, hSound) << "no sound devices page after the restart";
+  EXPECT_EQ(strMicrophone, WindowText(GetDlgItem(hSound, kInputDeviceBox)));
+  EXPECT_EQ(strSpeaker, WindowText(GetDlgItem(hSound, kOutputDeviceBox)));
+  PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+  hSkin = openSkinDialog(restarted);
+  ASSERT_NE(nullptr, hSkin) << "no Select skin dialog after the restart";
+  DWORD_PTR nChecked = 0;
+  SendMessageTimeoutA(GetDlgItem(hSkin, kSkinFileRadio), BM_GETCHECK, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs,
+                      &nChecked);
+  EXPECT_EQ(DWORD_PTR(BST_CHECKED), nChecked) << "the skin file is not the chosen skin";
+  EXPECT_EQ(strSkinFile, WindowText(GetDlgItem(hSkin, kSkinPath)));
+  restarted.SaveScreenshot("journey-restarted", restarted.Window());
+  PostMessageA(hSkin, WM_COMMAND, IDCANCEL, 0);
 }

@@ -5,12 +5,16 @@
 // through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "program_harness.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include "base/identity.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
 
@@ -23,6 +27,8 @@ using programtest::TApiLine;
 
 // The main window's dial box.
 constexpr int kDialBoxId = 1096;
+// The main window's call button.
+constexpr int kCallButtonId = 1029;
 // The skin's speaker-phone button.
 constexpr WPARAM kSpeakerPhoneButtonId = 1004;
 // The history page's tab button and its list, whose rows are 50 pixels high.
@@ -128,6 +134,43 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
     EXPECT_EQ(8u, strAnswer.size() - std::string("GET CALL_HISTORY_DURATION ").size()) << strAnswer;
   }
   EXPECT_TRUE(bFound) << "no call to ECHO123 in the history";
+}
+
+// The user demo's speed-dial file holds slot 7 for the book's telephone
+// number before the program starts; it goes at the end.
+class ProgramSpeedDial : public ProgramCalls {
+ protected:
+  void SetUp() override {
+    char szAppData[MAX_PATH] = "";
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, szAppData)));
+    const std::string strFolder = std::string(szAppData) + "\\" + GetBrandProductName().Std();
+    CreateDirectoryA(strFolder.c_str(), nullptr);
+    m_strFile = strFolder + "\\SpeedDial_demo.dat";
+    std::ofstream file(m_strFile, std::ios::binary | std::ios::trunc);
+    file << "7=+31201234567;2\r\n";
+    file.close();
+    ASSERT_TRUE(file.good()) << m_strFile;
+    ProgramCalls::SetUp();
+  }
+  void TearDown() override { DeleteFileA(m_strFile.c_str()); }
+
+  std::string m_strFile;
+};
+
+// The list is read at log-on: 7 typed into the dial box calls the number.
+TEST_F(ProgramSpeedDial, ASlotTypedIntoTheDialBoxCallsItsContact) {
+  ASSERT_TRUE(m_program.Operator().WaitForLog({"pushed the book to demo"}));
+  const size_t nBefore = m_program.ApiLines().size();
+  HWND hDialBox = GetDlgItem(m_program.Window(), kDialBoxId);
+  ASSERT_NE(nullptr, hDialBox);
+  SendMessageTimeoutA(hDialBox, WM_SETTEXT, 0, LPARAM("7"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  ASSERT_TRUE(PostMessageA(GetDlgItem(m_program.Window(), kCallButtonId), BM_CLICK, 0, 0));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  TApiLine connected;
+  ASSERT_TRUE(m_program.WaitForApi(
+      [](const TApiLine& line) { return line.strText.find(" STATUS INPROGRESS") != std::string::npos; }, &connected,
+      nBefore));
+  HangUp(CallIdOf(connected.strText));
 }
 
 TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {

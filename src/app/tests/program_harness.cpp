@@ -86,7 +86,7 @@ bool CProgramUnderTest::StartBeside(CProgramUnderTest& first, const std::string&
 bool CProgramUnderTest::LogOn(const std::string& strUser, const std::string& strPassword, std::string& strError) {
   const std::string strArguments = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
                                    " -port:" + std::to_string(m_pOperator->UdpPort()) + " -Username:" + strUser +
-                                   " -Password:" + strPassword;
+                                   " -Password:" + strPassword + m_strSwitches;
   if (!m_process.Start(ProgramPath(), kDesktop, strArguments)) {
     strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
     return false;

@@ -61,6 +61,8 @@ class CProgramUnderTest {
   // before the program starts (how it answers the logon, ...).
   bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
              const std::vector<std::string>& operatorSetup = {});
+  // Switches the next start adds to its command line ("-editskin", ...).
+  void AddSwitches(const std::string& strSwitches) { m_strSwitches += " " + strSwitches; }
   // Starts a second program logged on as the user to the operator of the
   // program already started, which must outlive this one.
   bool StartBeside(CProgramUnderTest& first, const std::string& strUser, const std::string& strPassword,
@@ -107,6 +109,7 @@ class CProgramUnderTest {
   loopoperator::COperatorProcess* m_pOperator = &m_operator;
   CChildProcess m_process;
   std::unique_ptr<CApiClientProcess> m_pApi;
+  std::string m_strSwitches;
   unsigned m_nNextCommand = 1;
   HWND m_hWnd = nullptr;
 };
