@@ -3,6 +3,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_api.h"
+#include "mainwnd/main_wnd_diagnostics.h"
 #include "mainwndres.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
@@ -62,11 +63,13 @@ void CMainExitSteps::SaveAndResetUserSettings() {
 }
 
 void CMainExitSteps::ShutdownEngines(int32_t nReason, const CString& strText) {
-  if (!m_window.m_pKernel) return;
-  TCodeText reason;
-  reason.nCode = nReason;
-  reason.strText = strText;
-  m_window.m_pKernel->Shutdown(reason);
+  if (m_window.m_pKernel) {
+    TCodeText reason;
+    reason.nCode = nReason;
+    reason.strText = strText;
+    m_window.m_pKernel->Shutdown(reason);
+  }
+  if (m_window.m_pDiagnostics) m_window.m_pDiagnostics->StopSocketEngine();
 }
 
 void CMainExitSteps::CloseWindows() {

@@ -35,6 +35,8 @@ class CMainExitSteps : public IExitSteps {
 constexpr int kExitWatchdogCode = 5;
 // The process's exit code when the kernel cannot start.
 constexpr int kExitKernelFailedCode = 2;
+// The process's exit code when the socket engine cannot start.
+constexpr int kExitSocketFailedCode = 0;
 // Starts the watchdog thread: after the time it writes what the log still
 // holds and ends the process with kExitWatchdogCode.
 void StartExitWatchdogThread(uint32_t nMilliseconds);

@@ -10,6 +10,7 @@
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_chats.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
+#include "mainwnd/main_wnd_diagnostics.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_test_call.h"

@@ -113,7 +113,9 @@ struct TMainWindowServices {
   CKernelSessionHost* pSessions = nullptr;
 };
 
+class CWindowDiagnostics;
 class CWindowTestCallHost;
+class IDiagnosticsPort;
 class ITestCallHost;
 
 class CPhonaroDlg : public CSkinDialog {
@@ -223,6 +225,9 @@ class CPhonaroDlg : public CSkinDialog {
   void RequestChargeInfo();
   // The program as the echo test call page sees it (main_wnd_test_call.cpp).
   ITestCallHost& TestCallHost();
+  // The program as the options' and the wizard's tests see it, with the
+  // socket engine (main_wnd_diagnostics.cpp).
+  IDiagnosticsPort& Diagnostics();
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
@@ -387,6 +392,9 @@ class CPhonaroDlg : public CSkinDialog {
   void LoadSizeButtonSkin();
   void BuildMenus();
   void InitKernel();
+  void InitSocketEngine();
+  // A core part could not start: the user may restart; the program ends.
+  void EndAfterCriticalError(const CString& strCaption, int nExitCode);
   // Starts the desktop control API on the window, unless switched off.
   void StartDesktopApi();
   void DecideLogon();
@@ -436,6 +444,7 @@ class CPhonaroDlg : public CSkinDialog {
   // The language list and the language editor's owner.
   std::unique_ptr<CMainWndLanguage> m_pLanguage;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
+  std::unique_ptr<CWindowDiagnostics> m_pDiagnostics;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
   // The notices above the taskbar: missed calls, queued messages, errors,

@@ -1,49 +1,75 @@
-// The Help menu's audio set-up: the audio wizard on the window's devices,
-// through the window as the diagnostics see it.
+// The window as the diagnostics see it, with the program's socket engine;
+// and the Help menu's audio set-up, the audio wizard on the window's
+// devices.
+#include "mainwnd/main_wnd_diagnostics.h"
+
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
+#include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
-#include "mainwnd/ports/diagnostics_port.h"
+#include "net/zel_async_socket.h"
 #include "options/audio_wizard.h"
 #include "shell/applog.h"
 
-namespace {
+CWindowDiagnostics::CWindowDiagnostics(CPhonaroDlg& window) : m_window(window) {}
 
-// The window's devices and kernel for the wizard; the chosen devices are
-// kept in the settings, saved and handed to the kernel.
-class CWindowDiagnostics final : public IDiagnosticsPort {
- public:
-  explicit CWindowDiagnostics(CPhonaroDlg& window) : m_window(window) {}
+CWindowDiagnostics::~CWindowDiagnostics() { StopSocketEngine(); }
 
-  CSyncObject* KernelLock() override { return m_window.GetKernel() ? m_window.GetKernel()->GetLock() : nullptr; }
-  CZelAsyncSocket* SocketEngine() override { return nullptr; }
-  TAudioDeviceNames GetAudioDevices() override {
-    const TMainSettings& settings = m_window.Settings();
-    TAudioDeviceNames names;
-    names.strInput = settings.m_strInputDevice;
-    names.strOutput = settings.m_strOutputDevice;
-    names.strRing = settings.m_strRingDevice;
-    names.strSpeakerPhoneInput = settings.m_strInputDeviceSP;
-    names.strSpeakerPhoneOutput = settings.m_strOutputDeviceSP;
-    return names;
-  }
-  void SetAudioDevices(const TAudioDeviceNames& names) override {
-    TMainSettings& settings = m_window.Settings();
-    settings.m_strInputDevice = names.strInput;
-    settings.m_strOutputDevice = names.strOutput;
-    settings.m_strRingDevice = names.strRing;
-    m_window.SaveSettings();
-    if (CKernel* pKernel = m_window.GetKernel()) pKernel->ChangeAudioDevices(names.strInput, names.strOutput);
-  }
-  void StartWanTest() override {}
-  int32_t GetBestWan() override { return -1; }
-  void LogLine(const CString& strLine) override { ::LogLine("%s", strLine.GetString()); }
+bool CWindowDiagnostics::StartSocketEngine(int32_t& nKind, int32_t& nCode) {
+  if (m_pSocket) return true;
+  auto pSocket = std::make_unique<CZelAsyncSocket>();
+  if (!pSocket->Init(static_cast<TLongEventCallback>(nullptr), nullptr, &nKind, &nCode)) return false;
+  m_pSocket = std::move(pSocket);
+  return true;
+}
 
- private:
-  CPhonaroDlg& m_window;
-};
+void CWindowDiagnostics::StopSocketEngine() {
+  if (m_pSocket) m_pSocket->Shutdown();
+}
 
-}  // namespace
+CSyncObject* CWindowDiagnostics::KernelLock() {
+  return m_window.GetKernel() ? m_window.GetKernel()->GetLock() : nullptr;
+}
+
+TAudioDeviceNames CWindowDiagnostics::GetAudioDevices() {
+  const TMainSettings& settings = m_window.Settings();
+  TAudioDeviceNames names;
+  names.strInput = settings.m_strInputDevice;
+  names.strOutput = settings.m_strOutputDevice;
+  names.strRing = settings.m_strRingDevice;
+  names.strSpeakerPhoneInput = settings.m_strInputDeviceSP;
+  names.strSpeakerPhoneOutput = settings.m_strOutputDeviceSP;
+  return names;
+}
+
+// The chosen devices are kept in the settings, saved and handed to the
+// kernel.
+void CWindowDiagnostics::SetAudioDevices(const TAudioDeviceNames& names) {
+  TMainSettings& settings = m_window.Settings();
+  settings.m_strInputDevice = names.strInput;
+  settings.m_strOutputDevice = names.strOutput;
+  settings.m_strRingDevice = names.strRing;
+  m_window.SaveSettings();
+  if (CKernel* pKernel = m_window.GetKernel()) pKernel->ChangeAudioDevices(names.strInput, names.strOutput);
+}
+
+void CWindowDiagnostics::LogLine(const CString& strLine) { ::LogLine("%s", strLine.GetString()); }
+
+IDiagnosticsPort& CPhonaroDlg::Diagnostics() {
+  if (!m_pDiagnostics) m_pDiagnostics = std::make_unique<CWindowDiagnostics>(*this);
+  return *m_pDiagnostics;
+}
+
+// The socket engine starts before the kernel; an engine that cannot start
+// ends the program, as a kernel that cannot does.
+void CPhonaroDlg::InitSocketEngine() {
+  Diagnostics();
+  int32_t nKind = 0, nCode = 0;
+  if (m_pDiagnostics->StartSocketEngine(nKind, nCode)) return;
+  CString strCaption;
+  strCaption.Format("Critical socket error %u,%d", unsigned(nKind), int(nCode));
+  EndAfterCriticalError(strCaption, kExitSocketFailedCode);
+}
 
 void CPhonaroDlg::OnStartAudioWizard() {
   const TMainSettings& settings = m_settings;
@@ -54,7 +80,6 @@ void CPhonaroDlg::OnStartAudioWizard() {
   // The wizard's recording goes to the program's per-user data folder.
   CString strDataFolder;
   if (!GetKernelDataFolder(strDataFolder)) strDataFolder.Empty();
-  CWindowDiagnostics diagnostics(*this);
   // The wizard's tests trace into the application log.
-  RunAudioWizard(nullptr, diagnostics, GetApplicationLog(), strDataFolder);
+  RunAudioWizard(nullptr, Diagnostics(), GetApplicationLog(), strDataFolder);
 }

@@ -144,6 +144,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
                                                     m_services.pMessages);
   m_pImportParts = std::make_unique<CMainWndImportParts>(*this, m_pKernel, *m_pCallParts, *m_pCallParts);
   StartDesktopApi();
+  InitSocketEngine();
   InitKernel();
   CreateChats();
 
@@ -219,17 +220,21 @@ void CPhonaroDlg::InitKernel() {
   if (!m_pKernel->Init(this, m_hWnd, messages, nKind, nCode)) {
     CString strCaption;
     strCaption.Format("Critical error %d,%d", int(nKind), int(nCode));
-    LogLine("%s", strCaption.GetString());
-    const int nAnswer = MessageBoxA(m_hWnd,
-                                    "Unable to start the core engine, the application cannot continue.\r\n"
-                                    "Do you want to restart the application?",
-                                    strCaption, MB_YESNO | MB_ICONERROR);
-    if (nAnswer == IDYES && m_services.pSystem) m_services.pSystem->RestartProgram();
-    RemoveTrayIcon();
-    if (m_services.pSystem) m_services.pSystem->EndProcess(kExitKernelFailedCode);
+    EndAfterCriticalError(strCaption, kExitKernelFailedCode);
     return;
   }
   LogLine("Initializing Kernel - Done");
+}
+
+void CPhonaroDlg::EndAfterCriticalError(const CString& strCaption, int nExitCode) {
+  LogLine("%s", strCaption.GetString());
+  const int nAnswer = MessageBoxA(m_hWnd,
+                                  "Unable to start the core engine, the application cannot continue.\r\n"
+                                  "Do you want to restart the application?",
+                                  strCaption, MB_YESNO | MB_ICONERROR);
+  if (nAnswer == IDYES && m_services.pSystem) m_services.pSystem->RestartProgram();
+  RemoveTrayIcon();
+  if (m_services.pSystem) m_services.pSystem->EndProcess(nExitCode);
 }
 
 // Who logs on: the command line's user and password, or the stored ones.

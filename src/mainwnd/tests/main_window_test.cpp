@@ -20,7 +20,9 @@
 #include "kernel/system_services.h"
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/ports/diagnostics_port.h"
 #include "kernel/kernel_types.h"
+#include "net/zel_async_socket.h"
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
@@ -425,6 +427,16 @@ TEST_F(MainWindowTest, ASecondStartsNumberIsDialledFromTheDialBoxAndCleared) {
 TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {
   CPhonaroDlg& window = *m_pWindow;
   HWND hWnd = window.m_hWnd;
+  // The program's socket engine runs from the window's start: the tests'
+  // connections can listen through it.
+  CZelAsyncSocket* pSocket = window.Diagnostics().SocketEngine();
+  ASSERT_NE(nullptr, pSocket);
+  TConnectionHandle hListen = 0;
+  const uint32_t nLoopback = htonl(INADDR_LOOPBACK);
+  uint16_t nPort = 0;
+  int32_t nError = 0, nSysError = 0;
+  EXPECT_TRUE(pSocket->Listen(0, nullptr, 0, &hListen, 0, &nLoopback, &nPort, &nError, &nSysError)) << nError;
+  EXPECT_NE(0, nPort);
   ASSERT_TRUE(window.ExitApplication(6, "Client restart request by user", false));
   EXPECT_EQ(m_system.counters, std::vector<std::string>{"AutoStops"});
   EXPECT_EQ(m_system.watchdogs, std::vector<uint32_t>{15000});
@@ -433,6 +445,8 @@ TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {
   // Without a kernel the logoff wait ends at the first tick of its timer.
   EXPECT_TRUE(testkit::PumpUntil([&] { return !::IsWindow(hWnd); }));
   EXPECT_EQ(window.GetExitSequence().GetExitStep(), 7);
+  // The engine stopped with the kernel's step.
+  EXPECT_FALSE(pSocket->Listen(0, nullptr, 0, &hListen, 0, &nLoopback, &nPort, &nError, &nSysError));
   // The window's place was saved on the way.
   uint32_t nValue = 0;
   EXPECT_TRUE(m_profile.ReadNumber("WindowPositions", "MainWindowWidth", nValue));
