@@ -120,6 +120,27 @@
 #define IDS_CLICK_TO_LOGON 814
 #define IDS_SHOW_PRODUCT 819
 #define IDS_DIAL_CUE 791
+// The tooltips of the window's controls.
+#define IDS_TIP_PROFILE 164
+#define IDS_TIP_ADD_CONTACT 165
+#define IDS_TIP_CHAT 166
+#define IDS_TIP_CONNECT 167
+#define IDS_TIP_DISCONNECT 168
+#define IDS_TIP_OPTIONS 169
+#define IDS_TIP_LIVEUPDATE 170
+#define IDS_TIP_SHOW_CONTACTS 171
+#define IDS_TIP_SHOW_DIALPAD 172
+#define IDS_TIP_SHOW_CALLLIST 173
+#define IDS_TIP_ADD_CREDITS 186
+#define IDS_TIP_SPEAKERPHONE 209
+#define IDS_TIP_SEARCH 210
+#define IDS_TIP_SHOW_START 233
+#define IDS_TIP_SHOW_ACTIVECALLS 235
+#define IDS_TIP_RECORDING 438
+#define IDS_TIP_DIAL_BOX 445
+#define IDS_TIP_SHOW_DIRECTCALL 638
+#define IDS_TIP_PHONE_TO_PHONE 640
+#define IDS_TIP_SHOW_SMS 683
 // The main window's own texts, in the block 2120 - 2139: the question
 // about a program that wants to use the desktop control API.
 #define IDS_API_PERMISSION_QUESTION 2120

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "afx/afxcmn.h"
 #include "afx/afxmenu.h"
 #include "afx/afxmt.h"
 #include "kernel/contact.h"
@@ -24,6 +25,7 @@
 #include "mainwnd/page_order.h"
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/shell_port.h"
+#include "pages/charge_texts.h"
 #include "pages/main_window_pages.h"
 #include "skin/skin_dialog.h"
 #include "skin/skin_text.h"
@@ -221,6 +223,11 @@ class CPhonaroDlg : public CSkinDialog {
                const CString& strText, const TSmsOptions* pOptions = nullptr);
 
   CKernel* GetKernel() const { return m_pKernel; }
+  // The call buttons enabled when they can act; the price of the dial
+  // box's number asked for the call button's tooltip
+  // (main_wnd_call_buttons.cpp).
+  void UpdateCallButtons();
+  void RequestChargeInfo();
   // The program as the echo test call page sees it (main_wnd_test_call.cpp).
   ITestCallHost& TestCallHost();
   // The program as the options' and the wizard's tests see it, with the
@@ -282,6 +289,8 @@ class CPhonaroDlg : public CSkinDialog {
   // The answer to an add-contact request (main_wnd_contact_dialogs.cpp).
   LRESULT OnAddContactResult(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnChargeInfoAnswer(WPARAM wParam, LPARAM lParam);
+  BOOL OnToolTipNeedText(UINT nId, NMHDR* pHeader, LRESULT* pResult);
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);
   LRESULT OnDtmfToonjesDone(WPARAM wParam, LPARAM lParam);
   LRESULT OnVoipApiRequest(WPARAM wParam, LPARAM lParam);
@@ -413,10 +422,16 @@ class CPhonaroDlg : public CSkinDialog {
   // The contacts page's send-contacts and message-history commands.
   void BindContactDialogServices(TContactsPageServices& contacts);
   void LoadPagesSkin();
-  void OpenSmsPage(const CString& strNumbers, const CString& strNames, int32_t nKind, const CString& strSeparator);
+  void PrepareSmsToContacts(const CString& strNumbers, const CString& strNames, int32_t nValue,
+                            const CString& strSeparator);
   // Whether the key's target is a field of a page, which keeps its keys.
   bool IsKeyForPageField(HWND hTarget);
   void IdleTick();
+  void CreateToolTips();
+  // The contact of the contacts page's selected row while that page shows.
+  bool GetSelectedContact(CContact& contact, CString* pUserName);
+  CString GetToolTipText(UINT nControlId);
+  void OnPointerMoved(const MSG& msg);
   void KeepAwakeTick();
   void SizeTabsTick();
   static void WipeText(CString& strText);
@@ -452,6 +467,11 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CTaskbarWndV2> m_pLogonNoticePopup;
 
   CMenu m_mainMenu;
+  // The controls' tooltips, the text being shown (the control reads its
+  // buffer) and the call button's price request.
+  CToolTipCtrl m_toolTip;
+  CString m_strToolTipText;
+  CChargeInfoRequest m_charge;
   CSkinText m_creditsText;
   CSkinText m_freeDaysText;
   TSkinElement m_skinTaskBarWnd[4];

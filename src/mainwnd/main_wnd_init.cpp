@@ -168,6 +168,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   TranslateMainWindow();
   LogLine("Translating - Done");
   RegisterHotKeys();
+  CreateToolTips();
   SetTimer(MainTimers::eCallButtons, MainTimers::kCallButtonsPeriodMs);
   SetTimer(MainTimers::eKeepAwake, MainTimers::kKeepAwakePeriodMs);
   SetTimer(MainTimers::eWeeklyStats, MainTimers::kWeeklyStatsPeriodMs);

@@ -41,6 +41,8 @@ BOOL CPhonaroDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_SYSCOMMAND && (pMsg->wParam & 0xFFF0) == ID_ABOUT) return TRUE;
   if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) && HandleKeyboardShortcut(pMsg)) return TRUE;
   if (pMsg->message == kApiKeyPressMessage && HandleApiKeyPress(pMsg)) return TRUE;
+  if (pMsg->message == WM_MOUSEMOVE) OnPointerMoved(*pMsg);
+  if (m_toolTip.m_hWnd) m_toolTip.RelayEvent(pMsg);
   return CSkinDialog::PreTranslateMessage(pMsg);
 }
 

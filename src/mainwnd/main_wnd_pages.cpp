@@ -202,13 +202,23 @@ void CPhonaroDlg::OnOffHook() {
     return;
   }
   if (!AcceptCallButtonPress()) return;
-  UpdateData(TRUE);
-  if (!GetDialText().IsEmpty()) StartDialledCall(0, false);
+  UpdateCallButtons();
+  CContact contact;
+  if (!GetDialText().IsEmpty())
+    StartDialledCall(0, false);
+  else if (GetSelectedContact(contact, nullptr) && m_pPages)
+    m_pPages->Contacts().CallContact(contact, false);
 }
 
 void CPhonaroDlg::OnPhoneToPhone() {
   if (!AcceptCallButtonPress()) return;
-  UpdateData(TRUE);
+  UpdateCallButtons();
+  CContact contact;
+  CString strUserName;
+  if (GetSelectedContact(contact, &strUserName) && m_pPages && GetDialText() == strUserName) {
+    m_pPages->Contacts().CallContact(contact, true);
+    return;
+  }
   StartDialledCall(0, true);
 }
 
@@ -263,7 +273,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnForceChat = [this] { return m_services.pSystem && m_services.pSystem->HasSwitch("forcechat"); };
   const auto separator = contacts.fnListSeparator;
   contacts.fnOpenSmsPage = [this, separator](const CString& strNumbers, const CString& strNames, int32_t nKind) {
-    OpenSmsPage(strNumbers, strNames, nKind, separator ? separator() : CString(";"));
+    PrepareSmsToContacts(strNumbers, strNames, nKind, separator ? separator() : CString(";"));
   };
 
   services.dialPad.fnAppendToDialBox = [this](const CString& strText) {
@@ -302,24 +312,16 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
 
 // The SMS page addressed to the numbers and names, each list joined with
 // the separator: several pairs become one "name <number>" line each.
-void CPhonaroDlg::OpenSmsPage(const CString& strNumbers, const CString& strNames, int32_t nKind,
-                              const CString& strSeparator) {
+// The SMS page gets the contacts' names and numbers as its recipients, one
+// line a contact, and shows with an empty message.
+void CPhonaroDlg::PrepareSmsToContacts(const CString& strNumbers, const CString& strNames, int32_t nValue,
+                                       const CString& strSeparator) {
   CWnd* pTab = GetSkinWindow("show.sms");
   if (!m_pPages || !pTab || !pTab->IsWindowVisible()) return;
-  CStringArray numbers, names;
-  SplitString(strNumbers, strSeparator, numbers);
-  SplitString(strNames, strSeparator, names);
-  CString strRecipients;
-  if (numbers.GetSize() > 1 && numbers.GetSize() == names.GetSize()) {
-    for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
-      if (i > 0) strRecipients += "\r\n";
-      strRecipients.AppendFormat("%s <%s>", names[i].GetString(), numbers[i].GetString());
-    }
-    nKind = 0;
-  } else {
-    strRecipients.Format("%s <%s>", strNames.GetString(), strNumbers.GetString());
-  }
-  m_pPages->Sms().SetRecipients(strRecipients, nKind);
+  const TSmsPageRecipients recipients =
+      SmsPageRecipients(strNumbers, strNames, nValue, strSeparator.IsEmpty() ? ';' : strSeparator[0]);
+  m_pPages->Sms().SetRecipients(recipients.strText, recipients.nValue);
+  UpdateData(TRUE);
   ShowPage(ePageSms);
 }
 

@@ -32,6 +32,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
       case eIdle:
         IdleTick();
         break;
+      case eCallButtons:
+        UpdateCallButtons();
+        break;
       case eUpdateNoticeAgain:
         KillTimer(nId);
         SendMessage(MainWindowMessages::kUpdateAvailable, 0, 0);

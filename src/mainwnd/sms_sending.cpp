@@ -37,9 +37,10 @@ std::vector<TSmsRecipient> PlanSmsRecipients(const CString& strNumbers, const CS
   return recipients;
 }
 
-TSmsPageRecipients SmsPageRecipients(const CString& strNumbers, const CString& strNames, int32_t nValue) {
-  const std::vector<CString> numbers = SplitSmsList(strNumbers, ';');
-  const std::vector<CString> names = SplitSmsList(strNames, ';');
+TSmsPageRecipients SmsPageRecipients(const CString& strNumbers, const CString& strNames, int32_t nValue,
+                                     char cSeparator) {
+  const std::vector<CString> numbers = SplitSmsList(strNumbers, cSeparator);
+  const std::vector<CString> names = SplitSmsList(strNames, cSeparator);
   TSmsPageRecipients page;
   if (numbers.size() > 1 && names.size() == numbers.size()) {
     for (size_t i = 0; i < names.size(); ++i) {

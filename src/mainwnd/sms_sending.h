@@ -44,14 +44,15 @@ std::vector<TSmsRecipient> PlanSmsRecipients(const CString& strNumbers, const CS
                                              const TNumberOwnerLookup& fnFindOwner);
 
 // The SMS page's recipients for a choice of contacts (both lists separated
-// by ";"): one line "name <number>" a pair when several names come with as
+// by the same character): one line "name <number>" a pair when several names come with as
 // many numbers (the page's recipient value is then 0), else the whole
 // texts on one line with the value given.
 struct TSmsPageRecipients {
   CString strText;
   int32_t nValue = 0;
 };
-TSmsPageRecipients SmsPageRecipients(const CString& strNumbers, const CString& strNames, int32_t nValue);
+TSmsPageRecipients SmsPageRecipients(const CString& strNumbers, const CString& strNames, int32_t nValue,
+                                     char cSeparator);
 
 // The charge information of a reply, in the texts of the call button's
 // tooltip.

@@ -46,10 +46,10 @@ TEST(SmsSending, RecipientsPairNumbersWithNames) {
 }
 
 TEST(SmsSending, SmsPageRecipientLines) {
-  TSmsPageRecipients two = SmsPageRecipients("+311;+312", "Anna;Ben", 7);
+  TSmsPageRecipients two = SmsPageRecipients("+311;+312", "Anna;Ben", 7, ';');
   EXPECT_STREQ("Anna <+311>\r\nBen <+312>", two.strText);
   EXPECT_EQ(0, two.nValue);
-  TSmsPageRecipients whole = SmsPageRecipients("+311", "Anna;Ben", 7);
+  TSmsPageRecipients whole = SmsPageRecipients("+311", "Anna;Ben", 7, ';');
   EXPECT_STREQ("Anna;Ben <+311>", whole.strText);
   EXPECT_EQ(7, whole.nValue);
 }
