@@ -8,6 +8,7 @@
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/options_exchange.h"
 #include "mainwnd/timer_rules.h"
+#include "mainwndres.h"
 #include "options/options_sheet.h"
 
 namespace {
@@ -112,6 +113,9 @@ class CWindowOptionsHost : public IOptionsHost {
   bool RunOptionsSheet(TOptionsSheetValues& values) override {
     COptionsSheetV2 sheet(&m_window);
     sheet.m_bAllowCustomCallerId = m_pKernel && m_pKernel->GetWebConfig().GetAllowCustomCallerId();
+    // The General page's link runs the window's edit-profile command over
+    // the open sheet.
+    sheet.m_pageGeneral.m_fnEditProfile = [this] { m_window.SendMessage(WM_COMMAND, ID_PERSONAL_PROFILE); };
     ExchangeSheet(TSheetExchange{false}, values, sheet);
     CWinApp* pApp = AfxGetApp();
     const CString strCallbackSection = kCallbackSectionPrefix + values.settings.m_strUserName;

@@ -31,11 +31,36 @@ bool IsChecked(CWnd* pPage, int nId) { return ::IsDlgButtonChecked(pPage->m_hWnd
 
 // General.
 
+namespace {
+
+constexpr int kEditProfileLink = 1138;
+constexpr COLORREF kLinkBlue = 0x00FF0000;
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(COptionsPageGeneral, COptionsPage)
   ON_MESSAGE(WM_APP, OnFinish)
+  ON_STN_CLICKED(kEditProfileLink, OnEditProfileLink)
 END_MESSAGE_MAP()
 
 COptionsPageGeneral::COptionsPageGeneral() : COptionsPage(IDD_OPTIONS_GENERAL) {}
+
+BOOL COptionsPageGeneral::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  if (m_editProfileLink.SubclassDlgItem(kEditProfileLink, this)) {
+    m_editProfileLink.SetText(FormatResourceString(IDS_EDIT_MY_PROFILE, GetBrandProductName().GetString()))
+        .SetFontUnderline(TRUE)
+        .SetTextColor(kLinkBlue);
+    m_editProfileLink.ModifyStyle(0, SS_NOTIFY);
+    m_editProfileLink.EnableWindow(TRUE);
+  }
+  return TRUE;
+}
+
+void COptionsPageGeneral::OnEditProfileLink() {
+  if (m_fnEditProfile) m_fnEditProfile();
+}
 
 void COptionsPageGeneral::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);

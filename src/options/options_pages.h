@@ -4,20 +4,31 @@
 // reads its controls again and finishes its own work.
 #pragma once
 
+#include <functional>
+
 #include "afx/afxstr.h"
 #include "options/options_page.h"
 #include "ui/infownd.h"
+#include "ui/staticadvanced.h"
 
 class COptionsPageGeneral : public COptionsPage {
  public:
   COptionsPageGeneral();
   int m_nAwayMinutes = 0;
   int m_nNotAvailableMinutes = 0;
+  // The main window's edit-profile command, run by the "Edit my profile"
+  // link over the still open sheet.
+  std::function<void()> m_fnEditProfile;
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   LRESULT OnFinish(WPARAM, LPARAM);
+  void OnEditProfileLink();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CStaticAdvanced m_editProfileLink;
 };
 
 class COptionsPagePrivacy : public COptionsPage {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "afx/afxwinapp.h"
+#include "base/identity.h"
 #include "options/options_sheet.h"
 #include "options/optionsres.h"
 #include "testkit/uiscript.h"
@@ -140,6 +141,31 @@ TEST(OptionsSheet, PagesHandBackTheirSettingsAndTakeTheUsersChanges) {
     ASSERT_EQ(IDCANCEL, sheet.DoModal());
     EXPECT_EQ(5, sheet.m_pageGeneral.m_nAwayMinutes);
   }
+}
+
+// The General page's link names the product and runs the window's
+// edit-profile command while the sheet stays open.
+TEST(OptionsSheet, TheEditProfileLinkNamesTheProductAndRunsTheCommand) {
+  App();
+  CScriptedSheet sheet;
+  Fill(sheet);
+  int nEditProfileRuns = 0;
+  sheet.m_pageGeneral.m_fnEditProfile = [&] { ++nEditProfileRuns; };
+  std::string strLink;
+  bool bLinkEnabled = false;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    const HWND hLink = ::GetDlgItem(s.m_pageGeneral.m_hWnd, 1138);
+    char szText[128] = "";
+    ::GetWindowTextA(hLink, szText, sizeof szText);
+    strLink = szText;
+    bLinkEnabled = ::IsWindowEnabled(hLink) != FALSE;
+    s.m_pageGeneral.SendMessage(WM_COMMAND, MAKEWPARAM(1138, STN_CLICKED), LPARAM(hLink));
+    s.Cancel();
+  };
+  ASSERT_EQ(IDCANCEL, sheet.DoModal());
+  EXPECT_EQ(strLink, "Edit my " + std::string(GetBrandProductName().GetString()) + " profile");
+  EXPECT_TRUE(bLinkEnabled);
+  EXPECT_EQ(nEditProfileRuns, 1);
 }
 
 TEST(OptionsSheet, AMostUsedListSizeOutsideOneToTenKeepsTheSheetOpen) {
