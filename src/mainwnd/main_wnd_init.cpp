@@ -2,6 +2,9 @@
 // window with its menus, icons and controls, the kernel, the status bar,
 // the logon decision, the timers and the notification-area icon. The log
 // lines mark the progress of a start.
+#include <cctype>
+#include <cstdlib>
+
 #include "afx/afxmodule.h"
 #include "base/fileversion.h"
 #include "base/stringcrypt.h"
@@ -194,6 +197,12 @@ BOOL CPhonaroDlg::OnInitDialog() {
     MultiByteToWideChar(CP_ACP, 0, strCue, -1, szCue, 255);
     pDialBox->SendMessage(CB_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(szCue));
   }
+  // Started again to update (DoLiveUpdate:<mode>, e.g. elevated): the
+  // update runs now, in place of a logon.
+  CString strUpdateMode;
+  if (m_services.pSystem && m_services.pSystem->GetSwitchValue("DoLiveUpdate", strUpdateMode) &&
+      !strUpdateMode.IsEmpty() && isdigit(static_cast<unsigned char>(strUpdateMode[0])))
+    StartLiveUpdate("Called by parameter", unsigned(strtoul(strUpdateMode, nullptr, 10)), m_settings.m_strUserName);
   return TRUE;
 }
 

@@ -75,9 +75,17 @@ class CRecordingSystem : public IMainWindowSystem {
   void CountUsage(const char* pszCounter) override { counters.push_back(pszCounter); }
   bool RestartProgram() override { return false; }
   void EndProcess(int nExitCode) override { ADD_FAILURE() << "the window ended the process with " << nExitCode; }
-  bool HasSwitch(const char* pszName) override { return std::string(pszName) == "minimized"; }
-  bool GetSwitchValue(const char*, CString&) override { return false; }
+  bool HasSwitch(const char* pszName) override {
+    return std::string(pszName) == "minimized" || switchValues.count(pszName) > 0;
+  }
+  bool GetSwitchValue(const char* pszName, CString& strValue) override {
+    const auto found = switchValues.find(pszName);
+    if (found == switchValues.end()) return false;
+    strValue = found->second.c_str();
+    return true;
+  }
 
+  std::map<std::string, std::string> switchValues;
   std::vector<uint32_t> watchdogs;
   std::vector<std::string> counters;
 };
@@ -714,6 +722,25 @@ TEST_F(MainWindowTest, TheHelpMenusAudioWizardOpensOnTheWindowsDevicesAndClosing
 // the busy box shows; its answer closes the box and says there is nothing
 // new, tells the server's error, or starts the live update. The request's
 // thread is then let go, so the next check starts a new one.
+// Started again for a live update, the window logs on to nothing and runs
+// the update in the mode the switch gives; a switch without a number runs
+// none.
+TEST_F(MainWindowTest, TheLiveUpdateSwitchRunsTheUpdateInsteadOfALogon) {
+  for (const auto& [strValue, expected] :
+       std::vector<std::pair<std::string, std::vector<unsigned>>>{{"3", {3}}, {"", {}}, {"x", {}}}) {
+    SCOPED_TRACE(strValue);
+    m_pWindow.reset();
+    m_system.switchValues["DoLiveUpdate"] = strValue;
+    m_shell.liveUpdateModes.clear();
+    m_logonDialog.pages.clear();
+    m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
+    ASSERT_TRUE(m_pWindow->CreateMainWindow());
+    testkit::PumpPending();
+    EXPECT_EQ(m_shell.liveUpdateModes, expected);
+    EXPECT_TRUE(m_logonDialog.pages.empty());
+  }
+}
+
 TEST_F(MainWindowTest, TheUsersUpdateCheckShowsTheAnswerOrStartsTheLiveUpdate) {
   struct TCase {
     int32_t nCode;
