@@ -18,12 +18,6 @@ constexpr UINT kTitleText = 442;
 constexpr UINT kExistingTabText = 212;
 constexpr UINT kNewTabText = 213;
 constexpr UINT kSuggestionsTabText = 637;
-constexpr UINT kBothMissingText = 439;
-constexpr UINT kUserNameMissingText = 440;
-constexpr UINT kPasswordMissingText = 441;
-constexpr UINT kUnknownRefusalText = 297;
-constexpr UINT kTooManyAttemptsText = 340;
-constexpr int kRegistrationAborted = 9;
 
 }  // namespace
 
@@ -147,9 +141,7 @@ void CLogonDlgV2::LogOnExisting() {
     EndDialog(IDOK);
     return;
   }
-  const UINT nText = m_strUserName.IsEmpty() && m_strPassword.IsEmpty() ? kBothMissingText
-                     : m_strUserName.IsEmpty()                          ? kUserNameMissingText
-                                                                        : kPasswordMissingText;
+  const UINT nText = MissingCredentialsText(m_strUserName, m_strPassword);
   Message(m_services.fnText(nText), "", MB_ICONINFORMATION);
 }
 
@@ -225,9 +217,8 @@ LRESULT CLogonDlgV2::OnRegisterResult(WPARAM, LPARAM lParam) {
   // No answer of any kind leaves the busy box waiting.
   m_busy.Close(bRegistered ? IDOK : IDCANCEL);
   if (pReply == nullptr || !pReply->IsPresent(CVoipSignalingMessageV2::eResultV1)) {
-    CString strCaption;
-    strCaption.Format("Registration error - (%d)", pReply == nullptr ? -1 : -2);
-    Message(m_services.fnText(kUnknownRefusalText), strCaption, MB_ICONERROR);
+    const TRegisterMessage message = NoAnswerMessage(m_services, pReply != nullptr);
+    Message(message.strText, message.strCaption, MB_ICONERROR);
     return 0;
   }
   const auto& result = pReply->m_ieResultV1;
@@ -266,13 +257,13 @@ LRESULT CLogonDlgV2::OnRegisterResult(WPARAM, LPARAM lParam) {
   if (answer.nFocusId != kNoFocus) ::SetFocus(::GetDlgItem(m_pNew->m_hWnd, answer.nFocusId));
   if (m_nAttempts >= kMaxRegisterAttempts) {
     EndDialog(IDCANCEL);
-    Message(m_services.fnText(kTooManyAttemptsText), m_services.strProduct, MB_ICONERROR);
+    Message(m_services.fnText(kTooManyRegistrationsText), m_services.strProduct, MB_ICONERROR);
   }
   return 0;
 }
 
 LRESULT CLogonDlgV2::OnRegisterAbort(WPARAM, LPARAM) {
-  m_services.pKernel->Logoff(kRegistrationAborted, "Registration aborted by user");
+  LogoffAbortedRegistration(m_services);
   m_busy.Close(3);
   return 0;
 }

@@ -10,12 +10,6 @@
 namespace {
 
 constexpr int kStatusText = 1075;
-constexpr UINT kBothMissingText = 439;
-constexpr UINT kUserNameMissingText = 440;
-constexpr UINT kPasswordMissingText = 441;
-constexpr UINT kUnknownRefusalText = 297;
-constexpr UINT kTooManyAttemptsText = 340;
-constexpr int kRegistrationAborted = 9;
 
 }  // namespace
 
@@ -58,16 +52,14 @@ void CChildBusyDlg::OnStart() {
 }
 
 void CChildBusyDlg::OnAbort() {
-  m_services.pKernel->Logoff(kRegistrationAborted, "Registration aborted by user");
+  LogoffAbortedRegistration(m_services);
   m_bEnded = true;
 }
 
 void CChildBusyDlg::LogOn() {
   const TWizardAccount& a = m_account;
   if (a.strUserName.IsEmpty() || a.strPassword.IsEmpty()) {
-    const UINT nText = a.strUserName.IsEmpty() && a.strPassword.IsEmpty() ? kBothMissingText
-                       : a.strUserName.IsEmpty()                          ? kUserNameMissingText
-                                                                          : kPasswordMissingText;
+    const UINT nText = MissingCredentialsText(a.strUserName, a.strPassword);
     Message(m_services.fnText(nText), "", MB_ICONINFORMATION);
     return;
   }
@@ -84,7 +76,7 @@ void CChildBusyDlg::LogOn() {
 
 void CChildBusyDlg::SignUp() {
   if (m_nAttempts >= kMaxRegisterAttempts) {
-    Message(m_services.fnText(kTooManyAttemptsText), m_services.strProduct, MB_ICONERROR);
+    Message(m_services.fnText(kTooManyRegistrationsText), m_services.strProduct, MB_ICONERROR);
     m_nStatus = eSignUpRefused;
     return;
   }
@@ -124,9 +116,8 @@ LRESULT CChildBusyDlg::OnRegisterResult(WPARAM, LPARAM lParam) {
   // for a reply that will not come.
   if (pReply == nullptr || !pReply->IsPresent(CVoipSignalingMessageV2::eResultV1)) {
     m_nStatus = eNoResult;
-    CString strCaption;
-    strCaption.Format("Registration error - (%d)", pReply == nullptr ? -1 : -2);
-    Message(m_services.fnText(kUnknownRefusalText), strCaption, MB_ICONERROR);
+    const TRegisterMessage message = NoAnswerMessage(m_services, pReply != nullptr);
+    Message(message.strText, message.strCaption, MB_ICONERROR);
     return 0;
   }
   const auto& result = pReply->m_ieResultV1;
@@ -162,7 +153,7 @@ LRESULT CChildBusyDlg::OnRegisterResult(WPARAM, LPARAM lParam) {
   const TRegisterMessage message = RefusalMessage(m_services, answer, nCode, result.strText);
   if (!message.strText.IsEmpty()) Message(message.strText, message.strCaption, MB_ICONERROR);
   if (m_nAttempts >= kMaxRegisterAttempts)
-    Message(m_services.fnText(kTooManyAttemptsText), m_services.strProduct, MB_ICONERROR);
+    Message(m_services.fnText(kTooManyRegistrationsText), m_services.strProduct, MB_ICONERROR);
   return 0;
 }
 
