@@ -165,6 +165,9 @@ void CEchoUser::OnDatagram(TCall& call, const sockaddr_in& from, std::vector<uin
   if (packet.empty()) return;
   call.pUdp->SendTo(from, packet.data(), packet.size());
   if (call.nFrames++ == 0) m_log.Add("echo first frame len=" + std::to_string(frame.nPayload));
+  // A hundred frames are at least a second of the caller's sound: tests
+  // that need a call to have lasted a second wait for this line.
+  if (call.nFrames == 100) m_log.Add("echo hundredth frame id " + std::to_string(call.nCallId));
 }
 
 void CEchoUser::OnChannelMessage(TCall& call, const uint8_t* pData, uint32_t nLength) {

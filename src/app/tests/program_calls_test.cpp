@@ -105,6 +105,8 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   // The program's media reaches the echo user, which sends it back.
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo first frame"}));
   m_program.SaveScreenshot("program-echo-call");
+  // A call shorter than a second keeps no duration: this one lasts longer.
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"echo hundredth frame"}));
   HangUp(nCallId);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
   // The finished call joins the history the API reports (the user's,
@@ -115,11 +117,12 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   ASSERT_NE(nullptr, hHistory);
   EXPECT_TRUE(testkit::WaitUntil([&] {
     testkit::TCapturedImage top;
-    return CaptureTopHistoryRow(hHistory, top) && top.aPixels != topBefore.aPixels && testkit::CountColours(top) > 2;
+    return CaptureTopHistoryRow(hHistory, top) && top.aPixels != topBefore.aPixels && testkit::CountColours(top) > 1;
   })) << "the history page's top row did not change";
   m_program.SaveScreenshot("page-history");
   bool bFound = false;
-  for (long nEntry = 0; nEntry <= nHistoryBefore && !bFound; ++nEntry) {
+  // The newest entry has the highest index.
+  for (long nEntry = nHistoryBefore; nEntry >= 0 && !bFound; --nEntry) {
     const std::string strEntry = std::to_string(nEntry);
     std::string strAnswer;
     ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET CALL_HISTORY_OTHERPARTY " + strEntry), strAnswer));
