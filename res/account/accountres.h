@@ -6,3 +6,6 @@
 #pragma once
 
 #define PHONARO_ACCOUNT_RESOURCES 1
+
+// The getting-started wizard's banner, shown when the skin has none.
+#define IDB_GETTING_STARTED_BANNER 1074

@@ -1,6 +1,7 @@
 #include "account/getting_started.h"
 
 #include "account/account_store.h"
+#include "account/accountres.h"
 #include "kernel/system_services.h"
 #include "options/optionsres.h"
 #include "shell/applog.h"
@@ -24,7 +25,6 @@ constexpr UINT kPollMs = 250;
 constexpr UINT kFirstRunTitle = 873;
 constexpr UINT kLoggingOnText = 256;
 constexpr UINT kRegisteringText = 158;
-constexpr UINT kBannerPng = 1074;
 constexpr int kRecordingSeconds = 10;
 
 }  // namespace
@@ -360,7 +360,7 @@ void CGettingStarted::OnPaint() {
   const CRect rcBanner(0, 0, rcArea.left - (rcClient.right - rcArea.right), rcClient.bottom);
   CGdiImage banner;
   if (CSkinDocument::GetInstance().LoadImage("GettingStarted.png", &banner) ||
-      banner.LoadFromResource(kBannerPng, "PNG"))
+      banner.LoadFromResource(IDB_GETTING_STARTED_BANNER, "PNG"))
     banner.DrawInRect(&dc, rcBanner);
   else
     dc.FillSolidRect(&rcBanner, ::GetSysColor(COLOR_3DSHADOW));

@@ -313,8 +313,6 @@ class CPhonaroDlg : public CSkinDialog {
   void OnRestoreContacts();
   // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
   void OnStartAudioWizard();
-  // The window as the diagnostics and the getting-started wizard see it.
-  std::unique_ptr<IDiagnosticsPort> MakeDiagnostics();
   // The getting-started wizard: at a start without an account, and from
   // the Help menu (main_wnd_account.cpp).
   void RunGettingStarted(bool bFirstRun);

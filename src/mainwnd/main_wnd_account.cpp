@@ -105,10 +105,9 @@ void CPhonaroDlg::RunGettingStarted(bool bFirstRun) {
       settings.m_strRingDevice.IsEmpty())
     LoadSettings();
   TAccountState& account = m_pCallParts->Account();
-  std::unique_ptr<IDiagnosticsPort> pDiagnostics = MakeDiagnostics();
   CWizardLogonWatch watch(account);
   TGettingStartedHost host;
-  host.pDiagnostics = pDiagnostics.get();
+  host.pDiagnostics = &Diagnostics();
   host.pTestCalls = &TestCallHost();
   host.pLogonWatch = &watch;
   account.nWizardLogonResult = 0;

@@ -71,8 +71,6 @@ void CPhonaroDlg::InitSocketEngine() {
   EndAfterCriticalError(strCaption, kExitSocketFailedCode);
 }
 
-std::unique_ptr<IDiagnosticsPort> CPhonaroDlg::MakeDiagnostics() { return std::make_unique<CWindowDiagnostics>(*this); }
-
 void CPhonaroDlg::OnStartAudioWizard() {
   const TMainSettings& settings = m_settings;
   if (settings.m_strInputDevice.IsEmpty() || settings.m_strOutputDevice.IsEmpty() ||

@@ -14,7 +14,7 @@
 
 namespace {
 
-using accounttest::COperatorKernel;
+using namespace accounttest;
 
 constexpr UINT kAnswer = WM_APP;
 

@@ -20,21 +20,13 @@
 
 namespace {
 
-using accounttest::COperatorKernel;
-using accounttest::CScriptedKernel;
-using accounttest::CTestSession;
-using accounttest::CZeroRandom;
-using accounttest::TBox;
+using namespace accounttest;
 using testkit::CUiScript;
 
 constexpr int kNextButton = 1601;
 constexpr int kPreviousButton = 1684;
 constexpr int kSkipButton = 1685;
 constexpr int kAbortButton = 1693;
-
-void Type(HWND hWnd, int nId, const char* pszText) { ::SetDlgItemTextA(hWnd, nId, pszText); }
-void Press(HWND hDialog, int nId) { ::PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0); }
-bool Shown(HWND hDialog, int nId) { return ::IsWindowVisible(::GetDlgItem(hDialog, nId)) != FALSE; }
 
 // The main window's record of the logon: logged on once the kernel is.
 class CKernelWatch final : public IWizardLogonWatch {
@@ -124,6 +116,9 @@ TEST_F(GettingStarted, AnExistingUserLogsOnAndWalksToTheEnd) {
   script.Then([&] { return Wizard() != nullptr; })
       .Then([&] {
         Shot("1-introduction");
+        // Without a skin picture the built-in banner shows: blue, not grey.
+        const COLORREF banner = testkit::ClientPixel(Wizard(), 10, 40);
+        EXPECT_GT(int(GetBValue(banner)), int(GetRValue(banner)) + 40);
         EXPECT_FALSE(Shown(Wizard(), kPreviousButton));
         ::SendMessageA(wizard.IntroductionPage().m_hWnd, WM_COMMAND, MAKEWPARAM(1696, BN_CLICKED), 0);
         Press(Wizard(), kNextButton);
@@ -214,7 +209,9 @@ TEST_F(GettingStarted, ASignUpGoesOnByTheOperatorsAnswer) {
     EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
     EXPECT_EQ(c.nRegistered, scripted.registered.size());
     ASSERT_EQ(c.pszMessage[0] ? 1u : 0u, boxes.size());
-    if (!boxes.empty()) EXPECT_EQ(c.pszMessage, boxes[0].strText);
+    if (!boxes.empty()) {
+      EXPECT_EQ(c.pszMessage, boxes[0].strText);
+    }
     EXPECT_EQ(c.nCode == 1 && c.nRegistered ? 1u : 0u, app.GetProfileInt("GettingStarted", "RegisterUserSucceeded", 0));
     EXPECT_EQ(c.nCode == 1 && c.nRegistered ? 1 : 0, session.nRegistrations);
   }

@@ -18,19 +18,9 @@
 
 namespace {
 
-using accounttest::COperatorKernel;
-using accounttest::CScriptedKernel;
-using accounttest::CTestSession;
-using accounttest::CZeroRandom;
-using accounttest::TBox;
+using namespace accounttest;
 using testkit::CUiScript;
 
-std::string Text(HWND hWnd, int nId) {
-  char sz[512] = "";
-  ::GetDlgItemTextA(hWnd, nId, sz, sizeof sz);
-  return sz;
-}
-void Type(HWND hWnd, int nId, const char* pszText) { ::SetDlgItemTextA(hWnd, nId, pszText); }
 void PressOk(HWND hDialog) { ::SendMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
 void FillSignUp(HWND hPage, const char* pszUser, const char* pszPassword, const char* pszCaptcha,
@@ -190,7 +180,9 @@ TEST_F(LogonDialog, SignUpChecksComeInTheirOrderAndFiveRefusalsClose) {
           FillSignUp(hPage, test.pszUser, test.pszPassword, test.pszCaptcha);
           PressOk(Dialog());
           EXPECT_EQ(1u, boxes.size()) << test.pszUser;
-          if (!boxes.empty()) EXPECT_EQ(test.expected, boxes[0].strText) << test.pszUser;
+          if (!boxes.empty()) {
+            EXPECT_EQ(test.expected, boxes[0].strText) << test.pszUser;
+          }
           // A wrong text makes a new picture: wait for it before the next case.
           testkit::PumpUntil([&] { return dialog.NewPage().Captcha().HasPicture(); });
         }

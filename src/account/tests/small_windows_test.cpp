@@ -22,19 +22,8 @@
 
 namespace {
 
-using accounttest::COperatorKernel;
-using accounttest::CTestSession;
-using accounttest::TBox;
+using namespace accounttest;
 using testkit::CUiScript;
-
-std::string Text(HWND hWnd, int nId) {
-  char sz[512] = "";
-  ::GetDlgItemTextA(hWnd, nId, sz, sizeof sz);
-  return sz;
-}
-
-void Type(HWND hWnd, int nId, const char* pszText) { ::SetDlgItemTextA(hWnd, nId, pszText); }
-void Click(HWND hWnd, int nId) { ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0); }
 
 class PasswordChange : public testing::Test {
  protected:
@@ -57,7 +46,7 @@ class PasswordChange : public testing::Test {
       Type(hDialog, 1254, pszOld);
       Type(hDialog, 1255, pszNew);
       Type(hDialog, 1256, pszConfirm);
-      Click(hDialog, IDOK);
+      Press(hDialog, IDOK);
       return true;
     };
   }
@@ -169,7 +158,7 @@ TEST_F(SmallWindows, RelogonCountsDownOnItsClockAndOnlyCancelEndsIt) {
         EXPECT_EQ(1, kernel.nRelogons);
         dialog.SetNextAttempt(3700000, 4);  // a wait past the hour shows its minutes within the hour
         EXPECT_EQ("01:40", Text(hDialog, 1405));
-        Click(hDialog, 1021);
+        Press(hDialog, 1021);
         return true;
       });
   EXPECT_EQ(IDOK, accounttest::RunModal(dialog, script));
@@ -214,7 +203,7 @@ TEST_F(SmallWindows, TheWindowsCountdownRunsOnceAndEndsByTheWindowOrByCancel) {
   CUiScript byCancel;
   s_pScript = &byCancel;
   byCancel.Then(findDialog).Then([&] {
-    Click(hDialog, 1021);
+    Press(hDialog, 1021);
     return true;
   });
   byCancel.Start();
@@ -252,7 +241,7 @@ TEST_F(SmallWindows, CreditMessageShowsOneTextForEveryReason) {
     script.Then([&] {
       HWND hDialog = testkit::FindOwnWindow("Credit message");
       if (hDialog == nullptr) return false;
-      Click(hDialog, IDOK);
+      Press(hDialog, IDOK);
       return true;
     });
     script.Start();

@@ -110,6 +110,17 @@ inline TAccountServices MakeServices(IAccountKernel* pKernel, CTestSession& sess
   return services;
 }
 
+// What the scripts do to a window: read or type a control's text, press a
+// button as a click would, ask whether a control shows.
+inline std::string Text(HWND hWnd, int nId) {
+  char sz[512] = "";
+  ::GetDlgItemTextA(hWnd, nId, sz, sizeof sz);
+  return sz;
+}
+inline void Type(HWND hWnd, int nId, const char* pszText) { ::SetDlgItemTextA(hWnd, nId, pszText); }
+inline void Press(HWND hWnd, int nId) { ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0); }
+inline bool Shown(HWND hWnd, int nId) { return ::IsWindowVisible(::GetDlgItem(hWnd, nId)) != FALSE; }
+
 // Runs the dialog modally while the script drives it; a script that gave
 // up ends the dialog with -2, so a failing test never hangs.
 inline INT_PTR RunModal(CDialog& dialog, testkit::CUiScript& script) {
