@@ -1,5 +1,8 @@
 #include "account/kernel_account.h"
 
+#include "afx/afxmt.h"
+#include "kernel/system_services.h"
+
 void CKernelAccount::Register(HWND hWnd, UINT nMessage, const CString& strUserName, CString& strPassword,
                               const CString& strEmail, const CString& strFirstName, const CString& strMiddleName,
                               const CString& strLastName, const CString& strPhone1, const CString& strPhone2,
@@ -13,4 +16,24 @@ void CKernelAccount::Logoff(int nReason, const CString& strText) {
   reason.nCode = nReason;
   reason.strText = strText;
   m_kernel.Logoff(reason);
+}
+
+bool CKernelVerify::SendMessage(CVoipSignalingMessageV2& message) {
+  CSingleLock lock(m_kernel.GetLock(), TRUE);
+  int32_t nRoute = IKernelTransport::eRouteAuto;
+  return m_kernel.SendSignalingMessage(message, nRoute, nullptr, -1);
+}
+
+CString CKernelVerify::GetPublicKeyHex(int nLimit) {
+  CString strKey;
+  if (!m_kernel.GetSessionKeys().GetPublicKeyHex(strKey, nLimit)) strKey.Empty();
+  return strKey;
+}
+
+bool CKernelVerify::GetMacAddress(uint8_t abAddress[6]) { return CSystemKernelHost().GetMacAddress(abAddress); }
+
+uint32_t CKernelVerify::GetVerificationTimeoutMs() {
+  CSingleLock lock(m_kernel.GetLock(), TRUE);
+  const int32_t nMs = m_kernel.GetWebConfig().GetInt(eCfgVerificationTimeout);
+  return nMs > 0 ? uint32_t(nMs) : 60000;
 }

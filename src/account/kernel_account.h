@@ -2,6 +2,7 @@
 #pragma once
 
 #include "account/account_services.h"
+#include "account/verify_wizard.h"
 #include "kernel/kernel.h"
 
 class CKernelAccount final : public IAccountKernel {
@@ -24,6 +25,30 @@ class CKernelAccount final : public IAccountKernel {
     return m_kernel.SendRequest(hWnd, nMessage, nRequestId, request, nTimeoutMs, nAnswersExpected);
   }
   bool CancelRequest(uint32_t nRequestId) override { return m_kernel.CancelRequest(nRequestId); }
+
+ private:
+  CKernel& m_kernel;
+};
+
+// The verification wizard's messages handed to the connection kernel.
+class CKernelVerify final : public IVerifyKernel {
+ public:
+  explicit CKernelVerify(CKernel& kernel) : m_kernel(kernel) {}
+
+  bool SendRequest(HWND hWnd, UINT nMessage, uint32_t& nRequestId, CVoipSignalingMessageV2& request,
+                   uint32_t nTimeoutMs, int nAnswersExpected) override {
+    return m_kernel.SendRequest(hWnd, nMessage, nRequestId, request, nTimeoutMs, nAnswersExpected);
+  }
+  bool CancelRequest(uint32_t nRequestId) override { return m_kernel.CancelRequest(nRequestId); }
+  void FillProfileUpdate(CContact& profile, CVoipSignalingMessageV2& message) override {
+    m_kernel.FillUserInfoMessage(profile, message);
+  }
+  bool SendMessage(CVoipSignalingMessageV2& message) override;
+  bool SendUserInfo(CContact& profile) override { return m_kernel.SendUserInfo(profile); }
+  CString GetPublicKeyHex(int nLimit) override;
+  bool GetMacAddress(uint8_t abAddress[6]) override;
+  uint32_t GetVerificationTimeoutMs() override;
+  CString GetUserName() override { return m_kernel.GetUserName(); }
 
  private:
   CKernel& m_kernel;

@@ -54,3 +54,32 @@ TVerifyFailureText VerifyFailureText(int nResult, int nEndCause) {
   }
   return text;
 }
+
+unsigned CallBackErrorTextId(int nValue) {
+  if (nValue == -99) return 728;
+  if (nValue >= -9 && nValue <= -1) return unsigned(718 - nValue);
+  return 0;
+}
+
+const char* VerifyEndCauseText(int nCause) {
+  switch (nCause) {
+    case 1: return "The call was ended";
+    case 4: case 10: case 12: return "Sorry, a network problem ended this call";
+    case 5: return "Sorry, you do not have enough credit to complete this call. Go to your accountpage to buy credit!";
+    case 6: return "Sorry, this destination is not free. Please buy credit and call again";
+    case 7: case 19: case 20: return "The timelimit of this call has been reached. Buy credit and make unlimited calls!";
+    case 8: case 16: return "Sorry, you are not allowed to make this call";
+    case 9: return "The number you dialed is invalid";
+    case 11: return "There is a problem with your account, please go to your account page.";
+    case 22: return "The call was ended due to a logoff";
+    case 23: return "The call was ended because the client was exited";
+    case 25: return "A system error ended this call";
+    case 26: return "A cryptographic error ended this call";
+    case 27: return "Sorry, no media data received";
+    case 30: return "The maximum free calls has been reached";
+    case 32: return "Sorry, computer-to-computer calls are impossible";
+    case 34: return "You have exceeded the fair use policy";
+    case 38: return "The maximum recording time was reached";
+    default: return "";
+  }
+}

@@ -18,6 +18,7 @@ enum : int {
   kProfileUpdateType = 9,
   kSmsCodeRequestType = 30,
   kCallBackRequestType = 32,
+  kCallBackReplyType = 131,
   kProfileUpdateReplyType = 109,
   kCodeAcceptedReplyType = 129,
   kSmsSentReplyType = 28,
@@ -54,3 +55,11 @@ struct TVerifyFailureText {
 
 // nEndCause is -1 when the answer carried none.
 TVerifyFailureText VerifyFailureText(int nResult, int nEndCause);
+
+// The text of a failed call-back's value: a string id (728 takes the value
+// only, the others the number and the value), or 0 when the value is a
+// call's end cause (VerifyEndCauseText).
+unsigned CallBackErrorTextId(int nValue);
+
+// What a call's end cause says; empty for a cause without a text.
+const char* VerifyEndCauseText(int nCause);

@@ -94,6 +94,7 @@ int CProgram::Run(int nShowCmd) {
   services.pRelogonDialog = m_pAccount->RelogonDialog();
   services.pLiveUpdate = m_pAccount->LiveUpdate();
   services.pGettingStarted = m_pAccount->GettingStarted();
+  services.pVerifyWizard = m_pAccount->VerifyWizard();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel, m_callServices);
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);

@@ -3,6 +3,9 @@
 #include "app/text_checks.h"
 #include "app/update_check.h"
 #include "base/identity.h"
+#include "base/usersettings.h"
+#include "kernel/kernel.h"
+#include "mainwnd/caller_id_verification.h"
 #include "mainwnd/main_wnd.h"
 #include "shell/resourcestrings.h"
 
@@ -23,7 +26,7 @@ void CWindowAccountSession::SetAccountPassword(const CString& strPassword) {
   m_pWindow->SetAccountPassword(strCopy);
 }
 
-CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kernel) {
+CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kernel), m_verifyKernel(kernel) {
   m_services.pKernel = &m_kernel;
   m_services.pSession = &m_session;
   m_services.pApp = &app;
@@ -39,6 +42,26 @@ CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kerne
   wizard.account = m_services;
   wizard.pRandom = &m_random;
   m_pGettingStarted = std::make_unique<CGettingStartedLauncher>(wizard);
+  MakeVerifyWizard(kernel);
+}
+
+// The wizard's call-back code is the one the window derives from the user
+// name and the number; a verified number becomes the user's caller ID.
+void CProgramAccount::MakeVerifyWizard(CKernel& kernel) {
+  TVerifyServices verify;
+  verify.pKernel = &m_verifyKernel;
+  verify.fnText = m_services.fnText;
+  verify.fnMakeCode = [&kernel](const CString& strNumber) {
+    return MakeVerificationCode(kernel.GetUserName(), strNumber, 4);
+  };
+  verify.fnKeepCallerId = [&kernel](const CString& strNumber, bool bMobile) {
+    CUserSettings settings(kernel.GetLock());
+    if (!settings.Load(kernel.GetUserName())) return;
+    settings.SetCallerIdForCalls(strNumber);
+    if (bMobile) settings.SetSmsOriginator(strNumber);
+    settings.Save();
+  };
+  m_pVerifyWizard = std::make_unique<CVerifyWizardLauncher>(verify);
 }
 
 // The version server's offer as the live update's file list; the files lie

@@ -14,6 +14,7 @@
 #include "account/getting_started.h"
 #include "account/kernel_account.h"
 #include "account/live_update_launcher.h"
+#include "account/verify_wizard.h"
 
 class CKernel;
 class CPhonaroDlg;
@@ -51,9 +52,11 @@ class CProgramAccount {
   IRelogonDialogPort* RelogonDialog() { return m_pDialogs.get(); }
   ILiveUpdatePort* LiveUpdate() { return m_pLiveUpdate.get(); }
   IGettingStartedPort* GettingStarted() { return m_pGettingStarted.get(); }
+  IVerifyWizardPort* VerifyWizard() { return m_pVerifyWizard.get(); }
 
  private:
   static bool CheckForUpdate(int nReason, const CString& strUserName, CUpdateFileList& files, CString& error);
+  void MakeVerifyWizard(CKernel& kernel);
 
   CKernelAccount m_kernel;
   CWindowAccountSession m_session;
@@ -62,4 +65,6 @@ class CProgramAccount {
   std::unique_ptr<CAccountDialogs> m_pDialogs;
   std::unique_ptr<CLiveUpdateLauncher> m_pLiveUpdate;
   std::unique_ptr<CGettingStartedLauncher> m_pGettingStarted;
+  CKernelVerify m_verifyKernel;
+  std::unique_ptr<CVerifyWizardLauncher> m_pVerifyWizard;
 };

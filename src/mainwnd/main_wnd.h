@@ -43,6 +43,7 @@ class IApiPermissionStore;
 class IRelogonDialogPort;
 class ILiveUpdatePort;
 class IGettingStartedPort;
+class IVerifyWizardPort;
 class IDiagnosticsPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
@@ -106,6 +107,9 @@ struct TMainWindowServices {
   // The account's getting-started wizard; none: a start without an account
   // opens the logon dialog.
   IGettingStartedPort* pGettingStarted = nullptr;
+  // The account's caller-ID verification wizard; none: "Verify now!" does
+  // nothing.
+  IVerifyWizardPort* pVerifyWizard = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;

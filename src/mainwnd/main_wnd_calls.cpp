@@ -14,6 +14,7 @@
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
+#include "mainwnd/ports/verify_wizard_port.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "records/call_types.h"
@@ -109,6 +110,11 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   if (CMainWndContactDialogs* pParts = window.m_pContactDialogParts.get()) {
     dialogs.ports.pAccount = pParts;
     dialogs.fnAddContactResult = [pParts](WPARAM wParam, LPARAM lParam) { pParts->OnAddContactResult(wParam, lParam); };
+  }
+  if (IVerifyWizardPort* pWizard = window.Services().pVerifyWizard) {
+    dialogs.fnRunVerifyWizard = [this, pWizard](int nMode, const CString& strNumber, uint32_t nType) {
+      return pWizard->RunVerifyWizard(m_window.GetSafeHwnd(), nMode, strNumber, int(nType), m_account.ownProfile);
+    };
   }
   m_pContactDialogs = std::make_unique<CContactDialogs>(dialogs);
 }

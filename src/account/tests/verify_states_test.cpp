@@ -57,4 +57,16 @@ TEST(VerifyStates, PicksTheFailureText) {
   }
 }
 
+
+TEST(VerifyStates, CallBackFailuresNameTheirTextOrTheCallsEndCause) {
+  const struct {
+    int nValue;
+    unsigned nTextId;
+  } cases[] = {{-99, 728}, {-9, 727}, {-5, 723}, {-1, 719}, {0, 0}, {-10, 0}, {5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.nTextId, CallBackErrorTextId(c.nValue)) << c.nValue;
+  EXPECT_STREQ("Sorry, a network problem ended this call", VerifyEndCauseText(12));
+  EXPECT_STREQ("The number you dialed is invalid", VerifyEndCauseText(9));
+  EXPECT_STREQ("", VerifyEndCauseText(2)) << "a cause without a text";
+}
+
 }  // namespace

@@ -1,0 +1,251 @@
+// The caller-ID verification wizard through a real kernel against the
+// loopback operator: a code by SMS typed wrong and then right, the
+// operator's refusals of the SMS, and a call-back for a number the user
+// types in, each ending with the caller ID kept as the wizard leaves it.
+#include <gtest/gtest.h>
+
+// The kernel's fixture brings winsock2.h before windows.h.
+#include "operator_kernel.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "account/kernel_account.h"
+#include "account/verify_wizard.h"
+#include "test_services.h"
+#include "testkit/uiscript.h"
+
+namespace {
+
+using namespace accounttest;
+using testkit::CUiScript;
+
+constexpr int kMainText = 1723;
+constexpr int kCodeEdit = 1721;
+constexpr int kResultText = 1041;
+constexpr int kNumberEdit = 1722;
+constexpr int kNumberTypeList = 1729;
+constexpr int kBackButton = 0x3023;
+constexpr int kNextButton = 0x3024;
+constexpr int kFinishButton = 0x3025;
+constexpr char kMobile[] = "+31612345678";
+
+// The wizard sheet: the thread's shown window with a wizard's Next button.
+HWND Sheet() {
+  HWND hFound = nullptr;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM lParam) {
+        if (!::IsWindowVisible(hWnd) || !::GetDlgItem(hWnd, kNextButton)) return TRUE;
+        *reinterpret_cast<HWND*>(lParam) = hWnd;
+        return FALSE;
+      },
+      LPARAM(&hFound));
+  return hFound;
+}
+HWND Page() { return Sheet() ? HWND(::SendMessageA(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr; }
+int PageIndex() { return Page() ? int(::SendMessageA(Sheet(), PSM_HWNDTOINDEX, WPARAM(Page()), 0)) : -1; }
+bool Enabled(int nButton) {
+  HWND hButton = ::GetDlgItem(Sheet(), nButton);
+  return hButton && ::IsWindowVisible(hButton) && ::IsWindowEnabled(hButton);
+}
+void PressSheet(int nButton) { ::PostMessageA(Sheet(), PSM_PRESSBUTTON, WPARAM(nButton), 0); }
+std::string Resource(UINT nId) { return LoadResourceString(nId).Std(); }
+std::string Formatted(UINT nId, const char* pszNumber) {
+  CString strText;
+  strText.Format(LoadResourceString(nId), pszNumber);
+  return strText.Std();
+}
+
+class VerifyWizard : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string strError;
+    ASSERT_TRUE(op.Start(strError)) << strError;
+    ASSERT_TRUE(op.LogOn());
+    kernel = std::make_unique<CKernelVerify>(op.Kernel());
+    services.pKernel = kernel.get();
+    services.fnText = [](UINT nId) { return LoadResourceString(nId); };
+    services.fnMakeCode = [](const CString&) { return CString("8642"); };
+    services.fnKeepCallerId = [this](const CString& strNumber, bool bMobile) {
+      kept.emplace_back(strNumber.Std(), bMobile);
+    };
+    profile.m_strUserName = "demo";
+    profile.m_nCountry = 528;
+  }
+  void TearDown() override {
+    if (HasFailure()) op.PrintLog();
+  }
+  // Runs the wizard while the script drives it; a script that gave up
+  // cancels the wizard, so a failing test never hangs.
+  int Run(CUiScript& script, int nMode, const char* pszNumber, int nType) {
+    static CUiScript* s_pScript = nullptr;
+    s_pScript = &script;
+    const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (s_pScript && s_pScript->TimedOut() && Sheet()) PressSheet(PSBTN_CANCEL);
+    });
+    script.Start();
+    const int nResult = RunVerifyWizard(services, nullptr, nMode, pszNumber, nType, profile);
+    ::KillTimer(nullptr, nTimer);
+    s_pScript = nullptr;
+    EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
+    return nResult;
+  }
+  // The code edit shows once the operator has accepted the request and
+  // reported the SMS sent.
+  static bool WaitingForCode() {
+    HWND hEdit = ::GetDlgItem(Page(), kCodeEdit);
+    return PageIndex() == 1 && ::IsWindowVisible(hEdit) && ::IsWindowEnabled(hEdit);
+  }
+
+  COperatorKernel op;
+  std::unique_ptr<CKernelVerify> kernel;
+  TVerifyServices services;
+  CContact profile;
+  std::vector<std::pair<std::string, bool>> kept;
+};
+
+TEST_F(VerifyWizard, AnSmsCodeTypedWrongThenRightVerifiesTheMobile) {
+  ASSERT_TRUE(op.Command("verify-code 5309"));
+  profile.m_astrNumbers[0] = kMobile;
+  profile.m_anNumberTypes[0] = kVerifyNumberMobile;
+  CUiScript script;
+  script.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        EXPECT_EQ(Formatted(899, kMobile), Text(Page(), kMainText));
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then(WaitingForCode)
+      .Then([] {
+        Type(Page(), kCodeEdit, "1234");
+        return Enabled(kNextButton);
+      })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(945); })
+      .Then([] {
+        EXPECT_TRUE(Enabled(kBackButton));
+        PressSheet(PSBTN_BACK);
+        return true;
+      })
+      // Back keeps the code that came: the page offers to resend it
+      // and takes another typed code.
+      .Then([] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(928); })
+      .Then([] {
+        Type(Page(), kCodeEdit, "5309");
+        return Enabled(kNextButton);
+      })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Formatted(664, kMobile); })
+      .Then([] {
+        PressSheet(PSBTN_FINISH);
+        return true;
+      });
+  EXPECT_EQ(kVerifyWizardVerified, Run(script, eVerifyBySms, kMobile, kVerifyNumberMobile));
+  EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{kMobile, true}}), kept);
+  EXPECT_EQ(1, profile.m_abVerified[0]);
+  // Once before the code was asked for, once with the verified number.
+  EXPECT_TRUE(op.WaitForLog("check type=9 ok"));
+  EXPECT_TRUE(COperatorKernel::PumpUntil([&] { return op.LogLines("check type=9 ok").size() == 2; }));
+  EXPECT_EQ(1u, op.LogLines("verify sms " + std::string(kMobile)).size());
+  EXPECT_TRUE(op.WaitForLog("verify check +31612345678 code 5309 right"));
+}
+
+TEST_F(VerifyWizard, TheOperatorsRefusalOfTheSmsShowsItsText) {
+  profile.m_astrNumbers[0] = kMobile;
+  const struct {
+    const char* pszCommand;
+    UINT nText;
+    bool bBack;
+  } cases[] = {{"verify-sms fail 4 5", 938, true}, {"verify-sms fail 48", 937, false}, {"verify-sms fail 58", 935, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(op.Command(c.pszCommand));
+    CUiScript script;
+    script.Then([] { return PageIndex() == 0; })
+        .Then([] {
+          PressSheet(PSBTN_NEXT);
+          return true;
+        })
+        .Then([&] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(c.nText); })
+        .Then([&] {
+          EXPECT_EQ(c.bBack, Enabled(kBackButton)) << c.pszCommand;
+          EXPECT_FALSE(Enabled(kNextButton)) << c.pszCommand;
+          PressSheet(PSBTN_CANCEL);
+          return true;
+        });
+    EXPECT_EQ(IDCANCEL, Run(script, eVerifyBySms, kMobile, kVerifyNumberMobile)) << c.pszCommand;
+  }
+  EXPECT_TRUE(kept.empty());
+}
+
+// Without a caller ID the user types a home number: it goes into the
+// profile's first free slot, the profile is sent, and the operator calls
+// back; a call on which the shown code was keyed verifies the number.
+TEST_F(VerifyWizard, ATypedHomeNumberIsAddedAndVerifiedByCallBack) {
+  ASSERT_TRUE(op.Command("verify-callback ok"));
+  profile.m_astrNumbers[0] = kMobile;
+  CUiScript script;
+  script.Then([] { return PageIndex() == 0 && ::IsWindowVisible(::GetDlgItem(Page(), kNumberEdit)); })
+      .Then([] {
+        Type(Page(), kNumberEdit, "0031201234567");
+        ::SendDlgItemMessageA(Page(), kNumberTypeList, CB_SETCURSEL, 0, 0);
+        ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(kNumberTypeList, CBN_SELCHANGE),
+                       LPARAM(::GetDlgItem(Page(), kNumberTypeList)));
+        return Enabled(kNextButton);
+      })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return PageIndex() == 2; })
+      .Then([] {
+        EXPECT_EQ(Formatted(664, "+31201234567"), Text(Page(), kResultText));
+        EXPECT_TRUE(Enabled(kFinishButton));
+        PressSheet(PSBTN_FINISH);
+        return true;
+      });
+  EXPECT_EQ(kVerifyWizardVerified, Run(script, eVerifyNoCallerId, "", 0));
+  EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"+31201234567", false}}), kept);
+  EXPECT_EQ("+31201234567", profile.m_astrNumbers[1].Std());
+  EXPECT_EQ(uint32_t(kVerifyNumberHome), profile.m_anNumberTypes[1]);
+  EXPECT_TRUE(op.WaitForLog("verify callback +31201234567 code 8642 mode ok"));
+  EXPECT_TRUE(op.WaitForLog("check type=9 ok"));
+}
+
+TEST_F(VerifyWizard, ACallBackWithAnotherCodeWaitsAndAFailureIsNamed) {
+  profile.m_astrNumbers[0] = "+31201234567";
+  for (const char* pszMode : {"other-code", "fail 45 -4"}) {
+    ASSERT_TRUE(op.Command(std::string("verify-callback ") + pszMode));
+    const bool bFails = pszMode[0] == 'f';
+    CUiScript script;
+    script.Then([] { return PageIndex() == 0; })
+        .Then([] {
+          PressSheet(PSBTN_NEXT);
+          return true;
+        })
+        .Then([&] { return op.LogLines("verify callback").size() > 0; })
+        .Then([&] {
+          if (!bFails) return PageIndex() == 1;
+          CString strText;
+          strText.Format(LoadResourceString(722), "+31201234567", -4);
+          return Text(Page(), kMainText) == strText.Std() && Enabled(kBackButton);
+        })
+        .Then([] {
+          PressSheet(PSBTN_CANCEL);
+          return true;
+        });
+    EXPECT_EQ(IDCANCEL, Run(script, eVerifyByCallBack, "+31201234567", kVerifyNumberHome)) << pszMode;
+  }
+  EXPECT_TRUE(kept.empty());
+}
+
+}  // namespace

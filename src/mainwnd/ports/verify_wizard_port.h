@@ -1,0 +1,19 @@
+// The caller-ID verification wizard as the main window opens it (for the
+// edit-profile dialog's "Verify now!"): the account folder implements it
+// and the program hands it to the main window.
+#pragma once
+
+#include "afx/afxstr.h"
+
+class CContact;
+
+class IVerifyWizardPort {
+ public:
+  virtual ~IVerifyWizardPort() = default;
+
+  // Runs the wizard modally over the window (an HWND) for one number of
+  // the own profile, which it marks and updates. Returns 12326 when the
+  // number was verified and made the caller ID, else the sheet's result.
+  virtual int RunVerifyWizard(void* hParent, int nMode, const CString& strNumber, int nNumberType,
+                              CContact& profile) = 0;
+};
