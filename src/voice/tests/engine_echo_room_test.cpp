@@ -111,8 +111,8 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
   // The near end goes through while the far end talks: the canceller does
   // not take it for echo, nor adds much to it.
-  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 6.0);
-  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 6.0);
+  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 3.0);
+  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 3.0);
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 
