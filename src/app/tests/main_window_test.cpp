@@ -82,6 +82,31 @@ bool CancelLogonDialog(const CProcess& process) {
   return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
 }
 
+// The text of the process's tooltip that shows; empty when none shows.
+std::string ShownToolTip(DWORD dwProcessId) {
+  struct TSearch {
+    DWORD dwProcessId;
+    std::string strText;
+  } search = {dwProcessId, std::string()};
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        DWORD dwOwner = 0;
+        GetWindowThreadProcessId(hWnd, &dwOwner);
+        char szClass[32] = {};
+        GetClassNameA(hWnd, szClass, sizeof szClass);
+        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || lstrcmpiA(szClass, "tooltips_class32") != 0)
+          return TRUE;
+        char szText[512] = "";
+        SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs,
+                            nullptr);
+        pSearch->strText = szText;
+        return pSearch->strText.empty();
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.strText;
+}
+
 // The page of the main window that holds the control; null when none does.
 HWND FindPageWith(HWND hMain, int nControlId) {
   for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
@@ -273,6 +298,24 @@ TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
   }));
   KeepScreenshot(hWnd, "page-contacts.png");
 
+  // Insert on the contacts page opens the add-contact dialog; Delete on its
+  // list asks before the selected row goes, and No keeps it.
+  const HWND hList = GetDlgItem(hContacts, kContactList);
+  ASSERT_TRUE(PostMessageA(hList, WM_KEYDOWN, VK_INSERT, 0));
+  const HWND hAdd =
+      testkit::WaitForProcessWindow(process.Handle(), process.Id(), "Add a contact", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hAdd) << "Insert opened no add-contact dialog";
+  ASSERT_TRUE(PostMessageA(hAdd, WM_COMMAND, IDCANCEL, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hAdd); }));
+  ASSERT_TRUE(PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0));
+  settled();
+  ASSERT_TRUE(PostMessageA(hList, WM_KEYDOWN, VK_DELETE, 0));
+  const HWND hAsk =
+      testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hAsk) << "Delete asked nothing";
+  ASSERT_TRUE(PostMessageA(hAsk, WM_COMMAND, IDNO, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hAsk); }));
+
   // The dial pad: its keys 0 (1003) and 1 to 7 (1004 to 1010).
   ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1052, 0));
   HWND hDialPad = nullptr;
@@ -320,6 +363,26 @@ TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
                       testkit::kDeadlineMs, nullptr);
   SendMessageTimeoutA(GetDlgItem(hSms, kSmsText), WM_SETTEXT, 0, LPARAM("Hello from the pages"), SMTO_NORMAL,
                       testkit::kDeadlineMs, nullptr);
+  // Over the Send button the page asks the operator the price of one
+  // message to the recipient, and the button's tooltip shows it once the
+  // pointer rests there.
+  const HWND hSend = GetDlgItem(hSms, kSmsSend);
+  RECT rcSend = {};
+  GetWindowRect(hSend, &rcSend);
+  ASSERT_TRUE(PostMessageA(hSend, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4)));
+  EXPECT_TRUE(server.WaitForLog({"price 6 for +31201234567"}));
+  std::string strTip;
+  int nWiggle = 0;
+  const bool bPriceShown = testkit::WaitUntil(
+      [&] {
+        // A move starts the tooltip's wait anew; then it is given time to show.
+        SetCursorPos((rcSend.left + rcSend.right) / 2 + (nWiggle++ % 2), (rcSend.top + rcSend.bottom) / 2);
+        testkit::WaitUntil([&] { return (strTip = ShownToolTip(process.Id())).find("0.09") != std::string::npos; },
+                           2000);
+        return strTip.find("0.09") != std::string::npos;
+      },
+      testkit::kDeadlineMs);
+  EXPECT_TRUE(bPriceShown) << "the Send button's tooltip reads: " << strTip;
   KeepScreenshot(hWnd, "page-sms.png");
   ASSERT_TRUE(PostMessageA(GetDlgItem(hSms, kSmsSend), BM_CLICK, 0, 0));
   // Without an own mobile number the page asks whether to send anyway.
