@@ -236,6 +236,8 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts)
       m_pCallParts->Calls().StartCall(nKind, strDestination, false, false, nullptr, false, bPhoneToPhone, nullptr);
   };
+  // Every key typed on a page meets the window's shortcuts first.
+  services.page.fnHandleShortcut = [this](MSG* pMsg) { return HandleKeyboardShortcut(pMsg); };
   services.activeCalls.fnVolumeSlider = [this](CWnd* pSlider) { ApplySliderVolume(pSlider); };
   TContactsPageServices& contacts = services.contacts;
   contacts.fnSortMethod = [this] { return int(m_settings.m_nSortMethod); };
