@@ -87,7 +87,13 @@ bool CProgramUnderTest::LogOn(const std::string& strUser, const std::string& str
   const std::string strArguments = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
                                    " -port:" + std::to_string(m_pOperator->UdpPort()) + " -Username:" + strUser +
                                    " -Password:" + strPassword + m_strSwitches;
-  if (!m_process.Start(ProgramPath(), kDesktop, strArguments)) {
+  // The program takes the site from the environment it inherits; later
+  // starts of this test do not.
+  const std::string strSite = "http://" + m_pOperator->ServerAddress() + ":" + std::to_string(m_pOperator->HttpPort());
+  if (m_bOperatorWebSite) SetEnvironmentVariableA("PHONARO_SITE_URL", strSite.c_str());
+  const bool bStarted = m_process.Start(ProgramPath(), kDesktop, strArguments);
+  if (m_bOperatorWebSite) SetEnvironmentVariableA("PHONARO_SITE_URL", nullptr);
+  if (!bStarted) {
     strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
     return false;
   }
