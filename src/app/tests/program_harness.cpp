@@ -222,4 +222,8 @@ HWND FindControl(HWND hWnd, int nId) {
   return search.hFound;
 }
 
+std::string UserSettingsKey(const std::string& strUser, const char* pszSection) {
+  return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\").Std() + strUser + "\\" + pszSection;
+}
+
 }  // namespace programtest
