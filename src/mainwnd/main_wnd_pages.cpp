@@ -8,6 +8,7 @@
 #include "kernel/kernel_records.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
+#include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/sms_sending.h"
@@ -381,9 +382,13 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
           CContact contact;
           int32_t nFound = nKind;
           // A user who asks to be approved gets a row only once approved.
-          if (store.GetContact(*pName, nFound, contact) &&
-              (!m_pContactDialogParts || m_pContactDialogParts->ApproveIfAsked(contact)))
-            contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
+          if (!store.GetContact(*pName, nFound, contact) ||
+              (m_pContactDialogParts && !m_pContactDialogParts->ApproveIfAsked(contact)))
+            continue;
+          bool bChanged = false;
+          contacts.UpdateContact(nullptr, *pName, contact.m_eKind, &bChanged);
+          if (bChanged && m_pApiParts)
+            m_pApiParts->NotifyContactStatus(contact.m_strUserName, contact.m_eKind, contact.m_eStatus, false);
         }
         bCountChanged = true;
       }
@@ -395,6 +400,8 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
       if (const auto* pChange = reinterpret_cast<const TPresenceChange*>(lParam)) {
         contacts.RefreshContact(pChange->strUserName, eContactUser);
         bCountChanged = true;
+        if (m_pApiParts)
+          m_pApiParts->NotifyContactStatus(pChange->strUserName, pChange->nKind, pChange->nNewStatus, false);
       }
       break;
     case eNotifyContactChanged:
@@ -412,6 +419,8 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
       break;
     case eNotifyContactRemoved:
       if (const auto* pContact = reinterpret_cast<const CContact*>(lParam)) {
+        if (m_pApiParts)
+          m_pApiParts->NotifyContactStatus(pContact->m_strUserName, pContact->m_eKind, pContact->m_eStatus, true);
         contacts.RemoveContact(pContact->m_strUserName, pContact->m_eKind);
         bCountChanged = true;
       }

@@ -23,7 +23,10 @@ CString WaveOutName(int nDevice, bool& bFound) {
 }  // namespace
 
 CVoipTransport::CVoipTransport(IConferencer* pConferencer)
-    : CZelBase("VoiceEngine"), m_pConferencer(pConferencer ? pConferencer : CreateConferencer()) {
+    : CZelBase("VoiceEngine"),
+      m_audio(AudioApi().pTicks),
+      m_jitterBuffer(AudioApi().pTicks),
+      m_pConferencer(pConferencer ? pConferencer : CreateConferencer()) {
   m_bUseCoreAudio = ::UsesCoreAudio();
   if (m_bUseCoreAudio) UuidCreate(&m_session);
 }

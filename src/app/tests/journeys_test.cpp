@@ -35,6 +35,16 @@ using programtest::TApiLine;
 
 // The main window's controls and commands.
 constexpr int kDialBox = 1096;
+constexpr WPARAM kShowStart = 1050;
+constexpr WPARAM kLogonCommand = 32790;
+// The start page's line that counts the contacts and those online.
+constexpr int kContactCountLine = 1254;
+// The getting-started wizard's choice of an existing user and its Next
+// button, and the logon dialog's (and the wizard's) user name and password.
+constexpr int kExistingUserRadio = 1696;
+constexpr int kWizardNextButton = 1601;
+constexpr int kUserNameBox = 1095;
+constexpr int kPasswordBox = 1027;
 constexpr int kOffHookButton = 1029;
 constexpr int kOnHookButton = 1030;
 constexpr WPARAM kShowContacts = 1051;
@@ -126,6 +136,22 @@ BOOL CALLBACK MatchProcessWindow(HWND hWnd, LPARAM lParam) {
 HWND FindProcessWindow(DWORD dwProcessId, const char* pszClass) {
   TWindowSearch search = {dwProcessId, pszClass, nullptr};
   EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
+BOOL CALLBACK MatchMainWindow(HWND hWnd, LPARAM lParam) {
+  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
+  DWORD dwOwner = 0;
+  GetWindowThreadProcessId(hWnd, &dwOwner);
+  if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || !GetDlgItem(hWnd, kDialBox)) return TRUE;
+  pSearch->hFound = hWnd;
+  return FALSE;
+}
+
+// The process's visible main window, known by its dial box.
+HWND FindMainWindow(DWORD dwProcessId) {
+  TWindowSearch search = {dwProcessId, nullptr, nullptr};
+  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
   return search.hFound;
 }
 
@@ -314,6 +340,87 @@ class Journey : public testing::Test {
 
   CProgramUnderTest m_program;
 };
+
+// The first start, with no account stored: the getting-started wizard
+// opens; the user looks at its logon page and closes it, then logs on from
+// the window's Logon command through the logon dialog. The main window
+// shows the operator's contacts and counts those online, and a second
+// user's presence, as the operator reports it, reaches the count, the
+// contact list and the API.
+TEST_F(Journey, AFirstStartOffersTheWizardThenTheLogonDialogAndShowsTheContacts) {
+  const std::string strAccountsKey = SettingsKey("Accounts");
+  RegDeleteTreeA(HKEY_CURRENT_USER, strAccountsKey.c_str());
+  std::string strError;
+  ASSERT_TRUE(m_program.StartWithoutAccount(strError)) << strError;
+  auto& process = m_program.Process();
+  HWND hWizard = testkit::WaitForProcessWindow(process.Handle(), process.Id(),
+                                               "Getting started with " PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWizard) << "no getting-started wizard at the first start";
+  HWND hExistingUser = programtest::FindControl(hWizard, kExistingUserRadio);
+  ASSERT_NE(nullptr, hExistingUser);
+  PostMessageA(hExistingUser, BM_CLICK, 0, 0);
+  PostMessageA(hWizard, WM_COMMAND, MAKEWPARAM(kWizardNextButton, BN_CLICKED), 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    HWND hPassword = programtest::FindControl(hWizard, kPasswordBox);
+    return hPassword && IsWindowVisible(hPassword);
+  })) << "the wizard does not ask for the account";
+  m_program.SaveScreenshot("journey-first-start-wizard", hWizard);
+  PostMessageA(hWizard, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hWizard); })) << "the wizard stays open";
+
+  // Not logged on: the window's Logon command opens the logon dialog.
+  HWND hMain = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (hMain = FindMainWindow(process.Id())) != nullptr; }))
+      << "no main window after the wizard";
+  EXPECT_EQ(0u, CountLogLines(m_program.Operator().Log(), "logon ")) << "logged on without an account";
+  PostMessageA(hMain, WM_COMMAND, kLogonCommand, 0);
+  HWND hLogon = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Logon",
+                                              testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hLogon) << "no logon dialog";
+  HWND hUserName = programtest::FindControl(hLogon, kUserNameBox);
+  HWND hPassword = programtest::FindControl(hLogon, kPasswordBox);
+  ASSERT_TRUE(hUserName && hPassword);
+  SendMessageTimeoutA(hUserName, WM_SETTEXT, 0, LPARAM("demo"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(hPassword, WM_SETTEXT, 0, LPARAM("demo"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hLogon, IDOK)) != FALSE; }))
+      << "the logon dialog's OK stays disabled";
+  m_program.SaveScreenshot("journey-first-start-logon", hLogon);
+  ASSERT_TRUE(PostMessageA(hLogon, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(m_program.WaitForLogOn("demo", strError)) << strError;
+  ASSERT_TRUE(m_program.AttachApi(strError)) << strError;
+
+  // The operator's book: bob online, carol offline and a telephone number.
+  ASSERT_TRUE(m_program.Operator().WaitForLog({"pushed the book to demo"}));
+  HWND hStart = ShowPage(m_program.Window(), kShowStart, kContactCountLine);
+  ASSERT_NE(nullptr, hStart) << "no start page";
+  HWND hCount = GetDlgItem(hStart, kContactCountLine);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCount).find("3 contacts (1 online)") != std::string::npos; }))
+      << WindowText(hCount);
+  HWND hContacts = ShowPage(m_program.Window(), kShowContacts, kContactList);
+  ASSERT_NE(nullptr, hContacts) << "no contacts page";
+  testkit::TCapturedImage listBefore;
+  ASSERT_TRUE(testkit::CaptureWindow(GetDlgItem(hContacts, kContactList), listBefore));
+  m_program.SaveScreenshot("journey-first-start-contacts");
+
+  // Carol comes online.
+  const size_t nFrom = m_program.ApiLines().size();
+  ASSERT_TRUE(m_program.Operator().Ok("presence carol 3"));
+  EXPECT_TRUE(m_program.WaitForApiText("USER carol ONLINESTATUS ONLINE", nFrom));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    testkit::TCapturedImage list;
+    return testkit::CaptureWindow(GetDlgItem(hContacts, kContactList), list) && list.aPixels != listBefore.aPixels;
+  })) << "the contact list does not change";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCount).find("3 contacts (2 online)") != std::string::npos; }))
+      << WindowText(hCount);
+  m_program.SaveScreenshot("journey-first-start-presence");
+
+  // The account typed into the dialog is kept for the next start.
+  char szName[64] = "";
+  DWORD dwSize = sizeof(szName);
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, strAccountsKey.c_str(), "Username", RRF_RT_REG_SZ, nullptr,
+                                        szName, &dwSize));
+  EXPECT_STREQ("demo", szName);
+}
 
 // A number typed on the dial pad is called at the operator's gateway: the
 // ring-back plays while it rings, then the gateway's tone is heard at the
