@@ -50,6 +50,10 @@ constexpr int kOnHookButton = 1030;
 constexpr WPARAM kShowContacts = 1051;
 constexpr WPARAM kShowDialPad = 1052;
 constexpr WPARAM kShowSms = 1054;
+constexpr WPARAM kShowHistory = 1055;
+// The history page's list, whose rows are 50 pixels high, newest on top.
+constexpr int kHistoryList = 1479;
+constexpr int kHistoryRowHeight = 50;
 // The SMS page's recipients, text and send button.
 constexpr int kSmsRecipients = 1498;
 constexpr int kSmsText = 1020;
@@ -76,6 +80,8 @@ constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
 constexpr UINT kOptionsCommand = 32774;
 constexpr UINT kSelectSkinCommand = 32771;
+// Select Language: English, then the program folder's language files.
+constexpr UINT kFirstListedLanguageCommand = 33001;
 // The options' page list, and the sound devices page's input and output.
 constexpr int kOptionsPageList = 1098;
 constexpr int kSoundDevicesRow = 3;
@@ -205,6 +211,17 @@ bool WriteBuiltInSkinTo(const std::string& strPath) {
   }
   FreeLibrary(hProgram);
   return bWritten;
+}
+
+// The picture of the history list's top row; empty when the list cannot
+// be captured.
+testkit::TCapturedImage TopHistoryRow(HWND hHistoryPage) {
+  testkit::TCapturedImage image;
+  if (!testkit::CaptureWindow(GetDlgItem(hHistoryPage, kHistoryList), image) || image.nHeight < kHistoryRowHeight)
+    return testkit::TCapturedImage();
+  image.nHeight = kHistoryRowHeight;
+  image.aPixels.resize(size_t(image.nWidth) * kHistoryRowHeight);
+  return image;
 }
 
 std::string FileBytes(const std::string& strPath) {
@@ -342,8 +359,8 @@ class Journey : public testing::Test {
 };
 
 // The first start, with no account stored: the getting-started wizard
-// opens; the user looks at its logon page and closes it, then logs on from
-// the window's Logon command through the logon dialog. The main window
+// opens; the user looks at its logon page and closes it, then logs on
+// with the Logon command through the logon dialog. The main window
 // shows the operator's contacts and counts those online, and a second
 // user's presence, as the operator reports it, reaches the count, the
 // contact list and the API.
@@ -368,7 +385,8 @@ TEST_F(Journey, AFirstStartOffersTheWizardThenTheLogonDialogAndShowsTheContacts)
   PostMessageA(hWizard, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hWizard); })) << "the wizard stays open";
 
-  // Not logged on: the window's Logon command opens the logon dialog.
+  // Not logged on: the Logon command (of the notification area's menu)
+  // opens the logon dialog.
   HWND hMain = nullptr;
   ASSERT_TRUE(testkit::WaitUntil([&] { return (hMain = FindMainWindow(process.Id())) != nullptr; }))
       << "no main window after the wizard";
@@ -426,7 +444,8 @@ TEST_F(Journey, AFirstStartOffersTheWizardThenTheLogonDialogAndShowsTheContacts)
 // ring-back plays while it rings, then the gateway's tone is heard at the
 // speaker and the microphone's tone at the gateway; the call is held,
 // resumed and hung up with the on-hook button, and it is in the history
-// with its duration, and in the history file after the program ends.
+// with its duration, the history page shows it on top and calls it again
+// from there, and it is in the history file after the program ends.
 TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   StartAsDemo();
   m_program.SaveScreenshot("journey-logged-on");
@@ -443,6 +462,9 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
 
   HWND hWnd = m_program.Window();
+  HWND hHistory = ShowPage(hWnd, kShowHistory, kHistoryList);
+  ASSERT_NE(nullptr, hHistory) << "no history page";
+  const testkit::TCapturedImage topRowBefore = TopHistoryRow(hHistory);
   HWND hDialPad = ShowPage(hWnd, kShowDialPad, DialPadKey('1'));
   ASSERT_NE(nullptr, hDialPad) << "no dial pad";
   const std::string strNumber = "0031201234567";
@@ -512,6 +534,25 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
     EXPECT_NE("00:00:00", strDuration);
   }
   EXPECT_TRUE(bFound) << "the call is not in the history";
+
+  // The history page shows it as its newest row; a double click on that
+  // row calls the number again.
+  ASSERT_EQ(hHistory, ShowPage(hWnd, kShowHistory, kHistoryList));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const testkit::TCapturedImage top = TopHistoryRow(hHistory);
+    return !top.aPixels.empty() && top.aPixels != topRowBefore.aPixels && testkit::CountColours(top) > 1;
+  })) << "the history page's top row did not change";
+  m_program.SaveScreenshot("journey-history");
+  HWND hHistoryList = GetDlgItem(hHistory, kHistoryList);
+  const LPARAM nOnTopRow = MAKELPARAM(120, 8);
+  for (UINT nMessage : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    PostMessageA(hHistoryList, nMessage, nMessage == WM_LBUTTONUP ? 0 : MK_LBUTTON, nOnTopRow);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "pstn call demo to") >= 2; }))
+      << "the history's row did not call the number again";
+  EXPECT_EQ(2u, CountLogLines(m_program.Operator().Log(), "201234567 id"));
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "pstn end id") >= 2; }))
+      << "the second call was not ended";
 
   // After the program ends, its history file holds the call.
   ASSERT_TRUE(ExitThroughCommand());
@@ -869,10 +910,11 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContact) {
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindowVisible(hWizard); }));
 }
 
-// The options changed by the user hold over a restart: the microphone and
-// the speaker chosen on the options' sound devices page, and a skin file
-// chosen in the Select skin dialog (offered to users who edit skins, who
-// start the program with -editskin).
+// The options changed by the user hold over a restart: a language chosen
+// from Select Language, the microphone and the speaker chosen on the
+// options' sound devices page, and a skin file chosen in the Select skin
+// dialog (offered to users who edit skins, who start the program with
+// -editskin).
 TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   CSettingsPutBack putBack;
   for (const char* pszDevice : {"Input", "Output"}) putBack.Keep("AudioDevices", pszDevice);
@@ -880,8 +922,25 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   const std::string strSkinFile = testkit::ModuleDirectory() + "journey-skin.zip";
   ASSERT_TRUE(WriteBuiltInSkinTo(strSkinFile));
   const std::string strMicrophone = programtest::kMicFromFeed, strSpeaker = "PhonaroEchoMic";
+  // A language file in the program's folder, which Select Language lists
+  // (the only one there); it goes when the journey ends.
+  putBack.Keep("Settings", "SelectedLanguageFile");
+  const std::string strLanguageFile = testkit::ModuleDirectory() + "German.lang";
+  {
+    std::ofstream file(strLanguageFile, std::ios::binary | std::ios::trunc);
+    file << "FILEVERSION=2\r\nLANGUAGE=Deutsch\r\nLANGVERSION=1\r\n"
+            "ORIGINAL=&Tools\r\nTRANSLATION=&Extras\r\nORIGINAL=Cancel\r\nTRANSLATION=Abbrechen\r\n";
+    ASSERT_TRUE(file.good()) << strLanguageFile;
+  }
+  struct TRemoveFile {
+    std::string strPath;
+    ~TRemoveFile() { DeleteFileA(strPath.c_str()); }
+  } removeLanguageFile{strLanguageFile};
   m_program.AddSwitches("-editskin");
   StartAsDemo();
+  // Select Language, the German file: the window's texts change at once.
+  ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kFirstListedLanguageCommand, 0));
+  Settle(m_program.Window());
 
   // Options, the sound devices page: another microphone and speaker, OK.
   auto openOptions = [](CProgramUnderTest& program) {
@@ -901,6 +960,7 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   auto [hOptions, hSound] = openOptions(m_program);
   ASSERT_NE(nullptr, hOptions) << "no options dialog";
   ASSERT_NE(nullptr, hSound) << "no sound devices page";
+  EXPECT_EQ("Abbrechen", WindowText(GetDlgItem(hOptions, IDCANCEL))) << "the options are not in the chosen language";
   for (const auto& choice : {std::make_pair(kInputDeviceBox, &strMicrophone),
                              std::make_pair(kOutputDeviceBox, &strSpeaker)}) {
     DWORD_PTR nIndex = DWORD_PTR(CB_ERR);
@@ -937,6 +997,11 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   DWORD dwSkinSource = 0;
   EXPECT_TRUE(ReadSettingNumber("ActiveSkin", "iSkinSource", dwSkinSource));
   EXPECT_EQ(1u, dwSkinSource) << "the skin file was not stored as the choice";
+  char szLanguage[MAX_PATH] = "";
+  DWORD dwSize = sizeof(szLanguage);
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, SettingsKey("Settings").c_str(), "SelectedLanguageFile",
+                                        RRF_RT_REG_SZ, nullptr, szLanguage, &dwSize));
+  EXPECT_NE(std::string::npos, std::string(szLanguage).find("German.lang")) << szLanguage;
 
   // The next start has them: the API and the options name the devices, and
   // the Select skin dialog opens on the skin file.
@@ -953,8 +1018,10 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   ASSERT_NE(nullptr, hSound) << "no sound devices page after the restart";
   EXPECT_EQ(strMicrophone, WindowText(GetDlgItem(hSound, kInputDeviceBox)));
   EXPECT_EQ(strSpeaker, WindowText(GetDlgItem(hSound, kOutputDeviceBox)));
+  EXPECT_EQ("Abbrechen", WindowText(GetDlgItem(hOptions, IDCANCEL))) << "the language did not hold";
   PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+  restarted.SaveScreenshot("journey-restarted");
   hSkin = openSkinDialog(restarted);
   ASSERT_NE(nullptr, hSkin) << "no Select skin dialog after the restart";
   DWORD_PTR nChecked = 0;
@@ -962,6 +1029,5 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
                       &nChecked);
   EXPECT_EQ(DWORD_PTR(BST_CHECKED), nChecked) << "the skin file is not the chosen skin";
   EXPECT_EQ(strSkinFile, WindowText(GetDlgItem(hSkin, kSkinPath)));
-  restarted.SaveScreenshot("journey-restarted", restarted.Window());
   PostMessageA(hSkin, WM_COMMAND, IDCANCEL, 0);
 }
