@@ -2,6 +2,7 @@
 // forward and hiding it, the dial box, the window buttons and messages.
 #include "base/textutils.h"
 #include "base/usersettings.h"
+#include "dialogs/add_contact_rules.h"
 #include "dialogs/select_number_dlg.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
@@ -235,6 +236,8 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts)
       m_pCallParts->Calls().StartCall(nKind, strDestination, false, false, nullptr, false, bPhoneToPhone, nullptr);
   };
+  // Every key typed on a page meets the window's shortcuts first.
+  services.page.fnHandleShortcut = [this](MSG* pMsg) { return HandleKeyboardShortcut(pMsg); };
   services.activeCalls.fnVolumeSlider = [this](CWnd* pSlider) { ApplySliderVolume(pSlider); };
   TContactsPageServices& contacts = services.contacts;
   contacts.fnSortMethod = [this] { return int(m_settings.m_nSortMethod); };
@@ -247,6 +250,10 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnOwnCountry = [this] { return m_pCallParts ? m_pCallParts->Account().ownProfile.m_nCountry : 0; };
   contacts.fnShowProfile = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ShowProfile(contact, false);
+  };
+  contacts.fnOpenAddContactDialog = [this](uint64_t nGroupMask) {
+    if (m_pCallParts)
+      m_pCallParts->ContactDialogs().OpenAddContactDialog(CString(), CString(), nGroupMask, EAddContactOrigin::kPlain);
   };
   contacts.fnShowModifyContact = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
@@ -309,6 +316,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   };
   services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
   BindHistoryPageServices(services.history);
+  BindPagePriceServices(services);
 }
 
 // The SMS page addressed to the numbers and names, each list joined with
@@ -343,6 +351,27 @@ bool CPhonaroDlg::IsKeyForPageField(HWND hTarget) {
   for (HWND hWnd = ::GetParent(hTarget); hWnd && hWnd != m_hWnd; hWnd = ::GetParent(hWnd))
     for (HWND hPage : hPages)
       if (hPage && hWnd == hPage) return true;
+  return false;
+}
+
+// Insert adds a contact while the contacts page shows; Delete removes the
+// selection of the contacts page's list or of the history page.
+bool CPhonaroDlg::HandlePageEditKey(const MSG& msg, bool bControl, bool bShift) {
+  if (!m_pPages || (msg.wParam != VK_INSERT && msg.wParam != VK_DELETE)) return false;
+  if (m_nCurrentPage == ePageContacts && m_pPages->Contacts().IsWindowVisible()) {
+    CChildDlgContacts& contacts = m_pPages->Contacts();
+    if (msg.wParam == VK_INSERT) {
+      if (bControl || bShift) return false;
+      contacts.OnAddContact();
+      return true;
+    }
+    return msg.hwnd == contacts.GetList().GetSafeHwnd() && contacts.DeleteSelection();
+  }
+  CChildDlgHistory* pHistory = HistoryPage();
+  if (msg.wParam == VK_DELETE && m_nCurrentPage == ePageHistory && pHistory && pHistory->IsWindowVisible()) {
+    pHistory->OnDeleteEntries();
+    return true;
+  }
   return false;
 }
 

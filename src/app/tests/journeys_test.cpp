@@ -547,7 +547,7 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   const LPARAM nOnTopRow = MAKELPARAM(120, 8);
   for (UINT nMessage : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
     PostMessageA(hHistoryList, nMessage, nMessage == WM_LBUTTONUP ? 0 : MK_LBUTTON, nOnTopRow);
-  EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "pstn call demo to") >= 2; }))
+  ASSERT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "pstn call demo to") >= 2; }))
       << "the history's row did not call the number again";
   EXPECT_EQ(2u, CountLogLines(m_program.Operator().Log(), "201234567 id"));
   ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
