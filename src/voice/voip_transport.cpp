@@ -363,6 +363,10 @@ uint32_t CVoipTransport::GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) {
                          : m_speaker.GetPlayPosition(nCaptureTime);
 }
 
+uint32_t CVoipTransport::GetSpeakerStalledBytes() {
+  return m_bUseCoreAudio ? 0 : uint32_t(m_speaker.GetWaveOut().GetStalledBytes());
+}
+
 bool CVoipTransport::GetMicClockRatio(double& fRatio) {
   if (!m_bUseCoreAudio) return m_microphone.GetClockRatio(fRatio);
   double fMeasured = 0.0, fNominal = 0.0;

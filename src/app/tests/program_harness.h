@@ -70,6 +70,9 @@ class CProgramUnderTest {
   bool WaitForLogOn(const std::string& strUser, std::string& strError);
   // Switches the next start adds to its command line ("-editskin", ...).
   void AddSwitches(const std::string& strSwitches) { m_strSwitches += " " + strSwitches; }
+  // The next start sends its web requests (error reports, ...) to the
+  // operator's web site instead of the product's.
+  void UseOperatorWebSite() { m_bOperatorWebSite = true; }
   // Starts a second program logged on as the user to the operator of the
   // program already started, which must outlive this one.
   bool StartBeside(CProgramUnderTest& first, const std::string& strUser, const std::string& strPassword,
@@ -123,6 +126,7 @@ class CProgramUnderTest {
   CChildProcess m_process;
   std::unique_ptr<CApiClientProcess> m_pApi;
   std::string m_strSwitches;
+  bool m_bOperatorWebSite = false;
   unsigned m_nNextCommand = 1;
   HWND m_hWnd = nullptr;
 };

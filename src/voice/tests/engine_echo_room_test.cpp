@@ -111,8 +111,8 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
   // The near end goes through while the far end talks: the canceller does
   // not take it for echo, nor adds much to it.
-  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 6.0);
-  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 6.0);
+  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 3.0);
+  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 3.0);
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 
@@ -154,6 +154,9 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     std::vector<double> queued;
     std::string engineView;  // the engine's speaker buffer / filtered delay / shrink share
     owner.nPhase = 1;
+    // The frames sent against the room's clock, both read together: the
+    // test's own thread may read them late on a busy machine.
+    const uint64_t nStartMs = room.NowMs();
     const size_t nFramesBefore = owner.Frames();
     for (int nSecond = 0; nSecond < 60; ++nSecond) {
       RunRoom(room, 1000);
@@ -166,6 +169,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
                     std::to_string(int(statistics.fShrinkPercentage)) + " ";
     }
     const size_t nFramesSent = owner.Frames() - nFramesBefore;
+    const uint64_t nSentMs = room.NowMs() - nStartMs;
     const double fCancelledDb = owner.LevelDb(1, 500);
     farEnd.Stop();
     frameLock.Lock();
@@ -184,7 +188,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     EXPECT_LE(*std::max_element(settled.begin(), settled.end()), 250.0) << fill;
     std::nth_element(settled.begin(), settled.begin() + long(settled.size() / 2), settled.end());
     EXPECT_LE(settled[settled.size() / 2], 150.0) << fill;
-    EXPECT_NEAR(double(nFramesSent), 3000.0, 10.0);
+    EXPECT_NEAR(double(nFramesSent), double(nSentMs) / 20.0, 5.0);
     RecordProperty(fSpeed < 1.0 ? "echo_reduction_slow_db" : "echo_reduction_fast_db", int(fOpenDb - fCancelledDb));
   }
 }
