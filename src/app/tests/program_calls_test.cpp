@@ -178,11 +178,18 @@ TEST_F(ProgramSpeedDial, ASlotTypedIntoTheDialBoxCallsItsContact) {
 }
 
 TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {
+  // The route the last WAN test found best goes with the call.
+  const std::string strMiscKey = programtest::UserSettingsKey("demo", "Misc");
+  const DWORD dwWan = 5;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strMiscKey.c_str(), "CashedBestWanNumber", REG_DWORD,
+                                           &dwWan, sizeof dwWan));
   std::string strRest;
   ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000", &strRest)) << strRest;
   const long nCallId = PlaceCall("+31201234567");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"in ", "WanSpecifierV2"})) << "the call went without the WAN route";
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strMiscKey.c_str(), "CashedBestWanNumber");
   EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
   // The gateway's stream receives the program's frames.
   ASSERT_TRUE(m_program.Operator().WaitForLog({"media stream", "pstn udp"}));

@@ -74,6 +74,16 @@ bool CProgramUnderTest::StartOperator(std::string& strError, const std::vector<s
     return false;
   }
   if (!m_operator.Start(loopoperator::TOperatorOptions(), strError)) return false;
+  // The program takes its web configuration from the operator's web site,
+  // where the WAN quality test stays off: its configuration lookups go to a
+  // name server the test machine cannot reach, and while they wait the
+  // program's other lookups wait behind them.
+  SetEnvironmentVariableA("PHONARO_SITE_URL",
+                          ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
+  if (!m_operator.Ok("config-line WANTESTINGENABLED=0")) {
+    strError = "the operator refused the web configuration";
+    return false;
+  }
   for (const std::string& strCommand : operatorSetup) {
     if (m_operator.Ok(strCommand)) continue;
     strError = "the operator refused " + strCommand;
@@ -241,6 +251,10 @@ HWND FindControl(HWND hWnd, int nId) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.hFound;
+}
+
+std::string UserSettingsKey(const std::string& strUser, const char* pszSection) {
+  return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\").Std() + strUser + "\\" + pszSection;
 }
 
 }  // namespace programtest

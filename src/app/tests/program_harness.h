@@ -134,6 +134,9 @@ class CProgramUnderTest {
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
 
+// The key of a section of a user's settings under HKEY_CURRENT_USER.
+std::string UserSettingsKey(const std::string& strUser, const char* pszSection);
+
 // The control with the id among the window's descendants (the pages of a
 // dialog included); null when there is none.
 HWND FindControl(HWND hWnd, int nId);
