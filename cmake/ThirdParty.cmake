@@ -5,10 +5,11 @@
 
 if(PHONARO_ENABLE_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # No test uses GoogleMock: only GoogleTest is built.
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third_party/googletest
                    EXCLUDE_FROM_ALL SYSTEM)
-  foreach(_target gtest gtest_main gmock gmock_main)
+  foreach(_target gtest gtest_main)
     phonaro_compile_for_tests(${_target})
   endforeach()
 endif()

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <string>
 #include <thread>
 
 #include "base/usersettings.h"
 #include "base/winsysinfo.h"
+#include "calls/system_call_platform.h"
 #include "kernel/contact_group.h"
+#include "kernel/display_picture.h"
 #include "kernel/kernel.h"
 #include "pages/history_call_reader.h"
 #include "shell/applog.h"
@@ -110,6 +113,47 @@ CProgramPages::CProgramPages(CKernel& kernel, const TCallServices& callServices)
   m_services.contacts.fnListSeparator = ListSeparator;
   BindContacts();
   BindHistory(callServices);
+  BindPrices();
+  BindPictures(callServices);
+}
+
+void CProgramPages::BindPictures(const TCallServices& callServices) {
+  const Zel::Calls::TUserFileServices files = callServices.files;
+  auto load = [files](const CString& strUserName, CGdiImage& picture) {
+    std::string bytes;
+    return Zel::Kernel::ReadDisplayPicture(strUserName, bytes, files) &&
+           picture.LoadFromMemory(bytes.data(), int(bytes.size()));
+  };
+  m_services.contacts.fnLoadDisplayPicture = load;
+  m_services.activeCalls.fnLoadDisplayPicture = load;
+}
+
+void CProgramPages::BindPrices() {
+  auto enabled = [this] { return m_kernel.GetWebConfig().GetRequestChargeInfo(); };
+  auto cancel = [this](uint32_t nRequestId) { m_kernel.CancelRequest(nRequestId); };
+  auto money = [](int64_t nAmount) { return CSystemCallTexts().FormatMoneyAmount(nAmount); };
+  m_services.contacts.fnIsChargeInfoEnabled = enabled;
+  m_services.contacts.fnCancelRequest = cancel;
+  m_services.contacts.fnFormatMoney = money;
+  m_services.directCall.fnIsChargeInfoEnabled = enabled;
+  m_services.directCall.fnCancelRequest = cancel;
+  m_services.directCall.fnFormatMoney = money;
+  m_services.sms.fnIsChargeInfoEnabled = enabled;
+  m_services.sms.fnCancelRequest = cancel;
+  m_services.sms.fnFormatMoney = money;
+  m_services.sms.fnAllowFreeTrialSms = [this] { return m_kernel.GetWebConfig().GetAllowFreeTrialSms(); };
+  m_services.sms.fnSmsOriginator = [this] {
+    CUserSettings settings(nullptr);
+    return settings.Load(m_kernel.GetUserName()) ? settings.GetSmsOriginator() : CString();
+  };
+  m_services.sms.fnSetSmsOriginator = [this](const CString& strSender) {
+    CUserSettings settings(nullptr);
+    if (settings.Load(m_kernel.GetUserName()) && settings.SetSmsOriginator(strSender)) settings.Save();
+  };
+  m_services.directCall.fnCallerIdSetting = [this] {
+    CUserSettings settings(nullptr);
+    return settings.Load(m_kernel.GetUserName()) ? settings.GetCallerIdForCalls() : CString();
+  };
 }
 
 // The history page shows the kernel's history store, whose objects are

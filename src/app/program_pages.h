@@ -27,6 +27,11 @@ class CProgramPages {
   void BindStart();
   void BindContacts();
   void BindHistory(const TCallServices& callServices);
+  // The prices' switch, cancel and money format, and the senders the
+  // user's settings keep.
+  void BindPrices();
+  // The display pictures the contacts and active calls pages show.
+  void BindPictures(const TCallServices& callServices);
 
   CKernel& m_kernel;
   std::unique_ptr<IActiveCallsKernel> m_pActiveCalls;

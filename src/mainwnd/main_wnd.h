@@ -433,6 +433,8 @@ class CPhonaroDlg : public CSkinDialog {
   void CreatePages();
   void BindWindowPageServices(TMainWindowPageServices& services);
   void BindHistoryPageServices(THistoryPageServices& history);
+  // The pages' price requests and the own profile's numbers.
+  void BindPagePriceServices(TMainWindowPageServices& services);
   // The history page once it has its window; else null.
   CChildDlgHistory* HistoryPage();
   // The contacts page's send-contacts and message-history commands.
@@ -442,6 +444,8 @@ class CPhonaroDlg : public CSkinDialog {
                             const CString& strSeparator);
   // Whether the key's target is a field of a page, which keeps its keys.
   bool IsKeyForPageField(HWND hTarget);
+  // Insert and Delete on the contacts and history pages; true when taken.
+  bool HandlePageEditKey(const MSG& msg, bool bControl, bool bShift);
   void IdleTick();
   void CreateToolTips();
   // The contact of the contacts page's selected row while that page shows.

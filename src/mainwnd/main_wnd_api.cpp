@@ -166,6 +166,11 @@ void CMainWndApiParts::NotifyOwnStatus(int32_t nStatus) {
   if (m_bRunning) m_server.NotifyOwnStatus(nStatus);
 }
 
+void CMainWndApiParts::NotifyContactStatus(const CString& strUserName, int32_t nKind, int32_t nStatus,
+                                           bool bRemoved) {
+  if (m_bRunning) m_server.NotifyUserStatus(strUserName, nKind, nStatus, bRemoved);
+}
+
 void CMainWndApiParts::NotifyDialText(const CString& strText) {
   if (m_bRunning) m_server.NotifyDialText(strText);
 }

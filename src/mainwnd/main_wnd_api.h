@@ -42,6 +42,7 @@ class CMainWndApiParts final : public IApiWindow, public IApiKernel, public IApi
   void NotifyCallStatus(int32_t nCallId, int32_t nCode);
   void NotifyCallProperty(int32_t nCallId, int32_t nProperty, const CString& strValue);
   void NotifyOwnStatus(int32_t nStatus);
+  void NotifyContactStatus(const CString& strUserName, int32_t nKind, int32_t nStatus, bool bRemoved);
   void NotifyDialText(const CString& strText);
   void NotifyAudioDevices(const CString& strInput, const CString& strOutput, bool bSpeakerPhone);
 

@@ -268,7 +268,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void SetAccountCurrency(const CString&) override {}
   void UpdateStartBalance(const CVoipSignalingMessageV2::TDateTime* pDate) override;
   int32_t GetLowBalanceMessageCents() override;
-  uint32_t GetLanguageId() override { return 0; }
+  uint32_t GetLanguageId() override;
   bool IsExiting() override;
   CString GetClientUrl() override { return CString(); }
   bool NavigateBanner(const CString&) override { return false; }

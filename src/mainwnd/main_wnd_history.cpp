@@ -20,6 +20,10 @@ constexpr uint32_t kClearHistoryCaption = 545;
 
 }  // namespace
 
+// The current translation's language: the banner's address and the calls
+// to users carry it, as the history's links do.
+uint32_t CMainWndCallParts::GetLanguageId() { return GetTranslationSet().GetLanguageId(); }
+
 CChildDlgHistory* CPhonaroDlg::HistoryPage() {
   CChildDlgHistory* pPage = m_pPages ? m_pPages->History() : nullptr;
   return pPage && pPage->GetSafeHwnd() ? pPage : nullptr;

@@ -134,6 +134,7 @@ bool CPhonaroDlg::HandleKeyboardShortcut(MSG* pMsg) {
       ShowNextPage();
     return true;
   }
+  if (!IsForDialEdit(*this, pMsg->hwnd) && HandlePageEditKey(*pMsg, bControl, bShift)) return true;
   return ApplyDialKey(KeyboardDialKey(uint32_t(pMsg->wParam), bShift), pMsg->hwnd, false);
 }
 

@@ -2,12 +2,14 @@
 // forward and hiding it, the dial box, the window buttons and messages.
 #include "base/textutils.h"
 #include "base/usersettings.h"
+#include "dialogs/add_contact_rules.h"
 #include "dialogs/select_number_dlg.h"
 #include "kernel/contact_group.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_records.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
+#include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/sms_sending.h"
@@ -234,6 +236,8 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
     if (m_pCallParts)
       m_pCallParts->Calls().StartCall(nKind, strDestination, false, false, nullptr, false, bPhoneToPhone, nullptr);
   };
+  // Every key typed on a page meets the window's shortcuts first.
+  services.page.fnHandleShortcut = [this](MSG* pMsg) { return HandleKeyboardShortcut(pMsg); };
   services.activeCalls.fnVolumeSlider = [this](CWnd* pSlider) { ApplySliderVolume(pSlider); };
   TContactsPageServices& contacts = services.contacts;
   contacts.fnSortMethod = [this] { return int(m_settings.m_nSortMethod); };
@@ -247,6 +251,10 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnOwnCountry = [this] { return m_pCallParts ? m_pCallParts->Account().ownProfile.m_nCountry : 0; };
   contacts.fnShowProfile = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ShowProfile(contact, false);
+  };
+  contacts.fnOpenAddContactDialog = [this](uint64_t nGroupMask) {
+    if (m_pCallParts)
+      m_pCallParts->ContactDialogs().OpenAddContactDialog(CString(), CString(), nGroupMask, EAddContactOrigin::kPlain);
   };
   contacts.fnShowModifyContact = [this](const CContact& contact) {
     if (m_pCallParts) m_pCallParts->ContactDialogs().ModifyContact(contact);
@@ -309,6 +317,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   };
   services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
   BindHistoryPageServices(services.history);
+  BindPagePriceServices(services);
 }
 
 // The SMS page addressed to the numbers and names, each list joined with
@@ -343,6 +352,27 @@ bool CPhonaroDlg::IsKeyForPageField(HWND hTarget) {
   for (HWND hWnd = ::GetParent(hTarget); hWnd && hWnd != m_hWnd; hWnd = ::GetParent(hWnd))
     for (HWND hPage : hPages)
       if (hPage && hWnd == hPage) return true;
+  return false;
+}
+
+// Insert adds a contact while the contacts page shows; Delete removes the
+// selection of the contacts page's list or of the history page.
+bool CPhonaroDlg::HandlePageEditKey(const MSG& msg, bool bControl, bool bShift) {
+  if (!m_pPages || (msg.wParam != VK_INSERT && msg.wParam != VK_DELETE)) return false;
+  if (m_nCurrentPage == ePageContacts && m_pPages->Contacts().IsWindowVisible()) {
+    CChildDlgContacts& contacts = m_pPages->Contacts();
+    if (msg.wParam == VK_INSERT) {
+      if (bControl || bShift) return false;
+      contacts.OnAddContact();
+      return true;
+    }
+    return msg.hwnd == contacts.GetList().GetSafeHwnd() && contacts.DeleteSelection();
+  }
+  CChildDlgHistory* pHistory = HistoryPage();
+  if (msg.wParam == VK_DELETE && m_nCurrentPage == ePageHistory && pHistory && pHistory->IsWindowVisible()) {
+    pHistory->OnDeleteEntries();
+    return true;
+  }
   return false;
 }
 
@@ -382,9 +412,13 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
           CContact contact;
           int32_t nFound = nKind;
           // A user who asks to be approved gets a row only once approved.
-          if (store.GetContact(*pName, nFound, contact) &&
-              (!m_pContactDialogParts || m_pContactDialogParts->ApproveIfAsked(contact)))
-            contacts.UpdateContact(nullptr, *pName, contact.m_eKind);
+          if (!store.GetContact(*pName, nFound, contact) ||
+              (m_pContactDialogParts && !m_pContactDialogParts->ApproveIfAsked(contact)))
+            continue;
+          bool bChanged = false;
+          contacts.UpdateContact(nullptr, *pName, contact.m_eKind, &bChanged);
+          if (bChanged && m_pApiParts)
+            m_pApiParts->NotifyContactStatus(contact.m_strUserName, contact.m_eKind, contact.m_eStatus, false);
         }
         bCountChanged = true;
       }
@@ -396,6 +430,8 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
       if (const auto* pChange = reinterpret_cast<const TPresenceChange*>(lParam)) {
         contacts.RefreshContact(pChange->strUserName, eContactUser);
         bCountChanged = true;
+        if (m_pApiParts)
+          m_pApiParts->NotifyContactStatus(pChange->strUserName, pChange->nKind, pChange->nNewStatus, false);
       }
       break;
     case eNotifyContactChanged:
@@ -413,6 +449,8 @@ void CPhonaroDlg::OnPagesKernelContent(int32_t nCode, intptr_t lParam) {
       break;
     case eNotifyContactRemoved:
       if (const auto* pContact = reinterpret_cast<const CContact*>(lParam)) {
+        if (m_pApiParts)
+          m_pApiParts->NotifyContactStatus(pContact->m_strUserName, pContact->m_eKind, pContact->m_eStatus, true);
         contacts.RemoveContact(pContact->m_strUserName, pContact->m_eKind);
         bCountChanged = true;
       }

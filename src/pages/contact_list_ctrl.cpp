@@ -459,6 +459,12 @@ void CContactListCtrl::PaintDetails(CDC& dc, TItem* pItem, const CRect& rcRow) {
   rcBlock.DeflateRect(2, 2);
   if (rcBlock.IsRectEmpty()) return;
   dc.FillSolidRect(&rcBlock, m_model.GetSelectedCount() < 2 ? RGB(255, 255, 255) : m_crSelectedBackground);
+  if (data.nContactType == eContactUser && m_fnLoadPicture) {
+    // Read at each paint, so a picture fetched meanwhile shows at once.
+    CGdiImage picture;
+    if (m_fnLoadPicture(m_model.GetItemUserName(pItem), picture) && picture.MakeThumbnail(48, 48))
+      picture.DrawAt(&dc, rcBlock.left + 8, rcBlock.top + 4);
+  }
   CFont* pOld = dc.SelectObject(&m_underlineFont);
   dc.SetTextColor(kNumberColor);
   const bool bEntry = pItem->nType == kContactListMostUsedEntry;

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "afx/afxcmn.h"
 #include "afx/afxctrls.h"
 #include "afx/afxwnd.h"
 #include "pages/contact_list_model.h"
 #include "skin/skin_image.h"
+#include "ui/gdiimage.h"
 
 class CSkinDocument;
 
@@ -60,6 +62,11 @@ class CContactListCtrl : public CWnd, public IContactListView {
   BOOL Create(const RECT& rect, CWnd* pParent, UINT nId, DWORD dwStyle = WS_CHILD | WS_VISIBLE);
   void SetNotifyTarget(HWND hWnd, UINT m1, UINT m2, UINT m3, UINT m4, UINT m5, UINT m6, UINT m7, UINT m8);
   void SetImageList(CImageList* pList);
+  // Loads a user's display picture, shown in the user's open row; false
+  // when the user has none.
+  void SetPictureLoader(std::function<bool(const CString& strUserName, CGdiImage& picture)> fnLoad) {
+    m_fnLoadPicture = std::move(fnLoad);
+  }
   void LoadSkin(CSkinDocument& document);
   void ShowSearchBox(bool bShow);
 
@@ -134,6 +141,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   CEdit m_searchBox;
   CEdit m_groupEditor;
   CImageList m_pageIcons;
+  std::function<bool(const CString& strUserName, CGdiImage& picture)> m_fnLoadPicture;
   CSkinImageArray m_skinImages;
   HWND m_hNotify = nullptr;
   UINT m_anMessages[eSlotCount] = {};

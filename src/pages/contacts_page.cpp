@@ -89,6 +89,7 @@ BEGIN_MESSAGE_MAP(CChildDlgContacts, CPageBase)
   ON_MESSAGE(kGroupRenamed, OnGroupRenamed)
   ON_MESSAGE(kGroupDropped, OnGroupDropped)
   ON_MESSAGE(kAddGroupReply, OnAddGroupReply)
+  ON_MESSAGE(kChargeInfoReply, OnChargeInfoReply)
   ON_COMMAND(kVisitWebpageCommand, OnVisitWebpage)
   ON_COMMAND(kViewProfileCommand, OnViewProfile)
   ON_COMMAND(kMessageHistoryCommand, OnMessageHistory)
@@ -123,6 +124,7 @@ BOOL CChildDlgContacts::OnInitDialog() {
   AttachSkinWindow(eSkinContactList, "contactlist", m_pList.get());
   m_pList->SetNotifyTarget(m_hWnd, kSmsIconClicked, kChatIconClicked, kNumberClicked, kPhoneToPhoneClicked,
                            kContactRenamed, kContactsDropped, kGroupRenamed, kGroupDropped);
+  m_pList->SetPictureLoader(m_contacts.fnLoadDisplayPicture);
   EnableToolTipTable();
   AddToolTip(kListId, CString());
   return TRUE;

@@ -32,6 +32,8 @@ struct TContactsPageServices {
   std::function<void(const CString& strText)> fnSetDialText;
   std::function<void()> fnClearDialText;
   std::function<void(const CString& strUserName)> fnRequestDisplayPicture;
+  // The user's display picture from the data folder; false when none.
+  std::function<bool(const CString& strUserName, CGdiImage& picture)> fnLoadDisplayPicture;
   std::function<void(HWND hWindow)> fnExcludeFromShortcuts;
   // Starts a call: type 1 a user, 2 a number, 3 a user through SIP.
   std::function<void(int nType, const CString& strDestination, bool bPhoneToPhone)> fnStartCall;
@@ -92,10 +94,20 @@ struct TContactsPageServices {
   std::function<bool()> fnForceChat;
   // Sends the card by SMS to the number.
   std::function<void(const CString& strNumber, const CVoipSignalingMessageV2::IESmsVcardV1& card)> fnSendCard;
+  // The price of a call to the hovered number (kind 1 a number, 4 the
+  // phone-to-phone icon of one): the answer comes to the window as the
+  // message, with the request id the kernel wrote.
+  std::function<bool()> fnIsChargeInfoEnabled;
+  std::function<void(HWND hWindow, UINT nMessage, uint32_t& nRequestId, int32_t nKind, const CString& strNumber)>
+      fnRequestChargeInfo;
+  std::function<void(uint32_t nRequestId)> fnCancelRequest;
+  std::function<CString(int64_t nAmount)> fnFormatMoney;
 };
 
 class CChildDlgContacts : public CPageBase {
  public:
+  static constexpr UINT kChargeInfoReply = WM_APP + 25;
+
   CChildDlgContacts(const TPageServices& page, const TContactsPageServices& services);
   ~CChildDlgContacts() override;
 
@@ -121,6 +133,8 @@ class CChildDlgContacts : public CPageBase {
   bool DeleteSelection();
   // Calls the contact the way its kind asks for.
   void CallContact(const CContact& contact, bool bPhoneToPhone);
+  // The price of the hovered number; empty while unknown.
+  const CString& GetChargeText() const { return m_charge.Text(); }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -164,6 +178,11 @@ class CChildDlgContacts : public CPageBase {
   void OnContextMenu(CWnd* pWnd, CPoint point);
   void ShowContactMenu(CPoint point);
   void ShowModuleContactMenu(CPoint point);
+  // The list's tooltip and the price of the hovered number
+  // (contacts_page_tips.cpp).
+  bool PreTranslatePageMessage(MSG* pMsg) override;
+  CString GetToolTipText(UINT nControlId) const override;
+  LRESULT OnChargeInfoReply(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -176,4 +195,19 @@ class CChildDlgContacts : public CPageBase {
   // The numbers of the last mail-program contact menu, by entry index.
   std::map<int, CString> m_moduleNumbers;
   std::unique_ptr<CContactListCtrl> m_pList;
+
+  // What lay under the pointer at its last move over the list.
+  struct THover {
+    const TContactListItem* pRow = nullptr;
+    bool bMessageIcon = false, bChatIcon = false, bNumber = false, bPhoneToPhone = false;
+    bool operator==(const THover& other) const {
+      return pRow == other.pRow && bMessageIcon == other.bMessageIcon && bChatIcon == other.bChatIcon &&
+             bNumber == other.bNumber && bPhoneToPhone == other.bPhoneToPhone;
+    }
+  };
+  void HoverNumber(const CString& strNumber, int32_t nKind);
+  THover m_hover;
+  CString m_strHoverNumber;  // the number whose price was asked for last
+  int32_t m_nHoverKind = 0;
+  CChargeInfoRequest m_charge;
 };

@@ -23,7 +23,10 @@ CString WaveOutName(int nDevice, bool& bFound) {
 }  // namespace
 
 CVoipTransport::CVoipTransport(IConferencer* pConferencer)
-    : CZelBase("VoiceEngine"), m_pConferencer(pConferencer ? pConferencer : CreateConferencer()) {
+    : CZelBase("VoiceEngine"),
+      m_audio(AudioApi().pTicks),
+      m_jitterBuffer(AudioApi().pTicks),
+      m_pConferencer(pConferencer ? pConferencer : CreateConferencer()) {
   m_bUseCoreAudio = ::UsesCoreAudio();
   if (m_bUseCoreAudio) UuidCreate(&m_session);
 }
@@ -358,6 +361,10 @@ void CVoipTransport::GetStatistics(TVoiceStatistics& statistics) {
 uint32_t CVoipTransport::GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) {
   return m_bUseCoreAudio ? m_corePlay.GetLastSpeakerPlayOutPosition(nCaptureTime)
                          : m_speaker.GetPlayPosition(nCaptureTime);
+}
+
+uint32_t CVoipTransport::GetSpeakerStalledBytes() {
+  return m_bUseCoreAudio ? 0 : uint32_t(m_speaker.GetWaveOut().GetStalledBytes());
 }
 
 bool CVoipTransport::GetMicClockRatio(double& fRatio) {

@@ -112,6 +112,7 @@ class CVoipTransport : public CZelBase, public IAudioTransport, public ICaptureO
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override;
   bool GetMicClockRatio(double& fRatio) override;
   bool GetSpeakerClockRatio(double& fRatio) override;
+  uint32_t GetSpeakerStalledBytes() override;
   const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) override;
   const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) override;
   void SetMicVolume(uint16_t nVolume) override;

@@ -101,6 +101,31 @@ void CContactsHandler::OnMessage(CServerLink& link, TClientSession& session, con
   Answer(link, session, message);
 }
 
+// The book's prices, in millionths of the account currency: a call costs a
+// connection fee of 0.10 and 0.02 a minute, a phone-to-phone call that on
+// each leg, an SMS 0.09.
+void CContactsHandler::PutPrice(CVoipSignalingMessageV2& reply, uint32_t nKind) {
+  constexpr int64_t kFee = 100000, kRate = 20000, kSms = 90000;
+  switch (nKind) {
+    case 4:
+      for (auto& leg : reply.m_ieClickToCallChargeInfoV1.aLegs) {
+        leg.llConnectionFee = kFee;
+        leg.llPricePerMinute = kRate;
+      }
+      reply.SetPresent(E::eClickToCallChargeInfoV1);
+      break;
+    case 6:
+      reply.m_ieSmsChargeInfoV1.llPrice = kSms;
+      reply.SetPresent(E::eSmsChargeInfoV1);
+      break;
+    default:
+      reply.m_ieChargeInfoV2.llConnectionFee = kFee;
+      reply.m_ieChargeInfoV2.llPricePerMinute = kRate;
+      reply.SetPresent(E::eChargeInfoV2);
+      break;
+  }
+}
+
 // Every answer carries the request's QueryIdV1 and what its type must.
 void CContactsHandler::Answer(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& request) {
   CVoipSignalingMessageV2 reply;
@@ -162,6 +187,10 @@ void CContactsHandler::Answer(CServerLink& link, TClientSession& session, const 
       break;
     case MT_CHARGE_INFO:
       InitServerMessage(reply, MT_CHARGE_INFO_REPLY, 1);
+      PutPrice(reply, request.m_ieSessionTypeV1.nValue);
+      m_log.Add("price " + std::to_string(request.m_ieSessionTypeV1.nValue) + " for " +
+                std::string(request.m_ieDestinationV1.strDestination.GetString()) + " from " +
+                std::string(request.m_ieSourceV3.strUserName.GetString()));
       break;
     case MT_USER_LOOKUP:
       // The answer goes straight to the asking window: the element returns

@@ -1,7 +1,8 @@
 // The handler of the contact family: the operator's contact book of every
 // user (two groups, two users and a telephone number), pushed after each
 // logon, and the answers to the profile, contact, group, presence, search
-// and charge requests, each checked for its elements and answered with the
+// and charge requests (logged as "price <kind> for <number> from
+// <origin>"), each checked for its elements and answered with the
 // request's QueryIdV1. Commands:
 //
 //   presence <user> <status>        110 to every logged-on session
@@ -32,6 +33,9 @@ class CContactsHandler : public IMessageHandler {
   using TUserInfo = Zel::Ng::Signalling::TSignalingValues::IEUserInfoV2;
   static TUserInfo BookEntry(const char* pszName, uint32_t nKind, uint32_t nStatus);
   int ToLoggedOn(CServerLink& link, CVoipSignalingMessageV2& message);
+  // The price element the destination kind asks for (1 a number, 4 a
+  // phone-to-phone call, 6 an SMS).
+  static void PutPrice(CVoipSignalingMessageV2& reply, uint32_t nKind);
   void Answer(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& request);
 
   CMessageLog& m_log;

@@ -34,11 +34,25 @@ using programtest::TApiLine;
 
 // The main window's controls and commands.
 constexpr int kDialBox = 1096;
+constexpr WPARAM kShowStart = 1050;
+constexpr WPARAM kLogonCommand = 32790;
+// The start page's line that counts the contacts and those online.
+constexpr int kContactCountLine = 1254;
+// The getting-started wizard's choice of an existing user and its Next
+// button, and the logon dialog's (and the wizard's) user name and password.
+constexpr int kExistingUserRadio = 1696;
+constexpr int kWizardNextButton = 1601;
+constexpr int kUserNameBox = 1095;
+constexpr int kPasswordBox = 1027;
 constexpr int kOffHookButton = 1029;
 constexpr int kOnHookButton = 1030;
 constexpr WPARAM kShowContacts = 1051;
 constexpr WPARAM kShowDialPad = 1052;
 constexpr WPARAM kShowSms = 1054;
+constexpr WPARAM kShowHistory = 1055;
+// The history page's list, whose rows are 50 pixels high, newest on top.
+constexpr int kHistoryList = 1479;
+constexpr int kHistoryRowHeight = 50;
 // The SMS page's recipients, text and send button.
 constexpr int kSmsRecipients = 1498;
 constexpr int kSmsText = 1020;
@@ -55,6 +69,8 @@ constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
 constexpr UINT kOptionsCommand = 32774;
 constexpr UINT kSelectSkinCommand = 32771;
+// Select Language: English, then the program folder's language files.
+constexpr UINT kFirstListedLanguageCommand = 33001;
 // The options' page list, and the sound devices page's input and output.
 constexpr int kOptionsPageList = 1098;
 constexpr int kSoundDevicesRow = 3;
@@ -118,6 +134,22 @@ HWND FindProcessWindow(DWORD dwProcessId, const char* pszClass) {
   return search.hFound;
 }
 
+BOOL CALLBACK MatchMainWindow(HWND hWnd, LPARAM lParam) {
+  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
+  DWORD dwOwner = 0;
+  GetWindowThreadProcessId(hWnd, &dwOwner);
+  if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || !GetDlgItem(hWnd, kDialBox)) return TRUE;
+  pSearch->hFound = hWnd;
+  return FALSE;
+}
+
+// The process's visible main window, known by its dial box.
+HWND FindMainWindow(DWORD dwProcessId) {
+  TWindowSearch search = {dwProcessId, nullptr, nullptr};
+  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
 std::string WindowText(HWND hWnd) {
   char szTitle[256] = "";
   SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szTitle), LPARAM(szTitle), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
@@ -168,6 +200,17 @@ bool WriteBuiltInSkinTo(const std::string& strPath) {
   }
   FreeLibrary(hProgram);
   return bWritten;
+}
+
+// The picture of the history list's top row; empty when the list cannot
+// be captured.
+testkit::TCapturedImage TopHistoryRow(HWND hHistoryPage) {
+  testkit::TCapturedImage image;
+  if (!testkit::CaptureWindow(GetDlgItem(hHistoryPage, kHistoryList), image) || image.nHeight < kHistoryRowHeight)
+    return testkit::TCapturedImage();
+  image.nHeight = kHistoryRowHeight;
+  image.aPixels.resize(size_t(image.nWidth) * kHistoryRowHeight);
+  return image;
 }
 
 std::string FileBytes(const std::string& strPath) {
@@ -304,11 +347,94 @@ class Journey : public testing::Test {
   CProgramUnderTest m_program;
 };
 
+// The first start, with no account stored: the getting-started wizard
+// opens; the user looks at its logon page and closes it, then logs on
+// with the Logon command through the logon dialog. The main window
+// shows the operator's contacts and counts those online, and a second
+// user's presence, as the operator reports it, reaches the count, the
+// contact list and the API.
+TEST_F(Journey, AFirstStartOffersTheWizardThenTheLogonDialogAndShowsTheContacts) {
+  const std::string strAccountsKey = SettingsKey("Accounts");
+  RegDeleteTreeA(HKEY_CURRENT_USER, strAccountsKey.c_str());
+  std::string strError;
+  ASSERT_TRUE(m_program.StartWithoutAccount(strError)) << strError;
+  auto& process = m_program.Process();
+  HWND hWizard = testkit::WaitForProcessWindow(process.Handle(), process.Id(),
+                                               "Getting started with " PHONARO_PRODUCT_NAME, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWizard) << "no getting-started wizard at the first start";
+  HWND hExistingUser = programtest::FindControl(hWizard, kExistingUserRadio);
+  ASSERT_NE(nullptr, hExistingUser);
+  PostMessageA(hExistingUser, BM_CLICK, 0, 0);
+  PostMessageA(hWizard, WM_COMMAND, MAKEWPARAM(kWizardNextButton, BN_CLICKED), 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    HWND hPassword = programtest::FindControl(hWizard, kPasswordBox);
+    return hPassword && IsWindowVisible(hPassword);
+  })) << "the wizard does not ask for the account";
+  m_program.SaveScreenshot("journey-first-start-wizard", hWizard);
+  PostMessageA(hWizard, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hWizard); })) << "the wizard stays open";
+
+  // Not logged on: the Logon command (of the notification area's menu)
+  // opens the logon dialog.
+  HWND hMain = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (hMain = FindMainWindow(process.Id())) != nullptr; }))
+      << "no main window after the wizard";
+  EXPECT_EQ(0u, CountLogLines(m_program.Operator().Log(), "logon ")) << "logged on without an account";
+  PostMessageA(hMain, WM_COMMAND, kLogonCommand, 0);
+  HWND hLogon = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME " - Logon",
+                                              testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hLogon) << "no logon dialog";
+  HWND hUserName = programtest::FindControl(hLogon, kUserNameBox);
+  HWND hPassword = programtest::FindControl(hLogon, kPasswordBox);
+  ASSERT_TRUE(hUserName && hPassword);
+  SendMessageTimeoutA(hUserName, WM_SETTEXT, 0, LPARAM("demo"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(hPassword, WM_SETTEXT, 0, LPARAM("demo"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hLogon, IDOK)) != FALSE; }))
+      << "the logon dialog's OK stays disabled";
+  m_program.SaveScreenshot("journey-first-start-logon", hLogon);
+  ASSERT_TRUE(PostMessageA(hLogon, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(m_program.WaitForLogOn("demo", strError)) << strError;
+  ASSERT_TRUE(m_program.AttachApi(strError)) << strError;
+
+  // The operator's book: bob online, carol offline and a telephone number.
+  ASSERT_TRUE(m_program.Operator().WaitForLog({"pushed the book to demo"}));
+  HWND hStart = ShowPage(m_program.Window(), kShowStart, kContactCountLine);
+  ASSERT_NE(nullptr, hStart) << "no start page";
+  HWND hCount = GetDlgItem(hStart, kContactCountLine);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCount).find("3 contacts (1 online)") != std::string::npos; }))
+      << WindowText(hCount);
+  HWND hContacts = ShowPage(m_program.Window(), kShowContacts, kContactList);
+  ASSERT_NE(nullptr, hContacts) << "no contacts page";
+  testkit::TCapturedImage listBefore;
+  ASSERT_TRUE(testkit::CaptureWindow(GetDlgItem(hContacts, kContactList), listBefore));
+  m_program.SaveScreenshot("journey-first-start-contacts");
+
+  // Carol comes online.
+  const size_t nFrom = m_program.ApiLines().size();
+  ASSERT_TRUE(m_program.Operator().Ok("presence carol 3"));
+  EXPECT_TRUE(m_program.WaitForApiText("USER carol ONLINESTATUS ONLINE", nFrom));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    testkit::TCapturedImage list;
+    return testkit::CaptureWindow(GetDlgItem(hContacts, kContactList), list) && list.aPixels != listBefore.aPixels;
+  })) << "the contact list does not change";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCount).find("3 contacts (2 online)") != std::string::npos; }))
+      << WindowText(hCount);
+  m_program.SaveScreenshot("journey-first-start-presence");
+
+  // The account typed into the dialog is kept for the next start.
+  char szName[64] = "";
+  DWORD dwSize = sizeof(szName);
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, strAccountsKey.c_str(), "Username", RRF_RT_REG_SZ, nullptr,
+                                        szName, &dwSize));
+  EXPECT_STREQ("demo", szName);
+}
+
 // A number typed on the dial pad is called at the operator's gateway: the
 // ring-back plays while it rings, then the gateway's tone is heard at the
 // speaker and the microphone's tone at the gateway; the call is held,
 // resumed and hung up with the on-hook button, and it is in the history
-// with its duration, and in the history file after the program ends.
+// with its duration, the history page shows it on top and calls it again
+// from there, and it is in the history file after the program ends.
 TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   StartAsDemo();
   m_program.SaveScreenshot("journey-logged-on");
@@ -325,6 +451,9 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
 
   HWND hWnd = m_program.Window();
+  HWND hHistory = ShowPage(hWnd, kShowHistory, kHistoryList);
+  ASSERT_NE(nullptr, hHistory) << "no history page";
+  const testkit::TCapturedImage topRowBefore = TopHistoryRow(hHistory);
   HWND hDialPad = ShowPage(hWnd, kShowDialPad, DialPadKey('1'));
   ASSERT_NE(nullptr, hDialPad) << "no dial pad";
   const std::string strNumber = "0031201234567";
@@ -394,6 +523,25 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
     EXPECT_NE("00:00:00", strDuration);
   }
   EXPECT_TRUE(bFound) << "the call is not in the history";
+
+  // The history page shows it as its newest row; a double click on that
+  // row calls the number again.
+  ASSERT_EQ(hHistory, ShowPage(hWnd, kShowHistory, kHistoryList));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const testkit::TCapturedImage top = TopHistoryRow(hHistory);
+    return !top.aPixels.empty() && top.aPixels != topRowBefore.aPixels && testkit::CountColours(top) > 1;
+  })) << "the history page's top row did not change";
+  m_program.SaveScreenshot("journey-history");
+  HWND hHistoryList = GetDlgItem(hHistory, kHistoryList);
+  const LPARAM nOnTopRow = MAKELPARAM(120, 8);
+  for (UINT nMessage : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    PostMessageA(hHistoryList, nMessage, nMessage == WM_LBUTTONUP ? 0 : MK_LBUTTON, nOnTopRow);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "pstn call demo to") >= 2; }))
+      << "the history's row did not call the number again";
+  EXPECT_EQ(2u, CountLogLines(m_program.Operator().Log(), "201234567 id"));
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "pstn end id") >= 2; }))
+      << "the second call was not ended";
 
   // After the program ends, its history file holds the call.
   ASSERT_TRUE(ExitThroughCommand());
@@ -662,10 +810,11 @@ TEST_F(Journey, TwoUsersCallAndChatAndBothKeepTheChat) {
   }
 }
 
-// The options changed by the user hold over a restart: the microphone and
-// the speaker chosen on the options' sound devices page, and a skin file
-// chosen in the Select skin dialog (offered to users who edit skins, who
-// start the program with -editskin).
+// The options changed by the user hold over a restart: a language chosen
+// from Select Language, the microphone and the speaker chosen on the
+// options' sound devices page, and a skin file chosen in the Select skin
+// dialog (offered to users who edit skins, who start the program with
+// -editskin).
 TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   CSettingsPutBack putBack;
   for (const char* pszDevice : {"Input", "Output"}) putBack.Keep("AudioDevices", pszDevice);
@@ -673,8 +822,25 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   const std::string strSkinFile = testkit::ModuleDirectory() + "journey-skin.zip";
   ASSERT_TRUE(WriteBuiltInSkinTo(strSkinFile));
   const std::string strMicrophone = programtest::kMicFromFeed, strSpeaker = "PhonaroEchoMic";
+  // A language file in the program's folder, which Select Language lists
+  // (the only one there); it goes when the journey ends.
+  putBack.Keep("Settings", "SelectedLanguageFile");
+  const std::string strLanguageFile = testkit::ModuleDirectory() + "German.lang";
+  {
+    std::ofstream file(strLanguageFile, std::ios::binary | std::ios::trunc);
+    file << "FILEVERSION=2\r\nLANGUAGE=Deutsch\r\nLANGVERSION=1\r\n"
+            "ORIGINAL=&Tools\r\nTRANSLATION=&Extras\r\nORIGINAL=Cancel\r\nTRANSLATION=Abbrechen\r\n";
+    ASSERT_TRUE(file.good()) << strLanguageFile;
+  }
+  struct TRemoveFile {
+    std::string strPath;
+    ~TRemoveFile() { DeleteFileA(strPath.c_str()); }
+  } removeLanguageFile{strLanguageFile};
   m_program.AddSwitches("-editskin");
   StartAsDemo();
+  // Select Language, the German file: the window's texts change at once.
+  ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kFirstListedLanguageCommand, 0));
+  Settle(m_program.Window());
 
   // Options, the sound devices page: another microphone and speaker, OK.
   auto openOptions = [](CProgramUnderTest& program) {
@@ -694,6 +860,7 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   auto [hOptions, hSound] = openOptions(m_program);
   ASSERT_NE(nullptr, hOptions) << "no options dialog";
   ASSERT_NE(nullptr, hSound) << "no sound devices page";
+  EXPECT_EQ("Abbrechen", WindowText(GetDlgItem(hOptions, IDCANCEL))) << "the options are not in the chosen language";
   for (const auto& choice : {std::make_pair(kInputDeviceBox, &strMicrophone),
                              std::make_pair(kOutputDeviceBox, &strSpeaker)}) {
     DWORD_PTR nIndex = DWORD_PTR(CB_ERR);
@@ -730,6 +897,11 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   DWORD dwSkinSource = 0;
   EXPECT_TRUE(ReadSettingNumber("ActiveSkin", "iSkinSource", dwSkinSource));
   EXPECT_EQ(1u, dwSkinSource) << "the skin file was not stored as the choice";
+  char szLanguage[MAX_PATH] = "";
+  DWORD dwSize = sizeof(szLanguage);
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, SettingsKey("Settings").c_str(), "SelectedLanguageFile",
+                                        RRF_RT_REG_SZ, nullptr, szLanguage, &dwSize));
+  EXPECT_NE(std::string::npos, std::string(szLanguage).find("German.lang")) << szLanguage;
 
   // The next start has them: the API and the options name the devices, and
   // the Select skin dialog opens on the skin file.
@@ -746,8 +918,10 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   ASSERT_NE(nullptr, hSound) << "no sound devices page after the restart";
   EXPECT_EQ(strMicrophone, WindowText(GetDlgItem(hSound, kInputDeviceBox)));
   EXPECT_EQ(strSpeaker, WindowText(GetDlgItem(hSound, kOutputDeviceBox)));
+  EXPECT_EQ("Abbrechen", WindowText(GetDlgItem(hOptions, IDCANCEL))) << "the language did not hold";
   PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+  restarted.SaveScreenshot("journey-restarted");
   hSkin = openSkinDialog(restarted);
   ASSERT_NE(nullptr, hSkin) << "no Select skin dialog after the restart";
   DWORD_PTR nChecked = 0;
@@ -755,6 +929,5 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
                       &nChecked);
   EXPECT_EQ(DWORD_PTR(BST_CHECKED), nChecked) << "the skin file is not the chosen skin";
   EXPECT_EQ(strSkinFile, WindowText(GetDlgItem(hSkin, kSkinPath)));
-  restarted.SaveScreenshot("journey-restarted", restarted.Window());
   PostMessageA(hSkin, WM_COMMAND, IDCANCEL, 0);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "apiclient/api_client_process.h"
@@ -44,27 +45,34 @@ testing::AssertionResult StartLoggingOnAsDemo(loopoperator::COperatorProcess& se
   return testing::AssertionSuccess();
 }
 
-// The visible caption-less dialog of the process: the about box.
-HWND FindAboutBox(DWORD dwProcessId) {
+// The first visible top-level window of the process that the test accepts.
+HWND FindVisibleProcessWindow(DWORD dwProcessId, const std::function<bool(HWND)>& fnAccept) {
   struct TSearch {
     DWORD dwProcessId;
+    const std::function<bool(HWND)>* pAccept;
     HWND hFound;
-  } search = {dwProcessId, nullptr};
+  } search = {dwProcessId, &fnAccept, nullptr};
   EnumWindows(
       [](HWND hWnd, LPARAM lParam) -> BOOL {
         auto* pSearch = reinterpret_cast<TSearch*>(lParam);
         DWORD dwOwner = 0;
         GetWindowThreadProcessId(hWnd, &dwOwner);
-        char szClass[16] = {};
-        GetClassNameA(hWnd, szClass, sizeof szClass);
-        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || strcmp(szClass, "#32770") != 0 ||
-            GetWindowTextLengthA(hWnd) != 0 || (GetWindowLongA(hWnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-          return TRUE;
+        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || !(*pSearch->pAccept)(hWnd)) return TRUE;
         pSearch->hFound = hWnd;
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.hFound;
+}
+
+// The visible caption-less dialog of the process: the about box.
+HWND FindAboutBox(DWORD dwProcessId) {
+  return FindVisibleProcessWindow(dwProcessId, [](HWND hWnd) {
+    char szClass[16] = {};
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    return strcmp(szClass, "#32770") == 0 && GetWindowTextLengthA(hWnd) == 0 &&
+           (GetWindowLongA(hWnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
+  });
 }
 
 // Without a stored password the logon dialog opens at start, without any
@@ -272,6 +280,27 @@ TEST(MainWindow, PagesShowTheContactsAndTheDialPadPlacesACall) {
     return hContacts && IsWindowVisible(hContacts) && IsWindowVisible(GetDlgItem(hContacts, kContactList));
   }));
   KeepScreenshot(hWnd, "page-contacts.png");
+
+  // Insert on the contacts page opens the add-contact dialog; Delete on its
+  // list asks before the selected row goes, and No keeps it.
+  const HWND hList = GetDlgItem(hContacts, kContactList);
+  ASSERT_TRUE(PostMessageA(hList, WM_KEYDOWN, VK_INSERT, 0));
+  const HWND hAdd =
+      testkit::WaitForProcessWindow(process.Handle(), process.Id(), "Add a contact", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hAdd) << "Insert opened no add-contact dialog";
+  ASSERT_TRUE(PostMessageA(hAdd, WM_COMMAND, IDCANCEL, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindowVisible(hAdd); }));
+  // The rows above the contacts (the most-used group) cannot be deleted:
+  // the selection goes down until Delete asks.
+  HWND hAsk = nullptr;
+  for (int nRow = 0; nRow < 4 && !hAsk; ++nRow) {
+    ASSERT_TRUE(PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0));
+    ASSERT_TRUE(PostMessageA(hList, WM_KEYDOWN, VK_DELETE, 0));
+    hAsk = testkit::WaitForProcessWindow(process.Handle(), process.Id(), PHONARO_PRODUCT_NAME, 5000);
+  }
+  ASSERT_NE(nullptr, hAsk) << "Delete asked nothing";
+  ASSERT_TRUE(PostMessageA(hAsk, WM_COMMAND, IDNO, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hAsk); }));
 
   // The dial pad: its keys 0 (1003) and 1 to 7 (1004 to 1010).
   ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 1052, 0));

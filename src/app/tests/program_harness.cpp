@@ -61,6 +61,14 @@ CProgramUnderTest::~CProgramUnderTest() {
 
 bool CProgramUnderTest::Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
                               const std::vector<std::string>& operatorSetup) {
+  return StartOperator(strError, operatorSetup) && LogOn(strUser, strPassword, strError);
+}
+
+bool CProgramUnderTest::StartWithoutAccount(std::string& strError) {
+  return StartOperator(strError, {}) && Launch(std::string(), strError);
+}
+
+bool CProgramUnderTest::StartOperator(std::string& strError, const std::vector<std::string>& operatorSetup) {
   if (!testkit::UseVirtualDesktop(kDesktop, 1024, 768)) {
     strError = "no virtual desktop";
     return false;
@@ -74,7 +82,7 @@ bool CProgramUnderTest::Start(const std::string& strUser, const std::string& str
   // The test client may drive the program without being asked about.
   CRegistryPermissionStore store(HKEY_CURRENT_USER, ApiPermissionKey());
   store.SetAlwaysAllowed((testkit::ModuleDirectory() + "desktopapi_client.exe").c_str());
-  return LogOn(strUser, strPassword, strError);
+  return true;
 }
 
 bool CProgramUnderTest::StartBeside(CProgramUnderTest& first, const std::string& strUser,
@@ -83,14 +91,20 @@ bool CProgramUnderTest::StartBeside(CProgramUnderTest& first, const std::string&
   return LogOn(strUser, strPassword, strError);
 }
 
+bool CProgramUnderTest::Launch(const std::string& strArguments, std::string& strError) {
+  const std::string strCommandLine = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
+                                     " -port:" + std::to_string(m_pOperator->UdpPort()) + strArguments +
+                                     m_strSwitches;
+  if (m_process.Start(ProgramPath(), kDesktop, strCommandLine)) return true;
+  strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
+  return false;
+}
+
 bool CProgramUnderTest::LogOn(const std::string& strUser, const std::string& strPassword, std::string& strError) {
-  const std::string strArguments = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
-                                   " -port:" + std::to_string(m_pOperator->UdpPort()) + " -Username:" + strUser +
-                                   " -Password:" + strPassword + m_strSwitches;
-  if (!m_process.Start(ProgramPath(), kDesktop, strArguments)) {
-    strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
-    return false;
-  }
+  return Launch(" -Username:" + strUser + " -Password:" + strPassword, strError) && WaitForLogOn(strUser, strError);
+}
+
+bool CProgramUnderTest::WaitForLogOn(const std::string& strUser, std::string& strError) {
   if (!m_pOperator->WaitForLog({"logon " + strUser + " result 1"})) {
     strError = "the operator logged no logon of " + strUser;
     return false;

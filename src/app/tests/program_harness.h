@@ -61,6 +61,13 @@ class CProgramUnderTest {
   // before the program starts (how it answers the logon, ...).
   bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
              const std::vector<std::string>& operatorSetup = {});
+  // Starts the operator, then the program without a user or password on
+  // its command line, as at a first start: the test logs on through the
+  // program's own windows and then waits for it with WaitForLogOn.
+  bool StartWithoutAccount(std::string& strError);
+  // True once the operator has logged the user on and the window's title
+  // names the user.
+  bool WaitForLogOn(const std::string& strUser, std::string& strError);
   // Switches the next start adds to its command line ("-editskin", ...).
   void AddSwitches(const std::string& strSwitches) { m_strSwitches += " " + strSwitches; }
   // Starts a second program logged on as the user to the operator of the
@@ -101,6 +108,12 @@ class CProgramUnderTest {
   void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);
 
  private:
+  // The virtual desktop, the operator with its set-up, and the test
+  // client's permission.
+  bool StartOperator(std::string& strError, const std::vector<std::string>& operatorSetup);
+  // Starts phonaro.exe against the operator with the arguments after the
+  // server's.
+  bool Launch(const std::string& strArguments, std::string& strError);
   // Starts phonaro.exe against the operator and waits for the logon.
   bool LogOn(const std::string& strUser, const std::string& strPassword, std::string& strError);
 

@@ -61,6 +61,22 @@ TEST_F(ActiveCallListWindow, CtrlTogglesAndShiftDoesNothing) {
   EXPECT_EQ(4, m_list.GetCallId(m_list.GetFirstSelected()));
 }
 
+// Pixels of the first row's picture box (x 10 to 60, 25 above and below
+// the row's middle) that the test accepts.
+template <class TAccept>
+int PictureBoxPixels(HWND hList, TAccept accept) {
+  RedrawWindow(hList, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC hDC = GetDC(hList);
+  int nCount = 0;
+  for (int y = 7; y < 57; ++y)
+    for (int x = 10; x < 60; ++x) nCount += accept(GetPixel(hDC, x, y)) ? 1 : 0;
+  ReleaseDC(hList, hDC);
+  return nCount;
+}
+
+bool IsDark(COLORREF colour) { return GetRValue(colour) < 100 && GetGValue(colour) < 100 && GetBValue(colour) < 100; }
+bool IsOrange(COLORREF colour) { return GetRValue(colour) > 200 && GetGValue(colour) > 100 && GetBValue(colour) < 60; }
+
 TEST_F(ActiveCallListWindow, TextsHoldAndAScreenshot) {
   CActiveCallListCtrl::TCall* pRow = m_list.AddCall(4);
   m_list.SetTitle(pRow, "Bob Smith (+4930123)");
@@ -76,8 +92,13 @@ TEST_F(ActiveCallListWindow, TextsHoldAndAScreenshot) {
   m_list.SelectRow(pOther, true, true);
   m_list.UpdateWindow();
   pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "active_call_list");
+  // A row without a display picture shows the handset, and the hold mark
+  // while the call waits.
+  EXPECT_GT(PictureBoxPixels(m_list.GetSafeHwnd(), IsOrange), 100);
   m_list.SetHold(pRow, false);
   EXPECT_FALSE(pRow->bOnHold);
+  EXPECT_EQ(0, PictureBoxPixels(m_list.GetSafeHwnd(), IsOrange));
+  EXPECT_GT(PictureBoxPixels(m_list.GetSafeHwnd(), IsDark), 100);
 }
 
 }  // namespace

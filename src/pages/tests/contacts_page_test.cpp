@@ -14,6 +14,7 @@
 #include "records/testing/fixed_zone_clock.h"
 #include "records/testing/memory_file_system.h"
 #include "testkit/uiscript.h"
+#include "ui/gdiimage.h"
 
 namespace {
 
@@ -122,6 +123,21 @@ class ContactsPage : public testing::Test {
       strSlot = m_strChosenSlot.c_str();
       return true;
     };
+    // bob's picture is the history's incoming-call disc.
+    services.fnLoadDisplayPicture = [](const CString& strUser, CGdiImage& picture) {
+      return strUser == "bob" && picture.LoadFromResource(902, "PNG");
+    };
+    services.fnIsChargeInfoEnabled = [this] { return m_bPrices; };
+    services.fnRequestChargeInfo = [this](HWND, UINT, uint32_t& nRequestId, int32_t nKind, const CString& strNumber) {
+      nRequestId = ++m_nLastRequest;
+      m_log.push_back("price " + std::to_string(nKind) + " " + strNumber.Std());
+    };
+    services.fnCancelRequest = [this](uint32_t nRequestId) { m_log.push_back("done " + std::to_string(nRequestId)); };
+    services.fnFormatMoney = [](int64_t nAmount) {
+      CString strAmount;
+      strAmount.Format("EUR %.2f", double(nAmount) / 1e6);
+      return strAmount;
+    };
     m_pPage = std::make_unique<CChildDlgContacts>(TPageServices(), services);
     ASSERT_TRUE(m_pPage->Create(164, &m_frame));
     m_pPage->ShowWindow(SW_SHOW);
@@ -157,6 +173,8 @@ class ContactsPage : public testing::Test {
   bool m_bAnswerYes = true;  // by "destination/type"
   bool m_bLoggedOn = true;
   std::string m_strCardNumber = "+4917";
+  bool m_bPrices = true;
+  uint32_t m_nLastRequest = 0;
 };
 
 TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
@@ -188,6 +206,109 @@ TEST_F(ContactsPage, RowsFollowTheStoresAndSelectionFillsTheDialBox) {
   EXPECT_FALSE(model.FindContactItem("ann", eContactPhone, pAnn));
   m_pPage->RemoveAll();
   EXPECT_FALSE(model.FindGroupItem(3, pGroup));
+}
+
+// The pointer moved onto the point of the list.
+void Hover(HWND hList, int x, int y) {
+  pagestest::PostMouse(hList, WM_MOUSEMOVE, 0, x, y);
+  Pump();
+}
+
+TEST_F(ContactsPage, ANumberUnderThePointerIsPricedOnceForEachKind) {
+  m_pPage->UpdateGroup(3);
+  AddContact("ann", "+4930", uint64_t(1) << 3);
+  m_pPage->UpdateContact(nullptr, "ann", eContactPhone);
+  CContactListModel& model = m_pPage->GetList().Model();
+  CContactListModel::TItem* pAnn = nullptr;
+  ASSERT_TRUE(model.FindContactItem("ann", eContactPhone, pAnn));
+  const HWND hList = m_pPage->GetList().GetSafeHwnd();
+  const TListRect rcAnn = model.GetItemRect(pAnn);
+  model.ExpandItem(pAnn, false, true, true);  // shows the numbers
+  Pump();
+  ASSERT_TRUE(pAnn->bOpen);
+  const TListRect number = pAnn->arcNumberText[0];
+  const TListRect icon = pAnn->arcNumberIcon[0];
+  ASSERT_FALSE(number.IsEmpty());
+  m_log.clear();
+  Hover(hList, number.left + 2, number.top + 3);
+  Hover(hList, number.left + 4, number.top + 3);  // the same number: no second request
+  Hover(hList, icon.left + 2, icon.top + 3);      // its phone-to-phone icon
+  Hover(hList, rcAnn.left + 40, rcAnn.top + 5);   // off the numbers
+  Hover(hList, number.left + 2, number.top + 3);  // back: asked again
+  EXPECT_EQ((std::vector<std::string>{"price 1 +4930", "price 4 +4930", "price 1 +4930"}), Commands());
+
+  // An answer to an older request is dropped; the pending one's gives the
+  // price, and the kernel is told the request is done.
+  auto reply = [](uint32_t nFee, uint32_t nRate) {
+    auto* pReply = new CVoipSignalingMessageV2;
+    pReply->m_ieHeaderV2.nMessageType = 134;
+    pReply->m_ieResultV1.nCode = 1;
+    pReply->SetPresent(CVoipSignalingMessageV2::eResultV1);
+    pReply->m_ieChargeInfoV2.llConnectionFee = nFee;
+    pReply->m_ieChargeInfoV2.llPricePerMinute = nRate;
+    pReply->SetPresent(CVoipSignalingMessageV2::eChargeInfoV2);
+    return reinterpret_cast<LPARAM>(pReply);
+  };
+  m_log.clear();
+  m_pPage->SendMessage(CChildDlgContacts::kChargeInfoReply, WPARAM(m_nLastRequest - 1) << 16, reply(0, 50000));
+  EXPECT_TRUE(m_pPage->GetChargeText().IsEmpty());
+  m_pPage->SendMessage(CChildDlgContacts::kChargeInfoReply, WPARAM(m_nLastRequest) << 16, reply(0, 20000));
+  EXPECT_EQ(0, m_pPage->GetChargeText().Find("EUR 0.02 / ")) << m_pPage->GetChargeText().Std();
+  EXPECT_EQ(std::vector<std::string>{"done " + std::to_string(m_nLastRequest)}, Commands());
+  // Leaving the number forgets its price.
+  Hover(hList, rcAnn.left + 40, rcAnn.top + 5);
+  EXPECT_TRUE(m_pPage->GetChargeText().IsEmpty());
+
+  // With the server's prices switched off nothing is asked.
+  m_bPrices = false;
+  m_log.clear();
+  Hover(hList, number.left + 2, number.top + 3);
+  EXPECT_TRUE(Commands().empty());
+}
+
+// Green pixels in the picture box of an open row (its details block's
+// top left, 48 x 48).
+int PicturePixels(HWND hList, const TListRect& rcRow) {
+  RedrawWindow(hList, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC hDC = GetDC(hList);
+  int nGreen = 0;
+  for (int y = rcRow.top + 18; y < rcRow.top + 18 + 56; ++y)
+    for (int x = rcRow.left + 6; x < rcRow.left + 62; ++x) {
+      const COLORREF colour = GetPixel(hDC, x, y);
+      nGreen += GetGValue(colour) > 120 && GetRValue(colour) < 100 && GetBValue(colour) < 100 ? 1 : 0;
+    }
+  ReleaseDC(hList, hDC);
+  return nGreen;
+}
+
+TEST_F(ContactsPage, AnOpenUserRowShowsTheUsersDisplayPicture) {
+  m_pPage->UpdateGroup(3);
+  for (const char* pszUser : {"bob", "eve"}) {
+    CContact user;
+    user.m_strUserName = pszUser;
+    user.m_eKind = eContactUser;
+    user.m_nGroupId = uint64_t(1) << 3;
+    user.m_astrNumbers[0] = "+4930";
+    user.m_anNumberTypes[0] = 3;
+    m_contacts[pszUser] = user;
+    m_pPage->UpdateContact(nullptr, pszUser, eContactUser);
+  }
+  CContactListModel& model = m_pPage->GetList().Model();
+  const HWND hList = m_pPage->GetList().GetSafeHwnd();
+  for (const char* pszUser : {"bob", "eve"}) {
+    SCOPED_TRACE(pszUser);
+    CContactListModel::TItem* pRow = nullptr;
+    ASSERT_TRUE(model.FindContactItem(pszUser, eContactUser, pRow));
+    model.ExpandItem(pRow, false, true, true);  // the other row closes
+    Pump();
+    ASSERT_TRUE(pRow->bOpen);
+    const int nGreen = PicturePixels(hList, model.GetItemRect(pRow));
+    if (std::string(pszUser) == "bob")
+      EXPECT_GT(nGreen, 300);
+    else
+      EXPECT_EQ(0, nGreen);  // no picture stored
+  }
+  pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contacts_page_picture");
 }
 
 TEST_F(ContactsPage, CallingByKind) {

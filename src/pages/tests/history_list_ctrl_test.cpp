@@ -168,10 +168,38 @@ TEST_F(HistoryListWindow, LinkClicksOpenThroughTheLinkOpenerOnly) {
   EXPECT_EQ(1u, recorder.Links().size());
 }
 
+// Pixels of the first row's icon box that differ from the list's
+// background (taken at the row's left edge).
+int IconPixels(HWND hList) {
+  RedrawWindow(hList, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC hDC = GetDC(hList);
+  const COLORREF background = GetPixel(hDC, 2, 40);
+  int nDrawn = 0;
+  for (int y = 7; y < 27; ++y)
+    for (int x = 5; x < 25; ++x) nDrawn += GetPixel(hDC, x, y) != background ? 1 : 0;
+  ReleaseDC(hList, hDC);
+  return nDrawn;
+}
+
+TEST_F(HistoryListWindow, EachIconThePageUsesIsDrawnAndNoIconLeavesTheBoxEmpty) {
+  AddRows(1);
+  CHistoryListCtrl::TItem* pItem = m_list.GetItemAt(0);
+  const int used[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 18, 19, 21, 22};
+  for (int nIcon : used) {
+    m_list.SetItemIcon(pItem, nIcon);
+    EXPECT_GT(IconPixels(List()), 60) << "icon " << nIcon;
+  }
+  m_list.SetItemIcon(pItem, eHistoryIconNone);
+  EXPECT_EQ(0, IconPixels(List()));
+}
+
 TEST_F(HistoryListWindow, NewestFirstAndAScreenshot) {
   AddRows(4);
   m_list.SetItemTime(m_list.GetItemAt(2), "Yesterday", 1003);  // the same time as row 3
   m_list.SetItemIcon(m_list.GetItemAt(0), eHistoryIconMissed);
+  m_list.SetItemIcon(m_list.GetItemAt(1), eHistoryIconSmsDelivered);
+  m_list.SetItemIcon(m_list.GetItemAt(2), eHistoryIconOutgoing);
+  m_list.SetItemIcon(m_list.GetItemAt(3), eHistoryIconIncoming);
   m_list.SortItems(false, 2);
   std::vector<int32_t> order;
   for (int i = 0; i < m_list.GetItemCount(); ++i) order.push_back(m_list.GetItemAt(i)->nEntryId);

@@ -52,6 +52,7 @@ TAudioApi RealAudioApi() {
   api.mixerSetControlDetails = &::mixerSetControlDetails;
   api.CreateDeviceEnumerator = &CreateRealDeviceEnumerator;
   api.GetWindowsMajorVersion = &RealWindowsMajorVersion;
+  api.pTicks = nullptr;
   return api;
 }
 

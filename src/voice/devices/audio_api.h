@@ -5,6 +5,9 @@
 // to show what the machine cannot (a mixer of many levels, a vanished
 // driver, a wave error, a position counter about to wrap) and puts the
 // table back afterwards. Nothing may be replaced while a device is open.
+// The table also names the clock the engine times its audio by, so a
+// simulated sound card can give the engine its own sample clock; the
+// engine's audio parts read it when they are made.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +15,7 @@
 #include <mmdeviceapi.h>
 #include <mmsystem.h>
 
+#include "base/ticksource.h"
 #include "voice/wave_format.h"
 
 struct TAudioApi {
@@ -55,6 +59,9 @@ struct TAudioApi {
   HRESULT (*CreateDeviceEnumerator)(IMMDeviceEnumerator** ppEnumerator);
   // The major version GetVersionExA reports (0 when it fails).
   DWORD (*GetWindowsMajorVersion)();
+  // The clock of the devices' timing, the position prediction, the
+  // canceller and the jitter buffer (nullptr: the multimedia timer).
+  ITickSource* pTicks;
 };
 
 // The process's table.

@@ -18,7 +18,7 @@ constexpr int kSamplesPer48kBuffer = 960;  // 20 ms at 48000 Hz
 
 }  // namespace
 
-CMicrophone::CMicrophone() {
+CMicrophone::CMicrophone() : m_clock(AudioApi().pTicks) {
   m_hCloseEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   m_hStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }

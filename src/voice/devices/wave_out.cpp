@@ -15,7 +15,9 @@ constexpr int kDeviceRate48k = 48000;
 
 }  // namespace
 
-CWaveOut::CWaveOut() { m_hCalibrationStop = CreateEventA(nullptr, FALSE, FALSE, nullptr); }
+CWaveOut::CWaveOut() : m_clock(AudioApi().pTicks), m_prediction(AudioApi().pTicks) {
+  m_hCalibrationStop = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
 
 CWaveOut::~CWaveOut() {
   Close();

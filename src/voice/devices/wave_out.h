@@ -45,6 +45,8 @@ class CWaveOut {
   // The predicted play position in engine bytes at nTime (0: now).
   bool GetPlayPosition(uint64_t& nPosition, uint64_t nTime);
   bool GetClockRatio(double& fRatio) const { return m_prediction.GetClockRatio(fRatio); }
+  // Engine bytes of play time the device lost standing still.
+  uint64_t GetStalledBytes() const { return m_prediction.GetStalledBytes() / uint64_t(m_nFactor); }
   void SetMute(bool bMute) { m_bMute = bMute; }
   bool IsMuted() const { return m_bMute; }
   uint32_t GetPlayoutDelay() const { return kPlayoutDelayMs; }

@@ -23,6 +23,7 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_reference = TReference{0, 0};
   m_referenceLock.Unlock();
   m_fBytesPer100ns.store(double(nSampleRate) / 5000000.0);
+  m_nStalledBytes = 0;
   m_estimator.ReleaseFilters();
   m_estimator.Init(nSampleRate);
 }
@@ -40,8 +41,15 @@ void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
     reference.nPosition = m_nLastDistinct + (P - m_nLastDistinct) / 2;
     reference.nTime = m_nLastSampleTime + (nNow - m_nLastSampleTime) / 2;
     m_referenceLock.Lock();
+    const TReference previous = m_reference;
     m_reference = reference;
     m_referenceLock.Unlock();
+    if (previous.nPosition != 0 && reference.nTime > previous.nTime) {
+      const double fBytesPer100ns = m_fBytesPer100ns.load();
+      const double fLag =
+          double(previous.nPosition) + double(reference.nTime - previous.nTime) * fBytesPer100ns - double(reference.nPosition);
+      if (fLag > fBytesPer100ns * 50000.0) m_nStalledBytes += uint64_t(fLag) & ~uint64_t(1);
+    }
     m_nLastDistinct = P;
   }
   m_nLastSampleTime = nNow;

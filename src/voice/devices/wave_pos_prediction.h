@@ -46,6 +46,10 @@ class CWavePosPrediction {
   // 0 before two distinct positions were sampled.
   uint64_t PredictPosition(uint64_t nLimitBytes, uint64_t nTime);
   bool GetClockRatio(double& fRatio) const { return m_estimator.GetRatio(fRatio); }
+  // Bytes of play time the device has lost standing still since the reset:
+  // each new reference that falls more than 5 ms behind where the previous
+  // one predicted it adds its lag. A device that drifts never comes near.
+  uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
   uint64_t Now() { return m_clock.GetTime100ns(); }
 
  private:
@@ -63,4 +67,5 @@ class CWavePosPrediction {
   Zel::Os::CLock m_referenceLock;
   TReference m_reference{0, 0};
   std::atomic<double> m_fBytesPer100ns{48000.0 / 5000000.0};
+  std::atomic<uint64_t> m_nStalledBytes{0};
 };

@@ -336,6 +336,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (m_bFirstFrame) {
     m_bNearEndSeen = false;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
+    m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
     m_nFrameCounter = 0;
     m_bFirstFrame = false;
     if (m_bEchoCancellation) m_echo.ResetAdaptiveFilter();
@@ -348,6 +349,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     }
   }
   ++m_nFrameCounter;
+  // A speaker that stood still played nothing for that time: its stream
+  // is that much behind the reader while the echo path is unchanged, so
+  // the reader goes back by the time lost and the canceller keeps its taps.
+  const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes();
+  if (nStalled > m_nStalledSeen) m_nSpeakerPosition -= (nStalled - m_nStalledSeen) & ~1u;
+  m_nStalledSeen = nStalled;  // a new device starts its count again
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10)
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
 

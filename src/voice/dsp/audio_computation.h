@@ -145,6 +145,7 @@ class CAudioComputation : public CResamplingControl {
   bool m_bVadAndAgc = false;
   bool m_bNearEndSeen = false;
   uint32_t m_nSpeakerPosition = 0;
+  uint32_t m_nStalledSeen = 0;  // the speaker's stalled bytes already taken back
   CString m_deviceKey;
   CWaveDump m_recording;
   CWaveDump m_conversation;

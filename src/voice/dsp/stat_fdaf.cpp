@@ -15,6 +15,11 @@ constexpr float kBinPowerFloor = 0.01f;
 constexpr float kErrorRegularisation = 0.01f;
 constexpr float kInitialDistance = 0.1f;
 constexpr float kMaxStep = 0.95f;
+// Bins more than 40 dB below the far end's strongest bin of the block are
+// not adapted: they carry no far-end signal to learn the echo path from,
+// and what the microphone has there (noise, the near end) only pulls the
+// filter away.
+constexpr float kAdaptRange = 1e-4f;
 }  // namespace
 
 bool CStatFdaf::Init(CZelBase* pLog, int nSampleRate, int nFrameLength, int nBlockLength) {
@@ -118,8 +123,11 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
     ippsCopy_32f(m_pTime + L - N, pOut, N);
     return;
   }
+  float fStrongest = 0.0f;
+  for (int k = 0; k < K; ++k) fStrongest = m_pFarPower[k] > fStrongest ? m_pFarPower[k] : fStrongest;
+  const float fAdaptFloor = fStrongest * kAdaptRange > kBinPowerFloor ? fStrongest * kAdaptRange : kBinPowerFloor;
   for (int k = 0; k < K; ++k) {
-    if (m_pFarPower[k] <= kBinPowerFloor) continue;
+    if (m_pFarPower[k] <= fAdaptFloor) continue;
     const TComplex32f a = m_pXf[k], e = m_pEf[k];
     const float fScale = m_pMu[k] / m_pFarPower[k];
     // conj(X) E

@@ -98,4 +98,30 @@ TEST(WavePosPrediction, PredictsFromTheMidpointOfAStepAndNeverBeyondTheWritten) 
   EXPECT_EQ(0u, prediction.PredictPosition(1u << 30, 100));       // before the reference: 0
 }
 
+// A device sampled every 20 ms that stands still for a while loses that
+// play time, which the prediction sums; one that only runs 2 % slow or fast
+// loses none, however long it runs.
+TEST(WavePosPrediction, SumsThePlayTimeADeviceLostStandingStill) {
+  const struct {
+    double fSpeed;
+    int nStallMs;  // 0: none
+    double fExpectedMs;
+  } aCases[] = {{1.0, 0, 0.0}, {0.98, 0, 0.0}, {1.02, 0, 0.0}, {1.0, 40, 40.0}, {1.0, 70, 70.0}, {0.98, 30, 30.0}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.fSpeed << " " << c.nStallMs);
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    double fPosition = 0.0;  // bytes
+    for (int nMs = 0; nMs < 10000; nMs += 20) {
+      const bool bStalled = c.nStallMs > 0 && nMs >= 5000 && nMs < 5000 + c.nStallMs;
+      // The stall starts at 5000 ms and ends on a sample period's boundary.
+      if (!bStalled) fPosition += 20 * 96.0 * c.fSpeed;
+      prediction.TakeSample(uint64_t(nMs + 20) * 10000, uint32_t(fPosition) & ~1u);
+    }
+    // Within a sample period: the references sit at the periods' midpoints.
+    EXPECT_NEAR(c.fExpectedMs * 96.0, double(prediction.GetStalledBytes()), 20 * 96.0);
+  }
+}
+
 }  // namespace

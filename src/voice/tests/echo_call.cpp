@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "testkit/wait.h"
+#include "voice/tests/echo_room_devices.h"
 #include "voice/voice_engine.h"
+#include "voice/voip_transport.h"
 
 namespace VoiceTest {
 
@@ -63,7 +65,8 @@ std::string TEchoOwner::Timeline() {
   return text;
 }
 
-bool CFarEnd::Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech) {
+bool CFarEnd::Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech,
+                    CEchoRoomDevices* pRoom) {
   CVocoderPtr encoder;
   if (!encoder.Init(kEchoCodec, 320, false)) return false;
   m_frames.clear();
@@ -77,6 +80,12 @@ bool CFarEnd::Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vec
   if (m_frames.empty()) return false;
   m_pEngine = &engine;
   m_pLock = &frameLock;
+  m_pRoom = pRoom;
+  if (pRoom) {
+    // The room waits for the first frame.
+    m_nStartSample = pRoom->NowSample();
+    pRoom->HoldAt(m_nStartSample);
+  }
   m_bStop = false;
   m_hThread = CreateThread(nullptr, 0, &CFarEnd::Run, this, 0, nullptr);
   return m_hThread != nullptr;
@@ -88,6 +97,15 @@ void CFarEnd::Stop() {
   WaitForSingleObject(m_hThread, testkit::kDeadlineMs);
   CloseHandle(m_hThread);
   m_hThread = nullptr;
+  if (m_pRoom) m_pRoom->HoldAt(CEchoRoomDevices::kNoHold);
+}
+
+uint32_t CFarEnd::Received() {
+  TJitterStatistics statistics{};
+  m_pLock->Lock();
+  m_pEngine->GetTransport()->GetJitterBuffer().GetStatistics(statistics);
+  m_pLock->Unlock();
+  return statistics.nReceived;
 }
 
 DWORD WINAPI CFarEnd::Run(void* pArg) {
@@ -96,16 +114,29 @@ DWORD WINAPI CFarEnd::Run(void* pArg) {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
   uint16_t nSequence = 0;
+  const uint64_t nFrameSamples = p->m_pRoom ? uint64_t(p->m_pRoom->Rate() / 50) : 0;
   for (size_t i = 0; !p->m_bStop; ++i) {
+    const uint64_t nDue = p->m_nStartSample + nFrameSamples * i;
     for (;;) {
       QueryPerformanceCounter(&now);
-      if (p->m_bStop || double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart) >= 0.02 * double(i)) break;
-      Sleep(2);
+      if (p->m_bStop) break;
+      if (p->m_pRoom ? p->m_pRoom->NowSample() >= nDue
+                     : double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart) >= 0.02 * double(i))
+        break;
+      Sleep(p->m_pRoom ? 1 : 2);
     }
     const std::vector<uint8_t>& frame = p->m_frames[i % p->m_frames.size()];
+    const uint32_t nReceived = p->m_pRoom ? p->Received() : 0;
     p->m_pLock->Lock();
     p->m_pEngine->WriteFrame(frame.data(), int(frame.size()), nSequence++);
     p->m_pLock->Unlock();
+    if (p->m_pRoom) {
+      // The room goes on once the jitter buffer has taken the frame: its
+      // thread counts it under the frame lock when it handles it. A frame
+      // the buffer drops is never counted, so the wait is bounded.
+      testkit::WaitUntil([&] { return p->m_bStop || p->Received() > nReceived; }, 1000);
+      p->m_pRoom->HoldAt(nDue + nFrameSamples);
+    }
   }
   return 0;
 }

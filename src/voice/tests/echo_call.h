@@ -42,19 +42,28 @@ struct TEchoOwner {
   std::string Timeline();
 };
 
+class CEchoRoomDevices;
+
 // Far-end speech into the engine's receive path in real time, one G.711
 // frame every 20 ms under the owner's lock, as a call's channel delivers
-// it; the speech loops.
+// it; the speech loops. Given a room on its paced clock, the frames come
+// every 20 ms of the room's clock instead, and the room holds until each
+// is delivered.
 class CFarEnd {
  public:
   ~CFarEnd() { Stop(); }
-  bool Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech);
+  bool Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech,
+             CEchoRoomDevices* pRoom = nullptr);
   void Stop();
 
  private:
   static DWORD WINAPI Run(void* pArg);
+  // Frames the engine's jitter buffer has handled.
+  uint32_t Received();
   CVoiceEngine* m_pEngine = nullptr;
   CSyncObject* m_pLock = nullptr;
+  CEchoRoomDevices* m_pRoom = nullptr;
+  uint64_t m_nStartSample = 0;
   std::vector<std::vector<uint8_t>> m_frames;
   std::atomic<bool> m_bStop{false};
   HANDLE m_hThread = nullptr;

@@ -70,11 +70,45 @@ void CEchoRoomDevices::Install(TAudioApi& api) {
   api.waveInStart = &InStart;
   api.waveInStop = &InStop;
   api.waveInReset = &InReset;
+  if (m_bPaced) api.pTicks = &m_ticks;
   QueryPerformanceFrequency(&m_frequency);
   QueryPerformanceCounter(&m_start);
+  m_lastStep = m_start;
   m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hThread = CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr);
   SetThreadPriority(m_hThread, THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+void CEchoRoomDevices::UsePacedClock() { m_bPaced = true; }
+
+void CEchoRoomDevices::HoldAt(uint64_t nSample) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_nHoldAt = nSample;
+}
+
+uint64_t CEchoRoomDevices::NowSample() {
+  CLock state(m_state);
+  AdvanceToNow();
+  return m_nNow;
+}
+
+uint32_t CEchoRoomDevices::CTicks::GetTickMs() {
+  return uint32_t(m_room.m_nNowShared.load() * 1000 / uint64_t(m_room.m_nRate));
+}
+
+uint64_t CEchoRoomDevices::TargetSample() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (!m_bPaced)
+    return uint64_t(double(now.QuadPart - m_start.QuadPart) * m_nRate / double(m_frequency.QuadPart));
+  // Real time since the last step, at most 4 ms of it, so a room thread
+  // that slept long does not jump; what is left over stays for the next.
+  const uint64_t nSteps = uint64_t(double(now.QuadPart - m_lastStep.QuadPart) * m_nRate / double(m_frequency.QuadPart));
+  const uint64_t nStep = std::min<uint64_t>(nSteps, uint64_t(m_nRate / 250));
+  m_lastStep.QuadPart = nSteps > nStep ? now.QuadPart
+                                       : m_lastStep.QuadPart + LONGLONG(double(nStep) * double(m_frequency.QuadPart) / m_nRate);
+  return m_nNow + nStep;
 }
 
 void CEchoRoomDevices::SetNearEnd(std::vector<int16_t> samples) {
@@ -123,10 +157,11 @@ void CEchoRoomDevices::Run() {
 }
 
 void CEchoRoomDevices::AdvanceToNow() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  const uint64_t nTo = uint64_t(double(now.QuadPart - m_start.QuadPart) * m_nRate / double(m_frequency.QuadPart));
-  for (; m_nNow < nTo; ++m_nNow) {
+  const uint64_t nTo = TargetSample();
+  for (; m_nNow < nTo; ++m_nNow, m_nNowShared = m_nNow) {
+    // The paced clock waits for the engine to take what the microphone
+    // filled, and for the far end.
+    if (m_bPaced && ((m_bRecording && m_nMicrophoneOut > 0) || m_nNow >= m_nHoldAt)) break;
     float fPlayed = 0.0f;
     bool bStalled = false;
     if (m_bStalls && m_nNow >= m_nStallStart) {
@@ -173,8 +208,12 @@ void CEchoRoomDevices::AdvanceToNow() {
     m_in.nOffset += 2;
     m_in.nBytes += 2;
     header.dwBytesRecorded = m_in.nOffset;
-    if (m_in.nOffset + 2 > header.dwBufferLength) Finish(m_in, kInHandle, WIM_DATA);
+    if (m_in.nOffset + 2 > header.dwBufferLength) {
+      Finish(m_in, kInHandle, WIM_DATA);
+      ++m_nMicrophoneOut;
+    }
   }
+  m_nNowShared = m_nNow;
 }
 
 bool CEchoRoomDevices::PlaySpeakerSample(float& fPlayed) {
@@ -243,7 +282,7 @@ void CEchoRoomDevices::ReturnAll(TDevice& device, HANDLE hDevice, UINT uMsg) {
   {
     CLock state(m_state);
     AdvanceToNow();
-    if (&device == &m_in) m_bRecording = false;
+    if (&device == &m_in) m_bRecording = false, m_nMicrophoneOut = 0;
     while (!device.queue.empty()) Finish(device, hDevice, uMsg);
   }
   Deliver();
@@ -328,6 +367,7 @@ MMRESULT CEchoRoomDevices::Queue(TDevice& device, LPWAVEHDR pHeader) {
   pHeader->dwFlags = (pHeader->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
   pHeader->dwBytesRecorded = 0;
   device.queue.push_back(pHeader);
+  if (&device == &m_in && m_nMicrophoneOut > 0) --m_nMicrophoneOut;
   return MMSYSERR_NOERROR;
 }
 

@@ -13,12 +13,18 @@
 // devices' callbacks, as a driver does. The room keeps one rate (48000 Hz by
 // default, the rate the engine opens both devices at); an open at another
 // rate fails with WAVERR_BADFORMAT.
+//
+// On its paced clock the room's sample clock is the engine's clock too,
+// and it never runs ahead of the engine: a busy machine that starves the
+// engine's threads slows the room down with them instead of starving its
+// devices, so only the drift and the stalls a test sets ever happen.
 #pragma once
 
 #include <windows.h>
 
 #include <mmsystem.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -40,6 +46,20 @@ class CEchoRoomDevices {
   // Puts the room's devices into the table and starts its clock and
   // thread. One room at a time; it must outlive the devices' use.
   void Install(TAudioApi& api);
+  // Before Install: the paced clock. The clock moves on with real time in
+  // steps of at most a few milliseconds, but holds after each microphone
+  // buffer it fills until the engine hands that buffer back, and at the
+  // sample HoldAt names; the table's tick source reads it, so the engine
+  // times its devices by it.
+  void UsePacedClock();
+  // The paced clock stops at this sample until told otherwise (the end of
+  // what a far end has delivered).
+  void HoldAt(uint64_t nSample);
+  static constexpr uint64_t kNoHold = ~uint64_t(0);
+  // The room's clock: the next sample to happen, and in milliseconds.
+  uint64_t NowSample();
+  uint64_t NowMs() { return NowSample() * 1000 / uint64_t(m_nRate); }
+  int Rate() const { return m_nRate; }
   // Near-end speech at the room's rate, heard once from the next sample
   // the clock reaches on.
   void SetNearEnd(std::vector<int16_t> samples);
@@ -79,7 +99,19 @@ class CEchoRoomDevices {
     WAVEHDR* pHeader;
   };
 
+  // The engine's view of the room's clock.
+  class CTicks final : public ITickSource {
+   public:
+    explicit CTicks(CEchoRoomDevices& room) : m_room(room) {}
+    uint32_t GetTickMs() override;
+
+   private:
+    CEchoRoomDevices& m_room;
+  };
+
   static DWORD WINAPI ThreadProc(void* pArg);
+  // The sample the clock may run to now.
+  uint64_t TargetSample();
   void Run();
   // Runs the room's clock to now: plays, echoes and records every sample
   // up to it; finished buffers become events for the thread to deliver.
@@ -139,6 +171,12 @@ class CEchoRoomDevices {
   LARGE_INTEGER m_start{};
   LARGE_INTEGER m_frequency{};
   uint64_t m_nNow = 0;
+  std::atomic<uint64_t> m_nNowShared{0};  // m_nNow, for readers outside m_state
+  bool m_bPaced = false;
+  CTicks m_ticks{*this};
+  LARGE_INTEGER m_lastStep{};       // the paced clock: real time of its last step
+  uint64_t m_nHoldAt = kNoHold;
+  int m_nMicrophoneOut = 0;  // filled microphone buffers the engine has not handed back
   std::vector<float> m_played;  // a ring of what the speaker played, by sample
   TDevice m_out;
   TDevice m_in;

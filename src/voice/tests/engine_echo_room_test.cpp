@@ -4,7 +4,10 @@
 // microphone hears the speaker 30 ms late through a short room response,
 // on one exact sample clock. The engine runs on it as on any device, with
 // its own frame paths, position tracking, drift control and canceller;
-// what it sends is decoded and measured.
+// what it sends is decoded and measured. The room runs on its paced clock,
+// which is the engine's clock too and waits for the engine and the far
+// end, so a busy machine slows the call down instead of starving it: the
+// times below are the room's, not the machine's.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "afx/afxmt.h"
+#include "testkit/wait.h"
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/echo_call.h"
 #include "voice/tests/echo_room_devices.h"
@@ -34,13 +38,19 @@ std::vector<int16_t> NearEndSpeech(int nSeconds) {
   return ToPcm(SpeechLike(kRoomRate, kRoomRate * nSeconds, 0.2, 7));
 }
 
+// Lets nMs of the room's clock pass.
+void RunRoom(CEchoRoomDevices& room, uint64_t nMs) {
+  const uint64_t nUntil = room.NowMs() + nMs;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return room.NowMs() >= nUntil; })) << "the room's clock stood still";
+}
+
 // Lets a phase run, then gives the level the engine sent over its last
 // 150 frames (3 s).
-double RunPhase(TEchoOwner& owner, CSyncObject& frameLock, int nPhase, DWORD nMs) {
+double RunPhase(CEchoRoomDevices& room, TEchoOwner& owner, CSyncObject& frameLock, int nPhase, uint64_t nMs) {
   frameLock.Lock();
   owner.nPhase = nPhase;
   frameLock.Unlock();
-  Sleep(nMs);
+  RunRoom(room, nMs);
   return owner.LevelDb(nPhase, 150);
 }
 
@@ -58,6 +68,7 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
 
   CAudioApiScope scope;
   CEchoRoomDevices room(kRoomRate * 30 / 1000, RoomEcho());
+  room.UsePacedClock();
   room.Install(scope.Api());
   scope.Api().GetWindowsMajorVersion = &Xp;
 
@@ -70,28 +81,20 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   engine.EnableEchoCancellation(false);
   ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
   CFarEnd farEnd;
-  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech));
+  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech, &room));
 
   // Far-end speech only: without the canceller it comes back in full;
-  // with it, once it has adapted, far less. The engine's own threads may
-  // starve on a busy machine and let the speaker run dry; the engine then
-  // clears the filter and takes a new speaker position, and the canceller
-  // adapts again after the drift control's next check. So it is given until
-  // the level of its last 3 s is down by the margin, within a minute.
-  const double fOpenDb = RunPhase(owner, frameLock, 0, 8000);
+  // with it, once it has adapted, far less.
+  const double fOpenDb = RunPhase(room, owner, frameLock, 0, 8000);
   frameLock.Lock();
   engine.EnableEchoCancellation(true);
   frameLock.Unlock();
-  double fCancelledDb = RunPhase(owner, frameLock, 1, 4000);
-  for (int nSecond = 4; nSecond < 60 && fCancelledDb > fOpenDb - kMarginDb; ++nSecond) {
-    Sleep(1000);
-    fCancelledDb = owner.LevelDb(1, 150);
-  }
+  const double fCancelledDb = RunPhase(room, owner, frameLock, 1, 8000);
   // Double talk: the near end speaks over the far end's echo, then alone.
   room.SetNearEnd(NearEndSpeech(12));
-  const double fDoubleTalkDb = RunPhase(owner, frameLock, 2, 6000);
+  const double fDoubleTalkDb = RunPhase(room, owner, frameLock, 2, 6000);
   farEnd.Stop();
-  const double fNearEndDb = RunPhase(owner, frameLock, 3, 4000);
+  const double fNearEndDb = RunPhase(room, owner, frameLock, 3, 4000);
 
   frameLock.Lock();
   engine.Stop();
@@ -108,18 +111,17 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
   // The near end goes through while the far end talks: the canceller does
   // not take it for echo, nor adds much to it.
-  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 6.0);
-  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 6.0);
+  EXPECT_GT(fDoubleTalkDb, fNearEndDb - 3.0);
+  EXPECT_LT(fDoubleTalkDb, fNearEndDb + 3.0);
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 
 // A whole minute on a speaker whose clock runs 2 % slow or fast and that
 // stalls for 20 to 70 ms about three times a second, with the canceller on
-// as users have it: the speaker holds its target and a stall, and comes
-// back to it within seconds of a starved moment, and the microphone sends
-// 50 frames a second. The echo the canceller takes
-// out is printed: through stalls this frequent it does not yet hold its
-// alignment.
+// as users have it: the speaker holds its target and a stall in every
+// second, and the microphone sends 50 frames a second. The echo the
+// canceller takes out is printed: through stalls this frequent it does not
+// yet hold its alignment.
 TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRate) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
@@ -127,6 +129,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     SCOPED_TRACE(fSpeed);
     CAudioApiScope scope;
     CEchoRoomDevices room(kRoomRate * 30 / 1000, RoomEcho());
+    room.UsePacedClock();
     room.Install(scope.Api());
     scope.Api().GetWindowsMajorVersion = &Xp;
     room.SetSpeakerSpeed(fSpeed);
@@ -140,8 +143,8 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     engine.EnableEchoCancellation(false);
     ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
     CFarEnd farEnd;
-    ASSERT_TRUE(farEnd.Start(engine, frameLock, speech));
-    const double fOpenDb = RunPhase(owner, frameLock, 0, 6000);
+    ASSERT_TRUE(farEnd.Start(engine, frameLock, speech, &room));
+    const double fOpenDb = RunPhase(room, owner, frameLock, 0, 6000);
     frameLock.Lock();
     engine.EnableEchoCancellation(true);
     frameLock.Unlock();
@@ -151,9 +154,12 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     std::vector<double> queued;
     std::string engineView;  // the engine's speaker buffer / filtered delay / shrink share
     owner.nPhase = 1;
+    // The frames sent against the room's clock, both read together: the
+    // test's own thread may read them late on a busy machine.
+    const uint64_t nStartMs = room.NowMs();
     const size_t nFramesBefore = owner.Frames();
     for (int nSecond = 0; nSecond < 60; ++nSecond) {
-      Sleep(1000);
+      RunRoom(room, 1000);
       queued.push_back(room.SpeakerQueuedMs());
       TVoiceStatistics statistics{};
       frameLock.Lock();
@@ -163,6 +169,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
                     std::to_string(int(statistics.fShrinkPercentage)) + " ";
     }
     const size_t nFramesSent = owner.Frames() - nFramesBefore;
+    const uint64_t nSentMs = room.NowMs() - nStartMs;
     const double fCancelledDb = owner.LevelDb(1, 500);
     farEnd.Stop();
     frameLock.Lock();
@@ -176,20 +183,12 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
                 fSpeed, fOpenDb, fCancelledDb, nFramesSent, fill.c_str());
     std::printf("[ ROOM     ] the engine's view (speaker ms / filtered delay ms / shrink %%): %s\n", engineView.c_str());
     // Past the first seconds the fill stays about the target (60 ms of
-    // playout delay, a frame and a stall). A machine that starves the
-    // engine's threads for a moment can push a second or two above it; the
-    // control brings it back within seconds, so no three seconds in a row
-    // hold more than 300 ms.
-    std::vector<double> settled(queued.begin() + 10, queued.end());
-    int nRun = 0, nLongestRun = 0;
-    for (double f : settled) {
-      nRun = f > 300.0 ? nRun + 1 : 0;
-      nLongestRun = std::max(nLongestRun, nRun);
-    }
-    EXPECT_LT(nLongestRun, 3) << fill;
+    // playout delay, a frame and a stall) in every second, and never grows.
+    std::vector<double> settled(queued.begin() + 5, queued.end());
+    EXPECT_LE(*std::max_element(settled.begin(), settled.end()), 250.0) << fill;
     std::nth_element(settled.begin(), settled.begin() + long(settled.size() / 2), settled.end());
-    EXPECT_LE(settled[settled.size() / 2], 200.0) << fill;
-    EXPECT_GE(nFramesSent, 2950u);
+    EXPECT_LE(settled[settled.size() / 2], 150.0) << fill;
+    EXPECT_NEAR(double(nFramesSent), double(nSentMs) / 20.0, 5.0);
     RecordProperty(fSpeed < 1.0 ? "echo_reduction_slow_db" : "echo_reduction_fast_db", int(fOpenDb - fCancelledDb));
   }
 }
