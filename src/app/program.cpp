@@ -2,6 +2,7 @@
 
 #include "app/instance_handover.h"
 #include "app/log_tails.h"
+#include "app/owner_dialog.h"
 #include "app/program_account.h"
 #include "app/text_checks.h"
 #include "app/program_pages.h"
@@ -99,16 +100,19 @@ int CProgram::Run(int nShowCmd) {
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);
   services.pShell = m_pShell.get();
   services.pSessions = m_pServices->SessionHost(*m_pKernel);
-  m_pWindow = std::make_unique<CPhonaroDlg>(services);
-  m_pKernelHost->SetWindow(m_pWindow.get());
-  m_pAccount->SetWindow(m_pWindow.get());
-  if (!m_pWindow->CreateMainWindow()) {
+  m_pOwner = std::make_unique<CMainDlg>(std::make_unique<CPhonaroDlg>(services));
+  m_pWindow = m_pOwner->MainWindow();
+  m_pKernelHost->SetWindow(m_pWindow);
+  m_pAccount->SetWindow(m_pWindow);
+  if (!m_pOwner->CreateWindows()) {
     LogLine("The main window could not be created (%lu)", GetLastError());
     Stop();
     if (bCom) CoUninitialize();
     return kExitWindowFailed;
   }
-  m_app.m_pMainWnd = m_pWindow.get();
+  // The main window, not the hidden dialog, is the application's: parentless
+  // dialogs are owned by it and disable it while they are modal.
+  m_app.m_pMainWnd = m_pWindow;
   GetUsageStats().Increment(CUsageStats::Starts);
   CProgramStartup::TidyAfterStart();
 
@@ -158,7 +162,8 @@ void CProgram::Stop() {
   m_app.m_pMainWnd = nullptr;
   if (m_pKernelHost) m_pKernelHost->SetWindow(nullptr);
   if (m_pAccount) m_pAccount->SetWindow(nullptr);
-  m_pWindow.reset();
+  m_pWindow = nullptr;
+  m_pOwner.reset();
   if (m_pApiServer) m_pApiServer->Stop();
   m_pHistory.reset();
   m_pMessages.reset();

@@ -34,6 +34,7 @@ class CSystemSettingsHost;
 class CProgramSystem;
 class CMainWindowKernelHost;
 class CPhonaroDlg;
+class CMainDlg;
 class CProgramPages;
 class CProgramShell;
 class CVoipApiServer;
@@ -97,5 +98,7 @@ class CProgram {
   std::unique_ptr<CProgramShell> m_pShell;
   // The start's machine checks and its splash (program_startup.h).
   CProgramStartup m_startup;
-  std::unique_ptr<CPhonaroDlg> m_pWindow;
+  // The hidden owner dialog; it owns the main window and makes its window.
+  std::unique_ptr<CMainDlg> m_pOwner;
+  CPhonaroDlg* m_pWindow = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_diagnostics.h"
+#include "mainwnd/main_wnd_wan_test.h"
 #include "mainwndres.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
@@ -61,6 +62,7 @@ void CMainExitSteps::SaveAndResetUserSettings() {
 }
 
 void CMainExitSteps::ShutdownEngines(int32_t nReason, const CString& strText) {
+  if (m_window.m_pWanTest) m_window.m_pWanTest->Route().Shutdown();
   if (m_window.m_pKernel) {
     TCodeText reason;
     reason.nCode = nReason;

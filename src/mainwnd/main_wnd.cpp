@@ -15,6 +15,7 @@
 #include "mainwnd/main_wnd_outlook.h"
 #include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_test_call.h"
+#include "mainwnd/main_wnd_wan_test.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
@@ -86,6 +87,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kApiPermissionQuestion, OnApiPermissionQuestion)
   ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
   ON_MESSAGE(MainWindowMessages::kStartLogon, OnStartLogon)
+  ON_MESSAGE(MainWindowMessages::kWanTestFinished, OnWanTestFinished)
   ON_MESSAGE(MainWindowMessages::kMessengerContacts, OnMessengerContacts)
   ON_MESSAGE(MainWindowMessages::kSkypeContacts, OnSkypeContacts)
   ON_MESSAGE(MainWindowMessages::kOutlookContacts, OnOutlookContacts)

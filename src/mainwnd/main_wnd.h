@@ -121,6 +121,8 @@ struct TMainWindowServices {
 
 class CWindowDiagnostics;
 class CWindowTestCallHost;
+class CMainWndWanTest;
+class CWanRoute;
 class IDiagnosticsPort;
 class ITestCallHost;
 
@@ -234,6 +236,9 @@ class CPhonaroDlg : public CSkinDialog {
   // The program as the options' and the wizard's tests see it, with the
   // socket engine (main_wnd_diagnostics.cpp).
   IDiagnosticsPort& Diagnostics();
+  // The WAN quality test and the route calls take (main_wnd_wan_test.cpp).
+  CWanRoute& WanRoute();
+  LRESULT OnWanTestFinished(WPARAM wParam, LPARAM lParam);
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
@@ -396,6 +401,7 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CMainWndApiParts;
   friend class CMainWndImportParts;
   friend class CWindowTestCallHost;
+  friend class CMainWndWanTest;
   friend class CMainWndContactDialogs;
   friend class CWindowPictureViews;
   friend class CMainWndOutlook;
@@ -478,6 +484,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndLanguage> m_pLanguage;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
   std::unique_ptr<CWindowDiagnostics> m_pDiagnostics;
+  std::unique_ptr<CMainWndWanTest> m_pWanTest;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
   // The notices above the taskbar: missed calls, queued messages, errors,

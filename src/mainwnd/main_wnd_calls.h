@@ -156,7 +156,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void EnableDirectCallInput() override {}
   void SendSms(const CString&, const CString&) override {}
   void UpdateBannerForNumber(const CString& strNumber) override;
-  void StartWanTest() override {}
+  void StartWanTest() override;
   void NotifyApiCallStatus(int32_t nCallId, int32_t nCode) override;
   void NotifyApiCallProperty(int32_t nCallId, int32_t nProperty, const CString& strValue) override;
 
@@ -233,7 +233,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool FindNumberOwner(const CString& strNumber, int32_t nCountry, CString& strName, int32_t& nKind,
                        bool& bAmbiguous) override;
   bool FindContactKind(const CString& strName, int32_t& nKind, int32_t& nCountry) override;
-  int32_t TakeBestWanRoute() override { return -1; }
+  int32_t TakeBestWanRoute() override;
 
   // IPowerEventHost
   bool AllowSuspendDuringCall() override;

@@ -26,8 +26,8 @@ class CWindowDiagnostics final : public IDiagnosticsPort {
   CZelAsyncSocket* SocketEngine() override { return m_pSocket.get(); }
   TAudioDeviceNames GetAudioDevices() override;
   void SetAudioDevices(const TAudioDeviceNames& names) override;
-  void StartWanTest() override {}
-  int32_t GetBestWan() override { return -1; }
+  void StartWanTest() override;
+  int32_t GetBestWan() override;
   void LogLine(const CString& strLine) override;
 
  private:

@@ -8,6 +8,7 @@
 #include "mainwnd/connection_view.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/main_wnd_wan_test.h"
 #include "pages/main_window_pages.h"
 
 namespace {
@@ -37,7 +38,7 @@ ITestCallHost::EOtherCall CWindowTestCallHost::GetOtherCall() {
   return eOtherSetup;
 }
 
-void CWindowTestCallHost::StopWanTest() { m_window.KillTimer(kTimerWanTestStart); }
+void CWindowTestCallHost::StopWanTest() { m_window.WanRoute().Stop(); }
 
 int32_t CWindowTestCallHost::StartUserCall(const CString& strUser, HWND hNotify, CString& strError) {
   if (!m_window.m_pCallParts) {

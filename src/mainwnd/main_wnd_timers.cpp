@@ -4,6 +4,7 @@
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
+#include "mainwnd/main_wnd_wan_test.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
@@ -64,6 +65,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
       case eCallWaitingBeep:
         if (m_pCallParts) m_pCallParts->OnCallWaitingTimer();
+        break;
+      case eWanTestStart:
+        WanRoute().OnStartTimer();
         break;
       default:
         break;

@@ -29,6 +29,7 @@ enum ETimer : uint32_t {
   eCallQuality = 38,
   eMostUsedAgain = 39,
   eOnlineContacts = 40,
+  eWanTestStart = 42,
   eCreditLayout = 44,
   eExitLogoff = 100,
   eExitModule = 102,

@@ -241,6 +241,18 @@ bool CContactsHandler::OnCommand(CServerLink& link, const std::string& strVerb, 
     PutElement(message, &E::m_ieUserInfoV2, E::eUserInfoV2, BookEntry(strUser.c_str(), 1, 101));
     message.m_ieApprovalTextV1.strText = "Hello, it is me";
     message.SetPresent(E::eApprovalTextV1);
+  } else if (strVerb == "book-add") {
+    std::string strContact;
+    args >> strUser >> strContact;
+    InitServerMessage(message, MT_CONTACT_INFO);
+    PutElement(message, &E::m_ieUserInfoV2, E::eUserInfoV2, BookEntry(strContact.c_str(), 1, 2));
+    message.m_ieUsernameV1.strText = strContact.c_str();
+    message.SetPresent(E::eUsernameV1);
+    int nSent = 0;
+    for (TClientSession* pSession : link.LoggedOnSessions())
+      if (pSession->strUser == strUser) nSent += link.Send(*pSession, message, true) ? 1 : 0;
+    reply.push_back("ok " + std::to_string(nSent));
+    return true;
   } else {
     return false;
   }

@@ -10,6 +10,7 @@
 //   contact-changed <user> <city>   111 with the contact's new city
 //   asks-approval <user>            107 with a user who asks to be approved
 //                                   (status 101) and a greeting
+//   book-add <user> <contact>       107 with a new contact, to that user alone
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 // The harness brings winsock2.h before windows.h.
 #include "program_harness.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 #include <windows.h>
@@ -61,6 +62,16 @@ constexpr int kSmsSend = 1482;
 constexpr int kContactList = 1407;
 constexpr int kContactSearchBox = 1001;
 constexpr WPARAM kChatCommand = 32953;
+// Tools > Send Contacts, its dialog's recipients, lists and buttons, and
+// the received-contacts wizard's list and Next button.
+constexpr WPARAM kSendContactsCommand = 32930;
+constexpr int kSendRecipients = 1363;
+constexpr int kSendAllContacts = 1098;
+constexpr int kSendChosenContacts = 1365;
+constexpr int kSendAddButton = 1047;
+constexpr int kSendButton = 1099;
+constexpr int kReceivedList = 1098;
+constexpr int kWizardNext = 1047;
 // A chat window's transcript, input and send button.
 constexpr int kChatTranscript = 1020;
 constexpr int kChatInput = 1400;
@@ -708,12 +719,51 @@ TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
 
 }  // namespace
 
+// The texts of a list box's rows.
+std::vector<std::string> ListBoxRows(HWND hList) {
+  DWORD_PTR nCount = 0;
+  SendMessageTimeoutA(hList, LB_GETCOUNT, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nCount);
+  std::vector<std::string> rows;
+  for (int i = 0; i < int(nCount); ++i) {
+    // Asked as wide text: across processes the narrow form may come back
+    // cut at its first character.
+    wchar_t szText[256] = L"";
+    SendMessageTimeoutW(hList, LB_GETTEXT, WPARAM(i), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+    char szNarrow[256] = "";
+    WideCharToMultiByte(CP_ACP, 0, szText, -1, szNarrow, sizeof szNarrow, nullptr, nullptr);
+    rows.push_back(szNarrow);
+  }
+  return rows;
+}
+
+// The row of a list box whose text holds the part; -1 when none does.
+int FindListBoxRow(HWND hList, const std::string& strPart) {
+  const std::vector<std::string> rows = ListBoxRows(hList);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].find(strPart) != std::string::npos) return int(i);
+  return -1;
+}
+
+// Whether the program's contacts, whatever their status, hold the user.
+// The API answers a search repeated at once from its cache, so another
+// search goes before each.
+bool HasContact(CProgramUnderTest& program, const std::string& strUser) {
+  std::string strAnswer;
+  if (!program.WaitForAnswer(program.Send("SEARCH FRIENDS OFFLINE"), strAnswer) ||
+      !program.WaitForAnswer(program.Send("SEARCH FRIENDS ALL"), strAnswer))
+    return false;
+  return (strAnswer + ",").find(" " + strUser + ",") != std::string::npos;
+}
+
 // Two programs logged on as two users who have each other as contacts:
 // bob calls carol, who answers with her green button, and bob hangs up;
 // then bob opens a chat with carol from his contact list and sends her a
 // line, which her program shows in a chat window of its own; both keep
-// the chat in their histories.
-TEST_F(Journey, TwoUsersCallAndChatAndBothKeepTheChat) {
+// the chat in their histories. Last, bob sends carol a contact she has not
+// got with Tools > Send Contacts; her program offers it in the
+// received-contacts wizard, and going on through the wizard adds it to her
+// contacts.
+TEST_F(Journey, TwoUsersCallChatAndPassOnAContact) {
   CSettingsPutBack putBack;
   ASSERT_TRUE(putBack.SetNumber("Privacy", "KeepChatHistory", 1));
   for (const char* pszFile : {"bob", "carol"})
@@ -808,6 +858,56 @@ TEST_F(Journey, TwoUsersCallAndChatAndBothKeepTheChat) {
     EXPECT_TRUE(testkit::WaitUntil([&] { return FileBytes(strFile).find(strLine) != std::string::npos; }))
         << strFile;
   }
+
+  // Dave is in bob's contacts alone.
+  ASSERT_TRUE(bob.Operator().Ok("book-add bob dave"));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return HasContact(bob, "dave"); }))
+      << "dave is not among bob's contacts";
+  EXPECT_FALSE(HasContact(carol, "dave"));
+
+  PostMessageA(bob.Window(), WM_COMMAND, kSendContactsCommand, 0);
+  HWND hSendDlg = testkit::WaitForProcessWindow(bobProcess.Handle(), bobProcess.Id(), "Send contacts to other users",
+                                                testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hSendDlg) << "no Send Contacts dialog";
+  SendMessageTimeoutA(GetDlgItem(hSendDlg, kSendRecipients), WM_SETTEXT, 0, LPARAM("carol"), SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  HWND hAll = GetDlgItem(hSendDlg, kSendAllContacts);
+  const int nDaveRow = FindListBoxRow(hAll, "(dave)");
+  ASSERT_GE(nDaveRow, 0) << "dave is not offered to send: " << testing::PrintToString(ListBoxRows(hAll));
+  SendMessageTimeoutA(hAll, LB_SETSEL, TRUE, LPARAM(nDaveRow), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  PostMessageA(GetDlgItem(hSendDlg, kSendAddButton), BM_CLICK, 0, 0);
+  HWND hSendButton = GetDlgItem(hSendDlg, kSendButton);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    Settle(hSendDlg);
+    return FindListBoxRow(GetDlgItem(hSendDlg, kSendChosenContacts), "(dave)") >= 0 && IsWindowEnabled(hSendButton);
+  })) << "dave cannot be sent";
+  bob.SaveScreenshot("journey-send-contacts", hSendDlg);
+  PostMessageA(hSendButton, BM_CLICK, 0, 0);
+
+  // Carol is offered dave alone: herself and bob, whom she has, are left out.
+  HWND hWizard = testkit::WaitForProcessWindow(carolProcess.Handle(), carolProcess.Id(), "You have received contacts",
+                                               testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWizard) << "no received-contacts wizard at carol's";
+  HWND hReceived = programtest::FindControl(hWizard, kReceivedList);
+  ASSERT_NE(nullptr, hReceived);
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    DWORD_PTR nRows = 0;
+    SendMessageTimeoutA(hReceived, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nRows);
+    return nRows == 1;
+  })) << "the wizard does not offer dave alone";
+  // The sending dialog goes once its contacts went out.
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindowVisible(hSendDlg); }));
+  carol.SaveScreenshot("journey-received-contacts", hWizard);
+
+  // Next shows the request's greeting, and Next again adds dave.
+  HWND hNext = GetDlgItem(hWizard, kWizardNext);
+  PostMessageA(hNext, BM_CLICK, 0, 0);
+  Settle(hWizard);
+  PostMessageA(hNext, BM_CLICK, 0, 0);
+  EXPECT_TRUE(bob.Operator().WaitForLog({"in ", " type=5 ", "UsernameV1", "ApprovalTextV1"})) << "carol did not ask to add dave";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return HasContact(carol, "dave"); }))
+      << "dave is not among carol's contacts";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindowVisible(hWizard); }));
 }
 
 // The options changed by the user hold over a restart: a language chosen

@@ -5,6 +5,7 @@
 // through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -177,11 +178,18 @@ TEST_F(ProgramSpeedDial, ASlotTypedIntoTheDialBoxCallsItsContact) {
 }
 
 TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone) {
+  // The route the last WAN test found best goes with the call.
+  const std::string strMiscKey = programtest::UserSettingsKey("demo", "Misc");
+  const DWORD dwWan = 5;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strMiscKey.c_str(), "CashedBestWanNumber", REG_DWORD,
+                                           &dwWan, sizeof dwWan));
   std::string strRest;
   ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000", &strRest)) << strRest;
   const long nCallId = PlaceCall("+31201234567");
   ASSERT_GE(nCallId, 0);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"in ", "WanSpecifierV2"})) << "the call went without the WAN route";
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strMiscKey.c_str(), "CashedBestWanNumber");
   EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
   // The gateway's stream receives the program's frames.
   ASSERT_TRUE(m_program.Operator().WaitForLog({"media stream", "pstn udp"}));
@@ -266,6 +274,100 @@ TEST_F(ProgramCalls, TheSpeakerPhoneButtonSwitchesTheDevicesDuringACall) {
   m_program.Send("GET CALL " + std::to_string(nCallId) + " STATUS");
   EXPECT_TRUE(m_program.WaitForApiText("CALL " + std::to_string(nCallId) + " STATUS INPROGRESS", nAsked));
   HangUp(nCallId);
+}
+
+// The statuses the program announced unasked for the call, in the order
+// they came, from the nFrom-th line on.
+std::vector<std::string> AnnouncedStatuses(CProgramUnderTest& program, long nCallId, size_t nFrom) {
+  const std::string strPrefix = "CALL " + std::to_string(nCallId) + " STATUS ";
+  std::vector<std::string> statuses;
+  const std::vector<TApiLine> lines = program.ApiLines();
+  for (size_t i = nFrom; i < lines.size(); ++i)
+    if (lines[i].nCommand == 0 && lines[i].strText.rfind(strPrefix, 0) == 0)
+      statuses.push_back(lines[i].strText.substr(strPrefix.size()));
+  return statuses;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string strJoined;
+  for (const std::string& strItem : items) strJoined += (strJoined.empty() ? "" : " ") + strItem;
+  return strJoined;
+}
+
+// A call to a number is routed, rings at the far end, is answered and ends:
+// the program announces each step once, in that order, and answers what
+// the call is and who it goes to.
+TEST_F(ProgramCalls, ANumbersCallIsAnnouncedStepByStepWithItsTypeAndPartner) {
+  ASSERT_TRUE(m_program.Operator().Ok("pstn ring"));
+  const size_t nBefore = m_program.ApiLines().size();
+  std::string strAnswer;
+  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL +31201234567"), strAnswer));
+  const long nCallId = CallIdOf(strAnswer);
+  ASSERT_GE(nCallId, 0) << strAnswer;
+  const std::string strCall = "CALL " + std::to_string(nCallId);
+  EXPECT_EQ(strCall + " STATUS ROUTING", strAnswer);
+  ASSERT_TRUE(WaitForStatus(nCallId, "RINGING"));
+
+  const struct {
+    const char* pszAsk;
+    std::string strExpected;
+  } aQuestions[] = {
+      {" TYPE", " TYPE OUTGOING_PSTN"},
+      {" PARTNER_HANDLE", " PARTNER_HANDLE +31201234567"},
+      {" PARTNER_DISPNAME", " PARTNER_DISPNAME +31201234567"},
+  };
+  for (const auto& question : aQuestions) {
+    SCOPED_TRACE(question.pszAsk);
+    const size_t nAsked = m_program.ApiLines().size();
+    m_program.Send("GET " + strCall + question.pszAsk);
+    TApiLine found;
+    EXPECT_TRUE(m_program.WaitForApi(
+        [&](const TApiLine& line) { return line.strText.rfind(strCall + question.pszAsk + " ", 0) == 0; }, &found,
+        nAsked));
+    EXPECT_EQ(strCall + question.strExpected, found.strText);
+  }
+
+  ASSERT_TRUE(m_program.Operator().Ok("pstn-connect"));
+  EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
+  HangUp(nCallId);
+  EXPECT_EQ("RINGING INPROGRESS FINISHED", Joined(AnnouncedStatuses(m_program, nCallId, nBefore)));
+}
+
+// A call the operator refuses, or ends while it still rings, failed: the
+// program announces the failure and the call's end, once each. The two
+// come in either order: the kernel's notices reach the window as sent
+// messages, and the window's handling of the end talks to the taskbar's
+// icon before it announces, which lets the failure's notice in first.
+TEST_F(ProgramCalls, ACallTheOperatorRefusesIsAnnouncedAsFailed) {
+  const struct {
+    const char* pszName;
+    const char* pszMode;
+    const char* pszEnd;
+    const char* pszBefore;
+  } aCases[] = {
+      {"refused at the start", "pstn busy 17", nullptr, ""},
+      {"ended while ringing", "pstn ring", "pstn-end 17", "RINGING"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    ASSERT_TRUE(m_program.Operator().Ok(c.pszMode));
+    const size_t nBefore = m_program.ApiLines().size();
+    std::string strAnswer;
+    ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("CALL +31201234567"), strAnswer));
+    const long nCallId = CallIdOf(strAnswer);
+    ASSERT_GE(nCallId, 0) << strAnswer;
+    EXPECT_EQ("CALL " + std::to_string(nCallId) + " STATUS ROUTING", strAnswer);
+    if (c.pszEnd) {
+      ASSERT_TRUE(WaitForStatus(nCallId, "RINGING"));
+      ASSERT_TRUE(m_program.Operator().Ok(c.pszEnd));
+    }
+    EXPECT_TRUE(WaitForStatus(nCallId, "FAILED"));
+    EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
+    std::vector<std::string> statuses = AnnouncedStatuses(m_program, nCallId, nBefore);
+    ASSERT_GE(statuses.size(), 2u) << Joined(statuses);
+    std::sort(statuses.end() - 2, statuses.end());
+    EXPECT_EQ(std::string(c.pszBefore) + (*c.pszBefore ? " " : "") + "FAILED FINISHED", Joined(statuses));
+  }
 }
 
 // SMS through the API and from a second start reach the operator, with

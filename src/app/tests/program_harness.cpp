@@ -74,6 +74,16 @@ bool CProgramUnderTest::StartOperator(std::string& strError, const std::vector<s
     return false;
   }
   if (!m_operator.Start(loopoperator::TOperatorOptions(), strError)) return false;
+  // The program takes its web configuration from the operator's web site,
+  // where the WAN quality test stays off: its configuration lookups go to a
+  // name server the test machine cannot reach, and while they wait the
+  // program's other lookups wait behind them.
+  SetEnvironmentVariableA("PHONARO_SITE_URL",
+                          ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
+  if (!m_operator.Ok("config-line WANTESTINGENABLED=0")) {
+    strError = "the operator refused the web configuration";
+    return false;
+  }
   for (const std::string& strCommand : operatorSetup) {
     if (m_operator.Ok(strCommand)) continue;
     strError = "the operator refused " + strCommand;
@@ -95,8 +105,15 @@ bool CProgramUnderTest::Launch(const std::string& strArguments, std::string& str
   const std::string strCommandLine = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
                                      " -port:" + std::to_string(m_pOperator->UdpPort()) + strArguments +
                                      m_strSwitches;
-  if (m_process.Start(ProgramPath(), kDesktop, strCommandLine)) return true;
-  strError = "phonaro.exe did not start, error " + std::to_string(GetLastError());
+  // The program takes the site from the environment it inherits; later
+  // starts of this test do not.
+  const std::string strSite = "http://" + m_pOperator->ServerAddress() + ":" + std::to_string(m_pOperator->HttpPort());
+  if (m_bOperatorWebSite) SetEnvironmentVariableA("PHONARO_SITE_URL", strSite.c_str());
+  const bool bStarted = m_process.Start(ProgramPath(), kDesktop, strCommandLine);
+  const DWORD dwError = GetLastError();
+  if (m_bOperatorWebSite) SetEnvironmentVariableA("PHONARO_SITE_URL", nullptr);
+  if (bStarted) return true;
+  strError = "phonaro.exe did not start, error " + std::to_string(dwError);
   return false;
 }
 
@@ -234,6 +251,10 @@ HWND FindControl(HWND hWnd, int nId) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.hFound;
+}
+
+std::string UserSettingsKey(const std::string& strUser, const char* pszSection) {
+  return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\").Std() + strUser + "\\" + pszSection;
 }
 
 }  // namespace programtest

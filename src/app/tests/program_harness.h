@@ -70,6 +70,9 @@ class CProgramUnderTest {
   bool WaitForLogOn(const std::string& strUser, std::string& strError);
   // Switches the next start adds to its command line ("-editskin", ...).
   void AddSwitches(const std::string& strSwitches) { m_strSwitches += " " + strSwitches; }
+  // The next start sends its web requests (error reports, ...) to the
+  // operator's web site instead of the product's.
+  void UseOperatorWebSite() { m_bOperatorWebSite = true; }
   // Starts a second program logged on as the user to the operator of the
   // program already started, which must outlive this one.
   bool StartBeside(CProgramUnderTest& first, const std::string& strUser, const std::string& strPassword,
@@ -123,12 +126,16 @@ class CProgramUnderTest {
   CChildProcess m_process;
   std::unique_ptr<CApiClientProcess> m_pApi;
   std::string m_strSwitches;
+  bool m_bOperatorWebSite = false;
   unsigned m_nNextCommand = 1;
   HWND m_hWnd = nullptr;
 };
 
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
+
+// The key of a section of a user's settings under HKEY_CURRENT_USER.
+std::string UserSettingsKey(const std::string& strUser, const char* pszSection);
 
 // The control with the id among the window's descendants (the pages of a
 // dialog included); null when there is none.

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "base/identity.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
 #include "version.h"
@@ -28,9 +27,7 @@ constexpr int kProxyUserEdit = 1101;
 constexpr int kProxyPasswordEdit = 1102;
 constexpr int kMostUsedSizeEdit = 1542;
 
-std::string UserKey(const char* pszSection) {
-  return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\demo\\" + pszSection).Std();
-}
+std::string UserKey(const char* pszSection) { return programtest::UserSettingsKey("demo", pszSection); }
 
 std::string ControlText(HWND hControl) {
   char szText[128] = "";

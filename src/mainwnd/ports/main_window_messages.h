@@ -128,6 +128,9 @@ constexpr uint32_t kVerificationOffer = kAppBase + 28;
 // Sender: the main window itself at start (posted), so that the logon
 // dialog opens over the shown window. wParam, lParam: 0.
 constexpr uint32_t kStartLogon = kAppBase + 29;
+// Sender: the WAN quality test's thread (posted), when a test finished with
+// results. wParam: the best WAN's number. lParam: 0.
+constexpr uint32_t kWanTestFinished = kAppBase + 30;
 
 // The numbers no one sends the main window.
 constexpr uint32_t kUnused[] = {kAppBase + 27};
@@ -169,6 +172,7 @@ constexpr TMessage kCatalogue[] = {
     {kDisplayPictureArrived, "DisplayPictureArrived", EPayload::eReceiverFrees},
     {kVerificationOffer, "VerificationOffer", EPayload::eValue},
     {kStartLogon, "StartLogon", EPayload::eValue},
+    {kWanTestFinished, "WanTestFinished", EPayload::eValue},
 };
 
 // The catalogue's entry of a number; null for a number it does not hold.
