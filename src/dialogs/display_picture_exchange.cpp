@@ -40,7 +40,7 @@ CDisplayPictureDownload* CDisplayPictureDownload::Start(const TDisplayPictureSer
   auto* pSession = new CP2PSession(services.pHost, nullptr, 0);
   pSession->AddMessageObserver(OnSessionMessage, pSelf);
   pSession->AddStateObserver(OnSessionState, pSelf);
-  pSession->SetMinimumPeerVersion(CVersionNumber(4, 1, 462, -1));
+  pSession->SetMinimumPeerVersion(MinimumPicturePeerVersion());
   int32_t nId = -1;
   if (!pSession->StartOutbound(kPictureSession, strUserName, "", nId, 0)) {
     delete pSession;

@@ -241,6 +241,11 @@ class CKernel {
   void ReleaseCallId(int32_t nId);
   void ReleaseCall(int32_t nId, int32_t& nGroupId);
   CString GetUserName();
+  // The file of the logged-on user's own display picture of the name, and
+  // where a contact's picture is kept; false when there is no data folder
+  // or the names are not safe file names.
+  bool GetOwnDisplayPicturePath(const CString& strPictureName, CString& strPath);
+  bool GetContactPicturePath(const CString& strUserName, CString& strPath);
   bool GetPeerUserName(int32_t nId, CString& strName);
   bool GetVoicemailGreetingFile(CString& strPath);
   uint8_t GetP2PStatusByte();

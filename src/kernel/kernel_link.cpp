@@ -168,7 +168,7 @@ void CKernel::StartInboundSession(const CVoipSignalingMessageV2& message, bool b
     Log("Session request dropped: no sessions in this client");
     return;
   }
-  if (bWithReference) pSession->SetMinimumPeerVersion(CVersionNumber(4, 1, 462, -1));
+  if (bWithReference) pSession->SetMinimumPeerVersion(MinimumPicturePeerVersion());
   if (!pSession->StartInbound(message, kInboundSessionProbeMs)) delete pSession;
 }
 

@@ -140,14 +140,31 @@ void CKernel::GetLogonMediaInfo(TValues::IELogonMediaInfoV1& info) {
   info.bGatewayRtp = 0;
 }
 
-bool CKernel::GetOwnDisplayPictureSum(uint32_t& nSum) {
-  const CString strPicture = Zel::Kernel::SafeFileNamePart(m_pSettings->GetMyDisplayPicture());
-  const CString strUser = Zel::Kernel::SafeFileNamePart(m_strUserName);
+bool CKernel::GetOwnDisplayPicturePath(const CString& strPictureName, CString& strPath) {
+  const CString strPicture = Zel::Kernel::SafeFileNamePart(strPictureName);
+  CString strUser;
+  {
+    CSingleLock lock(m_pLock, TRUE);
+    strUser = Zel::Kernel::SafeFileNamePart(m_strUserName);
+  }
   const Zel::Calls::TUserFileServices& files = m_services.files;
   CString strFolder;
   if (strPicture.IsEmpty() || strUser.IsEmpty() || !files.fnDataFolder || !files.fnDataFolder(strFolder)) return false;
-  strFolder = Zel::Calls::JoinPath(Zel::Calls::JoinPath(strFolder, "My Display Pictures"), strUser);
-  return Zel::Kernel::GetFileByteSum(*files.pFiles, Zel::Calls::JoinPath(strFolder, strPicture + ".png"), nSum);
+  // The user's own folder holds the folder of pictures, where the picture
+  // dialog stores the chosen one.
+  strFolder = Zel::Calls::JoinPath(Zel::Calls::JoinPath(strFolder, strUser), "My Display Pictures");
+  strPath = Zel::Calls::JoinPath(strFolder, strPicture + ".png");
+  return true;
+}
+
+bool CKernel::GetContactPicturePath(const CString& strUserName, CString& strPath) {
+  strPath = Zel::Kernel::GetDisplayPicturePath(strUserName, m_services.files);
+  return !strPath.IsEmpty();
+}
+
+bool CKernel::GetOwnDisplayPictureSum(uint32_t& nSum) {
+  CString strPath;
+  return GetOwnDisplayPicturePath(m_pSettings->GetMyDisplayPicture(), strPath) && Zel::Kernel::GetFileByteSum(*m_services.files.pFiles, strPath, nSum);
 }
 
 void CKernel::SendLogon(bool bSilent) {

@@ -77,6 +77,7 @@ class CWebConfig {
   void GetOutlookImportSettings(int32_t& nMode, int32_t& nDelay, int32_t& nTimeout);
   bool GetChangeBannerOnCall() { return GetFlag(eCfgChangeBannerOnCall); }
   bool GetAllowCustomCallerId() { return GetFlag(eCfgAllowCustomCallerId); }
+  bool GetDisplayPictures() { return GetFlag(eCfgDisplayPictures); }
   bool GetAllowFreeTrialSms() { return GetFlag(eCfgAllowFreeTrialSms); }
   void GetShowOnlineContacts(bool& bShow, int32_t& nIntervalMs);
   int32_t GetLowBalanceMessageCents() { return GetInt(eCfgLowBalanceMessageCents); }

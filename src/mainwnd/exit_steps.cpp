@@ -36,11 +36,9 @@ void CMainExitSteps::DisableUserInterface() {
   m_window.ShowPage(ePageNone);
 }
 
-// The WAN quality test and the plug-in module are not part of this program
-// yet: their steps have nothing to stop.
+// The WAN quality test is not part of this program yet: its step has
+// nothing to stop. The contacts module's steps are in main_wnd_outlook.cpp.
 void CMainExitSteps::StopWanTest() {}
-void CMainExitSteps::StopModule() {}
-bool CMainExitSteps::UnloadModule(bool) { return true; }
 
 void CMainExitSteps::Logoff(int32_t nReason, const CString& strText) {
   if (!m_window.m_pKernel) return;

@@ -12,6 +12,7 @@
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_diagnostics.h"
 #include "mainwnd/main_wnd_import.h"
+#include "mainwnd/main_wnd_outlook.h"
 #include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_test_call.h"
 #include "mainwnd/main_wnd_wan_test.h"
@@ -73,6 +74,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kCallPartyName, OnCallPartyName)
   ON_MESSAGE(MainWindowMessages::kKernel, OnKernelEvent)
   ON_MESSAGE(MainWindowMessages::kSession, OnSessionEvent)
+  ON_MESSAGE(MainWindowMessages::kDisplayPictureArrived, OnDisplayPictureArrived)
   ON_MESSAGE(MainWindowMessages::kAddContactResult, OnAddContactResult)
   ON_MESSAGE(MainWindowMessages::kCall, OnCallEvent)
   ON_MESSAGE(MainWindowMessages::kChargeInfoAnswer, OnChargeInfoAnswer)
@@ -90,6 +92,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(MainWindowMessages::kSkypeContacts, OnSkypeContacts)
   ON_MESSAGE(MainWindowMessages::kOutlookContacts, OnOutlookContacts)
   ON_MESSAGE(MainWindowMessages::kContactFile, OnContactFileEvent)
+  ON_MESSAGE(MainWindowMessages::kOutlookContactEvent, OnOutlookContactEvent)
   // Commands.
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
@@ -124,6 +127,8 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_RESTORE_CONTACTS, OnRestoreContacts)
   ON_UPDATE_COMMAND_UI(ID_BACKUP_CONTACTS, OnUpdateLoggedOnCommand)
   ON_UPDATE_COMMAND_UI(ID_RESTORE_CONTACTS, OnUpdateLoggedOnCommand)
+  ON_COMMAND(ID_SHOW_OUTLOOK_CONTACTS, OnToggleOutlookContacts)
+  ON_UPDATE_COMMAND_UI(ID_SHOW_OUTLOOK_CONTACTS, OnUpdateToggleOutlookContacts)
   ON_COMMAND(ID_SEARCH_CONTACT, OnSearchContact)
   ON_COMMAND(IDC_SEARCH_BUTTON, OnSearchContact)
   ON_COMMAND(ID_PERSONAL_PROFILE, OnPersonalProfile)

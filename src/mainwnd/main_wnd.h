@@ -47,6 +47,7 @@ class IVerifyWizardPort;
 class IDiagnosticsPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
+class CMainWndOutlook;
 class ICallKernel;
 class CHistoryHandover;
 class CServerMessageRouter;
@@ -246,6 +247,9 @@ class CPhonaroDlg : public CSkinDialog {
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
   void OpenChat(const CString& strUserName, bool bSupport);
+  // Display pictures (main_wnd_display_pictures.cpp): fetches the user's
+  // picture when the user shows somewhere and the stored copy is outdated.
+  void RequestDisplayPicture(const CString& strUserName);
 
   // Languages (main_wnd_language.cpp): every open window shown again in
   // the program-wide set's language; the Select Language menu built from
@@ -295,6 +299,8 @@ class CPhonaroDlg : public CSkinDialog {
   LRESULT OnKernelEvent(WPARAM wParam, LPARAM lParam);
   // The P2P sessions' notices (main_wnd_chats.cpp).
   LRESULT OnSessionEvent(WPARAM wParam, LPARAM lParam);
+  // A contact's display picture has arrived (main_wnd_display_pictures.cpp).
+  LRESULT OnDisplayPictureArrived(WPARAM wParam, LPARAM lParam);
   // The answer to an add-contact request (main_wnd_contact_dialogs.cpp).
   LRESULT OnAddContactResult(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
@@ -316,6 +322,10 @@ class CPhonaroDlg : public CSkinDialog {
   void OnImportMessenger();
   void OnImportSkype();
   void OnImportOutlook();
+  // The mail program's contacts in the list (main_wnd_outlook.cpp).
+  void OnToggleOutlookContacts();
+  void OnUpdateToggleOutlookContacts(CCmdUI* pCmdUI);
+  LRESULT OnOutlookContactEvent(WPARAM wParam, LPARAM lParam);
   // The contact backup and restore (main_wnd_contact_files.cpp).
   LRESULT OnContactFileEvent(WPARAM wParam, LPARAM lParam);
   void OnBackupContacts();
@@ -395,6 +405,8 @@ class CPhonaroDlg : public CSkinDialog {
   friend class CWindowTestCallHost;
   friend class CMainWndWanTest;
   friend class CMainWndContactDialogs;
+  friend class CWindowPictureViews;
+  friend class CMainWndOutlook;
 
   // A click on the missed-call or history notice; true when it was one.
   bool HandleNoticeClick(MSG* pMsg);
@@ -419,6 +431,10 @@ class CPhonaroDlg : public CSkinDialog {
   void DecideLogon();
   void CreateChats();
   void ForwardKernelEventToChats(WPARAM wParam, LPARAM lParam);
+  // The contacts module's part, made when first needed.
+  CMainWndOutlook& Outlook();
+  // A contact's client asks for the own display picture over the session.
+  void AnswerPictureSession(int32_t nSessionId);
   void CreatePopups();
   bool IsStartTabHidden();
   // Makes the pages as views of the window, before its skin is loaded.
@@ -464,6 +480,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndApiParts> m_pApiParts;
   // The import wizards and the readers of other programs' contacts.
   std::unique_ptr<CMainWndImportParts> m_pImportParts;
+  // The mail program's contacts module, once used.
+  std::unique_ptr<CMainWndOutlook> m_pOutlook;
   // The language list and the language editor's owner.
   std::unique_ptr<CMainWndLanguage> m_pLanguage;
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;

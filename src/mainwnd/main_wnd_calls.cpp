@@ -18,9 +18,11 @@
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
 #include "records/call_types.h"
+#include "records/file_system.h"
 #include "records/phone_number.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
+#include "ui/gdiimage.h"
 #include "version.h"
 #include "voice/devices/audio_device_list.h"
 #include "voice/devices/pc_speaker_ringer.h"
@@ -107,6 +109,16 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   dialogs.fnMessageBox = [this](const CString& strText, UINT nIcon) { MessageBox(strText, CString(), nIcon); };
   dialogs.fnProductName = [] { return CString(PHONARO_PRODUCT_NAME); };
   dialogs.nLoggedOffMessage = ::RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);
+  dialogs.ports.pChats = this;
+  // The profile window shows a contact's stored picture.
+  dialogs.fnLoadPicture = [pKernel](const CString& strUserName, CGdiImage& image) {
+    CString strPath;
+    std::string bytes;
+    if (!pKernel || !pKernel->GetContactPicturePath(strUserName, strPath) ||
+        !Zel::Calls::SystemFileSystem().ReadWholeFile(strPath, bytes) || bytes.empty())
+      return false;
+    return image.LoadFromMemory(bytes.data(), int(bytes.size()));
+  };
   if (CMainWndContactDialogs* pParts = window.m_pContactDialogParts.get()) {
     dialogs.ports.pAccount = pParts;
     dialogs.fnAddContactResult = [pParts](WPARAM wParam, LPARAM lParam) { pParts->OnAddContactResult(wParam, lParam); };
@@ -120,6 +132,11 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
 }
 
 CMainWndCallParts::~CMainWndCallParts() = default;
+
+void CMainWndCallParts::OpenChat(const CString& strUserName, bool bSupport) { m_window.OpenChat(strUserName, bSupport); }
+void CMainWndCallParts::RequestDisplayPicture(const CString& strUserName) {
+  m_window.RequestDisplayPicture(strUserName);
+}
 
 void CMainWndCallParts::TakeUserName() { m_account.strUserName = m_window.Settings().m_strUserName; }
 void CMainWndCallParts::GiveUserName() { m_window.Settings().m_strUserName = m_account.strUserName; }
@@ -168,6 +185,14 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       break;
     case eNotifyIncomingRequest:
       if (pMessage) m_incoming.OnIncomingCall(*pMessage);
+      break;
+    case eNotifyContactAdded:
+    case eNotifyPictureChanged:
+      if (const auto* pName = reinterpret_cast<const CString*>(lParam)) m_window.RequestDisplayPicture(*pName);
+      break;
+    case eNotifyPresence:
+      if (const auto* pChange = reinterpret_cast<const TPresenceChange*>(lParam))
+        m_window.RequestDisplayPicture(pChange->strUserName);
       break;
     case eNotifyText:
       if (lParam) {

@@ -34,7 +34,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
                                 public ITonePlatform, public IToneCalls, public ITexts, public IProfile,
                                 public ICallControlWindow, public ICallControlKernel, public IOutgoingCallStarter,
                                 public IApiCallKernel, public IApiCallWindow, public IAccountInfoWindow,
-                                public IIncomingCallHost, public IPowerEventHost {
+                                public IIncomingCallHost, public IPowerEventHost, public IChatPort {
  public:
   // The kernel, the calls' side of it and the history may be none (tests
   // of the window alone): their parts then do nothing.
@@ -90,10 +90,15 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void ResetVerification() override {}
   void ResumeTellAFriend() override;
   void OpenOwnProfileDialog() override;
-  void StopContactsModule() override {}
-  bool StartContactsModule(CString&, uint32_t&) override { return true; }
-  bool IsContactsModuleWanted() override { return false; }
-  void SwitchOffContactsModule() override {}
+  // IChatPort: the contact dialogs' chats and display pictures.
+  void OpenChat(const CString& strUserName, bool bSupport) override;
+  void RequestDisplayPicture(const CString& strUserName) override;
+
+  // The mail program's contacts module (main_wnd_outlook.cpp).
+  void StopContactsModule() override;
+  bool StartContactsModule(CString& strErrorName, uint32_t& nError) override;
+  bool IsContactsModuleWanted() override;
+  void SwitchOffContactsModule() override;
   void BroadcastLoggedOff() override;
   void CountUsage(const char* pszCounter) override;
   int32_t MessageBox(const CString& strText, const CString& strCaption, uint32_t nStyle) override;

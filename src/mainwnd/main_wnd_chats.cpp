@@ -79,6 +79,10 @@ LRESULT CPhonaroDlg::OnSessionEvent(WPARAM wParam, LPARAM lParam) {
     if (m_services.pSettingsHost) m_pChats->History().SetKeepHistory(m_services.pSettingsHost->GetKeepChatHistory());
     if (m_pChats->Windows().OnSessionNotice(nCode, *pNotify)) return 0;
   }
+  if (pNotify->nSessionType == CP2PSession::eTypePictures) {
+    if (nCode == ChatNotice::kOffered) AnswerPictureSession(pNotify->nSessionId);
+    return 0;
+  }
   const bool bContacts = pNotify->nSessionType == CP2PSession::eTypeContacts;
   if (nCode == ChatNotice::kOffered && m_pKernel) {
     // Contacts sessions are taken while the received-contacts wizard is

@@ -245,6 +245,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnClearDialText = [this] { ClearDialText(); };
   contacts.fnStartCall = startCall;
   contacts.fnOpenChat = [this](const CString& strUserName) { OpenChat(strUserName, false); };
+  contacts.fnRequestDisplayPicture = [this](const CString& strUserName) { RequestDisplayPicture(strUserName); };
   contacts.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
   contacts.fnAskYesNo = [ask](const CString& strText) { return ask(strText, MB_YESNO | MB_ICONQUESTION) == IDYES; };
   contacts.fnOwnCountry = [this] { return m_pCallParts ? m_pCallParts->Account().ownProfile.m_nCountry : 0; };

@@ -55,28 +55,3 @@ TSmsPageRecipients SmsPageRecipients(const CString& strNumbers, const CString& s
   page.nValue = nValue;
   return page;
 }
-
-CString FormatChargeInfo(const TChargeInfo& info, const TChargeTexts& texts,
-                         const std::function<CString(int64_t)>& fnMoney) {
-  if (!info.bPresent) return CString();
-  CString strText;
-  if (info.nFee == 0 && info.nRate == 0) {
-    strText = texts.strFree;
-  } else {
-    CString strFee, strRate;
-    if (info.nFee != 0) strFee = fnMoney(info.nFee);
-    if (info.nRate != 0) strRate.Format("%s / %s", fnMoney(info.nRate).GetString(), texts.strMinute.GetString());
-    if (!strFee.IsEmpty() && !strRate.IsEmpty())
-      strText.Format("%s (%s %s)", strRate.GetString(), texts.strConnectionFee.GetString(), strFee.GetString());
-    else if (!strRate.IsEmpty())
-      strText = strRate;
-    else
-      strText.Format("%s %s", strFee.GetString(), texts.strPerCall.GetString());
-  }
-  if (info.bExtended && (info.nExtendedCode == 1 || info.nExtendedCode == 2)) {
-    CString strNote;
-    strNote.Format(" (%s)", (info.nExtendedCode == 1 ? texts.strFreeDaysExpired : texts.strFairUse).GetString());
-    strText += strNote;
-  }
-  return strText;
-}

@@ -1,7 +1,7 @@
 // What the main window decides about SMS before any is sent: which number
 // gets which name (from the lists the SMS page, the desktop API and a
-// second start hand over), the SMS page's recipient text for a choice of
-// contacts, and the call button's charge text from the server's answer.
+// second start hand over) and the SMS page's recipient text for a choice
+// of contacts.
 // Platform-free; the window creates and sends the SMS objects.
 #pragma once
 
@@ -53,23 +53,3 @@ struct TSmsPageRecipients {
 };
 TSmsPageRecipients SmsPageRecipients(const CString& strNumbers, const CString& strNames, int32_t nValue,
                                      char cSeparator);
-
-// The charge information of a reply, in the texts of the call button's
-// tooltip.
-struct TChargeInfo {
-  bool bPresent = false;  // ChargeInfoV2 came
-  int64_t nFee = 0;       // connection fee, 0: none
-  int64_t nRate = 0;      // per minute, 0: none
-  bool bExtended = false;  // ExtendedChargeInfoV1 came
-  int32_t nExtendedCode = 0;
-};
-struct TChargeTexts {
-  CString strFree;            // "This call is FREE!"
-  CString strMinute;          // "Minute"
-  CString strConnectionFee;   // "connection fee:"
-  CString strPerCall;         // "per call"
-  CString strFreeDaysExpired; // the free days' end
-  CString strFairUse;         // the fair-use limit passed
-};
-CString FormatChargeInfo(const TChargeInfo& info, const TChargeTexts& texts,
-                         const std::function<CString(int64_t)>& fnMoney);

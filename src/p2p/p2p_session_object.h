@@ -13,6 +13,11 @@
 #include "p2p/signaling_object.h"
 #include "signalling/message.h"
 
+// The oldest client version that takes picture sessions, asked of the peer
+// on both sides. Every version of this program takes them, so the limit is
+// its first version, 1.00 build 1.
+inline CVersionNumber MinimumPicturePeerVersion() { return CVersionNumber(1, 0, 1, -1); }
+
 class IP2PSessionObject : public CSignalingObject {
  public:
   IP2PSessionObject() : CSignalingObject(eKindSession) {}

@@ -7,10 +7,14 @@
 // The harness brings winsock2.h before windows.h.
 #include "program_harness.h"
 
+#include <shlobj.h>
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "base/identity.h"
 #include "signalling/message_types.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -56,6 +60,63 @@ TEST(ProgramContacts, AUserAskingToBeApprovedIsAskedAboutAndTheAnswerReachesTheS
     EXPECT_TRUE(program.Operator().WaitForLog({"in ", "type=" + std::to_string(c.nSentType) + " ", "UsernameV1"}));
     EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hQuestion); }));
   }
+}
+
+// The program's data folder, "<application data>\<product>".
+std::string DataFolder() {
+  char szAppData[MAX_PATH] = "";
+  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
+  return std::string(szAppData) + "\\" + GetBrandProductName().Std();
+}
+
+std::string ReadFile(const std::string& strPath) {
+  std::ifstream file(strPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Chooses the user's own display picture as the picture dialog does: the
+// name in the user's settings, the file in the user's picture folder.
+bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes) {
+  const std::string strKey = "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + strUser + "\\DisplayPicture";
+  HKEY hKey = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, strKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG nResult = RegSetValueExA(hKey, "MyDisplayPicture", 0, REG_SZ, reinterpret_cast<const BYTE*>(strName.c_str()),
+                                      DWORD(strName.size() + 1));
+  RegCloseKey(hKey);
+  const std::string strFolder = DataFolder() + "\\" + strUser + "\\My Display Pictures";
+  SHCreateDirectoryExA(nullptr, strFolder.c_str(), nullptr);
+  std::ofstream file(strFolder + "\\" + strName + ".png", std::ios::binary | std::ios::trunc);
+  file.write(strBytes.data(), std::streamsize(strBytes.size()));
+  return nResult == ERROR_SUCCESS && file.good();
+}
+
+// Two programs side by side: bob has chosen a picture; when the server
+// tells demo's program that bob's picture changed, demo's program fetches
+// it from bob's program over a session between the two and stores it as
+// bob's picture.
+TEST(ProgramContacts, AContactsAnnouncedPictureIsFetchedFromTheContactsProgram) {
+  std::string strPicture(3000, '\0');
+  uint32_t nSum = 0;
+  for (size_t i = 0; i < strPicture.size(); ++i) {
+    strPicture[i] = char(i * 13 + 5);
+    nSum += uint8_t(strPicture[i]);
+  }
+  ASSERT_TRUE(ChooseOwnPicture("bob", "face", strPicture));
+  const std::string strStored = DataFolder() + "\\Display Pictures\\bob.png";
+  DeleteFileA(strStored.c_str());
+
+  CProgramUnderTest demo;
+  std::string strError;
+  ASSERT_TRUE(demo.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(demo.Operator().WaitForLog({"pushed the book to demo"}));
+  CProgramUnderTest bob;
+  ASSERT_TRUE(bob.StartBeside(demo, "bob", "bob", strError)) << strError;
+
+  ASSERT_TRUE(demo.Operator().Ok("picture bob " + std::to_string(nSum)));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return ReadFile(strStored) == strPicture; }))
+      << "bob's picture did not arrive at demo's program";
 }
 
 }  // namespace

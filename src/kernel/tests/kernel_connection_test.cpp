@@ -7,6 +7,7 @@
 #include "kernel/kernel_random.h"
 #include "kernel/kernel_strings.h"
 #include "kernel/testing/kernel_harness.h"
+#include "records/file_system.h"
 
 namespace {
 
@@ -90,6 +91,24 @@ TEST(KernelConnection, LogonSwitchesChooseStatusAndCodecs) {
   EXPECT_TRUE(logon.m_ieUserstatusV2.bSilent);
   EXPECT_EQ((std::vector<uint32_t>{4, 10, 3, 9}),
             std::vector<uint32_t>(logon.m_ieLogonMediaInfoV1.anCodecs, logon.m_ieLogonMediaInfoV1.anCodecs + 4));
+}
+
+// The own picture lives in the user's folder, under "My Display Pictures",
+// where the picture dialog stores it; the logon announces its byte sum.
+TEST(KernelConnection, LogonAnnouncesTheSumOfTheOwnPictureInTheUsersFolder) {
+  CKernelHarness h;
+  ASSERT_TRUE(h.Init());
+  h.Settings().m_strMyPicture = "me";
+  const CString strPath = Zel::Calls::JoinPath(Zel::Calls::JoinPath(Zel::Calls::JoinPath("data", "alice"), "My Display Pictures"), "me.png");
+  ASSERT_TRUE(h.m_files.EnsureFolder(Zel::Calls::JoinPath(Zel::Calls::JoinPath("data", "alice"), "My Display Pictures")));
+  ASSERT_TRUE(h.m_files.WriteWholeFile(strPath, std::string("\x01\x02\xff", 3)));
+  ASSERT_TRUE(h.LogOn());
+  const CVoipSignalingMessageV2& logon = *h.Transport().LastOfType(MT_LOGON)->pMessage;
+  ASSERT_TRUE(logon.IsPresent(CVoipSignalingMessageV2::eDisplayPictureChecksumV1));
+  EXPECT_EQ(258u, logon.m_ieDisplayPictureChecksumV1.nValue);
+  CString strFound;
+  ASSERT_TRUE(h.m_pKernel->GetOwnDisplayPicturePath("me", strFound));
+  EXPECT_EQ(strPath.Std(), strFound.Std());
 }
 
 TEST(KernelConnection, MethodAndServerChoice) {

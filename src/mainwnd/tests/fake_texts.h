@@ -22,6 +22,7 @@ class CFakeTexts final : public ITexts {
       {451, "You have %d missed calls."},
       {466, "Connection failure, unable to get a valid server address"},
       {772, "Error: %s (%u)"},
+      {808, "Reinstall %s. Error: %s (%u)"},
       {814, "Click this screen to logon"},
       {874, "one attempt left, locked out for %s minutes"},
       {875, "locked out for %s minutes"},

@@ -54,25 +54,4 @@ TEST(SmsSending, SmsPageRecipientLines) {
   EXPECT_EQ(7, whole.nValue);
 }
 
-TEST(SmsSending, ChargeTexts) {
-  const TChargeTexts texts{"FREE", "Minute", "connection fee:", "per call", "expired", "fair use"};
-  const auto money = [](int64_t n) {
-    CString s;
-    s.Format("$%lld", static_cast<long long>(n));
-    return s;
-  };
-  const struct {
-    TChargeInfo info;
-    const char* pszExpected;
-  } cases[] = {
-      {{false, 5, 5, false, 0}, ""},
-      {{true, 0, 0, false, 0}, "FREE"},
-      {{true, 0, 0, true, 1}, "FREE (expired)"},
-      {{true, 0, 3, true, 2}, "$3 / Minute (fair use)"},
-      {{true, 9, 0, true, 7}, "$9 per call"},
-      {{true, 9, 3, false, 0}, "$3 / Minute (connection fee: $9)"},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(c.pszExpected, FormatChargeInfo(c.info, texts, money)) << c.pszExpected;
-}
-
 }  // namespace

@@ -173,11 +173,11 @@ TEST_F(SessionTest, ARefusedSessionEndsOnBothSides) {
   for (CSessionClient* pClient : {&alice, &bob}) EXPECT_FALSE(logged(*pClient, "=unknown")) << pClient->userName;
 }
 
-// A display-picture session needs a peer of version 4.1 build 462 or later.
+// A display-picture session needs a peer of version 1.00 build 1 or later.
 TEST_F(SessionTest, APeerBelowTheMinimumVersionIsRefused) {
-  alice.versionMajor = 4;
-  alice.versionMinor = 1;
-  alice.versionBuild = 461;
+  alice.versionMajor = 1;
+  alice.versionMinor = 0;
+  alice.versionBuild = 0;
   const int32_t nAlice = alice.OpenSession(CP2PSession::eTypePictures, "bob");
   size_t nIndex = 0;
   int32_t nCause = 0, nSide = 0;

@@ -224,7 +224,7 @@ void CSessionClient::OnMessage(int nChannel, const CVoipSignalingMessageV2& mess
       message.m_ieSessionTypeV1.nValue != 1) {
     auto* pSession = new CP2PSession(this, sink.Window(), CNotificationSink::kMessage);
     if (bPictureVersionCheck && message.m_ieSessionTypeV1.nValue == CP2PSession::eTypePictures)
-      pSession->SetMinimumPeerVersion(CVersionNumber(4, 1, 462, -1));
+      pSession->SetMinimumPeerVersion(MinimumPicturePeerVersion());
     if (!pSession->StartInbound(message, 2000)) {
       delete pSession;
       return;
