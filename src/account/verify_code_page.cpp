@@ -394,20 +394,24 @@ void CVerifyWizard2::OnCodeChange() {
   if (m_nMode != eVerifyByCallBack) SetButtons(strCode.IsEmpty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
 }
 
-void CVerifyWizard2::OnResend() {
-  m_nMode = eVerifyBySms;
+void CVerifyWizard2::ClearCodeEntry() {
+  m_strCode.Empty();
+  m_bTimeoutReached = false;
+  m_nSecondsWaited = 0;
   ShowPicture(kPicture, 0);
   ShowPicture(kWarningPicture, 0);
-  m_strCode.Empty();
   SetDlgItemText(kCodeEdit, "");
   ShowItem(kCodeEdit, false);
   SetMainText("");
   m_note.SetWindowText("");
   Sheet()->ShowResendButton(SW_HIDE);
   Sheet()->ShowHelpButton(SW_HIDE);
+}
+
+void CVerifyWizard2::OnResend() {
+  m_nMode = eVerifyBySms;
+  ClearCodeEntry();
   m_request.Reset();
-  m_bTimeoutReached = false;
-  m_nSecondsWaited = 0;
   m_nSendingTicks = 0;
   StartCodeRequest();
 }
@@ -438,18 +442,7 @@ LRESULT CVerifyWizard2::OnWizardBack() {
   data.SetCode(CString());
   m_strCode.Empty();
   StopTimers(ModeTimers());
-  if (IsSmsWay() || m_nMode == eVerifyCodeReceived) {
-    m_bTimeoutReached = false;
-    m_nSecondsWaited = 0;
-    ShowPicture(kPicture, 0);
-    ShowPicture(kWarningPicture, 0);
-    SetDlgItemText(kCodeEdit, "");
-    ShowItem(kCodeEdit, false);
-    SetMainText("");
-    m_note.SetWindowText("");
-    Sheet()->ShowResendButton(SW_HIDE);
-    Sheet()->ShowHelpButton(SW_HIDE);
-  }
+  if (IsSmsWay() || m_nMode == eVerifyCodeReceived) ClearCodeEntry();
   if (m_nMode == eVerifyCodeReceived) data.Set(eVerifyBySms, data.Number(), data.NumberType(), CString());
   return 0;
 }

@@ -40,6 +40,9 @@ class CVerifyWizard2 : public CVerifyPage {
   void StopTimers(unsigned nMask);
   unsigned ModeTimers() const;
   void ShowResendChoice();
+  // Empties the typed code and hides the pictures, texts and buttons that
+  // belong to a code request, as before the first one.
+  void ClearCodeEntry();
   void OnSmsAnswer(const CVoipSignalingMessageV2& reply);
   void OnSmsError(int nResult, int nEndCause);
   void OnCallBackAnswer(CVoipSignalingMessageV2* pReply);
