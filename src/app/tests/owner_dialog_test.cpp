@@ -50,7 +50,6 @@ HWND FindProcessDialog(DWORD dwProcessId, const std::function<bool(HWND)>& fnAcc
 // outside, the hidden dialog hides again and reports that it was shown.
 TEST(OwnerDialog, LeavesTheMainWindowItsTaskbarButtonAndItsModalDialogs) {
   programtest::CProgramUnderTest program;
-  program.UseOperatorWebSite();
   std::string strError;
   ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
   const HWND hMain = program.Window();

@@ -105,14 +105,8 @@ bool CProgramUnderTest::Launch(const std::string& strArguments, std::string& str
   const std::string strCommandLine = "-multistart -nosplash -server:" + m_pOperator->ServerAddress() +
                                      " -port:" + std::to_string(m_pOperator->UdpPort()) + strArguments +
                                      m_strSwitches;
-  // The program takes the site from the environment it inherits; later
-  // starts of this test do not.
-  const std::string strSite = "http://" + m_pOperator->ServerAddress() + ":" + std::to_string(m_pOperator->HttpPort());
-  if (m_bOperatorWebSite) SetEnvironmentVariableA("PHONARO_SITE_URL", strSite.c_str());
-  const bool bStarted = m_process.Start(ProgramPath(), kDesktop, strCommandLine);
+  if (m_process.Start(ProgramPath(), kDesktop, strCommandLine)) return true;
   const DWORD dwError = GetLastError();
-  if (m_bOperatorWebSite) SetEnvironmentVariableA("PHONARO_SITE_URL", nullptr);
-  if (bStarted) return true;
   strError = "phonaro.exe did not start, error " + std::to_string(dwError);
   return false;
 }

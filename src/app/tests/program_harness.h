@@ -58,7 +58,9 @@ class CProgramUnderTest {
   // Starts the operator, then the program logged on as the user; true once
   // the operator has logged the user on and the window's title names the
   // user. The error says which step failed. The operator's commands run
-  // before the program starts (how it answers the logon, ...).
+  // before the program starts (how it answers the logon, ...). Every
+  // program this test starts takes its web requests (configuration, error
+  // reports) to the operator's web site.
   bool Start(const std::string& strUser, const std::string& strPassword, std::string& strError,
              const std::vector<std::string>& operatorSetup = {});
   // Starts the operator, then the program without a user or password on
@@ -70,9 +72,6 @@ class CProgramUnderTest {
   bool WaitForLogOn(const std::string& strUser, std::string& strError);
   // Switches the next start adds to its command line ("-editskin", ...).
   void AddSwitches(const std::string& strSwitches) { m_strSwitches += " " + strSwitches; }
-  // The next start sends its web requests (error reports, ...) to the
-  // operator's web site instead of the product's.
-  void UseOperatorWebSite() { m_bOperatorWebSite = true; }
   // Starts a second program logged on as the user to the operator of the
   // program already started, which must outlive this one.
   bool StartBeside(CProgramUnderTest& first, const std::string& strUser, const std::string& strPassword,
@@ -126,7 +125,6 @@ class CProgramUnderTest {
   CChildProcess m_process;
   std::unique_ptr<CApiClientProcess> m_pApi;
   std::string m_strSwitches;
-  bool m_bOperatorWebSite = false;
   unsigned m_nNextCommand = 1;
   HWND m_hWnd = nullptr;
 };
