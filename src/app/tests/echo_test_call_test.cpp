@@ -1,0 +1,107 @@
+// phonaro.exe logged on to the loopback operator: the user opens Getting
+// Started from the menu, goes on to its test call page and makes the free
+// test call. It reaches the operator's echo user and is connected, and the
+// tone played into the microphone comes back at the speaker; the page's
+// button then ends the call.
+#include <gtest/gtest.h>
+
+// The harness brings winsock2.h before windows.h.
+#include "program_harness.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "journey_audio.h"
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+
+namespace {
+
+using programtest::CProgramUnderTest;
+
+// The window's Getting Started command, the wizard's Next and Skip, and
+// the test call page's button and status text.
+constexpr WPARAM kGettingStartedCommand = 33190;
+constexpr int kWizardNext = 1601;
+constexpr int kWizardSkip = 1685;
+constexpr int kTestCallButton = 1541;
+constexpr int kTestCallStatus = 1683;
+constexpr double kMicHz = 600.0;
+
+std::string Text(HWND hWnd) {
+  char szText[256] = "";
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  return szText;
+}
+
+void Settle(HWND hWnd) {
+  DWORD_PTR nResult = 0;
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
+}
+
+// Clicks the wizard's button once it shows, and waits until the wizard has
+// moved on.
+bool ClickWizardButton(HWND hWizard, int nButton) {
+  HWND hButton = GetDlgItem(hWizard, nButton);
+  if (!testkit::WaitUntil([&] { return hButton && IsWindowVisible(hButton); })) return false;
+  PostMessageA(hWizard, WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED), LPARAM(hButton));
+  Settle(hWizard);
+  return true;
+}
+
+TEST(EchoTestCall, TheWizardsTestCallReachesTheEchoUserAndTheUserHearsHimself) {
+  CProgramUnderTest program;
+  std::string strError;
+  ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(program.AttachApi(strError)) << strError;
+  // The microphone is the bench's feed, which plays a tone; the speaker is
+  // recorded.
+  std::string strAnswer;
+  ASSERT_TRUE(program.WaitForAnswer(program.Send(std::string("SET AUDIO_IN ") + programtest::kMicFromFeed), strAnswer));
+  programtest::CBenchTone micTone;
+  ASSERT_TRUE(micTone.Play(programtest::kMicFeed, kMicHz));
+  programtest::CBenchRecorder speaker;
+  ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
+
+  ASSERT_TRUE(PostMessageA(program.Window(), WM_COMMAND, kGettingStartedCommand, 0));
+  auto& process = program.Process();
+  HWND hWizard = testkit::WaitForProcessWindow(process.Handle(), process.Id(), "Getting Started", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWizard) << "no getting-started wizard";
+  // From the introduction past the account, the bandwidth test and the
+  // audio set-up to the test call.
+  ASSERT_TRUE(ClickWizardButton(hWizard, kWizardNext));
+  HWND hCallButton = programtest::FindControl(hWizard, kTestCallButton);
+  ASSERT_NE(nullptr, hCallButton);
+  for (int nStep = 0; nStep < 3; ++nStep) ASSERT_TRUE(ClickWizardButton(hWizard, kWizardSkip)) << "step " << nStep;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowVisible(hCallButton) != FALSE; })) << "no test call page";
+  HWND hStatus = programtest::FindControl(hWizard, kTestCallStatus);
+  ASSERT_NE(nullptr, hStatus);
+
+  const std::string strIdleButton = Text(hCallButton);
+  ASSERT_TRUE(PostMessageA(hCallButton, BM_CLICK, 0, 0));
+  EXPECT_TRUE(program.Operator().WaitForLog({"echo call demo id"})) << "the echo user was not called";
+  ASSERT_TRUE(testkit::WaitUntil([&] { return Text(hStatus).find("Connected") != std::string::npos; }))
+      << "the test call is not connected: " << Text(hStatus);
+  EXPECT_NE(strIdleButton, Text(hCallButton)) << "the button does not offer to stop the call";
+  program.SaveScreenshot("echo-test-call-connected", hWizard);
+
+  // The user hears himself: the microphone's tone at the speaker.
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const size_t nCount = speaker.Count();
+    return nCount > size_t(programtest::kBenchRate) &&
+           programtest::LastSecondToneShare(speaker.Samples(nCount - programtest::kBenchRate), kMicHz) > 0.5;
+  })) << "the echo is not heard at the speaker";
+  EXPECT_TRUE(program.Operator().WaitForLog({"echo hundredth frame id"}));
+
+  // The button now ends the call; the page is idle again.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(hCallButton) != FALSE; }));
+  ASSERT_TRUE(PostMessageA(hCallButton, BM_CLICK, 0, 0));
+  EXPECT_TRUE(program.Operator().WaitForLog({"echo end id"})) << "the call was not ended at the operator";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Text(hCallButton) == strIdleButton && IsWindowEnabled(hCallButton); }))
+      << "the page does not return to idle: " << Text(hStatus);
+  PostMessageA(hWizard, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hWizard); })) << "the wizard stays open";
+}
+
+}  // namespace
