@@ -128,7 +128,42 @@ void CCallNotifications::OnFreeTrialCallsUsed(int32_t nKind) {
     ShowAccountNotice(kTextFreeTrialCallsUsed, nKind, nullptr);
 }
 
-void CCallNotifications::OnCallEvent(uintptr_t nCode, intptr_t lParam) {
+void CCallNotifications::OnCallEvent(uintptr_t nCode, intptr_t lParam) { Deliver({false, nCode, lParam}); }
+
+void CCallNotifications::OnClick2CallEvent(uintptr_t nCode, intptr_t lParam) { Deliver({true, nCode, lParam}); }
+
+void CCallNotifications::Deliver(const TNotice& notice) {
+  m_waiting.push_back(notice);
+  if (m_bHolding) return;
+  // A notice handled inside a modal window's loop takes the older waiting
+  // ones first, so the order holds there too.
+  while (!m_waiting.empty()) {
+    const TNotice next = m_waiting.front();
+    m_waiting.pop_front();
+    m_bHolding = !MayShowModalWindow(next);
+    if (next.bClick2Call)
+      HandleClick2CallEvent(next.nCode, next.lParam);
+    else
+      HandleCallEvent(next.nCode, next.lParam);
+    m_bHolding = false;
+  }
+}
+
+bool CCallNotifications::MayShowModalWindow(const TNotice& notice) {
+  if (notice.bClick2Call) return notice.nCode == uintptr_t(CClick2Call::eCodeOfferContact);
+  switch (notice.nCode) {
+    case eCallCodeOldPeerText:
+    case eCallCodeOfferToPhonebook:
+    case eCallCodePersonUnknown:
+    case eCallCodeChargeEndNeverConnected:
+    case eCallCodeChargeEndConnected:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CCallNotifications::HandleCallEvent(uintptr_t nCode, intptr_t lParam) {
   const int32_t nCallCode = nCode > uintptr_t(eCallCodeChargeEndConnected) ? -1 : int32_t(nCode);
   CCodedPayload release(nCallCode, lParam, m_pfnDeleteCall);
   const int32_t nId = int32_t(lParam);
@@ -271,7 +306,7 @@ void CCallNotifications::OnCallEvent(uintptr_t nCode, intptr_t lParam) {
   }
 }
 
-void CCallNotifications::OnClick2CallEvent(uintptr_t nCode, intptr_t lParam) {
+void CCallNotifications::HandleClick2CallEvent(uintptr_t nCode, intptr_t lParam) {
   const int32_t nClickCode = nCode > uintptr_t(CClick2Call::eCodeChargeEndConnected) ? -1 : int32_t(nCode);
   CCodedPayload release(nClickCode, lParam, m_pfnDeleteClick2Call);
   const int32_t nId = int32_t(lParam);

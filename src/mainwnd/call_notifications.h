@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "afx/afxmt.h"
@@ -136,6 +137,15 @@ class CCallNotifications {
         m_profile(profile), m_texts(texts), m_pfnDeleteCall(pfnDeleteCall), m_pfnDeleteClick2Call(pfnDeleteClick2Call) {}
 
   // The messages' wParam and lParam; the window procedure returns 0.
+  //
+  // The calls send their notices without waiting for the window, which
+  // can be handed the next notice while it handles one (whenever a step
+  // talks to a window of another thread, such as the taskbar's icon). Such
+  // a notice waits until the one in hand is done, so the steps, the desktop
+  // API's among them, follow the order in which the calls sent the
+  // notices. Only while a notice's handling may show a modal window (a
+  // message box, a dialog) are the next ones handled at once, so that a
+  // call arriving meanwhile still rings.
   void OnCallEvent(uintptr_t nCode, intptr_t lParam);
   void OnClick2CallEvent(uintptr_t nCode, intptr_t lParam);
 
@@ -144,6 +154,15 @@ class CCallNotifications {
   void ClearAddContactFromCall() { m_bAddContactFromCall = false; }
 
  private:
+  struct TNotice {
+    bool bClick2Call;
+    uintptr_t nCode;
+    intptr_t lParam;
+  };
+  void Deliver(const TNotice& notice);
+  static bool MayShowModalWindow(const TNotice& notice);
+  void HandleCallEvent(uintptr_t nCode, intptr_t lParam);
+  void HandleClick2CallEvent(uintptr_t nCode, intptr_t lParam);
   void AddRow(int32_t nId, bool bGroupRow);
   void RemoveRow(int32_t nId);
   void OnLastRowGone();
@@ -170,4 +189,8 @@ class CCallNotifications {
   // the last one goes; -1 when none.
   int32_t m_nPageBeforeCall = -1;
   bool m_bAddContactFromCall = false;
+  // Notices that came while another was handled, oldest first, and
+  // whether one that came now has to wait.
+  std::deque<TNotice> m_waiting;
+  bool m_bHolding = false;
 };

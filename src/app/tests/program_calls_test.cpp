@@ -5,7 +5,6 @@
 // through the API's notifications and the operator's log; calls are ended.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -334,10 +333,9 @@ TEST_F(ProgramCalls, ANumbersCallIsAnnouncedStepByStepWithItsTypeAndPartner) {
 }
 
 // A call the operator refuses, or ends while it still rings, failed: the
-// program announces the failure and the call's end, once each. The two
-// come in either order: the kernel's notices reach the window as sent
-// messages, and the window's handling of the end talks to the taskbar's
-// icon before it announces, which lets the failure's notice in first.
+// program announces the call's end and then its failure, once each, in
+// the order the call reports them (the window takes the failure's notice
+// while it still handles the end, and holds it until the end is told).
 TEST_F(ProgramCalls, ACallTheOperatorRefusesIsAnnouncedAsFailed) {
   const struct {
     const char* pszName;
@@ -363,10 +361,8 @@ TEST_F(ProgramCalls, ACallTheOperatorRefusesIsAnnouncedAsFailed) {
     }
     EXPECT_TRUE(WaitForStatus(nCallId, "FAILED"));
     EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED"));
-    std::vector<std::string> statuses = AnnouncedStatuses(m_program, nCallId, nBefore);
-    ASSERT_GE(statuses.size(), 2u) << Joined(statuses);
-    std::sort(statuses.end() - 2, statuses.end());
-    EXPECT_EQ(std::string(c.pszBefore) + (*c.pszBefore ? " " : "") + "FAILED FINISHED", Joined(statuses));
+    EXPECT_EQ(std::string(c.pszBefore) + (*c.pszBefore ? " " : "") + "FINISHED FAILED",
+              Joined(AnnouncedStatuses(m_program, nCallId, nBefore)));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -49,7 +50,23 @@ intptr_t NewText(const char* psz) {
 
 class CCallWorld final : public ICallWindow, public ICallQueries {
  public:
-  void Add(const std::string& s) { m_lines.push_back(s); }
+  // Records a step; a hook set for the step runs once, as if the window
+  // took the next notice there.
+  void Add(const std::string& s) {
+    m_lines.push_back(s);
+    auto it = m_hooks.find(s);
+    if (it == m_hooks.end()) return;
+    const std::function<void()> fnHook = it->second;
+    m_hooks.erase(it);
+    fnHook();
+  }
+  void OnStep(const std::string& s, std::function<void()> fnHook) { m_hooks[s] = std::move(fnHook); }
+  std::vector<std::string> Lines(const char* pszPrefix1, const char* pszPrefix2) const {
+    std::vector<std::string> lines;
+    for (const std::string& s : m_lines)
+      if (s.rfind(pszPrefix1, 0) == 0 || s.rfind(pszPrefix2, 0) == 0) lines.push_back(s);
+    return lines;
+  }
   bool Has(const std::string& s) const { return std::find(m_lines.begin(), m_lines.end(), s) != m_lines.end(); }
   static std::string S(const CString& str) { return str.GetString(); }
 
@@ -200,6 +217,7 @@ class CCallWorld final : public ICallWindow, public ICallQueries {
   std::set<std::string> m_owned;
   TWebConfigValues m_config;
   bool m_bVoiceMailSms = false;
+  std::map<std::string, std::function<void()>> m_hooks;
 };
 
 class CallNotificationsTest : public ::testing::Test {
@@ -398,6 +416,30 @@ TEST_F(CallNotificationsTest, EveryPayloadIsFreedOnceAndAHistoryCopyIsHandedOn) 
                           "Notice(alice|[491]|10)", "DirectCallInput", "AccountPage(26)", "AccountPage(27)"})
     EXPECT_TRUE(m_world.Has(psz)) << psz;
   EXPECT_STREQ("+31612345678", m_profile.GetString("Click2Call\\alice", "Cli", ""));
+}
+
+// The window can be handed the next notice while it handles one (when a
+// step talks to another thread's window, as the taskbar's icon does). It
+// waits for the one in hand: the end of a call that failed is announced
+// before its failure, as the call sent them. Only a notice that shows a
+// message box lets the next ones in at once, oldest first, so that a call
+// arriving meanwhile rings.
+TEST_F(CallNotificationsTest, ANoticeArrivingDuringAnotherWaitsForItUnlessAMessageBoxShows) {
+  g_nTextsLive = 0;
+  bool bRangDuringTheBox = false;
+  m_world.OnStep("OwnStatusIcon", [&] {
+    Call(eCallCodeOldPeerText, NewText("Update your program"));
+    Call(eCallCodeStartFailed, 4);
+  });
+  m_world.OnStep("Box(Update your program|0)", [&] {
+    Call(eCallCodeLocalRingingStarted, 6);
+    bRangDuringTheBox = m_sound.m_players[eTonePlayerRing].m_bPlaying;
+  });
+  Call(eCallCodeFinal, 4);
+  EXPECT_EQ((std::vector<std::string>{"Api(4,9)", "Box(Update your program|0)", "Api(4,5)", "Api(6,10)"}),
+            m_world.Lines("Api(", "Box("));
+  EXPECT_TRUE(bRangDuringTheBox);
+  EXPECT_EQ(0, g_nTextsLive);
 }
 
 TEST_F(CallNotificationsTest, FreeTrialCallsUsedAsksForTheBonusWhenTheOperatorGivesOne) {
