@@ -215,6 +215,29 @@ bool CContactDialogs::OwnPicturePath(const CString& strName, CString& strPath) {
   return !strPath.IsEmpty();
 }
 
+void CContactDialogs::AddOwnPictureServices(TEditProfileServices& services, CWnd* pParent) {
+  services.fnChooseDisplayPicture = [this, pParent](const CString& strCurrent, CString& strChosen) {
+    return ChooseDisplayPicture(pParent, strCurrent, strChosen);
+  };
+  services.fnIsLoggedOn = [this] { return m_pKernel->IsLoggedOn(); };
+  services.fnOwnPicturePath = [this](const CString& strName, CString& strPath) {
+    return OwnPicturePath(strName, strPath);
+  };
+  services.fnSetOwnPicture = m_services.fnSetOwnPicture;
+  services.fnAnnouncePicture = [this](uint32_t nChecksum) { m_pKernel->SendDisplayPictureChanged(nChecksum); };
+  services.fnFileByteSum = [this](const CString& strPath, uint32_t& nSum) {
+    return Zel::Kernel::GetFileByteSum(*m_services.files.pFiles, strPath, nSum);
+  };
+}
+
+bool CContactDialogs::ChangeOwnPicture(CWnd* pParent) {
+  TEditProfileServices services;
+  services.fnMessageBox = m_services.fnMessageBox;
+  AddOwnPictureServices(services, pParent);
+  CString strName = m_services.fnOwnPictureSetting ? m_services.fnOwnPictureSetting() : CString();
+  return ChooseOwnDisplayPicture(services, strName);
+}
+
 bool CContactDialogs::EditOwnProfile(CWnd* pParent) {
   const CContact own = m_services.fnOwnProfile ? m_services.fnOwnProfile() : CContact();
   const CString strRestricted = LoadResourceString(IDS_CALLERID_RESTRICTED);
@@ -227,19 +250,8 @@ bool CContactDialogs::EditOwnProfile(CWnd* pParent) {
   services.fnSaveProfileEarly = [this](CContact& profile) { return m_pKernel->SendUserInfo(profile); };
   services.fnRunVerifyWizard = m_services.fnRunVerifyWizard;
   services.fnCallerIdSetting = m_services.fnCallerIdSetting;
-  services.fnChooseDisplayPicture = [this, pParent](const CString& strCurrent, CString& strChosen) {
-    return ChooseDisplayPicture(pParent, strCurrent, strChosen);
-  };
-  services.fnIsLoggedOn = [this] { return m_pKernel->IsLoggedOn(); };
-  services.fnOwnPicturePath = [this](const CString& strName, CString& strPath) {
-    return OwnPicturePath(strName, strPath);
-  };
-  services.fnSetOwnPicture = m_services.fnSetOwnPicture;
+  AddOwnPictureServices(services, pParent);
   services.fnOpenVoipInInfo = [] { OpenUrlWithLanguage(GetWwwUrl() + "/incomingnumber"); };
-  services.fnAnnouncePicture = [this](uint32_t nChecksum) { m_pKernel->SendDisplayPictureChanged(nChecksum); };
-  services.fnFileByteSum = [this](const CString& strPath, uint32_t& nSum) {
-    return Zel::Kernel::GetFileByteSum(*m_services.files.pFiles, strPath, nSum);
-  };
 
   CEditProfileDlg dialog(services, pParent);
   TEditProfileData& data = dialog.m_data;

@@ -21,6 +21,7 @@
 #include "mainwnd/ports/main_window_ports.h"
 
 class CKernel;
+struct TEditProfileServices;
 
 struct TContactDialogsServices {
   CKernel* pKernel = nullptr;
@@ -84,6 +85,9 @@ class CContactDialogs {
   // approves, No sends the contact as the store holds it, a logoff ends
   // the question unanswered. The question's result.
   int AskApproval(const CContact& requester);
+  // Lets the user choose the own display picture (ChooseOwnDisplayPicture
+  // with the picture of the settings preselected); true when it changed.
+  bool ChangeOwnPicture(CWnd* pParent);
   // Runs the edit-profile dialog on the own profile; on OK stores the
   // caller ID and sends the profile when it changed. True on OK.
   bool EditOwnProfile(CWnd* pParent);
@@ -100,6 +104,9 @@ class CContactDialogs {
 
   TSearchResultsServices ResultsServices();
   bool OwnPicturePath(const CString& strName, CString& strPath);
+  // What choosing the own picture needs: the picture dialog, the logon
+  // state, the picture folder, the setting, the announcement.
+  void AddOwnPictureServices(TEditProfileServices& services, CWnd* pParent);
   void Message(UINT nString);
 
   TContactDialogsServices m_services;

@@ -317,35 +317,39 @@ void CEditProfileDlg::Verify(int nRow) {
 }
 
 void CEditProfileDlg::ChangeDisplayPicture() {
+  if (ChooseOwnDisplayPicture(m_services, m_data.strMyPicture)) ShowPicture();
+}
+
+bool ChooseOwnDisplayPicture(const TEditProfileServices& services, CString& strName) {
   CString strChosen;
-  if (!m_services.fnChooseDisplayPicture || !m_services.fnChooseDisplayPicture(m_data.strMyPicture, strChosen)) return;
-  auto fnError = [this](const CString& strText) {
-    if (m_services.fnMessageBox) m_services.fnMessageBox(strText, MB_ICONERROR);
+  if (!services.fnChooseDisplayPicture || !services.fnChooseDisplayPicture(strName, strChosen)) return false;
+  auto fnError = [&services](const CString& strText) {
+    if (services.fnMessageBox) services.fnMessageBox(strText, MB_ICONERROR);
   };
-  if (!m_services.fnIsLoggedOn || !m_services.fnIsLoggedOn()) {
+  if (!services.fnIsLoggedOn || !services.fnIsLoggedOn()) {
     fnError(LoadResourceString(IDS_PICTURE_NOT_LOGGED_ON));
-    return;
+    return false;
   }
   CString strPath;
-  if (!m_services.fnOwnPicturePath || !m_services.fnOwnPicturePath(strChosen, strPath)) return;
+  if (!services.fnOwnPicturePath || !services.fnOwnPicturePath(strChosen, strPath)) return false;
   WIN32_FILE_ATTRIBUTE_DATA attributes;
   if (!::GetFileAttributesExA(strPath, GetFileExInfoStandard, &attributes)) {
     fnError(LoadResourceString(IDS_PICTURE_NO_SIZE));
-    return;
+    return false;
   }
   const uint64_t nBytes = (uint64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
   if (!IsOwnPictureSizeAccepted(nBytes)) {
     // A refused picture is neither announced nor shown: the own picture
     // stays the one before.
     fnError(FormatResourceString(IDS_PICTURE_TOO_BIG, int(kMaxOwnPictureBytes / 1024)));
-    return;
+    return false;
   }
-  m_data.strMyPicture = strChosen;
-  if (m_services.fnSetOwnPicture) m_services.fnSetOwnPicture(strChosen);
+  strName = strChosen;
+  if (services.fnSetOwnPicture) services.fnSetOwnPicture(strChosen);
   uint32_t nSum = 0;
-  if (m_services.fnFileByteSum && m_services.fnFileByteSum(strPath, nSum) && m_services.fnAnnouncePicture)
-    m_services.fnAnnouncePicture(nSum);
-  ShowPicture();
+  if (services.fnFileByteSum && services.fnFileByteSum(strPath, nSum) && services.fnAnnouncePicture)
+    services.fnAnnouncePicture(nSum);
+  return true;
 }
 
 void CEditProfileDlg::LoadIcons() {

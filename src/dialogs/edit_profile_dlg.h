@@ -50,6 +50,13 @@ struct TEditProfileServices {
   std::function<void()> fnOpenVoipInInfo;
 };
 
+// Runs the display-picture dialog with strName preselected and makes the
+// chosen picture the own one: refused with a message box while not logged
+// on, when its file's size cannot be read or when it is too big; otherwise
+// stored (strName then names it) and its checksum announced. True when the
+// own picture changed.
+bool ChooseOwnDisplayPicture(const TEditProfileServices& services, CString& strName);
+
 class CEditProfileDlg : public CDialog {
  public:
   static constexpr int kVerified = 12326;

@@ -380,6 +380,8 @@ class CPhonaroDlg : public CSkinDialog {
   void OnSendContacts();
   // The menu items of commands that need a connection: enabled while logged on.
   void OnUpdateLoggedOnCommand(CCmdUI* pCmdUI);
+  // File > Change Display Picture... (main_wnd_display_pictures.cpp).
+  void OnChangeDisplayPicture();
   void OnLogonAsNewUser();
   void OnLogonAsAnotherUser();
   // Runs the logon dialog on the page; after its OK the window keeps the
@@ -513,6 +515,8 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
   bool m_bFreeTrialSms = true;
+  // The display-picture dialog of the command is open.
+  bool m_bChangingDisplayPicture = false;
   // The last call-button press, for dropping a second press within 2000 ms;
   // it starts that far back, so the first press counts however soon it comes.
   DWORD m_dwLastCallButtonTick = GetTickCount() - 2000;

@@ -1,5 +1,6 @@
 #include "mainwnd/main_wnd_calls.h"
 
+#include "base/usersettings.h"
 #include "calls/call.h"
 #include "calls/call_conference.h"
 #include "calls/call_kernel_host.h"
@@ -9,6 +10,7 @@
 #include "calls/server_message_router.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
+#include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_api.h"
@@ -118,6 +120,18 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
         !Zel::Calls::SystemFileSystem().ReadWholeFile(strPath, bytes) || bytes.empty())
       return false;
     return image.LoadFromMemory(bytes.data(), int(bytes.size()));
+  };
+  // The own picture: its folder in the user's data folder, its name in the
+  // user's settings, which the next logon reads again.
+  dialogs.files.fnDataFolder = GetKernelDataFolder;
+  dialogs.fnOwnPictureSetting = [this] {
+    CUserSettings settings(nullptr);
+    return settings.Load(m_window.Settings().m_strUserName) ? settings.GetMyDisplayPicture() : CString();
+  };
+  dialogs.fnSetOwnPicture = [this](const CString& strName) {
+    CUserSettings settings(nullptr);
+    if (settings.Load(m_window.Settings().m_strUserName) && settings.SetMyDisplayPicture(strName)) settings.Save();
+    // The chat windows draw no own picture, so none is told.
   };
   if (CMainWndContactDialogs* pParts = window.m_pContactDialogParts.get()) {
     dialogs.ports.pAccount = pParts;

@@ -1,7 +1,7 @@
 // The main window's side of the display pictures: a contact's picture is
 // fetched when the contact shows somewhere (CDisplayPictures decides), the
 // views show it again when it has arrived, and a contact's client asking
-// for the user's own picture is answered.
+// for the user's own picture is answered; the user chooses the own picture.
 #include "mainwnd/display_picture_fetch.h"
 
 #include "dialogs/contact_dialogs.h"
@@ -106,6 +106,15 @@ LRESULT CPhonaroDlg::OnDisplayPictureArrived(WPARAM wParam, LPARAM lParam) {
   CWindowPictureViews views(*this);
   CDisplayPictures(views).OnArrived(wParam == 1, *name);
   return 0;
+}
+
+// One picture dialog at a time: a second command while it is open does
+// nothing.
+void CPhonaroDlg::OnChangeDisplayPicture() {
+  if (m_bChangingDisplayPicture || !m_pCallParts) return;
+  m_bChangingDisplayPicture = true;
+  m_pCallParts->ContactDialogs().ChangeOwnPicture(this);
+  m_bChangingDisplayPicture = false;
 }
 
 void CPhonaroDlg::AnswerPictureSession(int32_t nSessionId) {

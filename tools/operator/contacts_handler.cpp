@@ -53,10 +53,12 @@ void CContactsHandler::OnMessage(CServerLink& link, TClientSession& session, con
       CheckElements(m_log, message, {E::eUsernameV1, E::eUserInfoV2});
       break;
     case MT_APPROVE_CONTACT:
+      CheckElements(m_log, message, {E::eUsernameV1});
+      return;
     case MT_DISPLAY_PICTURE:
-      CheckElements(m_log, message, {message.m_ieHeaderV2.nMessageType == MT_APPROVE_CONTACT
-                                         ? E::eUsernameV1
-                                         : E::eDisplayPictureChecksumV1});
+      CheckElements(m_log, message, {E::eDisplayPictureChecksumV1});
+      m_log.Add("picture from " + session.strUser + " sum " +
+                std::to_string(message.m_ieDisplayPictureChecksumV1.nValue));
       return;
     case MT_SEARCH_USERS:
       CheckElements(m_log, message, {E::eQueryIdV1});

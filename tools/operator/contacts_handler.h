@@ -3,7 +3,8 @@
 // logon, and the answers to the profile, contact, group, presence, search
 // and charge requests (logged as "price <kind> for <number> from
 // <origin>"), each checked for its elements and answered with the
-// request's QueryIdV1. Commands:
+// request's QueryIdV1. A user's new display picture is logged as
+// "picture from <user> sum <checksum>". Commands:
 //
 //   presence <user> <status>        110 to every logged-on session
 //   picture <user> <checksum>       35 with the contact's display-picture checksum

@@ -58,8 +58,13 @@ void CSessionHandler::OnLogon(CServerLink& link, TClientSession& session, const 
     // An incomplete reply lacks an element its result makes mandatory.
     if (m_strLogonMode != "incomplete") reply.SetPresent(E::eHeartbeatIntervalV1);
   }
+  // A user with a display picture names its checksum.
+  const std::string strPicture =
+      message.IsPresent(E::eDisplayPictureChecksumV1)
+          ? " picture " + std::to_string(message.m_ieDisplayPictureChecksumV1.nValue)
+          : std::string();
   m_log.Add(std::string(bLogon ? "logon " : "register ") + strUser + " result " + std::to_string(nResult) +
-            (message.m_ieUserstatusV2.bSilent ? " silent" : ""));
+            (message.m_ieUserstatusV2.bSilent ? " silent" : "") + strPicture);
   link.Send(session, reply, true);
   if (nResult != 1 || m_strLogonMode == "incomplete") return;
   session.strUser = strUser;

@@ -18,6 +18,7 @@
 #include "signalling/message_types.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
+#include "version.h"
 
 namespace {
 
@@ -74,22 +75,79 @@ std::string ReadFile(const std::string& strPath) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Chooses the user's own display picture as the picture dialog does: the
-// name in the user's settings, the file in the user's picture folder.
-bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes) {
-  const std::string strKey = "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + strUser + "\\DisplayPicture";
+// The user's settings key of the display picture.
+std::string PictureKey(const std::string& strUser) {
+  return "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + strUser + "\\DisplayPicture";
+}
+
+bool SetOwnPictureName(const std::string& strUser, const std::string& strName) {
   HKEY hKey = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, strKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, PictureKey(strUser).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey,
+                      nullptr) != ERROR_SUCCESS)
     return false;
   const LONG nResult = RegSetValueExA(hKey, "MyDisplayPicture", 0, REG_SZ, reinterpret_cast<const BYTE*>(strName.c_str()),
                                       DWORD(strName.size() + 1));
   RegCloseKey(hKey);
-  const std::string strFolder = DataFolder() + "\\" + strUser + "\\My Display Pictures";
+  return nResult == ERROR_SUCCESS;
+}
+
+std::string OwnPictureName(const std::string& strUser) {
+  char szName[MAX_PATH] = "";
+  DWORD dwSize = sizeof szName;
+  if (RegGetValueA(HKEY_CURRENT_USER, PictureKey(strUser).c_str(), "MyDisplayPicture", RRF_RT_REG_SZ, nullptr, szName,
+                   &dwSize) != ERROR_SUCCESS)
+    return std::string();
+  return szName;
+}
+
+std::string OwnPictureFolder(const std::string& strUser) { return DataFolder() + "\\" + strUser + "\\My Display Pictures"; }
+
+// Chooses the user's own display picture as the picture dialog does: the
+// name in the user's settings, the file in the user's picture folder.
+bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes) {
+  const std::string strFolder = OwnPictureFolder(strUser);
   SHCreateDirectoryExA(nullptr, strFolder.c_str(), nullptr);
   std::ofstream file(strFolder + "\\" + strName + ".png", std::ios::binary | std::ios::trunc);
   file.write(strBytes.data(), std::streamsize(strBytes.size()));
-  return nResult == ERROR_SUCCESS && file.good();
+  return SetOwnPictureName(strUser, strName) && file.good();
+}
+
+uint32_t ByteSum(const std::string& strBytes) {
+  uint32_t nSum = 0;
+  for (char c : strBytes) nSum += uint8_t(c);
+  return nSum;
+}
+
+// File > Change Display Picture...: the picture dialog offers the built-in
+// picture, named after the product, and OK makes it the user's own: the
+// setting names it, its file is in the user's picture folder, and the
+// server hears its checksum at once. The next logon announces it again.
+TEST(ProgramContacts, TheOwnPictureChosenFromTheMenuIsStoredAndAnnounced) {
+  constexpr WPARAM kChangeDisplayPicture = 33153;
+  ASSERT_TRUE(SetOwnPictureName("demo", "no such picture"));
+  const std::string strName = PHONARO_PRODUCT_NAME;
+  std::string strBytes;
+  {
+    CProgramUnderTest program;
+    std::string strError;
+    ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
+    ASSERT_TRUE(program.Operator().WaitForLog({"pushed the book to demo"}));
+    ASSERT_TRUE(PostMessageA(program.Window(), WM_COMMAND, kChangeDisplayPicture, 0));
+    const HWND hDialog = testkit::WaitForProcessWindow(program.Process().Handle(), program.Process().Id(),
+                                                       "My Display Picture", testkit::kDeadlineMs);
+    ASSERT_NE(nullptr, hDialog) << "no picture dialog";
+    program.SaveScreenshot("own-picture-dialog", hDialog);
+    ASSERT_TRUE(PostMessageA(hDialog, WM_COMMAND, IDOK, 0));
+    EXPECT_TRUE(testkit::WaitUntil([&] { return OwnPictureName("demo") == strName; })) << OwnPictureName("demo");
+    strBytes = ReadFile(OwnPictureFolder("demo") + "\\" + strName + ".png");
+    ASSERT_FALSE(strBytes.empty());
+    EXPECT_TRUE(program.Operator().WaitForLog({"picture from demo sum " + std::to_string(ByteSum(strBytes))}));
+  }
+  CProgramUnderTest restarted;
+  std::string strError;
+  ASSERT_TRUE(restarted.Start("demo", "demo", strError)) << strError;
+  EXPECT_TRUE(restarted.Operator().WaitForLog({"logon demo result 1", "picture " + std::to_string(ByteSum(strBytes))}));
+  EXPECT_TRUE(SetOwnPictureName("demo", ""));
 }
 
 // Two programs side by side: bob has chosen a picture; when the server
