@@ -77,6 +77,7 @@ void CMainExitSteps::CloseWindows() {
   m_window.RemoveTrayIcon();
   m_window.EndDialog(1);
   PostQuitMessage(0);
+  m_window.DestroyDashboard();
   if (m_window.GetSafeHwnd()) m_window.GetStatusBar().DestroyWindow();
   if (m_window.GetSafeHwnd()) m_window.DestroyWindow();
 }

@@ -20,6 +20,7 @@
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/tray_icon.h"
+#include "pages/dashboard.h"
 #include "voice/devices/mixer_volume.h"
 #include "mainwndres.h"
 #include "version.h"
@@ -147,6 +148,8 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(ID_LOAD_CUSTOM_LANGUAGE, OnLoadCustomLanguage)
   ON_COMMAND(ID_EDIT_LANGUAGE_FILE, OnEditLanguageFile)
   ON_UPDATE_COMMAND_UI(ID_EDIT_LANGUAGE_FILE, OnUpdateEditLanguageFile)
+  ON_COMMAND(ID_DASHBOARD, OnDashboard)
+  ON_UPDATE_COMMAND_UI(ID_DASHBOARD, OnUpdateDashboard)
 END_MESSAGE_MAP()
 
 CPhonaroDlg::CPhonaroDlg(const TMainWindowServices& services, CWnd* pParent)

@@ -55,6 +55,8 @@ class CTaskbarWnd;
 class CTaskbarWndV2;
 class CTrayIcon;
 class CMixerVolume;
+class CDashboard;
+class IDashboardSource;
 struct TDialKey;
 struct TAccountInfo;
 struct TSmsOptions;
@@ -396,6 +398,13 @@ class CPhonaroDlg : public CSkinDialog {
   void OnLoadCustomLanguage();
   void OnEditLanguageFile();
   void OnUpdateEditLanguageFile(CCmdUI* pCmdUI);
+  // View > Dashboard... (main_wnd_dashboard.cpp): checked while its window
+  // is open.
+  void OnDashboard();
+  void OnUpdateDashboard(CCmdUI* pCmdUI);
+  void CreateDashboard();
+  void DestroyDashboard();
+  bool IsDashboardOpen() const;
 
   DECLARE_MESSAGE_MAP()
 
@@ -491,6 +500,8 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndWanTest> m_pWanTest;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
+  std::unique_ptr<IDashboardSource> m_pDashboardSource;
+  std::unique_ptr<CDashboard> m_pDashboard;
   // The notices above the taskbar: missed calls, queued messages, errors,
   // history events, and the logon at another computer.
   std::unique_ptr<CTaskbarWnd> m_pMissedCallsPopup;

@@ -122,6 +122,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   }
 
   m_pContactDialogParts = std::make_unique<CMainWndContactDialogs>(*this);
+  CreateDashboard();
   CreatePages();
 
   // The skin source: the built-in skin unless the skin switches are given.

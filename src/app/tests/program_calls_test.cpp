@@ -39,6 +39,21 @@ constexpr int kHistoryRowHeight = 50;
 constexpr int kVolumeSliderId = 1293;
 constexpr int kActiveCallsVolumeSliderId = 1293;
 
+// View > Dashboard..., the dashboard's command to its expert view, and the
+// expert view's figure of the sound card's rate.
+constexpr WPARAM kDashboardCommand = 32816;
+constexpr WPARAM kDashboardExpertView = 33191;
+constexpr int kDashboardDeviceRate = 1285;
+
+// A window's text, read without waiting on a busy window for ever.
+std::string WindowText(HWND hWnd) {
+  char szText[256] = "";
+  if (hWnd)
+    SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof szText, reinterpret_cast<LPARAM>(szText), SMTO_NORMAL,
+                        testkit::kDeadlineMs, nullptr);
+  return szText;
+}
+
 class ProgramCalls : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +120,17 @@ TEST_F(ProgramCalls, TheEchoUserAnswersAndHearsTheProgram) {
   // The program's media reaches the echo user, which sends it back.
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo first frame"}));
   m_program.SaveScreenshot("program-echo-call");
+  // View > Dashboard... shows the call's figures: its expert view names
+  // the rate the sound card really plays at.
+  ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kDashboardCommand, 0));
+  const HWND hDashboard = testkit::WaitForProcessWindow(m_program.Process().Handle(), m_program.Process().Id(),
+                                                        "Audio delay", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hDashboard) << "no dashboard";
+  ASSERT_TRUE(PostMessageA(hDashboard, WM_COMMAND, kDashboardExpertView, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    return !WindowText(programtest::FindControl(hDashboard, kDashboardDeviceRate)).empty();
+  })) << "the dashboard shows no figures";
+  m_program.SaveScreenshot("program-dashboard", hDashboard);
   // A call shorter than a second keeps no duration: this one lasts longer.
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo hundredth frame"}));
   HangUp(nCallId);
