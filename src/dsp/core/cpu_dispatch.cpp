@@ -135,6 +135,7 @@ int DetectWideVectors() {
   if (regs.eax < kLeafStructuredFeatures) return 0;
   g_pCpuidReader->pfnRead(kLeafFeatures, regs);
   if (!Bit(regs.ecx, 27) || !Bit(regs.ecx, 28)) return 0;  // OSXSAVE, AVX
+  if (!Bit(regs.ecx, 12)) return 0;                         // FMA
   // The system must save the SSE (bit 1) and the upper AVX (bit 2) halves.
   const uint64_t nXcr0 = g_pCpuidReader->pfnReadXcr0 ? g_pCpuidReader->pfnReadXcr0() : 0;
   if ((nXcr0 & 6) != 6) return 0;

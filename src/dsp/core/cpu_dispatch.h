@@ -62,9 +62,10 @@ void ReadProcessorFeatures(ProcessorFeatures& features);
 // instruction sets.
 int DetectProcessorType();
 
-// 1 when the processor has AVX2 (CPUID leaf 7) and the system saves the
-// 256-bit registers (XCR0 bits 1 and 2), else 0. Forms 3 and 4 then run
-// 256-bit bodies in some of their kernels, with the same results.
+// 1 when the processor has AVX2 (CPUID leaf 7) and FMA (leaf 1) and the
+// system saves the 256-bit registers (XCR0 bits 1 and 2), else 0. Forms 3
+// and 4 then run 256-bit bodies with fused multiply-adds in some of their
+// kernels (the FFT's direct path).
 int DetectWideVectors();
 
 // Sets the form from the detected type; 20 when the processor has no CPUID

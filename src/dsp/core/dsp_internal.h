@@ -54,8 +54,9 @@ namespace Zel::Dsp {
 extern int ProcessorVariant;
 
 // 1 when forms 3 and 4 may run their 256-bit bodies (the processor has AVX2
-// and the system saves its registers), chosen with the form; the results
-// are the same either way.
+// and FMA and the system saves its registers), chosen with the form. The
+// FFT's 256-bit direct path fuses its products and sums, so its results
+// differ from the four-lane path's within rounding.
 extern int WideVectors;
 
 namespace Form1 {}

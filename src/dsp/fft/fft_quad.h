@@ -31,8 +31,11 @@ void PermRadix_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
                     const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale);
 
 // The direct path in 256-bit bodies (fft_quad_wide.cpp; only where
-// WideVectors is set), n = 2^m with 5 <= m: the same arithmetic as
-// PermRadix_32fc, in the same order, so the results agree bit for bit.
+// WideVectors is set), n = 2^m with 5 <= m: the transform of
+// PermRadix_32fc in passes of its own (radix 8 where the order allows) with
+// fused multiply-adds in the complex products, so the results agree with
+// its own within rounding. pTw is a table of MakePassTwiddlesWithWide
+// (fft_tables.h).
 // Between stages the vector is held in planar octs: each group of eight
 // consecutive values as its eight real parts, then its eight imaginary
 // parts.

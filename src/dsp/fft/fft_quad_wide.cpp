@@ -1,16 +1,19 @@
 // The direct path of forms 3 and 4 in 256-bit bodies: the first stage four
-// groups at a time, then eight radix-4 butterflies at once on planar octs
-// (eight real parts, then eight imaginary parts). Every lane runs the operations of
-// the four-lane kernels (fft_quad.cpp) in the same order, each rounded to
-// a float, without fused multiply-adds, so both bodies agree bit for bit.
-// Vectors and twiddle records are 16-byte aligned at most: every access is
-// an unaligned one.
+// groups at a time, then radix-4 and radix-8 passes of eight butterflies at
+// once on planar octs (eight real parts, then eight imaginary parts), as
+// few passes as the order allows (WidePlan, fft_tables.h), each reading its
+// factors with one 256-bit load apiece from the path's own twiddle
+// sections. Each complex product is one product and one fused multiply-add
+// a part, so the results agree with the four-lane kernels' (fft_quad.cpp)
+// within rounding, not bit for bit. Vectors are 16-byte aligned at most:
+// every access is an unaligned one.
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
 #include "dsp/fft/fft_quad.h"
+#include "dsp/fft/fft_tables.h"
 
 namespace Zel::Dsp::Fft::Quad {
 
@@ -22,24 +25,20 @@ struct TO {
   __m256 im;
 };
 
-// n = 2^m with m odd.
-inline bool IsOddOrder(size_t n) { return (n & 0xAAAAAAAAu) != 0; }
-
 inline TO LoadO(const Any32f* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}; }
 inline TO Add(TO a, TO b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
 inline TO Sub(TO a, TO b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
 
 inline __m256 Both(__m128 v) { return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1); }
 
-// u * w, or u * conj(w) for the inverse; every product and sum rounded.
+// u * w, or u * conj(w) for the inverse, each part as one product and one
+// fused multiply-add.
 template <bool kInv>
 inline TO Mul(TO u, __m256 wr, __m256 wi) {
   if (kInv) {
-    return {_mm256_add_ps(_mm256_mul_ps(u.re, wr), _mm256_mul_ps(u.im, wi)),
-            _mm256_sub_ps(_mm256_mul_ps(u.im, wr), _mm256_mul_ps(u.re, wi))};
+    return {_mm256_fmadd_ps(u.re, wr, _mm256_mul_ps(u.im, wi)), _mm256_fmsub_ps(u.im, wr, _mm256_mul_ps(u.re, wi))};
   }
-  return {_mm256_sub_ps(_mm256_mul_ps(u.re, wr), _mm256_mul_ps(u.im, wi)),
-          _mm256_add_ps(_mm256_mul_ps(u.im, wr), _mm256_mul_ps(u.re, wi))};
+  return {_mm256_fmsub_ps(u.re, wr, _mm256_mul_ps(u.im, wi)), _mm256_fmadd_ps(u.im, wr, _mm256_mul_ps(u.re, wi))};
 }
 
 // The radix-4 combination of a and the factored b, c, d:
@@ -123,16 +122,17 @@ inline void Radix16Pair(const TO g[4], const Any32f* pRecord, Any32f* pFirst, An
   StoreOctPair(pFirst + 16, pSecond + 16, y2, y3);
 }
 
-// The first stage: groups of 8 (odd m) or 16 (even m) read through the
-// index list, four groups at a time. The four values a load brings belong
-// to groups i, i + n/16, i + n/32, i + 3n/32 (odd m; even m: i + n/32,
-// i + n/64, i + 3n/64), since neighbouring sources lie half, a quarter and
-// three quarters of the vector apart after the permutation.
+// The first stage: groups of 8 or 16 read through the index list, four
+// groups at a time. The four values a load brings belong to groups i,
+// i + n/16, i + n/32, i + 3n/32 (groups of 8; of 16: i + n/32, i + n/64,
+// i + 3n/64), since neighbouring sources lie half, a quarter and three
+// quarters of the vector apart after the permutation.
 template <bool kInv>
-void FirstStage(const Any32f* pSrc, size_t n, const Any32f* pTw, const Any32s* pIndexList, Any32f* T) {
+void FirstStage(const Any32f* pSrc, size_t n, bool bRadix16, const Any32f* pTw, const Any32s* pIndexList,
+                Any32f* T) {
   const size_t s = n / 2;  // a quarter of the vector, in floats
   __m256 y[4];
-  if (IsOddOrder(n)) {
+  if (!bRadix16) {
     const size_t nQuarter = n / 32;  // groups of 8: n/8 in all
     for (size_t i = 0; i < nQuarter; ++i) {
       TO ya, yb, za, zb;
@@ -157,17 +157,11 @@ void FirstStage(const Any32f* pSrc, size_t n, const Any32f* pTw, const Any32s* p
   }
 }
 
-// Four floats of the record at p for the lower four butterflies, and the
-// same four of the next record (24 floats on) for the upper four.
-inline __m256 LoadTwoRecords(const Any32f* p) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 24), 1);
-}
-
-// u * w, or u * conj(w) for the inverse, with the factor at pRecord
-// (real parts, then imaginary parts).
+// u * w, or u * conj(w) for the inverse, with the eight factors at pFactor:
+// their real parts, then their imaginary parts.
 template <bool kInv>
-inline TO MulRecord(TO u, const Any32f* pRecord) {
-  return Mul<kInv>(u, LoadTwoRecords(pRecord), LoadTwoRecords(pRecord + 4));
+inline TO MulFactors(TO u, const Any32f* pFactor) {
+  return Mul<kInv>(u, _mm256_loadu_ps(pFactor), _mm256_loadu_ps(pFactor + 8));
 }
 
 struct TOctScratch {
@@ -194,14 +188,15 @@ struct TInterleavedOutput {
 
 // Eight radix-4 butterflies on the octs at p, p + nQuarter, .., as the
 // four-lane Butterfly does four: W^2k on the second quarter, W^k on the
-// third, W^3k on the fourth, then the radix-4 combination.
+// third, W^3k on the fourth, then the radix-4 combination. pRecord is the
+// butterflies' record of the eight-lane sections (fft_tables.h).
 template <bool kInv, class TSink>
 inline void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, const TSink& sink,
                       size_t nOffset) {
   const TO a = LoadO(p);
-  const TO b = MulRecord<kInv>(LoadO(p + nQuarter), pRecord + 8);
-  const TO c = MulRecord<kInv>(LoadO(p + 2 * nQuarter), pRecord);
-  const TO d = MulRecord<kInv>(LoadO(p + 3 * nQuarter), pRecord + 16);
+  const TO b = MulFactors<kInv>(LoadO(p + nQuarter), pRecord + 16);
+  const TO c = MulFactors<kInv>(LoadO(p + 2 * nQuarter), pRecord);
+  const TO d = MulFactors<kInv>(LoadO(p + 3 * nQuarter), pRecord + 32);
   TO y0, y1, y2, y3;
   Radix4<kInv>(a, b, c, d, y0, y1, y2, y3);
   sink.Put(nOffset, y0);
@@ -210,21 +205,93 @@ inline void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, c
   sink.Put(nOffset + 3 * nQuarter, y3);
 }
 
-// The radix-4 passes after the first stage, in place on T (planar octs),
-// with the four-lane path's twiddle sections; the last pass hands its
-// results to the output.
+// (1 - i)/sqrt(2) and its kin: the factors W_8^k of a radix-8 butterfly.
+constexpr float kHalfSqrt2 = 0x1.6a09e6p-1f;
+
+// Eight radix-8 butterflies on the octs at p, p + nEighth, .., p + 7 nEighth,
+// which hold the sub-transforms of the residues 0, 4, 2, 6, 1, 5, 3, 7 (the
+// order the passes before leave them in). pRecord holds the factors of the
+// residues 1 to 7, 16 floats each. The even residues make a radix-4
+// transform E, the odd ones O; y_k = E_k + W_8^k O_k, y_(k+4) = E_k -
+// W_8^k O_k, to the places p + k nEighth of the sink.
 template <bool kInv, class TSink>
-void PassesTo(Any32f* T, size_t n, const Any32f* pTw, const TSink& out) {
-  size_t q = IsOddOrder(n) ? 8 : 16;
-  if (q == 16) pTw += 24;  // the first stage took the section of q = 4
-  for (; 16 * q <= n; pTw += 6 * q, q *= 4) {
-    for (size_t nGroup = 0; nGroup < n; nGroup += 4 * q) {
-      Any32f* pGroup = T + 2 * nGroup;
-      const TOctScratch group{pGroup};
-      for (size_t e = 0; e < q; e += 8) Butterfly<kInv>(pGroup + 2 * e, 2 * q, pTw + 6 * e, group, 2 * e);
+inline void Butterfly8(const Any32f* p, size_t nEighth, const Any32f* pRecord, const TSink& sink,
+                       size_t nOffset) {
+  auto Twiddled = [&](int j, int r) { return MulFactors<kInv>(LoadO(p + j * nEighth), pRecord + 16 * (r - 1)); };
+  TO e0, e1, e2, e3, o0, o1, o2, o3;
+  Radix4<kInv>(LoadO(p), Twiddled(1, 4), Twiddled(2, 2), Twiddled(3, 6), e0, e1, e2, e3);
+  Radix4<kInv>(Twiddled(4, 1), Twiddled(5, 5), Twiddled(6, 3), Twiddled(7, 7), o0, o1, o2, o3);
+  const __m256 c = _mm256_set1_ps(kHalfSqrt2);
+  // Forward: W_8 = (1 - i) c, W_8^2 = -i, W_8^3 = -(1 + i) c; the inverse
+  // takes their conjugates.
+  if (kInv) {
+    o1 = {_mm256_mul_ps(_mm256_sub_ps(o1.re, o1.im), c), _mm256_mul_ps(_mm256_add_ps(o1.re, o1.im), c)};
+    o2 = {_mm256_sub_ps(_mm256_setzero_ps(), o2.im), o2.re};
+    o3 = {_mm256_mul_ps(_mm256_add_ps(o3.re, o3.im), _mm256_sub_ps(_mm256_setzero_ps(), c)),
+          _mm256_mul_ps(_mm256_sub_ps(o3.re, o3.im), c)};
+  } else {
+    o1 = {_mm256_mul_ps(_mm256_add_ps(o1.re, o1.im), c), _mm256_mul_ps(_mm256_sub_ps(o1.im, o1.re), c)};
+    o2 = {o2.im, _mm256_sub_ps(_mm256_setzero_ps(), o2.re)};
+    o3 = {_mm256_mul_ps(_mm256_sub_ps(o3.im, o3.re), c),
+          _mm256_mul_ps(_mm256_add_ps(o3.re, o3.im), _mm256_sub_ps(_mm256_setzero_ps(), c))};
+  }
+  sink.Put(nOffset, Add(e0, o0));
+  sink.Put(nOffset + nEighth, Add(e1, o1));
+  sink.Put(nOffset + 2 * nEighth, Add(e2, o2));
+  sink.Put(nOffset + 3 * nEighth, Add(e3, o3));
+  sink.Put(nOffset + 4 * nEighth, Sub(e0, o0));
+  sink.Put(nOffset + 5 * nEighth, Sub(e1, o1));
+  sink.Put(nOffset + 6 * nEighth, Sub(e2, o2));
+  sink.Put(nOffset + 7 * nEighth, Sub(e3, o3));
+}
+
+// One pass of radix 4 (nRadixBits 2) or 8 (3) on the sub-transforms of L
+// values in T, with the pass's twiddle sections at pTw: in place, or to the
+// output when it is the last pass (one group of n values).
+template <bool kInv, int nRadixBits, class TSink>
+void Pass(Any32f* T, size_t n, size_t L, const Any32f* pTw, const TSink& sink) {
+  constexpr size_t kRecordFloats = 16 * ((size_t(1) << nRadixBits) - 1);
+  for (size_t nGroup = 0; nGroup < n; nGroup += L << nRadixBits) {
+    Any32f* pGroup = T + 2 * nGroup;
+    for (size_t e = 0; e < L; e += 8) {
+      const Any32f* pRecord = pTw + e / 8 * kRecordFloats;
+      if constexpr (nRadixBits == 2) {
+        Butterfly<kInv>(pGroup + 2 * e, 2 * L, pRecord, sink, 2 * (nGroup + e));
+      } else {
+        Butterfly8<kInv>(pGroup + 2 * e, 2 * L, pRecord, sink, 2 * (nGroup + e));
+      }
     }
   }
-  for (size_t e = 0; e < q; e += 8) Butterfly<kInv>(T + 2 * e, 2 * q, pTw + 6 * e, out, 2 * e);
+}
+
+// The passes after the first stage, in the order of the plan, in place on
+// T (planar octs); the last one hands its results to the output.
+template <bool kInv, class TSink>
+void PassesTo(Any32f* T, size_t n, const TWidePlan& plan, const Any32f* pTw, const TSink& out) {
+  const TOctScratch scratch{T};
+  size_t L = size_t(1) << plan.nFirstLevels;
+  if (plan.nFirstLevels == 4) pTw += 24;  // the first stage's record
+  const int nPasses = plan.nRadix4 + plan.nRadix8;
+  for (int i = 0; i < nPasses; ++i) {
+    const bool bLast = i + 1 == nPasses;
+    if (i < plan.nRadix4) {
+      if (bLast) {
+        Pass<kInv, 2>(T, n, L, pTw, out);
+      } else {
+        Pass<kInv, 2>(T, n, L, pTw, scratch);
+      }
+      pTw += 6 * L;
+      L *= 4;
+    } else {
+      if (bLast) {
+        Pass<kInv, 3>(T, n, L, pTw, out);
+      } else {
+        Pass<kInv, 3>(T, n, L, pTw, scratch);
+      }
+      pTw += 14 * L;
+      L *= 8;
+    }
+  }
 }
 
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
@@ -236,11 +303,13 @@ void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* p
                         const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale) {
   const size_t n = size_t(1) << m;
   Any32f* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
-  FirstStage<kInv>(pSrc, n, pTw, pIndexList, T);
+  pTw = WideSections(pTw, m);
+  const TWidePlan plan = WidePlan(m);
+  FirstStage<kInv>(pSrc, n, plan.nFirstLevels == 4, pTw, pIndexList, T);
   if (pScale) {
-    PassesTo<kInv>(T, n, pTw, TInterleavedOutput<true>{pDst, _mm256_set1_ps(*pScale)});
+    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<true>{pDst, _mm256_set1_ps(*pScale)});
   } else {
-    PassesTo<kInv>(T, n, pTw, TInterleavedOutput<false>{pDst, _mm256_set1_ps(1.0f)});
+    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<false>{pDst, _mm256_set1_ps(1.0f)});
   }
 }
 

@@ -56,15 +56,19 @@ float* MakeCrossTwiddles(int nForm, int p, int t, const float* pSine, int s) {
   return pTable;
 }
 
-// Four lanes of factors W_{2^o}^(r x_j), x_j = x + j: real parts, then
+// nLanes lanes of factors W_{2^o}^(r x_j), x_j = x + j: real parts, then
 // imaginary parts.
-float* PutQuad(float* pOut, const float* pSine, int s, int o, int64_t r, int64_t x) {
-  for (int j = 0; j < 4; ++j) {
+float* PutLanes(float* pOut, int nLanes, const float* pSine, int s, int o, int64_t r, int64_t x) {
+  for (int j = 0; j < nLanes; ++j) {
     const TComplex32f w = Factor(pSine, s, o, r * (x + j));
     pOut[j] = w.re;
-    pOut[4 + j] = w.im;
+    pOut[nLanes + j] = w.im;
   }
-  return pOut + 8;
+  return pOut + 2 * nLanes;
+}
+
+float* PutQuad(float* pOut, const float* pSine, int s, int o, int64_t r, int64_t x) {
+  return PutLanes(pOut, 4, pSine, s, o, r, x);
 }
 
 // Cross factors of a split level of forms 3 and 4: the factor records of
@@ -186,18 +190,57 @@ float* MakeRadix4Twiddles(int o, const float* pSine, int s) {
   return pTable;
 }
 
-float* MakePassTwiddles(int o, const float* pSine, int s) {
-  const int64_t M = int64_t(1) << o;
-  if (M <= 8) return AllocFloats(2);  // the radix-8 stage alone reads no table
-  float* pTable = AllocFloats(2 * M);
-  if (!pTable) return nullptr;
-  float* pOut = pTable;
+namespace {
+
+// The four-lane pass sections of order o (o >= 4) from pOut on.
+void PutPassSections(float* pOut, int o, const float* pSine, int s) {
   for (int nPass = 4 + o % 2; nPass <= o; nPass += 2) {
     const int64_t q = (int64_t(1) << nPass) / 4;
     for (int64_t i = 0; i < q; i += 4) {
       for (int r = 1; r <= 3; ++r) pOut = PutQuad(pOut, pSine, s, nPass, r, i);
     }
   }
+}
+
+}  // namespace
+
+float* MakePassTwiddles(int o, const float* pSine, int s) {
+  const int64_t M = int64_t(1) << o;
+  if (M <= 8) return AllocFloats(2);  // the radix-8 stage alone reads no table
+  float* pTable = AllocFloats(2 * M);
+  if (!pTable) return nullptr;
+  PutPassSections(pTable, o, pSine, s);
+  return pTable;
+}
+
+namespace {
+
+// The sections of one pass of radix 2^nRadixBits on sub-transforms of 2^l
+// values.
+float* PutWidePass(float* pOut, const float* pSine, int s, int l, int nRadixBits) {
+  const int64_t L = int64_t(1) << l;
+  for (int64_t e = 0; e < L; e += 8) {
+    for (int r = 1; r < (1 << nRadixBits); ++r) pOut = PutLanes(pOut, 8, pSine, s, l + nRadixBits, r, e);
+  }
+  return pOut;
+}
+
+}  // namespace
+
+float* MakePassTwiddlesWithWide(int o, const float* pSine, int s) {
+  const int64_t M = int64_t(1) << o;
+  // Both parts fit in 2M floats each (the wide one in fewer).
+  float* pTable = AllocFloats(4 * M);
+  if (!pTable) return nullptr;
+  PutPassSections(pTable, o, pSine, s);
+  const TWidePlan plan = WidePlan(o);
+  float* pOut = pTable + 2 * M;
+  if (plan.nFirstLevels == 4) {
+    for (int r = 1; r <= 3; ++r) pOut = PutQuad(pOut, pSine, s, 4, r, 0);
+  }
+  int l = plan.nFirstLevels;
+  for (int i = 0; i < plan.nRadix4; ++i, l += 2) pOut = PutWidePass(pOut, pSine, s, l, 2);
+  for (int i = 0; i < plan.nRadix8; ++i, l += 3) pOut = PutWidePass(pOut, pSine, s, l, 3);
   return pTable;
 }
 
@@ -417,7 +460,8 @@ int InitComplexTables(int nForm, TFftSpec& spec, int m, const float* pSine, int 
   int nStatus = eDspOk;
   int64_t nBufSize = 0;
   if (m <= DirectLimit(nForm)) {
-    spec.twiddles = MakeDirectTwiddles(nForm, m, pSine, s);
+    spec.twiddles = nForm >= 3 && m >= 5 ? MakePassTwiddlesWithWide(m, pSine, s)
+                                         : MakeDirectTwiddles(nForm, m, pSine, s);
     if (!spec.twiddles) nStatus = eDspErrNoMemory;
     nBufSize = nForm == 1 ? 0 : (int64_t(8) << m) + 16;
   } else {

@@ -30,6 +30,35 @@ float* MakeRadix4Twiddles(int o, const float* pSine, int s);
 // Forms 2-4: one section per radix-4 pass of an order-o transform, records
 // of four butterflies in planar-quad form (see fft_quad.h).
 float* MakePassTwiddles(int o, const float* pSine, int s);
+// The passes of the 256-bit direct path of order m (5 and up): a first
+// stage of radix 16 (radix 8 at m = 5), then nRadix4 radix-4 passes, then
+// nRadix8 radix-8 passes, as few passes as the order allows.
+struct TWidePlan {
+  int nFirstLevels;  // 4, or 3 at m = 5
+  int nRadix4;
+  int nRadix8;
+};
+inline TWidePlan WidePlan(int m) {
+  if (m == 5) return {3, 1, 0};
+  const int r = m - 4;
+  if (r % 3 == 0) return {4, 0, r / 3};
+  if (r % 3 == 1) return {4, 2, (r - 4) / 3};
+  return {4, 1, (r - 2) / 3};
+}
+
+// Forms 3 and 4 at the orders of their 256-bit direct path (5 and up): the
+// pass sections above, followed by those of the 256-bit path
+// (WideSections).
+float* MakePassTwiddlesWithWide(int o, const float* pSine, int s);
+// The twiddle sections of the 256-bit direct path of order o that
+// MakePassTwiddlesWithWide puts behind the four-lane ones, in the order of
+// its passes (WidePlan): for a radix-16 first stage the four-lane record of
+// its factors (W_16^k, W_16^2k, W_16^3k, k < 4); then for each pass that
+// combines sub-transforms of length L, per eight butterflies e .. e + 7 of
+// it, the factors W_{RL}^(r e) of the residues r = 1 .. R-1 (radix R), each
+// as eight real parts, then eight imaginary parts.
+inline const float* WideSections(const float* pTwiddles, int o) { return pTwiddles + (size_t(2) << o); }
+
 // W_{2^q}^k for k < 2^q/4: one interleaved section (form 1), or planar-quad
 // sections of the orders q, q-1, .., 11 (form 2).
 float* MakeQuarterTwiddles(int q, const float* pSine, int s);

@@ -141,22 +141,24 @@ TEST_F(CpuDispatchTest, ReadsFeatureBits) {
   EXPECT_EQ(1, f.em64t);
 }
 
-// The 256-bit bodies need AVX2 and a system that saves the upper halves;
-// XGETBV is not run unless the system reports XSAVE enabled (it would fault).
-TEST_F(CpuDispatchTest, WideVectorsNeedAvx2AndTheSystemsSupport) {
-  constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+// The 256-bit bodies need AVX2, FMA and a system that saves the upper
+// halves; XGETBV is not run unless the system reports XSAVE enabled (it
+// would fault).
+TEST_F(CpuDispatchTest, WideVectorsNeedAvx2FmaAndTheSystemsSupport) {
+  constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28, kFma = 1u << 12, kAvx2 = 1u << 5;
   const struct {
     const char* pszName;
     uint32_t nMaxLeaf, nLeaf1Ecx, nXcr0, nLeaf7Ebx;
     int nWide;
     bool bReadsXcr0;
   } aCases[] = {
-      {"everything", 7, kOsXsave | kAvx, 7, kAvx2, 1, true},
-      {"no leaf 7", 6, kOsXsave | kAvx, 7, kAvx2, 0, false},
-      {"system without xsave", 7, kAvx, 7, kAvx2, 0, false},
-      {"no avx", 7, kOsXsave, 7, kAvx2, 0, false},
-      {"system does not save the upper halves", 7, kOsXsave | kAvx, 3, kAvx2, 0, true},
-      {"no avx2", 7, kOsXsave | kAvx, 7, 0, 0, true},
+      {"everything", 7, kOsXsave | kAvx | kFma, 7, kAvx2, 1, true},
+      {"no leaf 7", 6, kOsXsave | kAvx | kFma, 7, kAvx2, 0, false},
+      {"system without xsave", 7, kAvx | kFma, 7, kAvx2, 0, false},
+      {"no avx", 7, kOsXsave | kFma, 7, kAvx2, 0, false},
+      {"no fma", 7, kOsXsave | kAvx, 7, kAvx2, 0, false},
+      {"system does not save the upper halves", 7, kOsXsave | kAvx | kFma, 3, kAvx2, 0, true},
+      {"no avx2", 7, kOsXsave | kAvx | kFma, 7, 0, 0, true},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszName);

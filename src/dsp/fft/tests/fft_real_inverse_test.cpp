@@ -134,9 +134,12 @@ TEST(FftRealInverse, PlaceOfTheDataChangesNoBit) {
   }
 }
 
-// Forms 3 and 4 share their arithmetic up to core order 15, form 2 theirs
-// up to core order 10, and the 256-bit bodies the four-lane ones.
-TEST(FftRealInverse, VectorFormsAndBodiesAgreeBitForBit) {
+// Forms 3 and 4 share their arithmetic up to core order 15, and with the
+// 256-bit bodies up to core order 14 (form 3's last direct order), and
+// form 2 their four-lane arithmetic up to core order 10. The 256-bit bodies
+// fuse products and sums: they meet the reference as the four-lane ones
+// do.
+TEST(FftRealInverse, VectorFormsAgreeBitForBitAndTheWideBodiesMeetTheReference) {
   for (int nOrder = 4; nOrder <= 16; ++nOrder) {
     const TSpectrum s = MakeSpectrum(nOrder);
     const size_t N = size_t(1) << nOrder;
@@ -153,8 +156,9 @@ TEST(FftRealInverse, VectorFormsAndBodiesAgreeBitForBit) {
       EXPECT_EQ(y3, Run(g_aForms[1], 0)) << nOrder;
     }
     if (DetectWideVectors()) {
-      EXPECT_EQ(y3, Run(g_aForms[2], 1)) << nOrder;
-      EXPECT_EQ(y3, Run(g_aForms[3], 1)) << nOrder;
+      const std::vector<float> yWide = Run(g_aForms[2], 1);
+      if (nOrder <= 15) EXPECT_EQ(yWide, Run(g_aForms[3], 1)) << nOrder;
+      EXPECT_LT(RelativeRealError(yWide.data(), s.reals, 1.0 / double(N)), Tolerance(nOrder)) << nOrder;
     }
   }
 }

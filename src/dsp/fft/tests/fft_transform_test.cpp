@@ -243,60 +243,69 @@ TEST(FftTransform, PlaceOfTheDataChangesNoBit) {
 }
 
 // Forms 3 and 4 run the same arithmetic wherever neither takes its
-// large-size path (core order up to 15), and form 2 runs theirs up to core
-// order 10.
+// large-size path (core order up to 15), and with the 256-bit bodies
+// wherever both take their direct path (core order up to 14: at 15 form 3
+// takes its four-lane mid path); form 2 runs their four-lane arithmetic up
+// to core order 10.
 TEST(FftTransform, VectorFormsAgreeBitForBit) {
-  for (int nOrder = 0; nOrder <= 16; ++nOrder) {
-    const TCase c = MakeCase(nOrder);
-    const size_t N = size_t(1) << nOrder;
-    auto Run = [&](const TForm& form, std::vector<float>& fwd, std::vector<float>& inv) {
-      TSpecR real(form, nOrder, eFftDivFwdByN);
-      TSpecC cplx(form, nOrder, eFftDivInvByN);
-      fwd.assign(N + 2, 0);
-      inv.assign(2 * N, 0);
-      form.pfnFwd(c.x.data(), fwd.data(), real.p, nullptr);
-      if (nOrder <= 15) {
-        form.pfnInv(reinterpret_cast<const TComplex32f*>(c.x.data()),
-                    reinterpret_cast<TComplex32f*>(inv.data()), cplx.p, nullptr);
+  for (int nWide : Zel::Dsp::Test::RunnableWideSettings()) {
+    Zel::Dsp::Test::CWideScope wide(nWide);
+    for (int nOrder = 0; nOrder <= 16; ++nOrder) {
+      SCOPED_TRACE(testing::Message() << "256-bit bodies " << nWide);
+      const TCase c = MakeCase(nOrder);
+      const size_t N = size_t(1) << nOrder;
+      auto Run = [&](const TForm& form, std::vector<float>& fwd, std::vector<float>& inv) {
+        TSpecR real(form, nOrder, eFftDivFwdByN);
+        TSpecC cplx(form, nOrder, eFftDivInvByN);
+        fwd.assign(N + 2, 0);
+        inv.assign(2 * N, 0);
+        form.pfnFwd(c.x.data(), fwd.data(), real.p, nullptr);
+        if (nOrder <= 15) {
+          form.pfnInv(reinterpret_cast<const TComplex32f*>(c.x.data()),
+                      reinterpret_cast<TComplex32f*>(inv.data()), cplx.p, nullptr);
+        }
+      };
+      std::vector<float> fwd2, inv2, fwd3, inv3, fwd4, inv4;
+      Run(g_aForms[2], fwd3, inv3);
+      Run(g_aForms[3], fwd4, inv4);
+      if (!nWide || nOrder <= 15) EXPECT_EQ(fwd3, fwd4) << nOrder;
+      if (!nWide || nOrder <= 14) EXPECT_EQ(inv3, inv4) << nOrder;
+      if (nOrder > 11 || nWide) continue;
+      Run(g_aForms[1], fwd2, inv2);
+      EXPECT_EQ(fwd3, fwd2) << nOrder;
+      if (nOrder <= 10) {
+        EXPECT_EQ(inv3, inv2) << nOrder;
       }
-    };
-    std::vector<float> fwd2, inv2, fwd3, inv3, fwd4, inv4;
-    Run(g_aForms[2], fwd3, inv3);
-    Run(g_aForms[3], fwd4, inv4);
-    EXPECT_EQ(fwd3, fwd4) << nOrder;
-    EXPECT_EQ(inv3, inv4) << nOrder;
-    if (nOrder > 11) continue;
-    Run(g_aForms[1], fwd2, inv2);
-    EXPECT_EQ(fwd3, fwd2) << nOrder;
-    if (nOrder <= 10) {
-      EXPECT_EQ(inv3, inv2) << nOrder;
     }
   }
 }
 
-// The 256-bit bodies of forms 3 and 4 give the four-lane bodies' results
-// bit for bit: every order, both directions, with and without scaling, in
-// place and out of place, at a destination and work buffer off their
-// 16-byte boundaries.
-TEST(FftTransform, WideBodiesAgreeBitForBit) {
+// The 256-bit bodies of forms 3 and 4 fuse their products and sums, so
+// they give the four-lane bodies' results only within rounding: both meet
+// the reference at every order, both directions, with and without
+// scaling, and each body gives the same bits in place and out of place, at
+// a destination and work buffer off their 16-byte boundaries.
+TEST(FftTransform, WideAndFourLaneBodiesMeetTheReference) {
   if (!DetectWideVectors()) GTEST_SKIP() << "the processor or the system has no 256-bit vectors";
   for (int nOrder = 0; nOrder <= 16; ++nOrder) {
     const TCase c = MakeCase(nOrder);
     const size_t N = size_t(1) << nOrder;
     for (const TForm* pForm : {&g_aForms[2], &g_aForms[3]}) {
-      for (int nFlag : {eFftNoDivByAny, eFftDivInvByN, eFftDivFwdByN}) {
-        SCOPED_TRACE(testing::Message() << "order " << nOrder << " form " << pForm->nForm << " flag " << nFlag);
-        TSpecR real(*pForm, nOrder, nFlag);
-        TSpecC cplx(*pForm, nOrder, nFlag);
+      for (const TNorm& norm : Norms(nOrder)) {
+        if (norm.nFlag == eFftDivBySqrtN) continue;
+        TSpecR real(*pForm, nOrder, norm.nFlag);
+        TSpecC cplx(*pForm, nOrder, norm.nFlag);
         int nBufR = 0, nBufC = 0;
         pForm->pfnBufSizeR(real.p, &nBufR);
         pForm->pfnBufSizeC(cplx.p, &nBufC);
         CBuffer work(size_t(std::max(nBufR, nBufC)) / 4 + 2, 4);
-        // Out of place at a 16-byte boundary, out of place 8 bytes off it,
-        // and in place.
-        auto Run = [&](int nWide, std::vector<float>& out) {
+        for (int nWide : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "order " << nOrder << " form " << pForm->nForm << " flag "
+                                          << norm.nFlag << " 256-bit bodies " << nWide);
           Zel::Dsp::Test::CWideScope wide(nWide);
-          out.clear();
+          // Out of place at a 16-byte boundary, out of place 8 bytes off
+          // it, and in place.
+          std::vector<float> fwdFirst, invFirst;
           for (int nPlace = 0; nPlace < 3; ++nPlace) {
             CBuffer fwd(N + 2, nPlace == 1 ? 8 : 0), inv(2 * N, nPlace == 1 ? 8 : 0);
             const float* pReal = c.x.data();
@@ -308,16 +317,18 @@ TEST(FftTransform, WideBodiesAgreeBitForBit) {
               pCplx = inv.Complex();
             }
             ASSERT_EQ(eDspOk, pForm->pfnFwd(pReal, fwd.Get(), real.p, work.Bytes()));
-            out.insert(out.end(), fwd.Get(), fwd.Get() + N + 2);
             ASSERT_EQ(eDspOk, pForm->pfnInv(pCplx, inv.Complex(), cplx.p, nPlace ? work.Bytes() : nullptr));
-            out.insert(out.end(), inv.Get(), inv.Get() + 2 * N);
+            if (nPlace == 0) {
+              EXPECT_LT(RelativeRmsError(fwd.Get(), c.realRef, N / 2 + 1, norm.dFwd), Tolerance(nOrder));
+              EXPECT_LT(RelativeRmsError(inv.Get(), c.invRef, N, norm.dInv), Tolerance(nOrder));
+              fwdFirst.assign(fwd.Get(), fwd.Get() + N + 2);
+              invFirst.assign(inv.Get(), inv.Get() + 2 * N);
+            } else {
+              EXPECT_EQ(0, std::memcmp(fwdFirst.data(), fwd.Get(), 4 * (N + 2))) << nPlace;
+              EXPECT_EQ(0, std::memcmp(invFirst.data(), inv.Get(), 8 * N)) << nPlace;
+            }
           }
-        };
-        std::vector<float> narrow, wide;
-        Run(0, narrow);
-        Run(1, wide);
-        ASSERT_EQ(narrow.size(), wide.size());
-        EXPECT_EQ(0, std::memcmp(narrow.data(), wide.data(), 4 * narrow.size()));
+        }
       }
     }
   }
