@@ -20,6 +20,8 @@ class IAudioTransport {
   // Bytes of the speaker's stream it lost standing still, summed (0 where
   // the device's timing does not tell).
   virtual uint32_t GetSpeakerStalledBytes() { return 0; }
+  // The stream position the speaker last stood still at (0: never).
+  virtual uint32_t GetSpeakerStallPosition() { return 0; }
   // The frame the speaker played at a stream position: as the engine made it,
   // and as it was played (with the conference mix).
   virtual const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) = 0;

@@ -367,6 +367,10 @@ uint32_t CVoipTransport::GetSpeakerStalledBytes() {
   return m_bUseCoreAudio ? 0 : uint32_t(m_speaker.GetWaveOut().GetStalledBytes());
 }
 
+uint32_t CVoipTransport::GetSpeakerStallPosition() {
+  return m_bUseCoreAudio ? 0 : uint32_t(m_speaker.GetWaveOut().GetStallPosition());
+}
+
 bool CVoipTransport::GetMicClockRatio(double& fRatio) {
   if (!m_bUseCoreAudio) return m_microphone.GetClockRatio(fRatio);
   double fMeasured = 0.0, fNominal = 0.0;

@@ -47,6 +47,8 @@ class CWaveOut {
   bool GetClockRatio(double& fRatio) const { return m_prediction.GetClockRatio(fRatio); }
   // Engine bytes of play time the device lost standing still.
   uint64_t GetStalledBytes() const { return m_prediction.GetStalledBytes() / uint64_t(m_nFactor); }
+  // The engine's byte position the device last stood still at.
+  uint64_t GetStallPosition() const { return m_prediction.GetStallPosition() / uint64_t(m_nFactor) & ~uint64_t(1); }
   void SetMute(bool bMute) { m_bMute = bMute; }
   bool IsMuted() const { return m_bMute; }
   uint32_t GetPlayoutDelay() const { return kPlayoutDelayMs; }

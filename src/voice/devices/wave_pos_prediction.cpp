@@ -24,6 +24,8 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_referenceLock.Unlock();
   m_fBytesPer100ns.store(double(nSampleRate) / 5000000.0);
   m_nStalledBytes = 0;
+  m_nStallPosition = 0;
+  m_bStalling = false;
   m_estimator.ReleaseFilters();
   m_estimator.Init(nSampleRate);
 }
@@ -34,6 +36,13 @@ void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
   if (m_counter.Feed(nRaw, P) && m_pLog)
     m_pLog->Log("CWavePosPrediction::TakeAPosition - Play pos has wrapped Sample=%u LastPos=%u", nRaw, nLastRaw);
   m_estimator.Update(nNow, P);
+  if (m_nLastSampleTime != 0 && nNow > m_nLastSampleTime && P >= m_nLastDistinct) {
+    const double fBytesPer100ns = m_fBytesPer100ns.load();
+    const double fLost = double(nNow - m_nLastSampleTime) * fBytesPer100ns - double(P - m_nLastDistinct);
+    const bool bStalling = fLost > fBytesPer100ns * 50000.0;
+    if (bStalling && !m_bStalling) m_nStallPosition = P;
+    m_bStalling = bStalling;
+  }
   // The position changed at some moment between the previous sample and
   // this one: the midpoint stands for both.
   if (P != m_nLastDistinct && m_nLastSampleTime != 0 && P != 0) {

@@ -50,6 +50,12 @@ class CWavePosPrediction {
   // each new reference that falls more than 5 ms behind where the previous
   // one predicted it adds its lag. A device that drifts never comes near.
   uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
+  // The byte position the device last stood still at: the position sampled
+  // at the end of the first sample period, of a run of them, in which it
+  // played more than 5 ms less than the time that passed (0: none yet).
+  // Exact when a sample falls within the stall, as it does for every stall
+  // at least one sample period long.
+  uint64_t GetStallPosition() const { return m_nStallPosition.load(); }
   uint64_t Now() { return m_clock.GetTime100ns(); }
 
  private:
@@ -68,4 +74,6 @@ class CWavePosPrediction {
   TReference m_reference{0, 0};
   std::atomic<double> m_fBytesPer100ns{48000.0 / 5000000.0};
   std::atomic<uint64_t> m_nStalledBytes{0};
+  std::atomic<uint64_t> m_nStallPosition{0};
+  bool m_bStalling = false;  // the last sample period lost play time
 };

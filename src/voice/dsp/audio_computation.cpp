@@ -259,6 +259,22 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
   m_echo.ShiftFilter(nDifference / 2);
 }
 
+void CAudioComputation::TakeBackStall(uint32_t nBytes) {
+  const double r = GetRatio();
+  const int nLost = int(nBytes / 2);                  // samples of play time
+  const int nUnplayed = int(double(nLost) * r + 0.5);  // of the stream
+  if (m_bEchoCancellation) {
+    // The newest sample of the canceller's history: the reader's next
+    // sample lies a frame behind its position, and the resampler holds a
+    // few samples made ahead.
+    const uint32_t nStall = m_pTransport->GetSpeakerStallPosition();
+    const double fNewest =
+        double(int32_t(m_nSpeakerPosition - nStall)) / 2.0 - double(m_nFrame) - double(m_mixResampler.GetPending()) * r;
+    if (nStall != 0 && fNewest > 0.0) m_echo.InsertSilence(int(fNewest / r + 0.5) + 1, nLost);
+  }
+  m_nSpeakerPosition -= uint32_t(2 * nUnplayed);
+}
+
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
   if (!m_pTransport) return;
   CCalibrationProfile& profile = m_pTransport->GetCalibrationProfile();
@@ -350,10 +366,9 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   }
   ++m_nFrameCounter;
   // A speaker that stood still played nothing for that time: its stream
-  // is that much behind the reader while the echo path is unchanged, so
-  // the reader goes back by the time lost and the canceller keeps its taps.
+  // is that much behind the reader while the echo path is unchanged.
   const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes();
-  if (nStalled > m_nStalledSeen) m_nSpeakerPosition -= (nStalled - m_nStalledSeen) & ~1u;
+  if (nStalled > m_nStalledSeen) TakeBackStall(nStalled - m_nStalledSeen);
   m_nStalledSeen = nStalled;  // a new device starts its count again
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10)
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);

@@ -118,6 +118,11 @@ class CAudioComputation : public CResamplingControl {
   }
   void ToFrame(const float* pSource, int16_t* pFrame);
   void InitResamplingFromProfile();
+  // The speaker lost nBytes of play time standing still at its last stall
+  // position: the canceller's far-end history gets that silence where it
+  // was played, and the reader goes back by the stream the device did not
+  // play, so the echo path the filter learnt still holds.
+  void TakeBackStall(uint32_t nBytes);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;

@@ -85,6 +85,8 @@ class CSpeakerBufferResampler {
   // Resamples from the speaker samples at the read position; *ppFrame gets
   // N samples and *pConsumed the speaker samples read (one more than needed).
   void Resample(double fRatio, const int16_t* pSpeaker, const int16_t** ppFrame, int* pConsumed);
+  // Samples made beyond the frame handed out, which lead the next frame.
+  int GetPending() const { return m_nFill > m_nFrame ? m_nFill - m_nFrame : 0; }
   ~CSpeakerBufferResampler() { Close(); }
 
  private:

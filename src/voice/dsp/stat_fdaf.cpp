@@ -183,6 +183,13 @@ bool CStatFdaf::Shift(int nSamples) {
   return true;
 }
 
+void CStatFdaf::InsertSilence(int nAgo, int nLength) {
+  if (!m_bInitialized || nAgo <= 0 || nLength <= 0 || nAgo > m_nL) return;
+  float* pFrom = m_pX + m_nL - nAgo;
+  if (nLength < nAgo) ippsMove_32f(pFrom, pFrom + nLength, nAgo - nLength);
+  ippsZero_32f(pFrom, nLength < nAgo ? nLength : nAgo);
+}
+
 void CStatFdaf::GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
   int n = nMaxCount < m_nL / 2 ? nMaxCount : m_nL / 2;
   if (n < 0 || !m_pFilterStored) n = 0;

@@ -24,6 +24,12 @@ class CStatFdaf {
   // Moves the filter's taps by a difference in samples; a difference of
   // L/2 or more resets the filter instead (false).
   bool Shift(int nSamples);
+  // The far end's history, as the speaker really played it: nLength
+  // samples of silence go in nAgo samples before the newest, and what
+  // followed moves later by as much (its newest nLength samples leave the
+  // history; the caller reads them again). A stalled speaker played that
+  // silence while the history was fed on without it.
+  void InsertSilence(int nAgo, int nLength);
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const;
   int GetBlockLength() const { return m_nL; }
   int GetAdaptations() const { return m_nAdaptations; }

@@ -99,8 +99,8 @@ TEST(WavePosPrediction, PredictsFromTheMidpointOfAStepAndNeverBeyondTheWritten) 
 }
 
 // A device sampled every 20 ms that stands still for a while loses that
-// play time, which the prediction sums; one that only runs 2 % slow or fast
-// loses none, however long it runs.
+// play time, which the prediction sums, and tells where it stood; one that
+// only runs 2 % slow or fast loses none, however long it runs.
 TEST(WavePosPrediction, SumsThePlayTimeADeviceLostStandingStill) {
   const struct {
     double fSpeed;
@@ -113,7 +113,9 @@ TEST(WavePosPrediction, SumsThePlayTimeADeviceLostStandingStill) {
     CWavePosPrediction prediction(&ticks);
     prediction.Reset(48000, nullptr);
     double fPosition = 0.0;  // bytes
+    uint32_t nStoodAt = 0;
     for (int nMs = 0; nMs < 10000; nMs += 20) {
+      if (nMs == 5000) nStoodAt = uint32_t(fPosition) & ~1u;
       const bool bStalled = c.nStallMs > 0 && nMs >= 5000 && nMs < 5000 + c.nStallMs;
       // The stall starts at 5000 ms and ends on a sample period's boundary.
       if (!bStalled) fPosition += 20 * 96.0 * c.fSpeed;
@@ -121,6 +123,8 @@ TEST(WavePosPrediction, SumsThePlayTimeADeviceLostStandingStill) {
     }
     // Within a sample period: the references sit at the periods' midpoints.
     EXPECT_NEAR(c.fExpectedMs * 96.0, double(prediction.GetStalledBytes()), 20 * 96.0);
+    // Where it stood, exactly: a sample fell within the stall.
+    EXPECT_EQ(c.nStallMs > 0 ? nStoodAt : 0u, prediction.GetStallPosition());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "voice/dsp/comfort_noise.h"
@@ -116,6 +117,76 @@ TEST_P(EchoCancelerTest, KeepsCancellingAfterTheReferenceMoves) {
   EXPECT_GT(fAfter, fBefore - 6.0);
   // A move of half the filter or more resets it.
   EXPECT_FALSE(ec.ShiftFilter(nRate == 8000 ? 1024 : 2048));
+}
+
+// A speaker that stalls for 20 to 70 ms about three times a second plays
+// silence there and then goes on where it stood, while the reader went on
+// reading the stream. Told of each stall a frame after it ended (its
+// position and length, as the device's position tracking tells), the
+// canceller mends its far-end history and the reader goes back: the echo
+// stays nearly as far down as before the stalls began. With the reader
+// going back alone, the echo comes back through after every stall.
+TEST_P(EchoCancelerTest, KeepsCancellingThroughSpeakerStalls) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  const int n = nRate * 14;
+  const std::vector<float> stream = SpeechLike(nRate, n, 0.5, 5);
+  // The room of the simulated sound card: 30 ms late, a 10 ms tail.
+  std::vector<float> room = RoomImpulseResponse(nRate, nRate * 30 / 1000, 4.0, nRate * 40 / 1000, 3);
+  for (float& f : room) f *= 0.25f;
+  struct TStall {
+    int nStart;  // mic sample
+    int nLength;
+    int nPosition;  // stream sample the speaker stood at
+  };
+  std::vector<TStall> stalls;
+  std::vector<float> played(size_t(n), 0.0f);
+  uint32_t nSeed = 17;
+  auto next = [&nSeed](int nFrom, int nTo) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+  };
+  int nNextStall = 6 * nRate;
+  for (int t = 0, p = 0; t < n; ++t) {
+    if (t == nNextStall) {
+      stalls.push_back({t, next(20, 70) * nRate / 1000, p});
+      nNextStall = t + stalls.back().nLength + next(150, 450) * nRate / 1000;
+    }
+    const bool bStalled = !stalls.empty() && t >= stalls.back().nStart && t < stalls.back().nStart + stalls.back().nLength;
+    if (!bStalled) played[size_t(t)] = stream[size_t(p++)];
+  }
+  std::vector<float> echo = Convolve(played, room);
+  echo.resize(size_t(n));
+  const std::vector<float> noise = WhiteNoise(n, 0.0005, 9);
+  std::vector<float> mic(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) mic[size_t(i)] = echo[size_t(i)] + noise[size_t(i)];
+
+  double afThrough[2] = {0.0, 0.0};  // not mended, mended
+  double fBefore = 0.0;
+  for (const bool bMend : {true, false}) {
+    CEchoCanceler ec;
+    ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+    std::vector<float> out(size_t(n), 0.0f);
+    size_t nTold = 0;
+    int nReader = 0;  // the next stream sample to read
+    for (int t = 0; t + nFrame <= n; t += nFrame) {
+      for (; nTold < stalls.size() && stalls[nTold].nStart + stalls[nTold].nLength + nFrame <= t; ++nTold) {
+        if (bMend) ec.InsertSilence(nReader - stalls[nTold].nPosition, stalls[nTold].nLength);
+        nReader -= stalls[nTold].nLength;
+      }
+      std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
+      double fRatio = 1.0;
+      ec.Process(stream.data() + nReader, frame.data(), out.data() + t, fRatio);
+      nReader += nFrame;
+    }
+    fBefore = ErleDb(mic, out, size_t(4 * nRate), size_t(6 * nRate));
+    afThrough[bMend ? 1 : 0] = ErleDb(mic, out, size_t(8 * nRate), size_t(14 * nRate));
+  }
+  std::printf("[ STALLS   ] %d Hz: echo down %.1f dB before the stalls; through them %.1f dB mended, %.1f dB not\n",
+              nRate, fBefore, afThrough[1], afThrough[0]);
+  EXPECT_GT(fBefore, 15.0);
+  EXPECT_GT(afThrough[1], fBefore - 6.0);
+  EXPECT_GT(afThrough[1], afThrough[0] + 4.0);  // the fault the mending takes away
 }
 
 // No echo path: the microphone hears the near-end talker and never the
