@@ -470,6 +470,7 @@ class CPhonaroDlg : public CSkinDialog {
   // The contact of the contacts page's selected row while that page shows.
   bool GetSelectedContact(CContact& contact, CString* pUserName);
   CString GetToolTipText(UINT nControlId);
+  CString GetVolumeSliderToolTip() const;
   void OnPointerMoved(const MSG& msg);
   void KeepAwakeTick();
   void SizeTabsTick();

@@ -28,7 +28,7 @@ constexpr int32_t kModuleContact = 3;
 constexpr uint32_t kDialBoxCharge = 1;
 
 // The controls that show a tooltip, and the text of each; the call
-// button's price and the volume slider's empty text are the window's.
+// button's price and the volume slider's mixer names are the window's.
 constexpr UINT kToolTipControls[] = {
     IDC_PROFILE_BUTTON, IDC_ADD_CONTACT_BUTTON, IDC_CHAT_BUTTON,  IDC_SPEAKERPHONE_BUTTON, IDC_SEARCH_BUTTON,
     IDC_PHONE_TO_PHONE_BUTTON, IDC_OFFHOOK_BUTTON, IDC_ONHOOK_BUTTON, IDC_OPTIONS_BUTTON,  IDC_LIVEUPDATE_BUTTON,
@@ -112,9 +112,9 @@ CString CPhonaroDlg::GetToolTipText(UINT nControlId) {
     CWnd* pButton = GetDlgItem(IDC_OFFHOOK_BUTTON);
     if (!m_charge.Text().IsEmpty() && pButton && pButton->IsWindowEnabled()) return m_charge.Text();
   }
+  if (nControlId == IDC_VOLUME_SLIDER) return GetVolumeSliderToolTip();
   for (const TToolTipText& text : kToolTipTexts)
     if (text.nControlId == nControlId) return LoadResourceString(text.nStringId);
-  // The volume slider (and any other control) shows no text.
   return CString();
 }
 

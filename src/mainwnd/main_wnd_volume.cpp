@@ -29,6 +29,15 @@ void CPhonaroDlg::ChangeMixer(const CString& strDevice) {
   m_pVolume->SelectDevice(strDevice);
 }
 
+// Before Vista the slider sets the volume control of a mixer line, which
+// its tooltip names: "<line> - <control> (<mixer device>)". From Vista on
+// it sets the session's volume and its tooltip is empty, as it is while no
+// line is bound.
+CString CPhonaroDlg::GetVolumeSliderToolTip() const {
+  if (!m_pVolume || m_pVolume->IsVistaOrLater() || m_pVolume->GetLineName().IsEmpty()) return CString();
+  return m_pVolume->GetLineName() + " - " + m_pVolume->GetControlName() + " (" + m_pVolume->GetDeviceName() + ")";
+}
+
 void CPhonaroDlg::ApplySliderVolume(CWnd* pSlider) {
   if (m_pVolume && pSlider) m_pVolume->ApplySliderPosition(pSlider->m_hWnd);
 }

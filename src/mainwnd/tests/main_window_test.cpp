@@ -394,6 +394,27 @@ TEST_F(MainWindowTest, LogonWithoutStoredPasswordAsksTheLogonDialogAndKeepsItsAn
   EXPECT_TRUE(window.GetAccountPassword().IsEmpty());
 }
 
+// The controls' tooltips come from the window: a button's text, and for
+// the volume slider nothing from Vista on, where the slider sets the
+// session's volume (Wine reports a later Windows here; the mixer names of
+// the slider before Vista are checked on the mixer's own test).
+TEST_F(MainWindowTest, TooltipsNameTheButtonsAndTheVolumeSliderHasNoneFromVistaOn) {
+  auto tip = [this](int nControlId) {
+    NMTTDISPINFOA info = {};
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(::GetDlgItem(m_pWindow->m_hWnd, nControlId));
+    info.hdr.code = TTN_NEEDTEXTA;
+    info.uFlags = TTF_IDISHWND;
+    m_pWindow->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return std::string(info.lpszText ? info.lpszText : "(none)");
+  };
+  EXPECT_EQ("Change your profile", tip(IDC_PROFILE_BUTTON));
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  ASSERT_TRUE(GetVersionExA(&version));
+  ASSERT_GE(version.dwMajorVersion, 6u);
+  EXPECT_EQ("", tip(IDC_VOLUME_SLIDER));
+}
+
 TEST_F(MainWindowTest, HotKeysAreRegisteredOnlyWhileTheMasterSwitchIsOn) {
   // A hot key another window holds cannot be registered again.
   auto isTaken = [](UINT nModifiers, UINT nKey) {

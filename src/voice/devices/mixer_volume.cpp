@@ -131,6 +131,13 @@ bool CMixerVolume::Open(UINT nMixer) {
   return true;
 }
 
+CString CMixerVolume::GetDeviceName() const {
+  if (!m_hMixer) return CString();
+  CString strName(m_caps.szPname);
+  strName.Trim();
+  return strName;
+}
+
 bool CMixerVolume::Close() {
   if (IsVistaOrLater() || !m_hMixer) return true;
   const bool bOk = AudioApi().mixerClose(m_hMixer) == MMSYSERR_NOERROR;

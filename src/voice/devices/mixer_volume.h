@@ -50,14 +50,18 @@ class CMixerVolume {
   // The session's volume callback (0.0 .. 1.0).
   static void OnVolumeChanged(void* pUser, float fVolume, bool bMuted);
 
+  // The bound line's and control's names, and the name of the mixer
+  // device, blanks at either end removed; empty while none is bound (and
+  // from Vista on, where no mixer is used).
   const CString& GetLineName() const { return m_lineName; }
   const CString& GetControlName() const { return m_controlName; }
+  CString GetDeviceName() const;
+  bool IsVistaOrLater() const { return m_bVista; }
   DWORD GetControlMinimum() const { return m_dwMinimum; }
   DWORD GetControlMaximum() const { return m_dwMaximum; }
   DWORD GetControlId() const { return m_dwControl; }
 
  private:
-  bool IsVistaOrLater() const { return m_bVista; }
   void DisableSliders();
   void SetSliders(LRESULT nPosition);
   void Log(const CString& strText);

@@ -186,9 +186,10 @@ TEST(WaveInMixer, BoostAndAgcByNameAndFailuresLogged) {
 
 // A playback mixer: speaker destination with a wave and a microphone source.
 struct TSpeakerMixer {
-  CFakeMixer mixer{"PhonaroSpeaker"};
+  CFakeMixer mixer;
   DWORD dwSpeakers, dwWave, dwMic, dwMainVolume, dwMainMute, dwWaveVolume, dwWaveMute, dwMicVolume, dwMicMute;
-  TSpeakerMixer(LONG nMain, LONG nWave, bool bWaveLine = true) {
+  TSpeakerMixer(LONG nMain, LONG nWave, bool bWaveLine = true, const char* pszName = "PhonaroSpeaker")
+      : mixer(pszName) {
     dwSpeakers = mixer.AddDestination(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers");
     dwMainVolume = mixer.AddControl(dwSpeakers, kVolume, "Master Volume", nMain);
     dwMainMute = mixer.AddControl(dwSpeakers, kMute, "Master Mute", 1);
@@ -306,15 +307,20 @@ TEST(WaveOutMixerRegistry, CountsUsersFollowsRenumberingAndForgetsUnpluggedDevic
   RefreshWaveOutDevices();
 }
 
+// The slider's tooltip names the line, the control and the mixer device
+// (its name without the blanks around it).
 TEST(MixerVolume, TheSliderRangeComesFromTheSpeakerVolumeControl) {
   CAudioApiScope scope;
   scope.Api().GetWindowsMajorVersion = &Xp;
-  TSpeakerMixer shape(10000, 30000);
+  TSpeakerMixer shape(10000, 30000, true, " PhonaroSpeaker  ");
   shape.mixer.Install(scope.Api());
   CMixerVolume volume;
+  EXPECT_STREQ("", volume.GetDeviceName());
   ASSERT_TRUE(volume.Open(0));
   ASSERT_TRUE(volume.FindSpeakerVolumeControl());
   EXPECT_STREQ("Speakers", volume.GetLineName());
+  EXPECT_STREQ("Master Volume", volume.GetControlName());
+  EXPECT_STREQ("PhonaroSpeaker", volume.GetDeviceName());
   EXPECT_EQ(shape.dwMainVolume, volume.GetControlId());
   DWORD dwValue = 0;
   ASSERT_TRUE(volume.GetVolume(dwValue));
@@ -322,6 +328,7 @@ TEST(MixerVolume, TheSliderRangeComesFromTheSpeakerVolumeControl) {
   ASSERT_TRUE(volume.SetVolume(50 * 655));
   EXPECT_EQ(32750, shape.mixer.Value(shape.dwMainVolume));
   EXPECT_TRUE(volume.Close());
+  EXPECT_STREQ("", volume.GetDeviceName());
 
   CMasterMute mute;
   ASSERT_TRUE(mute.Open(0));
