@@ -17,9 +17,15 @@
 namespace {
 
 // The operator's DNS names of the WAN configuration and of its name
-// server, in the product's domain.
+// server, in the product's domain. Tests name the server's address with
+// PHONARO_WAN_DNS_SERVER.
 CString WanConfigName() { return "wanquality." + GetProductDomain(); }
-CString OperatorDnsServer() { return "dns." + GetProductDomain(); }
+CString OperatorDnsServer() {
+  char szServer[64] = "";
+  const DWORD dwLength = GetEnvironmentVariableA("PHONARO_WAN_DNS_SERVER", szServer, sizeof(szServer));
+  if (dwLength > 0 && dwLength < sizeof(szServer)) return szServer;
+  return "dns." + GetProductDomain();
+}
 
 }  // namespace
 
@@ -31,6 +37,10 @@ CMainWndWanTest::CMainWndWanTest(CPhonaroDlg& window)
       m_pUdp(std::make_unique<CWanUdpSocket>()),
       m_pTest(std::make_unique<CWanTesting>(m_pDns.get(), m_pUdp.get(), WanConfigName())),
       m_route(*this, m_pTest.get()) {
+  // The test makes its lookups itself, on its worker: the service needs
+  // only the system's DNS library, without which every lookup, and so every
+  // test, fails.
+  static_cast<void>(m_pDnsQuery->Start(nullptr));
   m_route.Start(nullptr);
 }
 

@@ -75,9 +75,9 @@ bool CProgramUnderTest::StartOperator(std::string& strError, const std::vector<s
   }
   if (!m_operator.Start(loopoperator::TOperatorOptions(), strError)) return false;
   // The program takes its web configuration from the operator's web site,
-  // where the WAN quality test stays off: its configuration lookups go to a
-  // name server the test machine cannot reach, and while they wait the
-  // program's other lookups wait behind them.
+  // where the WAN quality test stays off, so that a test's program asks no
+  // name server and probes no server beyond the machine unless the test
+  // turns it on (program_wan_test.cpp).
   SetEnvironmentVariableA("PHONARO_SITE_URL",
                           ("http://" + m_operator.ServerAddress() + ":" + std::to_string(m_operator.HttpPort())).c_str());
   if (!m_operator.Ok("config-line WANTESTINGENABLED=0")) {

@@ -1,0 +1,163 @@
+// phonaro.exe with its WAN quality test on, while the operator's name server
+// hears the test's configuration lookups and answers none of them: a call
+// ends and a chat line passes between two users' programs meanwhile, as
+// they do without the test.
+#include <gtest/gtest.h>
+
+// The harness brings winsock2.h before windows.h.
+#include "program_harness.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+
+namespace {
+
+using programtest::CallIdOf;
+using programtest::CProgramUnderTest;
+
+constexpr WPARAM kShowContacts = 1051;
+constexpr int kContactList = 1407;
+constexpr int kContactSearchBox = 1001;
+constexpr WPARAM kChatCommand = 32953;
+constexpr int kChatTranscript = 1020;
+constexpr int kChatInput = 1400;
+constexpr int kChatSend = 1099;
+
+// A name server on port 53 of a loopback address that hears every
+// question and answers none, as one that cannot be reached.
+class CSilentNameServer {
+ public:
+  ~CSilentNameServer() {
+    m_bStop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_socket != INVALID_SOCKET) closesocket(m_socket);
+    WSACleanup();
+  }
+
+  bool Start() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    for (int nTry = 0; nTry < 50 && m_socket == INVALID_SOCKET; ++nTry) {
+      const std::string strAddress = "127.0.53." + std::to_string(2 + (GetCurrentProcessId() + nTry) % 250);
+      sockaddr_in at = {};
+      at.sin_family = AF_INET;
+      at.sin_port = htons(53);
+      at.sin_addr.s_addr = inet_addr(strAddress.c_str());
+      const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+      if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+        m_socket = s;
+        m_strAddress = strAddress;
+      } else {
+        closesocket(s);
+      }
+    }
+    if (m_socket == INVALID_SOCKET) return false;
+    m_thread = std::thread([this] { Serve(); });
+    return true;
+  }
+
+  const std::string& Address() const { return m_strAddress; }
+  int Questions() const { return m_nQuestions; }
+
+ private:
+  void Serve() {
+    while (!m_bStop) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(m_socket, &readable);
+      timeval wait = {0, 200000};
+      if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+      char ab[512];
+      if (recv(m_socket, ab, sizeof ab, 0) > 12) ++m_nQuestions;
+    }
+  }
+
+  SOCKET m_socket = INVALID_SOCKET;
+  std::string m_strAddress;
+  std::thread m_thread;
+  std::atomic<bool> m_bStop{false};
+  std::atomic<int> m_nQuestions{0};
+};
+
+void Settle(HWND hWnd) {
+  DWORD_PTR nResult = 0;
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
+}
+
+std::string Text(HWND hWnd) {
+  char szText[1024] = "";
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  return szText;
+}
+
+TEST(ProgramWanTest, CallsAndChatsGoOnWhileTheTestsNameServerIsSilent) {
+  CSilentNameServer nameServer;
+  ASSERT_TRUE(nameServer.Start()) << "no loopback address with port 53 free";
+  // Both programs take it as the operator's name server; the operator's
+  // web configuration leaves the WAN test on.
+  SetEnvironmentVariableA("PHONARO_WAN_DNS_SERVER", nameServer.Address().c_str());
+  CProgramUnderTest bob, carol;
+  std::string strError;
+  ASSERT_TRUE(bob.Start("bob", "bob", strError, {"config-clear", "config-line WANTESTINGENABLED=1"})) << strError;
+  ASSERT_TRUE(carol.StartBeside(bob, "carol", "carol", strError)) << strError;
+  SetEnvironmentVariableA("PHONARO_WAN_DNS_SERVER", nullptr);
+  ASSERT_TRUE(bob.AttachApi(strError)) << strError;
+  ASSERT_TRUE(carol.AttachApi(strError)) << strError;
+
+  // Thirty seconds after the logon the WAN test starts in both programs;
+  // once they ask the silent server, bob calls the echo user and ends the
+  // call.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return nameServer.Questions() > 0; }))
+      << "the WAN tests did not ask the operator's name server";
+  const size_t nFrom = bob.ApiLines().size();
+  std::string strAnswer;
+  ASSERT_TRUE(bob.WaitForAnswer(bob.Send("CALL echo123"), strAnswer));
+  const long nCallId = CallIdOf(strAnswer);
+  ASSERT_GE(nCallId, 0) << strAnswer;
+  const std::string strCall = "CALL " + std::to_string(nCallId) + " STATUS ";
+  EXPECT_TRUE(bob.WaitForApiText(strCall + "INPROGRESS", nFrom)) << "the call was not connected";
+  bob.Send("SET " + strCall + "FINISHED");
+  EXPECT_TRUE(bob.WaitForApiText(strCall + "FINISHED", nFrom)) << "the call's end was not reported";
+  EXPECT_TRUE(bob.Operator().WaitForLog({"echo end id"})) << "the call was not ended at the operator";
+
+  // Bob chats carol from his contact list; the line reaches carol's chat
+  // window.
+  HWND hContacts = bob.ShowPage(int(kShowContacts), kContactList);
+  ASSERT_NE(nullptr, hContacts) << "no contacts page";
+  HWND hList = GetDlgItem(hContacts, kContactList);
+  HWND hSearch = GetDlgItem(hList, kContactSearchBox);
+  ASSERT_NE(nullptr, hSearch) << "no search box";
+  SendMessageTimeoutA(hSearch, WM_SETTEXT, 0, LPARAM("carol"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  HWND hBobChat = nullptr;
+  for (int nStep = 0; nStep < 4 && !hBobChat; ++nStep) {
+    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(hContacts, WM_COMMAND, kChatCommand, 0);
+    Settle(bob.Window());
+    hBobChat = testkit::WaitForProcessWindow(bob.Process().Handle(), bob.Process().Id(), "Chat - carol", 2000);
+  }
+  ASSERT_NE(nullptr, hBobChat) << "no chat window with carol";
+  const std::string strLine = "Are you there while the test waits?";
+  HWND hInput = GetDlgItem(hBobChat, kChatInput);
+  SendMessageTimeoutA(hInput, WM_SETTEXT, 0, LPARAM(strLine.c_str()), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  HWND hSend = GetDlgItem(hBobChat, kChatSend);
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    SendMessageTimeoutA(hBobChat, WM_COMMAND, MAKEWPARAM(kChatInput, EN_CHANGE), LPARAM(hInput), SMTO_NORMAL,
+                        testkit::kDeadlineMs, nullptr);
+    return IsWindowEnabled(hSend) != FALSE;
+  })) << "the chat cannot be sent";
+  ASSERT_TRUE(PostMessageA(hSend, BM_CLICK, 0, 0));
+  HWND hCarolChat = testkit::WaitForProcessWindow(carol.Process().Handle(), carol.Process().Id(), "Chat - bob",
+                                                  testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hCarolChat) << "no chat window at carol's";
+  EXPECT_TRUE(testkit::WaitUntil(
+      [&] { return Text(GetDlgItem(hCarolChat, kChatTranscript)).find(strLine) != std::string::npos; }))
+      << "carol's chat window does not show the line";
+}
+
+}  // namespace
