@@ -249,8 +249,11 @@ inline void Butterfly8(const Any32f* p, size_t nEighth, const Any32f* pRecord, c
 // values in T, with the pass's twiddle sections at pTw: in place, or to the
 // output when it is the last pass (one group of n values).
 template <bool kInv, int nRadixBits, class TSink>
-void Pass(Any32f* T, size_t n, size_t L, const Any32f* pTw, const TSink& sink) {
+void Pass(Any32f* T, size_t n, size_t L, const Any32f* pTw, const TSink& sinkOf) {
   constexpr size_t kRecordFloats = 16 * ((size_t(1) << nRadixBits) - 1);
+  // A copy of its own, so that the stores cannot change its pointer and
+  // the compiler need not reload it after each one.
+  const TSink sink = sinkOf;
   for (size_t nGroup = 0; nGroup < n; nGroup += L << nRadixBits) {
     Any32f* pGroup = T + 2 * nGroup;
     for (size_t e = 0; e < L; e += 8) {
