@@ -23,6 +23,62 @@ CContactsHandler::TUserInfo CContactsHandler::BookEntry(const char* pszName, uin
   return info;
 }
 
+namespace {
+
+constexpr uint32_t kOffline = 2, kOnline = 3, kAppearOffline = 7;
+
+// The users every book holds, with the status it gives them while they are
+// not logged on.
+const struct {
+  const char* pszName;
+  uint32_t nStatus;
+} kBookUsers[] = {{"bob", kOnline}, {"carol", kOffline}};
+
+// The status a user's contacts see.
+uint32_t ShownStatus(uint32_t nStatus) { return nStatus == kAppearOffline ? kOffline : nStatus; }
+
+}  // namespace
+
+bool CContactsHandler::InBook(const std::string& strOwner, const std::string& strUser) const {
+  for (const auto& user : kBookUsers)
+    if (strUser == user.pszName) return true;
+  auto it = m_added.find(strOwner);
+  return it != m_added.end() && it->second.count(strUser) != 0;
+}
+
+uint32_t CContactsHandler::BookStatus(CServerLink& link, const std::string& strOwner, const std::string& strUser,
+                                      uint32_t nDefault) {
+  if (strUser == strOwner) return nDefault;
+  for (TClientSession* pSession : link.LoggedOnSessions())
+    if (pSession->strUser == strUser) return ShownStatus(pSession->nStatus);
+  return nDefault;
+}
+
+void CContactsHandler::PassOnPresence(CServerLink& link, const TClientSession& session) {
+  CVoipSignalingMessageV2 message;
+  InitServerMessage(message, MT_CONTACT_STATUS);
+  const uint32_t nStatus = ShownStatus(session.nStatus);
+  message.m_ieUserstatusV2.nStatus = nStatus;
+  message.SetPresent(E::eUserstatusV2);
+  message.m_ieUsernameV1.strText = session.strUser.c_str();
+  message.SetPresent(E::eUsernameV1);
+  for (TClientSession* pOther : link.LoggedOnSessions()) {
+    if (pOther->strUser == session.strUser || !InBook(pOther->strUser, session.strUser)) continue;
+    if (link.Send(*pOther, message, true))
+      m_log.Add("presence " + session.strUser + " " + std::to_string(nStatus) + " to " + pOther->strUser);
+  }
+}
+
+void CContactsHandler::OnLoggedOn(CServerLink& link, TClientSession& session) {
+  PushLists(link, session);
+  PassOnPresence(link, session);
+}
+
+void CContactsHandler::OnLoggingOff(CServerLink& link, TClientSession& session) {
+  session.nStatus = kOffline;
+  PassOnPresence(link, session);
+}
+
 void CContactsHandler::PushLists(CServerLink& link, TClientSession& session) {
   CVoipSignalingMessageV2 groups = ServerMessage(MT_GROUP_LIST);
   const struct {
@@ -37,8 +93,8 @@ void CContactsHandler::PushLists(CServerLink& link, TClientSession& session) {
   }
   link.Send(session, groups, true);
   CVoipSignalingMessageV2 contacts = ServerMessage(MT_CONTACT_INFO);
-  contacts.AddUserInfo(BookEntry("bob", 1, 3));
-  contacts.AddUserInfo(BookEntry("carol", 1, 2));
+  for (const auto& user : kBookUsers)
+    contacts.AddUserInfo(BookEntry(user.pszName, 1, BookStatus(link, session.strUser, user.pszName, user.nStatus)));
   contacts.AddUserInfo(BookEntry("+31201234567", 2, 0));
   link.Send(session, contacts, true);
   m_log.Add("pushed the book to " + session.strUser);
@@ -71,7 +127,12 @@ void CContactsHandler::OnMessage(CServerLink& link, TClientSession& session, con
       break;
     case MT_SET_STATUS:
       CheckElements(m_log, message, {E::eUserstatusV2});
-      break;
+      Answer(link, session, message);
+      if (message.IsPresent(E::eUserstatusV2) && !session.strUser.empty()) {
+        session.nStatus = message.m_ieUserstatusV2.nStatus;
+        PassOnPresence(link, session);
+      }
+      return;
     case MT_SUBMIT_EMAIL:
       CheckElements(m_log, message, {E::eEmailAddressV1});
       break;
@@ -208,9 +269,11 @@ void CContactsHandler::Answer(CServerLink& link, TClientSession& session, const 
   link.Send(session, reply, true);
 }
 
-int CContactsHandler::ToLoggedOn(CServerLink& link, CVoipSignalingMessageV2& message) {
+int CContactsHandler::ToOthersLoggedOn(CServerLink& link, const std::string& strUser,
+                                       CVoipSignalingMessageV2& message) {
   int nSent = 0;
-  for (TClientSession* pSession : link.LoggedOnSessions()) nSent += link.Send(*pSession, message, true) ? 1 : 0;
+  for (TClientSession* pSession : link.LoggedOnSessions())
+    if (pSession->strUser != strUser) nSent += link.Send(*pSession, message, true) ? 1 : 0;
   return nSent;
 }
 
@@ -246,8 +309,10 @@ bool CContactsHandler::OnCommand(CServerLink& link, const std::string& strVerb, 
   } else if (strVerb == "book-add") {
     std::string strContact;
     args >> strUser >> strContact;
+    m_added[strUser].insert(strContact);
     InitServerMessage(message, MT_CONTACT_INFO);
-    PutElement(message, &E::m_ieUserInfoV2, E::eUserInfoV2, BookEntry(strContact.c_str(), 1, 2));
+    PutElement(message, &E::m_ieUserInfoV2, E::eUserInfoV2,
+               BookEntry(strContact.c_str(), 1, BookStatus(link, strUser, strContact, kOffline)));
     message.m_ieUsernameV1.strText = strContact.c_str();
     message.SetPresent(E::eUsernameV1);
     int nSent = 0;
@@ -261,7 +326,9 @@ bool CContactsHandler::OnCommand(CServerLink& link, const std::string& strVerb, 
   // Every push names the contact it is about.
   message.m_ieUsernameV1.strText = strUser.c_str();
   message.SetPresent(E::eUsernameV1);
-  reply.push_back("ok " + std::to_string(ToLoggedOn(link, message)));
+  // A user's own presence and picture are news to the others alone.
+  const bool bAboutOthers = strVerb == "presence" || strVerb == "picture";
+  reply.push_back("ok " + std::to_string(ToOthersLoggedOn(link, bAboutOthers ? strUser : std::string(), message)));
   return true;
 }
 

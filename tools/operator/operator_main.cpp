@@ -130,7 +130,8 @@ class COperator {
     auto pContacts = std::make_unique<loopop::CContactsHandler>(m_log);
     loopop::CContactsHandler* pBook = pContacts.get();
     m_server.AddHandler(std::make_unique<loopop::CSessionHandler>(
-        m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->PushLists(link, session); }));
+        m_log, [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->OnLoggedOn(link, session); },
+        [pBook](loopop::CServerLink& link, loopop::TClientSession& session) { pBook->OnLoggingOff(link, session); }));
     m_server.AddHandler(std::move(pContacts));
     // Call messages of peers go through the relay; the PSTN handler takes
     // the call types and hands it those that are not its own.

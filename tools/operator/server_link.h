@@ -35,6 +35,7 @@ struct TClientSession {
   bool bRestart = false;           // the last delivered message was the first of a new numbering
   uint32_t nSessionId = 0;         // given at the key exchange, stamped on every message sent
   std::string strUser;             // the user logged on, empty while none is
+  uint32_t nStatus = 0;            // the user's status: at the logon, then as last set
   uint64_t nClientId = 0;          // the server's identifier of this client
 };
 

@@ -25,6 +25,7 @@ void CSessionHandler::OnMessage(CServerLink& link, TClientSession& session, cons
       break;
     case MT_LOGOFF: {
       m_log.Add("logoff " + session.strUser + " reason " + std::to_string(message.m_ieReasonV1.nReason));
+      if (m_fnLoggingOff && !session.strUser.empty()) m_fnLoggingOff(link, session);
       session.strUser.clear();
       CVoipSignalingMessageV2 reply = ServerMessage(MT_LOGOFF_REPLY);
       link.Send(session, reply, true);
@@ -68,6 +69,8 @@ void CSessionHandler::OnLogon(CServerLink& link, TClientSession& session, const 
   link.Send(session, reply, true);
   if (nResult != 1 || m_strLogonMode == "incomplete") return;
   session.strUser = strUser;
+  // A registration carries no status: the new user is online (3).
+  session.nStatus = message.IsPresent(E::eUserstatusV2) ? message.m_ieUserstatusV2.nStatus : 3;
   if (m_fnLoggedOn) m_fnLoggedOn(link, session);
 }
 

@@ -23,10 +23,12 @@ namespace loopop {
 
 class CSessionHandler : public IMessageHandler {
  public:
-  // Called after a logon or registration was accepted.
-  using TLoggedOn = std::function<void(CServerLink& link, TClientSession& session)>;
+  // What happens to a session's user: called after a logon or registration
+  // was accepted, and before a log-off forgets the user.
+  using TSessionEvent = std::function<void(CServerLink& link, TClientSession& session)>;
 
-  CSessionHandler(CMessageLog& log, TLoggedOn fnLoggedOn) : m_log(log), m_fnLoggedOn(std::move(fnLoggedOn)) {}
+  CSessionHandler(CMessageLog& log, TSessionEvent fnLoggedOn, TSessionEvent fnLoggingOff)
+      : m_log(log), m_fnLoggedOn(std::move(fnLoggedOn)), m_fnLoggingOff(std::move(fnLoggingOff)) {}
   std::vector<int32_t> Types() const override { return {MT_LOGON, MT_HEARTBEAT, MT_REGISTER, MT_LOGOFF}; }
   void OnMessage(CServerLink& link, TClientSession& session, const CVoipSignalingMessageV2& message) override;
   bool OnCommand(CServerLink& link, const std::string& strVerb, std::istream& args,
@@ -39,7 +41,8 @@ class CSessionHandler : public IMessageHandler {
   int ToLoggedOn(CServerLink& link, CVoipSignalingMessageV2& message);
 
   CMessageLog& m_log;
-  TLoggedOn m_fnLoggedOn;
+  TSessionEvent m_fnLoggedOn;
+  TSessionEvent m_fnLoggingOff;
   std::string m_strLogonMode = "ok";
   uint32_t m_nRefusal = 2;
   std::string m_strRegisterMode = "ok";
