@@ -9,12 +9,10 @@
 #include "program_harness.h"
 
 #include <commctrl.h>
-#include <shlobj.h>
 #include <tlhelp32.h>
 #include <windows.h>
 
 #include <fstream>
-#include <iterator>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -189,9 +187,7 @@ int CountProgramProcesses() {
 
 // The user's history file in the program's data folder.
 std::string HistoryFile(const std::string& strUser) {
-  char szAppData[MAX_PATH] = "";
-  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
-  return std::string(szAppData) + "\\" + GetBrandProductName().Std() + "\\History_" + strUser + ".dat";
+  return programtest::DataFolder() + "\\History_" + strUser + ".dat";
 }
 
 // Writes the program's built-in skin archive to the file, as a skin file
@@ -224,17 +220,9 @@ testkit::TCapturedImage TopHistoryRow(HWND hHistoryPage) {
   return image;
 }
 
-std::string FileBytes(const std::string& strPath) {
-  std::ifstream file(strPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // The chat history the user keeps with the partner.
 std::string ChatHistoryFile(const std::string& strUser, const std::string& strPartner) {
-  char szAppData[MAX_PATH] = "";
-  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
-  return std::string(szAppData) + "\\" + GetBrandProductName().Std() + "\\" + strUser + "\\ChatHistory_" +
-         strPartner + ".xml";
+  return programtest::DataFolder() + "\\" + strUser + "\\ChatHistory_" + strPartner + ".xml";
 }
 
 // A number of the program's registry settings (HKCU\Software\<company>\phonaro).
@@ -559,7 +547,7 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   DWORD dwExitCode = 99;
   ASSERT_TRUE(m_program.Process().WaitForExit(dwExitCode));
   EXPECT_EQ(0u, dwExitCode);
-  EXPECT_NE(std::string::npos, FileBytes(HistoryFile("demo")).find("201234567")) << HistoryFile("demo");
+  EXPECT_NE(std::string::npos, programtest::ReadFileBytes(HistoryFile("demo")).find("201234567")) << HistoryFile("demo");
 }
 
 // Exit from the notification area's menu while a call goes on: the call is
@@ -756,32 +744,52 @@ bool HasContact(CProgramUnderTest& program, const std::string& strUser) {
 }
 
 // Two programs logged on as two users who have each other as contacts:
-// bob calls carol, who answers with her green button, and bob hangs up;
-// then bob opens a chat with carol from his contact list and sends her a
-// line, which her program shows in a chat window of its own; both keep
-// the chat in their histories. Last, bob sends carol a contact she has not
-// got with Tools > Send Contacts; her program offers it in the
-// received-contacts wizard, and going on through the wizard adds it to her
-// contacts.
-TEST_F(Journey, TwoUsersCallChatAndPassOnAContact) {
+// carol's logon and her status reach bob's program as her presence; bob
+// calls carol, who answers with her green button, and bob hangs up; then
+// bob opens a chat with carol from his contact list and sends her a line,
+// which her program shows in a chat window of its own; both keep the chat
+// in their histories. Bob sends carol a contact she has not got with
+// Tools > Send Contacts; her program offers it in the received-contacts
+// wizard, and going on through the wizard adds it to her contacts. Last, a
+// file: bob's display picture, once the operator announces it, is fetched
+// by carol's program from bob's and stored with the same bytes.
+TEST_F(Journey, TwoUsersCallChatAndPassOnAContactAndAPicture) {
   CSettingsPutBack putBack;
   ASSERT_TRUE(putBack.SetNumber("Privacy", "KeepChatHistory", 1));
   for (const char* pszFile : {"bob", "carol"})
     DeleteFileA(ChatHistoryFile(pszFile, pszFile[0] == 'b' ? "carol" : "bob").c_str());
+  putBack.Keep("bob\\DisplayPicture", "MyDisplayPicture");
+  const std::string strPicture = programtest::MadeUpPicture(4000, 29);
+  ASSERT_TRUE(programtest::ChooseOwnPicture("bob", "journey", strPicture));
+  const std::string strStoredPicture = programtest::DataFolder() + "\\Display Pictures\\bob.png";
+  DeleteFileA(strStoredPicture.c_str());
   std::string strError;
   ASSERT_TRUE(m_program.Start("bob", "bob", strError)) << strError;
   ASSERT_TRUE(m_program.AttachApi(strError)) << strError;
+  CProgramUnderTest& bob = m_program;
+  size_t nBobFrom = bob.ApiLines().size();
   CProgramUnderTest carol;
   ASSERT_TRUE(carol.StartBeside(m_program, "carol", "carol", strError)) << strError;
   ASSERT_TRUE(carol.AttachApi(strError)) << strError;
-  CProgramUnderTest& bob = m_program;
   // Side by side, so that each shows in its screenshots.
   for (const auto& place : {std::make_pair(bob.Window(), 40), std::make_pair(carol.Window(), 560)})
     SetWindowPos(place.first, nullptr, place.second, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+  // Carol's presence at bob's: online with her logon, then away and back
+  // as she sets it.
+  EXPECT_TRUE(bob.WaitForApiText("USER carol ONLINESTATUS ONLINE", nBobFrom)) << "bob does not see carol online";
+  for (const char* pszStatus : {"AWAY", "ONLINE"}) {
+    nBobFrom = bob.ApiLines().size();
+    carol.Send(std::string("SET USERSTATUS ") + pszStatus);
+    EXPECT_TRUE(bob.WaitForApiText(std::string("USER carol ONLINESTATUS ") + pszStatus, nBobFrom))
+        << "bob does not see carol's " << pszStatus;
+    if (pszStatus[0] == 'A') bob.SaveScreenshot("journey-contact-away");
+  }
+
   // The call: it rings at carol's, her green button answers it, and the
   // hang-up of bob's red button ends it at both.
-  size_t nBobFrom = bob.ApiLines().size(), nCarolFrom = carol.ApiLines().size();
+  nBobFrom = bob.ApiLines().size();
+  size_t nCarolFrom = carol.ApiLines().size();
   std::string strAnswer;
   ASSERT_TRUE(bob.WaitForAnswer(bob.Send("CALL carol"), strAnswer));
   const long nBobCall = CallIdOf(strAnswer);
@@ -855,7 +863,8 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContact) {
   // Both keep the line in their chat histories.
   for (const auto& side : {std::make_pair("bob", "carol"), std::make_pair("carol", "bob")}) {
     const std::string strFile = ChatHistoryFile(side.first, side.second);
-    EXPECT_TRUE(testkit::WaitUntil([&] { return FileBytes(strFile).find(strLine) != std::string::npos; }))
+    EXPECT_TRUE(
+        testkit::WaitUntil([&] { return programtest::ReadFileBytes(strFile).find(strLine) != std::string::npos; }))
         << strFile;
   }
 
@@ -908,6 +917,12 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContact) {
   EXPECT_TRUE(testkit::WaitUntil([&] { return HasContact(carol, "dave"); }))
       << "dave is not among carol's contacts";
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindowVisible(hWizard); }));
+
+  // The picture goes from bob's program to carol's once the operator tells
+  // her program that it changed.
+  ASSERT_TRUE(bob.Operator().Ok("picture bob " + std::to_string(programtest::ByteSum(strPicture))));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return programtest::ReadFileBytes(strStoredPicture) == strPicture; }))
+      << "bob's picture did not arrive at carol's program";
 }
 
 // The options changed by the user hold over a restart: a language chosen

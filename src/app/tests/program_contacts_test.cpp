@@ -7,14 +7,10 @@
 // The harness brings winsock2.h before windows.h.
 #include "program_harness.h"
 
-#include <shlobj.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "base/identity.h"
 #include "signalling/message_types.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -63,59 +59,14 @@ TEST(ProgramContacts, AUserAskingToBeApprovedIsAskedAboutAndTheAnswerReachesTheS
   }
 }
 
-// The program's data folder, "<application data>\<product>".
-std::string DataFolder() {
-  char szAppData[MAX_PATH] = "";
-  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
-  return std::string(szAppData) + "\\" + GetBrandProductName().Std();
-}
-
-std::string ReadFile(const std::string& strPath) {
-  std::ifstream file(strPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The user's settings key of the display picture.
-std::string PictureKey(const std::string& strUser) {
-  return "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + strUser + "\\DisplayPicture";
-}
-
-bool SetOwnPictureName(const std::string& strUser, const std::string& strName) {
-  HKEY hKey = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, PictureKey(strUser).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey,
-                      nullptr) != ERROR_SUCCESS)
-    return false;
-  const LONG nResult = RegSetValueExA(hKey, "MyDisplayPicture", 0, REG_SZ, reinterpret_cast<const BYTE*>(strName.c_str()),
-                                      DWORD(strName.size() + 1));
-  RegCloseKey(hKey);
-  return nResult == ERROR_SUCCESS;
-}
-
+// The name of the user's own display picture in the user's settings.
 std::string OwnPictureName(const std::string& strUser) {
   char szName[MAX_PATH] = "";
   DWORD dwSize = sizeof szName;
-  if (RegGetValueA(HKEY_CURRENT_USER, PictureKey(strUser).c_str(), "MyDisplayPicture", RRF_RT_REG_SZ, nullptr, szName,
-                   &dwSize) != ERROR_SUCCESS)
+  if (RegGetValueA(HKEY_CURRENT_USER, programtest::UserSettingsKey(strUser, "DisplayPicture").c_str(),
+                   "MyDisplayPicture", RRF_RT_REG_SZ, nullptr, szName, &dwSize) != ERROR_SUCCESS)
     return std::string();
   return szName;
-}
-
-std::string OwnPictureFolder(const std::string& strUser) { return DataFolder() + "\\" + strUser + "\\My Display Pictures"; }
-
-// Chooses the user's own display picture as the picture dialog does: the
-// name in the user's settings, the file in the user's picture folder.
-bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes) {
-  const std::string strFolder = OwnPictureFolder(strUser);
-  SHCreateDirectoryExA(nullptr, strFolder.c_str(), nullptr);
-  std::ofstream file(strFolder + "\\" + strName + ".png", std::ios::binary | std::ios::trunc);
-  file.write(strBytes.data(), std::streamsize(strBytes.size()));
-  return SetOwnPictureName(strUser, strName) && file.good();
-}
-
-uint32_t ByteSum(const std::string& strBytes) {
-  uint32_t nSum = 0;
-  for (char c : strBytes) nSum += uint8_t(c);
-  return nSum;
 }
 
 // File > Change Display Picture...: the picture dialog offers the built-in
@@ -124,7 +75,7 @@ uint32_t ByteSum(const std::string& strBytes) {
 // server hears its checksum at once. The next logon announces it again.
 TEST(ProgramContacts, TheOwnPictureChosenFromTheMenuIsStoredAndAnnounced) {
   constexpr WPARAM kChangeDisplayPicture = 33153;
-  ASSERT_TRUE(SetOwnPictureName("demo", "no such picture"));
+  ASSERT_TRUE(programtest::SetOwnPictureName("demo", "no such picture"));
   const std::string strName = PHONARO_PRODUCT_NAME;
   std::string strBytes;
   {
@@ -139,15 +90,17 @@ TEST(ProgramContacts, TheOwnPictureChosenFromTheMenuIsStoredAndAnnounced) {
     program.SaveScreenshot("own-picture-dialog", hDialog);
     ASSERT_TRUE(PostMessageA(hDialog, WM_COMMAND, IDOK, 0));
     EXPECT_TRUE(testkit::WaitUntil([&] { return OwnPictureName("demo") == strName; })) << OwnPictureName("demo");
-    strBytes = ReadFile(OwnPictureFolder("demo") + "\\" + strName + ".png");
+    strBytes = programtest::ReadFileBytes(programtest::OwnPictureFolder("demo") + "\\" + strName + ".png");
     ASSERT_FALSE(strBytes.empty());
-    EXPECT_TRUE(program.Operator().WaitForLog({"picture from demo sum " + std::to_string(ByteSum(strBytes))}));
+    EXPECT_TRUE(
+        program.Operator().WaitForLog({"picture from demo sum " + std::to_string(programtest::ByteSum(strBytes))}));
   }
   CProgramUnderTest restarted;
   std::string strError;
   ASSERT_TRUE(restarted.Start("demo", "demo", strError)) << strError;
-  EXPECT_TRUE(restarted.Operator().WaitForLog({"logon demo result 1", "picture " + std::to_string(ByteSum(strBytes))}));
-  EXPECT_TRUE(SetOwnPictureName("demo", ""));
+  EXPECT_TRUE(restarted.Operator().WaitForLog(
+      {"logon demo result 1", "picture " + std::to_string(programtest::ByteSum(strBytes))}));
+  EXPECT_TRUE(programtest::SetOwnPictureName("demo", ""));
 }
 
 // Two programs side by side: bob has chosen a picture; when the server
@@ -155,14 +108,9 @@ TEST(ProgramContacts, TheOwnPictureChosenFromTheMenuIsStoredAndAnnounced) {
 // it from bob's program over a session between the two and stores it as
 // bob's picture.
 TEST(ProgramContacts, AContactsAnnouncedPictureIsFetchedFromTheContactsProgram) {
-  std::string strPicture(3000, '\0');
-  uint32_t nSum = 0;
-  for (size_t i = 0; i < strPicture.size(); ++i) {
-    strPicture[i] = char(i * 13 + 5);
-    nSum += uint8_t(strPicture[i]);
-  }
-  ASSERT_TRUE(ChooseOwnPicture("bob", "face", strPicture));
-  const std::string strStored = DataFolder() + "\\Display Pictures\\bob.png";
+  const std::string strPicture = programtest::MadeUpPicture(3000, 5);
+  ASSERT_TRUE(programtest::ChooseOwnPicture("bob", "face", strPicture));
+  const std::string strStored = programtest::DataFolder() + "\\Display Pictures\\bob.png";
   DeleteFileA(strStored.c_str());
 
   CProgramUnderTest demo;
@@ -172,8 +120,8 @@ TEST(ProgramContacts, AContactsAnnouncedPictureIsFetchedFromTheContactsProgram) 
   CProgramUnderTest bob;
   ASSERT_TRUE(bob.StartBeside(demo, "bob", "bob", strError)) << strError;
 
-  ASSERT_TRUE(demo.Operator().Ok("picture bob " + std::to_string(nSum)));
-  EXPECT_TRUE(testkit::WaitUntil([&] { return ReadFile(strStored) == strPicture; }))
+  ASSERT_TRUE(demo.Operator().Ok("picture bob " + std::to_string(programtest::ByteSum(strPicture))));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return programtest::ReadFileBytes(strStored) == strPicture; }))
       << "bob's picture did not arrive at demo's program";
 }
 

@@ -1,6 +1,10 @@
 #include "program_harness.h"
 
+#include <shlobj.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "base/identity.h"
 #include "desktopapi/registry_permission_store.h"
@@ -249,6 +253,52 @@ HWND FindControl(HWND hWnd, int nId) {
 
 std::string UserSettingsKey(const std::string& strUser, const char* pszSection) {
   return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\").Std() + strUser + "\\" + pszSection;
+}
+
+std::string DataFolder() {
+  char szAppData[MAX_PATH] = "";
+  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, szAppData);
+  return std::string(szAppData) + "\\" + GetBrandProductName().Std();
+}
+
+std::string ReadFileBytes(const std::string& strPath) {
+  std::ifstream file(strPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string MadeUpPicture(size_t nSize, unsigned nSeed) {
+  std::string strBytes(nSize, '\0');
+  for (size_t i = 0; i < nSize; ++i) strBytes[i] = char(i * 13 + nSeed);
+  return strBytes;
+}
+
+uint32_t ByteSum(const std::string& strBytes) {
+  uint32_t nSum = 0;
+  for (char c : strBytes) nSum += uint8_t(c);
+  return nSum;
+}
+
+std::string OwnPictureFolder(const std::string& strUser) {
+  return DataFolder() + "\\" + strUser + "\\My Display Pictures";
+}
+
+bool SetOwnPictureName(const std::string& strUser, const std::string& strName) {
+  HKEY hKey = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, UserSettingsKey(strUser, "DisplayPicture").c_str(), 0, nullptr, 0, KEY_WRITE,
+                      nullptr, &hKey, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LONG nResult = RegSetValueExA(hKey, "MyDisplayPicture", 0, REG_SZ, reinterpret_cast<const BYTE*>(strName.c_str()),
+                                      DWORD(strName.size() + 1));
+  RegCloseKey(hKey);
+  return nResult == ERROR_SUCCESS;
+}
+
+bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes) {
+  const std::string strFolder = OwnPictureFolder(strUser);
+  SHCreateDirectoryExA(nullptr, strFolder.c_str(), nullptr);
+  std::ofstream file(strFolder + "\\" + strName + ".png", std::ios::binary | std::ios::trunc);
+  file.write(strBytes.data(), std::streamsize(strBytes.size()));
+  return SetOwnPictureName(strUser, strName) && file.good();
 }
 
 }  // namespace programtest

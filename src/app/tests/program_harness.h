@@ -11,6 +11,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,6 +135,22 @@ long CallIdOf(const std::string& strText);
 
 // The key of a section of a user's settings under HKEY_CURRENT_USER.
 std::string UserSettingsKey(const std::string& strUser, const char* pszSection);
+
+// The program's data folder, "<application data>\<product>".
+std::string DataFolder();
+// The bytes of the file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& strPath);
+// Bytes of a made-up picture file, a different run of them for each seed.
+std::string MadeUpPicture(size_t nSize, unsigned nSeed);
+// The sum of the bytes: the checksum of a display picture.
+uint32_t ByteSum(const std::string& strBytes);
+// The folder of the user's own display pictures.
+std::string OwnPictureFolder(const std::string& strUser);
+// Names the user's own display picture in the user's settings.
+bool SetOwnPictureName(const std::string& strUser, const std::string& strName);
+// Chooses the user's own display picture as the picture dialog does: the
+// name in the user's settings, the file in the user's picture folder.
+bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes);
 
 // The control with the id among the window's descendants (the pages of a
 // dialog included); null when there is none.
