@@ -16,7 +16,6 @@
 #include "voice/devices/wave_dump.h"
 #include "voice/dsp/dc_filter.h"
 #include "voice/dsp/echo_canceler.h"
-#include "voice/dsp/reader_lock.h"
 #include "voice/dsp/resampling_control.h"
 #include "voice/dsp/spectral_vad.h"
 
@@ -93,7 +92,7 @@ class CAudioComputation : public CResamplingControl {
   void EnableEchoCancellation(bool bOn) { m_bEchoCancellation = bOn; }
   bool IsEchoCancellationEnabled() const { return m_bEchoCancellation; }
   CEchoCanceler& GetEchoCanceler() { return m_echo; }
-  double GetEffectiveSampleRate() const { return double(m_nSampleRate) * m_lock.GetRatio(); }
+  double GetEffectiveSampleRate() const { return double(m_nSampleRate) * GetRatio(); }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const { m_echo.GetEchoFilter(pBuffer, nMaxCount, pCount); }
   void DumpMicSpeaker(bool bOn, const char* pszFile) { m_dumpMicSpeaker.Switch(bOn, pszFile, StereoFormat()); }
   void DumpEcPerform(bool bOn, const char* pszFile) { m_dumpEcPerform.Switch(bOn, pszFile, StereoFormat()); }
@@ -124,8 +123,6 @@ class CAudioComputation : public CResamplingControl {
   // was played, and the reader goes back by the stream the device did not
   // play, so the echo path the filter learnt still holds.
   void TakeBackStall(uint32_t nBytes);
-  // The ratio to read this frame's speaker samples at.
-  double LockReader(uint64_t nCaptureTime);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -154,8 +151,6 @@ class CAudioComputation : public CResamplingControl {
   bool m_bNearEndSeen = false;
   uint32_t m_nSpeakerPosition = 0;
   uint32_t m_nStalledSeen = 0;  // the speaker's stalled bytes already taken back
-  CReaderLock m_lock;
-  int m_nLockHold = 0;  // frames the lock only reads at its ratio
   CString m_deviceKey;
   CWaveDump m_recording;
   CWaveDump m_conversation;

@@ -3,7 +3,6 @@
 // the send-side processing with a fake transport.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "voice/devices/sound_insertion.h"
 #include "voice/devices/speaker_buffers.h"
 #include "voice/dsp/audio_computation.h"
-#include "voice/dsp/reader_lock.h"
 #include "voice/tests/loopback_transport.h"
 #include "voice/tests/voice_test_support.h"
 
@@ -349,36 +347,6 @@ TEST(DriftControl, StartsFromTheStoredCorrection) {
   running.Run(nCheck, fPosition, nTime);
   EXPECT_EQ(CResamplingControl::eStartNoHistory, running.GetState());
   EXPECT_EQ(0, running.GetFrameCounter());
-}
-
-// The reader lock beside a speaker 2 % slow, exact or 2 % fast, whose
-// position is read with up to 8 samples of jitter and now and then a
-// capture time 40 ms late: from 5 s on the reader stays within 2 samples
-// of the device, the lock has the device's ratio, and the reader's ratio
-// changes once a window of frames, never frame by frame.
-TEST(ReaderLock, FollowsASpeakerTwoPercentOffSmoothlyThroughJitteringPositions) {
-  for (const double fSpeed : {0.98, 1.0, 1.02}) {
-    SCOPED_TRACE(fSpeed);
-    CReaderLock lock;
-    lock.Reset(1.0, 160);
-    uint32_t nSeed = 3;
-    double fDevice = 30.0, fReader = 0.0, fWorst = 0.0, fLastRead = 0.0;
-    int nChanges = 0;
-    for (int i = 0; i < 1500; ++i) {
-      nSeed = nSeed * 1664525u + 1013904223u;
-      double fJitter = double(nSeed >> 8) / double(1u << 24) * 16.0 - 8.0;
-      if (i % 97 == 50) fJitter += 320.0;
-      const double fRead = lock.Update(fDevice + fJitter - fReader);
-      nChanges += fRead != fLastRead;
-      fLastRead = fRead;
-      fReader += 160.0 * fRead;
-      fDevice += 160.0 * fSpeed;
-      if (i >= 250) fWorst = std::max(fWorst, std::fabs(fDevice - fReader));
-    }
-    EXPECT_NEAR(fSpeed, lock.GetRatio(), 2e-5);
-    EXPECT_LE(fWorst, 2.0);
-    EXPECT_LE(nChanges, 1500 / CReaderLock::kWindowFrames + 1);
-  }
 }
 
 TEST(CalibrationProfile, SupplyAndGetConfiguration) {
