@@ -163,20 +163,25 @@ bool COperatorProcess::Ok(const std::string& strLine, std::string* pRest) {
   return true;
 }
 
-std::vector<std::string> COperatorProcess::Log() {
-  std::vector<std::string> reply, lines;
-  if (!Command("log 0", reply)) return lines;
+void COperatorProcess::FetchLog() {
+  std::vector<std::string> reply;
+  if (!Command("log " + std::to_string(m_log.size()), reply)) return;
   for (const std::string& str : reply)
-    if (str.rfind("L ", 0) == 0) lines.push_back(str.substr(2));
-  return lines;
+    if (str.rfind("L ", 0) == 0) m_log.push_back(str.substr(2));
+}
+
+const std::vector<std::string>& COperatorProcess::Log() {
+  FetchLog();
+  return m_log;
 }
 
 bool COperatorProcess::WaitForLog(const std::vector<std::string>& texts, uint32_t nDeadlineMs) {
   const DWORD dwStart = GetTickCount();
-  for (;;) {
-    for (const std::string& strLine : Log()) {
+  for (size_t nChecked = 0;;) {
+    FetchLog();
+    for (; nChecked < m_log.size(); ++nChecked) {
       bool bAll = true;
-      for (const std::string& strText : texts) bAll = bAll && strLine.find(strText) != std::string::npos;
+      for (const std::string& strText : texts) bAll = bAll && m_log[nChecked].find(strText) != std::string::npos;
       if (bAll) return true;
     }
     if (GetTickCount() - dwStart > nDeadlineMs) return false;

@@ -35,8 +35,11 @@ class COperatorProcess {
   bool Command(const std::string& strLine, std::vector<std::string>& reply);
   // The text after "ok" of a command's last line; false on "error" or no answer.
   bool Ok(const std::string& strLine, std::string* pRest = nullptr);
-  // The operator's message log from its start.
-  std::vector<std::string> Log();
+  // The operator's message log from its start. Each call fetches only the
+  // lines added since the last: the log grows by a line for every media
+  // frame, and a test that polls it would otherwise have the whole of it
+  // sent on every poll.
+  const std::vector<std::string>& Log();
   // Polls the log until a line holds every one of the texts, or the
   // deadline passes.
   bool WaitForLog(const std::vector<std::string>& texts, uint32_t nDeadlineMs = 60000);
@@ -55,12 +58,15 @@ class COperatorProcess {
               std::string& strError);
   void Close();
   bool ReadLine(std::string& strLine);
+  // Appends the lines the operator logged since the last fetch.
+  void FetchLog();
 
   SOCKET m_listener = INVALID_SOCKET;
   SOCKET m_control = INVALID_SOCKET;
   HANDLE m_hProcess = nullptr;
   bool m_bWinsock = false;
   std::string m_strPending;
+  std::vector<std::string> m_log;  // the lines fetched so far
   std::string m_strServer;
   std::string m_strMedia;
   uint16_t m_nUdpPort = 0;
