@@ -116,3 +116,26 @@
 #define IDB_HISTORY_RECORDING 958
 #define IDB_ACTIVE_CALL_HOLD 895
 #define IDB_ACTIVE_CALL_PICTURE 924
+
+// The contact list's pictures: the row icons' faces, cards and status
+// badges, the mobile mark and the message icon's envelope; the page's
+// icon strip and the list's number-type icons and group arrows.
+#define IDB_CONTACT_FACE_PHONE 1005
+#define IDB_CONTACT_FACE_ONLINE 935
+#define IDB_CONTACT_FACE_OFFLINE 934
+#define IDB_CONTACT_FACE_NUMBER 954
+#define IDB_CONTACT_BADGE_ONLINE 930
+#define IDB_CONTACT_BADGE_AWAY 926
+#define IDB_CONTACT_BADGE_NA 928
+#define IDB_CONTACT_BADGE_BUSY 927
+#define IDB_CONTACT_BADGE_OFFLINE 929
+#define IDB_CONTACT_BADGE_SIP 931
+#define IDB_CONTACT_BADGE_APPROVAL 932
+#define IDB_CONTACT_BADGE_TEST 1056
+#define IDB_CONTACT_MOBILE_MARK 936
+#define IDB_CONTACT_CARD 1004
+#define IDB_CONTACT_CARD_EMPTY 1015
+#define IDB_CONTACT_ENVELOPE 1078
+#define IDB_CONTACTS_PAGE_ICONS 203
+#define IDB_CONTACT_NUMBER_TYPES 856
+#define IDB_CONTACT_GROUP_ARROWS 880

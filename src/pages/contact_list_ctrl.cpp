@@ -19,6 +19,7 @@ namespace {
 constexpr LPCTSTR kClassName = "ContactListCtrl";
 constexpr UINT_PTR kTypeAheadTimer = 1;
 constexpr int kLine = CContactListModel::kLineHeight;
+constexpr int kIconSize = 16;
 constexpr COLORREF kDropColor = RGB(255, 128, 64);
 constexpr COLORREF kMostUsedCaptionColor = RGB(0, 128, 0);
 constexpr COLORREF kNumberColor = RGB(0, 0, 255);
@@ -62,6 +63,7 @@ BEGIN_MESSAGE_MAP(CContactListCtrl, CWnd)
   ON_WM_MOUSEMOVE()
   ON_WM_TIMER()
   ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
+  ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
   ON_EN_CHANGE(CContactListCtrl::kSearchBoxId, OnSearchTextChange)
 END_MESSAGE_MAP()
 
@@ -86,6 +88,7 @@ CContactListCtrl::CContactListCtrl() : m_model(this) {
   m_crSelectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
   m_crSelectedBackground = GetSysColor(COLOR_HIGHLIGHT);
   m_nWheelLines = ReadWheelScrollLines();
+  m_pictures.Load();
 }
 
 CContactListCtrl::~CContactListCtrl() {
@@ -364,10 +367,8 @@ void CContactListCtrl::PaintItem(CDC& dc, int nIndex, TItem* pItem, int& y, int 
   pItem->rcMessageIcon = TListRect();
   if (data.bHasMobile) {
     CRect rcIcon(rcText.right - 18, rcText.top, rcText.right, rcText.bottom);
-    if (m_pageIcons.GetSafeHandle())
+    if (!m_pictures.DrawEnvelope(dc, rcIcon.left, rcIcon.top + 2) && m_pageIcons.GetSafeHandle())
       m_pageIcons.Draw(&dc, 14, CPoint(rcIcon.left, rcIcon.top), ILD_TRANSPARENT);
-    else
-      dc.DrawText("\x95", &rcIcon, DT_SINGLELINE | DT_CENTER | DT_VCENTER);  // a plain mark without the icons
     pItem->rcMessageIcon = ToListRect(rcIcon);
     rcText.right -= 18;
   }
@@ -389,20 +390,10 @@ void CContactListCtrl::PaintItem(CDC& dc, int nIndex, TItem* pItem, int& y, int 
 }
 
 void CContactListCtrl::PaintContactIcon(CDC& dc, const TItem* pItem, int x, int y) {
-  // A disc in the colour of the contact's state stands for the icon.
   const TContactListItemData& data = *pItem->pData;
-  COLORREF crFace = RGB(128, 128, 128);
-  if (data.nContactType == eContactPhone || pItem->nType == kContactListMostUsedEntry)
-    crFace = RGB(0, 160, 0);
-  else if (data.nContactType == eContactUser && IsOnlineStatus(data.nStatus))
-    crFace = RGB(230, 200, 0);
-  else if (data.nContactType == eContactUser && data.bHasPhone)
-    crFace = RGB(0, 160, 0);
-  CBrush brush;
-  brush.CreateSolidBrush(crFace);
-  CBrush* pOldBrush = dc.SelectObject(&brush);
-  dc.Ellipse(x + 2, y + 3, x + 14, y + 15);
-  dc.SelectObject(pOldBrush);
+  m_pictures.DrawContactIcon(dc, ChooseContactIcon(data, pItem->nType == kContactListMostUsedEntry),
+                             CRect(x, y, x + kIconSize, y + kLine));
+  if (data.bMobileMark) m_pictures.DrawMobileMark(dc, x + kIconSize + 1, y + (kLine - kIconSize) / 2 + 2);
 }
 
 void CContactListCtrl::PaintGroup(CDC& dc, TItem* pItem, const CRect& rcRow, int nIndent) {
@@ -422,24 +413,11 @@ void CContactListCtrl::PaintGroup(CDC& dc, TItem* pItem, const CRect& rcRow, int
   if (pItem->bSelected) dc.FillSolidRect(&rcFill, m_crSelectedBackground);
   if (pItem->bFocus) dc.DrawFocusRect(&rcFill);
   pItem->rcHeader = ToListRect(rcLine);
-  // The arrow: down for an open or empty group, right for a closed one.
-  const int x = rcRow.left + nIndent + 4, y = rcRow.top + 5;
-  const bool bDown = pItem->bOpen || bEmpty;
-  POINT aArrow[3];
-  if (bDown) {
-    aArrow[0] = {x, y + 2};
-    aArrow[1] = {x + 8, y + 2};
-    aArrow[2] = {x + 4, y + 7};
-  } else {
-    aArrow[0] = {x + 2, y};
-    aArrow[1] = {x + 7, y + 4};
-    aArrow[2] = {x + 2, y + 8};
-  }
-  CBrush brush;
-  brush.CreateSolidBrush(pItem->bHot ? RGB(255, 128, 0) : RGB(128, 128, 128));
-  CBrush* pOldBrush = dc.SelectObject(&brush);
-  ::Polygon(dc.m_hDC, aArrow, 3);
-  dc.SelectObject(pOldBrush);
+  // The arrow: down for an open or empty group, right for a closed one;
+  // orange while the mouse is over the group.
+  const int nArrow = (pItem->bOpen || bEmpty ? CContactListPictures::eArrowDown : CContactListPictures::eArrowRight) +
+                     (pItem->bHot ? 1 : 0);
+  m_pictures.DrawGroupArrow(dc, nArrow, rcRow.left + nIndent + 2, rcRow.top + (kLine - kIconSize) / 2);
   CRect rcText = rcLine;
   rcText.DeflateRect(nIndent + 22, 1, 2, 1);
   CString strCaption = pItem->pData ? pItem->pData->strDisplayName : CString();
@@ -481,6 +459,8 @@ void CContactListCtrl::PaintDetails(CDC& dc, TItem* pItem, const CRect& rcRow) {
     dc.DrawText(strNumber, &rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     pItem->arcNumberText[i] = ToListRect(rcText);
     pItem->arcNumberIcon[i] = TListRect(rcText.left - 30, rcText.top, rcText.left - 14, rcText.bottom);
+    m_pictures.DrawNumberType(dc, 0, rcText.left - 30, rcText.top);
+    if (data.anNumberTypes[i] != -1) m_pictures.DrawNumberType(dc, data.anNumberTypes[i], rcText.left - 14, rcText.top);
     ++nDrawn;
     if (nDrawn % 2 == 0) nOffset += 19;
   }
@@ -646,8 +626,22 @@ void CContactListCtrl::OnMouseMove(UINT nFlags, CPoint point) {
     m_pDragSourceGroup = m_model.GetParentItem(m_model.HitTest(point.x, point.y));
     SetCapture();
   }
+  // The mouse leaving the window takes the hot mark off its group.
+  if (!m_bTrackingLeave) {
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, m_hWnd, 0};
+    m_bTrackingLeave = ::TrackMouseEvent(&track) != FALSE;
+  }
   UpdateHover(point);
   Default();
+}
+
+LRESULT CContactListCtrl::OnMouseLeave(WPARAM, LPARAM) {
+  m_bTrackingLeave = false;
+  CPoint point;
+  ::GetCursorPos(&point);
+  ScreenToClient(&point);
+  UpdateHover(point);
+  return 0;
 }
 
 void CContactListCtrl::UpdateHover(CPoint point) {
@@ -673,6 +667,10 @@ void CContactListCtrl::UpdateHover(CPoint point) {
           else if (m_pDropGroup->nType == kContactListGroup)
             bMark = pRow == m_pDropGroup || state.pParent == m_pDropGroup;
           if (pRow->bSelected || (state.pParent && state.pParent->bSelected)) bMark = false;
+        }
+        if (pRow->IsGroup() && pRow->bHot != (pRow == pUnder)) {
+          pRow->bHot = pRow == pUnder;
+          RepaintItem(pRow);
         }
         if (bMark != pRow->bDropMark) {
           pRow->bDropMark = bMark;

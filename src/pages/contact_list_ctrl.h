@@ -14,6 +14,7 @@
 #include "afx/afxctrls.h"
 #include "afx/afxwnd.h"
 #include "pages/contact_list_model.h"
+#include "pages/contact_list_pictures.h"
 #include "skin/skin_image.h"
 #include "ui/gdiimage.h"
 
@@ -111,6 +112,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
+  LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
   void OnTimer(UINT_PTR nId);
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
   void OnSearchTextChange();
@@ -141,6 +143,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   CEdit m_searchBox;
   CEdit m_groupEditor;
   CImageList m_pageIcons;
+  CContactListPictures m_pictures;
   std::function<bool(const CString& strUserName, CGdiImage& picture)> m_fnLoadPicture;
   CSkinImageArray m_skinImages;
   HWND m_hNotify = nullptr;
@@ -152,6 +155,7 @@ class CContactListCtrl : public CWnd, public IContactListView {
   CPoint m_ptDown;
   bool m_bChildrenMade = false;
   bool m_bDragging = false;
+  bool m_bTrackingLeave = false;
   TItem* m_pDragSourceGroup = nullptr;
   TItem* m_pDropGroup = nullptr;
   bool m_bDropAllowed = false;

@@ -130,3 +130,40 @@ CContactListModel::TItem* ApplyMostUsedRow(CContactListModel& model, const CStri
                            entry.nLastSmsUse, uint32_t(entry.nSmsUseCount), owner.strUserName, owner.nKind);
   return pItem;
 }
+
+TContactIcon ChooseContactIcon(const TContactListItemData& data, bool bMostUsedEntry) {
+  using namespace ContactIcons;
+  TContactIcon icon;
+  switch (data.nContactType) {
+    case eContactUser: {
+      const bool bEcho = !bMostUsedEntry && IsEchoTestContact(data.strUserName);
+      icon.nFace = bEcho ? kNumberFace : IsOnlineStatus(data.nStatus) ? kOnlineFace : kOfflineFace;
+      if (bEcho) {
+        icon.nBadge = kTestBadge;
+        break;
+      }
+      switch (data.nStatus) {
+        case eStatusOnline: icon.nBadge = kOnlineBadge; break;
+        case eStatusAway: icon.nBadge = kAwayBadge; break;
+        case eStatusNA: icon.nBadge = kNaBadge; break;
+        case eStatusBusy: icon.nBadge = kBusyBadge; break;
+        case eStatusOnlineSip: icon.nBadge = kSipBadge; break;
+        case eStatusWaitingForApproval:
+        case eStatusShouldBeApproved: icon.nBadge = kApprovalBadge; break;
+        default: icon.nBadge = data.bHasPhone ? kNumberFace : kOfflineBadge; break;
+      }
+      break;
+    }
+    case eContactPhone: icon.nFace = bMostUsedEntry ? kNumberFace : kPhoneFace; break;
+    case eContactModule: {
+      bool bNumber = false;
+      for (const CString& strNumber : data.astrNumbers) bNumber = bNumber || !strNumber.IsEmpty();
+      icon.nFace = bNumber ? kCard : kEmptyCard;
+      break;
+    }
+    default:
+      if (bMostUsedEntry) icon.nFace = kNumberFace;
+      break;
+  }
+  return icon;
+}

@@ -47,3 +47,22 @@ struct TMostUsedOwner {
 CContactListModel::TItem* ApplyMostUsedRow(CContactListModel& model, const CString& strDestination,
                                            int32_t nDestinationType, const TMostUsedEntry& entry, int32_t nCountry,
                                            const TMostUsedOwner& owner, bool* pAdded);
+
+// The pictures of a contact row's icon, as the program's PNG resources:
+// a face or a card, and a status badge drawn over it (0 for none).
+namespace ContactIcons {
+enum : uint32_t {
+  kPhoneFace = 1005, kOnlineFace = 935, kOfflineFace = 934, kNumberFace = 954,
+  kOnlineBadge = 930, kAwayBadge = 926, kNaBadge = 928, kBusyBadge = 927, kOfflineBadge = 929,
+  kSipBadge = 931, kApprovalBadge = 932, kTestBadge = 1056,
+  kCard = 1004, kEmptyCard = 1015,
+};
+}  // namespace ContactIcons
+struct TContactIcon {
+  uint32_t nFace = 0;
+  uint32_t nBadge = 0;
+};
+// A contact row's icon (bMostUsedEntry for an entry of the most-used
+// group, which treats the echo test contact as any user and shows the
+// plain green face for numbers and entries of no contact).
+TContactIcon ChooseContactIcon(const TContactListItemData& data, bool bMostUsedEntry);

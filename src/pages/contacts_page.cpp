@@ -11,6 +11,7 @@ namespace {
 
 constexpr UINT kTemplate = 164;
 constexpr UINT kListId = 1407;
+constexpr UINT kPageIcons = 203;  // the page's 16 x 16 icons
 constexpr UINT kCallContactCommand = 32780;
 constexpr UINT kChatCommand = 32953;
 constexpr UINT kAddContactCommand = 32777;
@@ -125,6 +126,10 @@ BOOL CChildDlgContacts::OnInitDialog() {
   m_pList->SetNotifyTarget(m_hWnd, kSmsIconClicked, kChatIconClicked, kNumberClicked, kPhoneToPhoneClicked,
                            kContactRenamed, kContactsDropped, kGroupRenamed, kGroupDropped);
   m_pList->SetPictureLoader(m_contacts.fnLoadDisplayPicture);
+  // The page's icons (magenta is transparent): the list draws the speed
+  // dial's lightning, the mobile telephone and the chat bubble from them.
+  CImageList icons;
+  if (icons.Create(kPageIcons, 16, 16, RGB(255, 0, 255))) m_pList->SetImageList(&icons);
   EnableToolTipTable();
   AddToolTip(kListId, CString());
   return TRUE;

@@ -16,6 +16,8 @@ namespace {
 
 using pagestest::Pump;
 using pagestest::PostMouse;
+
+CRect ToRect(const TListRect& rect) { return CRect(rect.left, rect.top, rect.right, rect.bottom); }
 constexpr UINT kListId = 1407;
 
 class ContactListWindow : public testing::Test {
@@ -210,6 +212,64 @@ TEST_F(ContactListWindow, DoubleClickTellsTheParent) {
   Pump();
   ASSERT_FALSE(m_frame.notifications.empty());
   EXPECT_EQ(UINT(NM_DBLCLK), m_frame.notifications.back().nCode);
+}
+
+// Pixels of the box that the test accepts, as the window shows them.
+template <typename TAccept>
+int CountPixels(HWND hWnd, const CRect& rcBox, TAccept accept) {
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC hDC = GetDC(hWnd);
+  int nCount = 0;
+  for (int y = rcBox.top; y < rcBox.bottom; ++y)
+    for (int x = rcBox.left; x < rcBox.right; ++x) {
+      const COLORREF cr = GetPixel(hDC, x, y);
+      nCount += accept(GetRValue(cr), GetGValue(cr), GetBValue(cr)) ? 1 : 0;
+    }
+  ReleaseDC(hWnd, hDC);
+  return nCount;
+}
+
+bool Yellow(int r, int g, int b) { return r > 220 && g > 170 && b < 120; }
+bool Red(int r, int g, int b) { return r > 170 && g < 100 && b < 100; }
+bool Green(int r, int g, int b) { return g > 170 && r < 150 && b < 150; }
+bool Grey(int r, int g, int b) { return r > 110 && r < 170 && g > 110 && g < 170 && b > 120 && b < 180; }
+bool Orange(int r, int g, int b) { return r > 220 && g > 100 && g < 160 && b < 100; }
+bool LightBlue(int r, int g, int b) { return b > 220 && g > 160 && r < 160; }
+bool Brown(int r, int g, int b) { return r > 100 && r < 150 && g > 80 && g < 120 && b < 90; }
+
+// The rows' pictures: a user's face with the badge of the status, a
+// telephone-number contact's green face, the group's arrow (orange under
+// the mouse), and before each number of an open contact the globe and the
+// icon of the number's type.
+TEST_F(ContactListWindow, RowsShowTheirFacesBadgesArrowsAndNumberIcons) {
+  CContactListModel& model = m_list.Model();
+  model.SetItemStatus(m_pAnn, eStatusBusy);
+  auto iconBox = [this](const TItem* pItem) {
+    const CRect rcRow = RectOf(pItem);
+    return CRect(rcRow.left, rcRow.top, rcRow.left + 60, rcRow.top + CContactListModel::kLineHeight);
+  };
+  EXPECT_GT(CountPixels(List(), iconBox(m_pAnn), Yellow), 30) << "no face for the busy user";
+  EXPECT_GT(CountPixels(List(), iconBox(m_pAnn), Red), 8) << "no busy badge";
+  model.SetItemStatus(m_pAnn, eStatusOnline);
+  EXPECT_EQ(0, CountPixels(List(), iconBox(m_pAnn), Red)) << "the busy badge stays";
+  EXPECT_GT(CountPixels(List(), iconBox(m_pBob), Green), 30) << "no face for the number";
+
+  TItem* pFriends = model.GetTopLevel().front();
+  EXPECT_GT(CountPixels(List(), iconBox(pFriends), Grey), 10) << "no arrow";
+  EXPECT_EQ(0, CountPixels(List(), iconBox(pFriends), Orange));
+  const CRect rcFriends = RectOf(pFriends);
+  PostMessageA(List(), WM_MOUSEMOVE, 0, MAKELPARAM(rcFriends.left + 40, rcFriends.top + 8));
+  Pump();
+  EXPECT_GT(CountPixels(List(), iconBox(pFriends), Orange), 10) << "the arrow does not light up";
+
+  model.ExpandItem(m_pAnn, false, true, true);
+  m_list.UpdateWindow();
+  const CRect rcHome = ToRect(m_pAnn->arcNumberIcon[0]);
+  ASSERT_FALSE(rcHome.IsRectEmpty());
+  const CRect rcIcons(rcHome.left, rcHome.top, rcHome.left + 32, rcHome.top + 16);
+  EXPECT_GT(CountPixels(List(), rcIcons, LightBlue), 30) << "no globe before the number";
+  EXPECT_GT(CountPixels(List(), rcIcons, Brown), 4) << "no house for the home number";
+  pagestest::SaveScreenshot(m_frame.GetSafeHwnd(), "contact_list_icons");
 }
 
 TEST_F(ContactListWindow, ScreenshotWithMostUsedEntries) {

@@ -133,4 +133,48 @@ TEST_F(ContactRows, MostUsedEntriesFollowTheirContacts) {
   EXPECT_EQ(2u, m_model.GetMostUsedGroup()->children.size());
 }
 
+// Each row's icon: the face or card, and the status badge over a user's
+// face; the echo test contact has its own badge only in the list.
+TEST(ContactIcon, FaceAndBadgeByKindAndStatus) {
+  using namespace ContactIcons;
+  const struct {
+    int32_t nType;
+    int32_t nStatus;
+    bool bHasPhone;
+    const char* pszUser;
+    const char* pszNumber;
+    bool bEntry;
+    uint32_t nFace, nBadge;
+  } cases[] = {
+      {eContactPhone, 1, false, "Bob", "", false, kPhoneFace, 0},
+      {eContactPhone, 1, false, "Bob", "", true, kNumberFace, 0},
+      {eContactNone, 1, false, "+3120", "", true, kNumberFace, 0},
+      {eContactNone, 1, false, "+3120", "", false, 0, 0},
+      {eContactModule, 1, false, "Carl", "+3120", false, kCard, 0},
+      {eContactModule, 1, false, "Carl", "", true, kEmptyCard, 0},
+      {eContactUser, eStatusOnline, false, "ann", "", false, kOnlineFace, kOnlineBadge},
+      {eContactUser, eStatusAway, false, "ann", "", false, kOnlineFace, kAwayBadge},
+      {eContactUser, eStatusNA, false, "ann", "", false, kOnlineFace, kNaBadge},
+      {eContactUser, eStatusBusy, false, "ann", "", true, kOnlineFace, kBusyBadge},
+      {eContactUser, eStatusOnlineSip, false, "ann", "", false, kOnlineFace, kSipBadge},
+      {eContactUser, eStatusShouldBeApproved, false, "ann", "", false, kOfflineFace, kApprovalBadge},
+      {eContactUser, eStatusWaitingForApproval, false, "ann", "", false, kOfflineFace, kApprovalBadge},
+      {eContactUser, eStatusOffline, true, "ann", "", false, kOfflineFace, kNumberFace},
+      {eContactUser, eStatusOffline, false, "ann", "", false, kOfflineFace, kOfflineBadge},
+      {eContactUser, eStatusOnline, false, "Echo123", "", false, kNumberFace, kTestBadge},
+      {eContactUser, eStatusOnline, false, "echo123", "", true, kOnlineFace, kOnlineBadge},
+  };
+  for (const auto& c : cases) {
+    TContactListItemData data;
+    data.nContactType = c.nType;
+    data.nStatus = c.nStatus;
+    data.bHasPhone = c.bHasPhone;
+    data.strUserName = c.pszUser;
+    data.astrNumbers[3] = c.pszNumber;
+    const TContactIcon icon = ChooseContactIcon(data, c.bEntry);
+    EXPECT_EQ(c.nFace, icon.nFace) << c.pszUser << " " << c.nStatus << " " << c.bEntry;
+    EXPECT_EQ(c.nBadge, icon.nBadge) << c.pszUser << " " << c.nStatus << " " << c.bEntry;
+  }
+}
+
 }  // namespace
