@@ -95,7 +95,8 @@ BOOL CGettingStarted::OnInitDialog() {
   if (GetKernelDataFolder(strDataFolder)) m_verify.SetDataFolder(strDataFolder);
   m_audioFinish.SetText(account.fnText(IDS_WIZARD_CLICK_NEXT));
   m_testCall.SetHost(m_host.pTestCalls);
-  if (m_services.fnSetUpBandwidth) m_services.fnSetUpBandwidth(m_bandwidth);
+  if (m_services.fnSetUpBandwidth && m_host.pDiagnostics)
+    m_services.fnSetUpBandwidth(m_bandwidth, *m_host.pDiagnostics);
 
   CWnd* pArea = GetDlgItem(kPageArea);
   const struct {

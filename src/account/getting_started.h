@@ -27,9 +27,10 @@ struct TGettingStartedServices {
   TAccountServices account;
   // Draws the new-account page's captcha and the suggestions.
   IRandomSource* pRandom = nullptr;
-  // Gives the bandwidth page the program's network services before it is
+  // Gives the bandwidth page the program's network services (the running
+  // program's lock and socket engine come from the diagnostics) before it is
   // made; none: the page has no test to run.
-  std::function<void(CBandwidthTestDlg& page)> fnSetUpBandwidth;
+  std::function<void(CBandwidthTestDlg& page, IDiagnosticsPort& diagnostics)> fnSetUpBandwidth;
 };
 
 class CGettingStarted : public CDialog, private ILogonPageHost {
@@ -51,6 +52,7 @@ class CGettingStarted : public CDialog, private ILogonPageHost {
   CLogonDlgV2New& NewPage() { return *m_pNew; }
   CLogonDlgV2Suggestions& SuggestionsPage() { return *m_pSuggestions; }
   CChildBusyDlg& ProgressPage() { return m_progress; }
+  CBandwidthTestDlg& BandwidthPage() { return m_bandwidth; }
 
  protected:
   BOOL OnInitDialog() override;

@@ -96,6 +96,7 @@ int CProgram::Run(int nShowCmd) {
   services.pLiveUpdate = m_pAccount->LiveUpdate();
   services.pGettingStarted = m_pAccount->GettingStarted();
   services.pVerifyWizard = m_pAccount->VerifyWizard();
+  services.pBandwidthTest = m_pAccount->BandwidthTest();
   m_pPages = std::make_unique<CProgramPages>(*m_pKernel, m_callServices);
   services.pPages = &m_pPages->Services();
   m_pShell = std::make_unique<CProgramShell>(*m_pKernel);

@@ -26,7 +26,10 @@ void CWindowAccountSession::SetAccountPassword(const CString& strPassword) {
   m_pWindow->SetAccountPassword(strCopy);
 }
 
-CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kernel), m_verifyKernel(kernel) {
+void CKernelBandwidthStats::SendBandwidthStats(const TBandwidthStats& stats) { m_kernel.SendBandwidthStats(stats); }
+
+CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app)
+    : m_kernel(kernel), m_verifyKernel(kernel), m_bandwidthStats(kernel), m_bandwidthTest(&m_bandwidthStats) {
   m_services.pKernel = &m_kernel;
   m_services.pSession = &m_session;
   m_services.pApp = &app;
@@ -41,6 +44,9 @@ CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app) : m_kernel(kerne
   TGettingStartedServices wizard;
   wizard.account = m_services;
   wizard.pRandom = &m_random;
+  wizard.fnSetUpBandwidth = [this](CBandwidthTestDlg& page, IDiagnosticsPort& diagnostics) {
+    m_bandwidthTest.SetUpPage(page, diagnostics, CBandwidthTestServices::eGettingStarted);
+  };
   m_pGettingStarted = std::make_unique<CGettingStartedLauncher>(wizard);
   MakeVerifyWizard(kernel);
 }

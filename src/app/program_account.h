@@ -15,6 +15,8 @@
 #include "account/kernel_account.h"
 #include "account/live_update_launcher.h"
 #include "account/verify_wizard.h"
+#include "options/bandwidth_results.h"
+#include "options/bandwidth_services.h"
 
 class CKernel;
 class CPhonaroDlg;
@@ -42,6 +44,16 @@ class CWindowAccountSession final : public IAccountSession {
   int m_nRegistrations = 0;
 };
 
+// The bandwidth test's statistics, sent by the kernel.
+class CKernelBandwidthStats final : public IBandwidthStatsSender {
+ public:
+  explicit CKernelBandwidthStats(CKernel& kernel) : m_kernel(kernel) {}
+  void SendBandwidthStats(const TBandwidthStats& stats) override;
+
+ private:
+  CKernel& m_kernel;
+};
+
 class CProgramAccount {
  public:
   CProgramAccount(CKernel& kernel, CWinApp& app);
@@ -53,6 +65,8 @@ class CProgramAccount {
   ILiveUpdatePort* LiveUpdate() { return m_pLiveUpdate.get(); }
   IGettingStartedPort* GettingStarted() { return m_pGettingStarted.get(); }
   IVerifyWizardPort* VerifyWizard() { return m_pVerifyWizard.get(); }
+  // The bandwidth test, which the wizard's page and the window's command share.
+  IBandwidthTestPort* BandwidthTest() { return &m_bandwidthTest; }
 
  private:
   static bool CheckForUpdate(int nReason, const CString& strUserName, CUpdateFileList& files, CString& error);
@@ -67,4 +81,6 @@ class CProgramAccount {
   std::unique_ptr<CGettingStartedLauncher> m_pGettingStarted;
   CKernelVerify m_verifyKernel;
   std::unique_ptr<CVerifyWizardLauncher> m_pVerifyWizard;
+  CKernelBandwidthStats m_bandwidthStats;
+  CBandwidthTestServices m_bandwidthTest;
 };

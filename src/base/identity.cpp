@@ -96,6 +96,20 @@ CString GetVersionServerName(int nIndex) {
   return strName;
 }
 
+void GetBandwidthTestServer(CString& strHost, uint16_t& nPort) {
+  nPort = 443;
+  const CString strOverride = Environment("PHONARO_BANDWIDTH_SERVER");
+  if (strOverride.IsEmpty()) {
+    strHost = "bandwidthtest." + GetProductDomain();
+    return;
+  }
+  const int nColon = strOverride.Find(':');
+  strHost = nColon < 0 ? strOverride : strOverride.Left(nColon);
+  if (nColon < 0) return;
+  const unsigned long nValue = strtoul(strOverride.Mid(nColon + 1), nullptr, 10);
+  if (nValue > 0 && nValue <= 65535) nPort = uint16_t(nValue);
+}
+
 void GetUpdateCheckIntervals(int& nLowerSeconds, int& nUpperSeconds) {
   nLowerSeconds = 3600;
   nUpperSeconds = 86400;

@@ -10,9 +10,12 @@
 // For tests the operator's servers can be moved with environment variables
 // read at first use: PHONARO_PRODUCT_DOMAIN replaces the domain,
 // PHONARO_SITE_URL ("http://127.0.0.1:8080") replaces the scheme and host of
-// every web site, and PHONARO_VERSION_SERVERS ("host" or "host1;host2")
-// names the version servers.
+// every web site, PHONARO_VERSION_SERVERS ("host" or "host1;host2")
+// names the version servers, and PHONARO_BANDWIDTH_SERVER ("host" or
+// "host:port") the bandwidth-test server.
 #pragma once
+
+#include <cstdint>
 
 #include "afx/afxstr.h"
 
@@ -34,6 +37,8 @@ CString GetErrorPageUrl();
 CString GetVersionsUrl();
 // Host name of version server 1 or 2 (nIndex 0 or 1).
 CString GetVersionServerName(int nIndex);
+// The bandwidth-test server: its host name and TCP port.
+void GetBandwidthTestServer(CString& strHost, uint16_t& nPort);
 
 // Bounds in seconds of the random wait between background update checks.
 void GetUpdateCheckIntervals(int& nLowerSeconds, int& nUpperSeconds);

@@ -44,6 +44,7 @@ class IRelogonDialogPort;
 class ILiveUpdatePort;
 class IGettingStartedPort;
 class IVerifyWizardPort;
+class IBandwidthTestPort;
 class IDiagnosticsPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
@@ -113,6 +114,8 @@ struct TMainWindowServices {
   // The account's caller-ID verification wizard; none: "Verify now!" does
   // nothing.
   IVerifyWizardPort* pVerifyWizard = nullptr;
+  // The stand-alone bandwidth test (Help menu); none: the command does nothing.
+  IBandwidthTestPort* pBandwidthTest = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
@@ -334,6 +337,7 @@ class CPhonaroDlg : public CSkinDialog {
   void OnRestoreContacts();
   // The Help menu's audio wizard (main_wnd_diagnostics.cpp).
   void OnStartAudioWizard();
+  void OnBandwidthTest();
   // The getting-started wizard: at a start without an account, and from
   // the Help menu (main_wnd_account.cpp).
   void RunGettingStarted(bool bFirstRun);

@@ -1,12 +1,13 @@
 // The window as the diagnostics see it, with the program's socket engine;
 // and the Help menu's audio set-up, the audio wizard on the window's
-// devices.
+// devices, and its bandwidth test.
 #include "mainwnd/main_wnd_diagnostics.h"
 
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
 #include "mainwnd/exit_steps.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/ports/bandwidth_test_port.h"
 #include "net/zel_async_socket.h"
 #include "options/audio_wizard.h"
 #include "shell/applog.h"
@@ -82,4 +83,8 @@ void CPhonaroDlg::OnStartAudioWizard() {
   if (!GetKernelDataFolder(strDataFolder)) strDataFolder.Empty();
   // The wizard's tests trace into the application log.
   RunAudioWizard(nullptr, Diagnostics(), GetApplicationLog(), strDataFolder);
+}
+
+void CPhonaroDlg::OnBandwidthTest() {
+  if (m_services.pBandwidthTest) m_services.pBandwidthTest->RunBandwidthTest(m_hWnd, Diagnostics());
 }

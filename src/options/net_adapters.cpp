@@ -16,8 +16,8 @@ bool CBandwidthSockets::Connect(const char* pszHost, uint16_t nPort, IBandwidthS
                                 uint32_t& hConnection) {
   int32_t nError = 0, nSysError = 0;
   TConnectionHandle h = 0;
-  if (!m_pSocket->Connect(pszHost, nPort, nullptr, 0, Zel::Net::eFramingTyped, &h, nullptr, &nError, &nSysError,
-                          &CBandwidthSockets::OnEvent, pOwner))
+  if (!m_pSocket || !m_pSocket->Connect(pszHost, nPort, nullptr, 0, Zel::Net::eFramingTyped, &h, nullptr, &nError,
+                                        &nSysError, &CBandwidthSockets::OnEvent, pOwner))
     return false;
   hConnection = h;
   return true;
@@ -25,18 +25,18 @@ bool CBandwidthSockets::Connect(const char* pszHost, uint16_t nPort, IBandwidthS
 
 bool CBandwidthSockets::Send(uint32_t hConnection, const void* pData, uint32_t nLength) {
   int32_t nError = 0, nSysError = 0;
-  return m_pSocket->Send(hConnection, pData, nLength, nullptr, &nError, &nSysError);
+  return m_pSocket && m_pSocket->Send(hConnection, pData, nLength, nullptr, &nError, &nSysError);
 }
 
 void CBandwidthSockets::Close(uint32_t hConnection) {
   int32_t nError = 0, nSysError = 0;
-  m_pSocket->CloseConnection(hConnection, &nError, &nSysError);
+  if (m_pSocket) m_pSocket->CloseConnection(hConnection, &nError, &nSysError);
 }
 
 CString CBandwidthSockets::PeerName(uint32_t hConnection) {
   int32_t nError = 0, nSysError = 0;
   CString strName;
-  if (m_pSocket->GetPeerAddressText(hConnection, strName, &nError, &nSysError)) return strName;
+  if (m_pSocket && m_pSocket->GetPeerAddressText(hConnection, strName, &nError, &nSysError)) return strName;
   return CString();
 }
 

@@ -11,7 +11,8 @@
 #include "options/rtp_transceiver.h"
 #include "options/wan_config.h"
 
-// Connections of the bandwidth test; each reports to its owner.
+// Connections of the bandwidth test; each reports to its owner. Without a
+// socket engine every connection is refused.
 class CBandwidthSockets : public IBandwidthSockets {
  public:
   explicit CBandwidthSockets(CZelAsyncSocket* pSocket) : m_pSocket(pSocket) {}
@@ -19,6 +20,7 @@ class CBandwidthSockets : public IBandwidthSockets {
   bool Send(uint32_t hConnection, const void* pData, uint32_t nLength) override;
   void Close(uint32_t hConnection) override;
   CString PeerName(uint32_t hConnection) override;
+  CZelAsyncSocket* Engine() const { return m_pSocket; }
 
  private:
   static void OnEvent(void* pContext, CZelAsyncSocket* pSocket, int32_t nEvent, int32_t nPort,

@@ -217,6 +217,15 @@ void CPstnHandler::OnCallEnd(CServerLink& link, TClientSession& session, const C
 
 // A finished call's statistics, as the client reports them after its end.
 void CPstnHandler::OnStatistics(const TClientSession& session, const CVoipSignalingMessageV2& message) {
+  // A bandwidth test's run: its mode, run number, result and speeds.
+  if (message.IsPresent(E::eBandwidthStatsV1)) {
+    const auto& run = message.m_ieBandwidthStatsV1;
+    m_log.Add("bandwidth statistics " + session.strUser + " mode " + std::to_string(run.nValue1) + " run " +
+              std::to_string(int32_t(run.nValue2)) + " result " + std::to_string(run.nState) + " upload " +
+              std::to_string(int32_t(run.nFirstRate)) + " download " + std::to_string(int32_t(run.nSecondRate)) +
+              " wans " + std::to_string(run.nCount) + " server " + run.strText.GetString());
+    return;
+  }
   if (!message.IsPresent(E::eCallStatsV3)) {
     m_log.Add("statistics from " + session.strUser + " without call statistics");
     return;

@@ -16,7 +16,9 @@
 //
 // The gateway streams are the media stub's, which plays or echoes on them
 // (its "stream" commands). A call's statistics (20), which the client sends
-// after the call, are logged: "statistics <user> type .. codec .. cause ..".
+// after the call, are logged: "statistics <user> type .. codec .. cause ..";
+// so are a bandwidth test's (the same type): "bandwidth statistics <user>
+// mode .. run .. result .. upload .. download .. wans .. server ..".
 //
 // A click-to-call request (301 of session type 4) is answered as scripted:
 //

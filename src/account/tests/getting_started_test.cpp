@@ -2,18 +2,24 @@
 // kernel to the loopback operator, walked step by step with a screenshot
 // of each page, and the sign-up's outcomes on a kernel that answers with
 // scripted codes: registered, name taken, refused, a local check failing,
-// an abort and a close while the registration waits.
+// an abort and a close while the registration waits; and the bandwidth
+// step's test against the lab's bandwidth server.
 #include <gtest/gtest.h>
 
 // The kernel's fixture brings winsock2.h before windows.h.
 #include "operator_kernel.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "account/getting_started.h"
 #include "account/kernel_account.h"
+#include "diaglab/bandwidth_server.h"
+#include "net/zel_async_socket.h"
+#include "options/bandwidth_services.h"
 #include "test_services.h"
 #include "testkit/screen.h"
 #include "testkit/uiscript.h"
@@ -268,6 +274,134 @@ TEST_F(GettingStarted, AWaitingRegistrationIsAbortedOrClosed) {
     EXPECT_EQ(bAbort ? std::vector<std::string>{"9 Registration aborted by user"} : std::vector<std::string>{},
               scripted.loggedOff);
   }
+}
+
+// A program's diagnostics without a kernel: a lock and a socket engine.
+class CLabDiagnostics final : public IDiagnosticsPort {
+ public:
+  CSyncObject* KernelLock() override { return &lock; }
+  CZelAsyncSocket* SocketEngine() override { return &engine; }
+  TAudioDeviceNames GetAudioDevices() override { return {}; }
+  void SetAudioDevices(const TAudioDeviceNames&) override {}
+  void StartWanTest() override {}
+  int32_t GetBestWan() override { return -1; }
+  void LogLine(const CString&) override {}
+
+  CCriticalSection lock;
+  CZelAsyncSocket engine;
+};
+
+// A WAN test that finds one WAN with 40 ms and no loss, reported from a
+// thread of its own, as the real test reports.
+class COneWan final : public IWanTest {
+ public:
+  COneWan() {
+    m_result.nWan = 3;
+    m_result.nAvgLatencyMs = 40;
+  }
+  ~COneWan() override { Shutdown(); }
+  void Start(CZelBase*) override {}
+  void StartWanTest(TCallback pCallback, void* pUser) override {
+    Shutdown();
+    m_thread = std::thread([this, pCallback, pUser] {
+      pCallback(pUser, evtWanTestProgress, 100, 0);
+      pCallback(pUser, evtWanTestFinished, reinterpret_cast<intptr_t>(&m_result), 1);
+    });
+  }
+  void StopWanTest() override {}
+  void Shutdown() override {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  TWanResult m_result;
+  std::thread m_thread;
+};
+
+class CRecordingStats final : public IBandwidthStatsSender {
+ public:
+  void SendBandwidthStats(const TBandwidthStats& stats) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent.push_back(stats);
+  }
+  std::mutex mutex;
+  std::vector<TBandwidthStats> sent;
+};
+
+// Next on the bandwidth step runs the test against the server the identity
+// names; the step moves on with the page's rating, and the run's statistics
+// go out once, marked as the wizard's.
+TEST_F(GettingStarted, TheBandwidthStepTestsAgainstTheServerAndReportsOnce) {
+  diaglab::CBandwidthServer::TConfig config;
+  // No upload can beat the first threshold; the rest passes: four marks.
+  config.strText =
+      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=60;DOWNLOADCOUNT=40;MESSAGESIZE=1000;BURSTCOUNT=10;"
+      "MINOUTSTANDING=5;Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=150;Q LOSS=3";
+  config.nUploadCount = 60;
+  config.nDownloadCount = 40;
+  config.nMessageSize = 1000;
+  diaglab::CBandwidthServer server(config);
+  ASSERT_TRUE(server.Start());
+  CLabDiagnostics diagnostics;
+  ASSERT_TRUE(diagnostics.engine.Init());
+  CRecordingStats stats;
+  const std::string strServer = server.AddressText() + ":" + std::to_string(server.Port());
+  ASSERT_TRUE(SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", strServer.c_str()));
+  auto pBandwidth = std::make_unique<CBandwidthTestServices>(&stats, [] { return std::make_unique<COneWan>(); });
+  SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", nullptr);
+  services.fnSetUpBandwidth = [&](CBandwidthTestDlg& page, IDiagnosticsPort& port) {
+    pBandwidth->SetUpPage(page, port, CBandwidthTestServices::eGettingStarted);
+  };
+  host.pDiagnostics = &diagnostics;
+  {
+    std::unique_ptr<CGettingStarted> pWizard = MakeWizard();
+    CGettingStarted& wizard = *pWizard;
+    CUiScript script;
+    script.Then([&] { return Wizard() != nullptr && wizard.GetCurrentStep() == 0; })
+        .Then([&] {
+          ::SendMessageA(wizard.IntroductionPage().m_hWnd, WM_COMMAND, MAKEWPARAM(1696, BN_CLICKED), 0);
+          Press(Wizard(), kNextButton);
+          return true;
+        })
+        .Then([&] { return wizard.GetCurrentStep() == 1; })
+        .Then([&] {
+          Press(Wizard(), kSkipButton);
+          return true;
+        })
+        .Then([&] { return wizard.GetCurrentStep() == 5; })
+        .Then([&] {
+          Press(Wizard(), kNextButton);
+          return true;
+        })
+        // Step 6 waits for the test; its success leads to step 7.
+        .Then([&] { return wizard.GetCurrentStep() == 7; })
+        .Then([&] {
+          Shot("bandwidth-tested");
+          Press(Wizard(), IDCANCEL);
+          return true;
+        });
+    EXPECT_EQ(IDCANCEL, accounttest::RunModal(wizard, script));
+    EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
+    const CBandwidthTestResults* pResults = wizard.BandwidthPage().Results();
+    ASSERT_NE(nullptr, pResults);
+    EXPECT_EQ(CBandwidthTestResults::eFinished, pResults->Result());
+    EXPECT_EQ(4, pResults->Rating());
+    EXPECT_EQ(40, pResults->NetworkDelayMs());
+  }
+  EXPECT_EQ(1u, server.ClientIds());
+  EXPECT_EQ(60u, server.DataReceived());
+  EXPECT_EQ(40u, server.AcksReceived());
+  {
+    std::lock_guard<std::mutex> lock(stats.mutex);
+    ASSERT_EQ(1u, stats.sent.size());
+    EXPECT_EQ(2, stats.sent[0].nValue1) << "the getting-started wizard";
+    EXPECT_EQ(0u, stats.sent[0].nValue2) << "the first run";
+    EXPECT_EQ(CBandwidthTestResults::eFinished, stats.sent[0].nState);
+    EXPECT_EQ(server.AddressText(), stats.sent[0].strText.Std());
+  }
+  pBandwidth.reset();
+  diagnostics.engine.Shutdown();
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
