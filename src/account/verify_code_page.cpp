@@ -6,14 +6,28 @@ constexpr int kPicture = 1287;
 constexpr int kCodeEdit = 1721;
 constexpr int kNoteText = 1724;
 constexpr int kWarningPicture = 1718;
+constexpr int kArrow = 1719;
+constexpr int kSendingArrow = 1716;
+constexpr int kBusyBar = 1563;
 constexpr int kNoteFontHeight = -9;
 constexpr COLORREF kNoteColour = RGB(128, 128, 128);
 
 // The timers, each one bit of the mask that stops them.
 constexpr unsigned kSendingTimer = 1;
 constexpr unsigned kCodeEntryTimer = 2;
+constexpr unsigned kBlinkDimTimer = 4;
+constexpr unsigned kBlinkBrightTimer = 8;
 constexpr unsigned kWaitEndTimer = 16;
+constexpr unsigned kCallBackTimer1 = 32;
+constexpr unsigned kCallBackTimer2 = 64;
+constexpr unsigned kCallBackTimer3 = 128;
 constexpr unsigned kCountdownTimer = 256;
+constexpr unsigned kBlinkTimers = kBlinkDimTimer | kBlinkBrightTimer;
+constexpr unsigned kCallBackTimers = kCallBackTimer1 | kCallBackTimer2 | kCallBackTimer3;
+constexpr UINT kFirstBlinkMs = 3000;
+constexpr UINT kCallBackFirstMs = 4000;
+constexpr UINT kCallBackStepMs = 400;
+constexpr int kCallBackRounds = 10;
 constexpr UINT kSendingMs = 400;
 constexpr UINT kCodeEntryMs = 1000;
 constexpr UINT kCountdownMs = 1000;
@@ -37,14 +51,24 @@ constexpr UINT kServerErrorText = 557;
 constexpr UINT kUnhandledText = 730;
 constexpr UINT kCallBackTimeoutText = 731;
 constexpr UINT kFailedText = 732;
+constexpr UINT kEnterCodeTip = 923;
+constexpr UINT kCallBackCodeTip = 924;
 constexpr int kCauseResult = 45;
 
 constexpr UINT kFreeTimePicture = 1085;
 constexpr UINT kCallBackPicture = 1087;
+constexpr UINT kCallBackFrame1 = 1089;
+constexpr UINT kCallBackFrame2 = 1090;
 constexpr UINT kSmsPicture = 1091;
 constexpr UINT kWarningPng = 1094;
 constexpr UINT kCallBackFailurePicture = 1095;
 constexpr UINT kFailurePicture = 1100;
+
+// The busy bar's look while the SMS is asked for.
+constexpr int kBusyBlockGap = 20;
+constexpr int kBusyIntervalMs = 50;
+constexpr COLORREF kBusyBlock = RGB(160, 190, 220);
+constexpr COLORREF kBusyHighlight = RGB(190, 220, 255);
 
 int EndCause(const CVoipSignalingMessageV2& reply) {
   return reply.IsPresent(CVoipSignalingMessageV2::eEndCauseV1) ? int(reply.m_ieEndCauseV1.nCause) : -1;
@@ -62,6 +86,8 @@ BEGIN_MESSAGE_MAP(CVerifyWizard2, CVerifyPage)
   ON_WM_DESTROY()
   ON_MESSAGE(kVerifyAnswerMessage, OnAnswer)
   ON_EN_CHANGE(kCodeEdit, OnCodeChange)
+  ON_EN_SETFOCUS(kCodeEdit, OnCodeFocus)
+  ON_EN_KILLFOCUS(kCodeEdit, OnCodeFocusLost)
   ON_BN_CLICKED(CMyPropertySheet::eResendButton, OnResend)
   ON_BN_CLICKED(CMyPropertySheet::eHelpButton, OnHelp)
 END_MESSAGE_MAP()
@@ -71,6 +97,28 @@ BOOL CVerifyWizard2::OnInitDialog() {
   m_picture.SubclassDlgItem(kPicture, this);
   m_warning.SubclassDlgItem(kWarningPicture, this);
   m_note.SubclassDlgItem(kNoteText, this);
+  m_arrowPicture.SubclassDlgItem(kArrow, this);
+  m_sendingArrowPicture.SubclassDlgItem(kSendingArrow, this);
+  m_sendingArrowPicture.LoadFromResource(CVerifyArrow::kBrightPicture, "PNG");
+  m_arrow.Attach(this);
+  m_busyBar.SubclassDlgItem(kBusyBar, this);
+  m_busyBar.SetUseSysColor(false);
+  m_busyBar.SetBlockGap(kBusyBlockGap);
+  m_busyBar.SetRange(-100, 100);
+  m_busyBar.SetInterval(kBusyIntervalMs);
+  m_busyBar.SetBkColor(::GetSysColor(COLOR_BTNFACE));
+  m_busyBar.SetBlockColor(kBusyBlock);
+  m_busyBar.SetHiBlockColor(kBusyHighlight);
+  // The arrow's tip: the tooltip watches the arrow's mouse messages itself.
+  if (m_toolTip.Create(this)) {
+    TOOLINFOA tool = {};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = m_hWnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(m_hWnd, kArrow));
+    tool.lpszText = const_cast<char*>("");
+    m_bToolTip = m_toolTip.SendMessage(TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+  }
   return TRUE;
 }
 
@@ -82,6 +130,8 @@ BOOL CVerifyWizard2::OnSetActive() {
   m_strCode = data.Code();
   SetButtonCaptions();
   HWND hEdit = ::GetDlgItem(m_hWnd, kCodeEdit);
+  m_arrow.Hide();
+  ShowItem(kSendingArrow, false);
   switch (m_nMode) {
     case eVerifyBySms:
     case eVerifyFreeTimeOffer:
@@ -101,6 +151,8 @@ BOOL CVerifyWizard2::OnSetActive() {
       ::EnableWindow(hEdit, FALSE);
       ::SendMessageA(hEdit, EM_SETREADONLY, TRUE, 0);
       ShowPicture(kPicture, kCallBackPicture);
+      m_nAnimationRounds = 0;
+      SetTimer(kCallBackTimer1, kCallBackFirstMs, nullptr);
       SetButtons(PSWIZB_DISABLEDFINISH);
       if (!m_strCode.IsEmpty()) {
         SetDlgItemText(kCodeEdit, m_strCode);
@@ -119,6 +171,7 @@ BOOL CVerifyWizard2::OnSetActive() {
       ShowPicture(kPicture, kSmsPicture);
       ::EnableWindow(hEdit, TRUE);
       ShowItem(kCodeEdit, true);
+      m_arrow.Begin(kFirstBlinkMs, true);
       break;
     case eVerifyNoGuid:
       ShowPicture(kPicture, kFailurePicture);
@@ -207,6 +260,7 @@ void CVerifyWizard2::SendSmsCodeRequest() {
   request.m_iePhoneNrInfoV1.aNumbers[0] = {uint32_t(kVerifyNumberMobile), m_strNumber};
   request.SetPresent(CVoipSignalingMessageV2::ePhoneNrInfoV1);
   AddIdentity(request);
+  ShowBusyBar(true);
   Send(request, kSmsTimeoutMs, 2);
 }
 
@@ -232,29 +286,73 @@ void CVerifyWizard2::StopTimers(unsigned nMask) {
 }
 
 unsigned CVerifyWizard2::ModeTimers() const {
-  if (m_nMode == eVerifyByCallBack) return kCodeEntryTimer;
-  if (m_nMode == eVerifyCodeReceived) return kCodeEntryTimer | kWaitEndTimer;
-  return kSendingTimer | kCodeEntryTimer | kWaitEndTimer | kCountdownTimer;
+  if (m_nMode == eVerifyByCallBack) return kCodeEntryTimer | kBlinkTimers | kCallBackTimers;
+  if (m_nMode == eVerifyCodeReceived) return kCodeEntryTimer | kBlinkTimers | kWaitEndTimer;
+  return kSendingTimer | kCodeEntryTimer | kBlinkTimers | kWaitEndTimer | kCountdownTimer;
+}
+
+void CVerifyWizard2::ShowBusyBar(bool bShow) {
+  if (!m_busyBar.m_hWnd) return;
+  if (bShow) {
+    m_busyBar.ShowWindow(SW_SHOW);
+    m_busyBar.Start();
+  } else {
+    m_busyBar.Stop();
+    m_busyBar.ShowWindow(SW_HIDE);
+  }
+}
+
+// 1089, 1090, then the call-back picture again, 400 ms apart, ten rounds.
+void CVerifyWizard2::AnimateCallBack(UINT_PTR nTimer) {
+  KillTimer(nTimer);
+  if (nTimer == kCallBackTimer1) {
+    ShowPicture(kPicture, kCallBackFrame1);
+    SetTimer(kCallBackTimer2, kCallBackStepMs, nullptr);
+  } else if (nTimer == kCallBackTimer2) {
+    ShowPicture(kPicture, kCallBackFrame2);
+    SetTimer(kCallBackTimer3, kCallBackStepMs, nullptr);
+  } else {
+    ShowPicture(kPicture, kCallBackPicture);
+    if (++m_nAnimationRounds < kCallBackRounds)
+      SetTimer(kCallBackTimer1, kCallBackStepMs, nullptr);
+    else
+      m_nAnimationRounds = 0;
+  }
 }
 
 void CVerifyWizard2::OnTimer(UINT_PTR nIDEvent) {
+  if (m_arrow.OnTimer(nIDEvent)) return;
   switch (nIDEvent) {
+    case kCallBackTimer1:
+    case kCallBackTimer2:
+    case kCallBackTimer3:
+      AnimateCallBack(nIDEvent);
+      break;
     case kSendingTimer: {
       ++m_nSendingTicks;
       if (m_nSendingTicks >= kSendingTicks) {
         KillTimer(kSendingTimer);
+        ShowItem(kSendingArrow, false);
         SetMainText(Text(kCodeSentText));
         break;
       }
+      ShowItem(kSendingArrow, m_nSendingTicks % 2 == 1);
       CString strText = Text(kSendingText);
       for (int i = 0; i < m_nSendingTicks % 4; ++i) strText += '.';
       SetMainText(strText);
       break;
     }
-    case kCodeEntryTimer:
+    case kCodeEntryTimer: {
       KillTimer(kCodeEntryTimer);
       ShowItem(kCodeEdit, true);
+      ShowBusyBar(false);
+      m_arrow.ShowBright();
+      if (m_bToolTip)
+        m_toolTip.UpdateTipText(Text(m_nMode == eVerifyByCallBack ? kCallBackCodeTip : kEnterCodeTip),
+                                &m_arrowPicture);
+      m_arrow.Begin(CVerifyArrow::kStepMs, false);
       break;
+    }
     case kCountdownTimer: {
       ++m_nSecondsWaited;
       const int nSeconds = int(m_nTimeoutMs / 1000);
@@ -281,7 +379,7 @@ LRESULT CVerifyWizard2::OnAnswer(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (m_nMode == eVerifyByCallBack) {
-    StopTimers(0);
+    StopTimers(kCallBackTimers);
     if (bTimeout) {
       CancelRequest();
       SetButtons(PSWIZB_BACK);
@@ -293,10 +391,12 @@ LRESULT CVerifyWizard2::OnAnswer(WPARAM wParam, LPARAM lParam) {
   } else if (bTimeout) {
     m_bRequestOpen = false;
     StopTimers(kSendingTimer | kCountdownTimer);
+    ShowBusyBar(false);
     ShowPicture(kPicture, kFailurePicture);
     SetButtons(PSWIZB_BACK);
     SetMainText(Text(kSmsTimeoutText));
   } else if (pReply) {
+    ShowItem(kSendingArrow, false);
     OnSmsAnswer(*pReply);
   }
   delete pReply;
@@ -330,6 +430,7 @@ void CVerifyWizard2::OnSmsAnswer(const CVoipSignalingMessageV2& reply) {
 void CVerifyWizard2::OnSmsError(int nResult, int nEndCause) {
   CancelRequest();
   StopTimers(kSendingTimer | kCountdownTimer);
+  ShowBusyBar(false);
   const TVerifyFailureText text = VerifyFailureText(nResult, nEndCause);
   SetButtons(text.bBackAllowed ? PSWIZB_BACK : 0);
   if (text.bWithCause)
@@ -385,14 +486,29 @@ void CVerifyWizard2::ShowCallBackError(int nValue) {
   }
 }
 
+void CVerifyWizard2::SetCodeCase(bool bUpper) {
+  HWND hEdit = ::GetDlgItem(m_hWnd, kCodeEdit);
+  const LONG nStyle = ::GetWindowLongA(hEdit, GWL_STYLE) & ~LONG(ES_UPPERCASE | ES_LOWERCASE);
+  ::SetWindowLongA(hEdit, GWL_STYLE, nStyle | (bUpper ? ES_UPPERCASE : ES_LOWERCASE));
+}
+
 void CVerifyWizard2::OnCodeChange() {
   CString strCode;
   GetDlgItemText(kCodeEdit, strCode);
-  HWND hEdit = ::GetDlgItem(m_hWnd, kCodeEdit);
-  LONG nStyle = ::GetWindowLongA(hEdit, GWL_STYLE) & ~LONG(ES_UPPERCASE | ES_LOWERCASE);
-  ::SetWindowLongA(hEdit, GWL_STYLE, nStyle | (strCode.IsEmpty() ? ES_LOWERCASE : ES_UPPERCASE));
+  SetCodeCase(!strCode.IsEmpty());
   if (m_nMode != eVerifyByCallBack) SetButtons(strCode.IsEmpty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
 }
+
+// The user found the field: the arrow stops blinking and stays bright; the
+// code is typed in capitals.
+void CVerifyWizard2::OnCodeFocus() {
+  SetCodeCase(true);
+  if (IsOpening()) return;
+  StopTimers(kBlinkTimers);
+  m_arrow.ShowBright();
+}
+
+void CVerifyWizard2::OnCodeFocusLost() { SetCodeCase(false); }
 
 void CVerifyWizard2::ClearCodeEntry() {
   m_strCode.Empty();
@@ -402,6 +518,10 @@ void CVerifyWizard2::ClearCodeEntry() {
   ShowPicture(kWarningPicture, 0);
   SetDlgItemText(kCodeEdit, "");
   ShowItem(kCodeEdit, false);
+  ShowBusyBar(false);
+  m_arrow.Hide();
+  m_arrow.ResetBlinks();
+  ShowItem(kSendingArrow, false);
   SetMainText("");
   m_note.SetWindowText("");
   Sheet()->ShowResendButton(SW_HIDE);
@@ -428,6 +548,7 @@ void CVerifyWizard2::OnHelp() {
 
 LRESULT CVerifyWizard2::OnWizardNext() {
   StopTimers(ModeTimers());
+  if (IsSmsWay()) ShowBusyBar(false);
   CString strCode;
   GetDlgItemText(kCodeEdit, strCode);
   if (m_nMode != eVerifyByCallBack) Data().SetCode(strCode);
@@ -455,5 +576,6 @@ BOOL CVerifyWizard2::OnQueryCancel() {
 
 void CVerifyWizard2::OnDestroy() {
   CancelRequest();
+  ShowBusyBar(false);
   CVerifyPage::OnDestroy();
 }

@@ -1,11 +1,17 @@
 // CVerifyWizard2: the verification wizard's second page. By SMS it has the
 // profile sent when needed, asks the operator for the code, counts down
 // while the SMS is on its way and takes the code the user types; by
-// call-back it shows the code and waits for the outcome of the call.
+// call-back it shows the code and waits for the outcome of the call. A
+// busy bar runs while the SMS is asked for, an arrow blinks beside the code
+// field when the code may be typed, and the call-back's picture moves while
+// the call is made.
 #pragma once
 
+#include "account/verify_arrow.h"
 #include "account/verify_states.h"
 #include "account/verify_wizard.h"
+#include "afx/afxcmn.h"
+#include "ui/busyprogressctrl.h"
 #include "ui/gdiimagectrl.h"
 #include "ui/mystatic.h"
 
@@ -13,6 +19,9 @@ class CVerifyWizard2 : public CVerifyPage {
  public:
   static constexpr UINT kTemplate = 1081;
   CVerifyWizard2() : CVerifyPage(kTemplate) {}
+
+  const CVerifyArrow& Arrow() const { return m_arrow; }
+  CToolTipCtrl& ToolTip() { return m_toolTip; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -24,6 +33,8 @@ class CVerifyWizard2 : public CVerifyPage {
   void OnDestroy();
   LRESULT OnAnswer(WPARAM wParam, LPARAM lParam);
   void OnCodeChange();
+  void OnCodeFocus();
+  void OnCodeFocusLost();
   void OnResend();
   void OnHelp();
   DECLARE_MESSAGE_MAP()
@@ -48,9 +59,20 @@ class CVerifyWizard2 : public CVerifyPage {
   void OnCallBackAnswer(CVoipSignalingMessageV2* pReply);
   void ShowCallBackError(int nValue);
   void SetMainText(const CString& strText) { SetDlgItemText(1723, strText); }
+  void SetCodeCase(bool bUpper);
+  void ShowBusyBar(bool bShow);
+  // The next picture of the call-back's animation, by its timer.
+  void AnimateCallBack(UINT_PTR nTimer);
 
   CGdiImageCtrl m_picture;
   CGdiImageCtrl m_warning;
+  CGdiImageCtrl m_arrowPicture;
+  CGdiImageCtrl m_sendingArrowPicture;
+  CVerifyArrow m_arrow{1719, 8, 4};
+  CKCBusyProgressCtrl m_busyBar;
+  CToolTipCtrl m_toolTip;
+  bool m_bToolTip = false;
+  int m_nAnimationRounds = 0;
   CMyStatic m_note;
   CString m_strNumber;
   int m_nNumberType = 0;

@@ -12,6 +12,12 @@ constexpr int kSecondText = 1731;
 constexpr int kNoteText = 1724;
 constexpr int kNumberEdit = 1722;
 constexpr int kNumberTypeList = 1729;
+constexpr int kFrame = 1730;
+constexpr int kArrow = 1716;
+// The blink's timers (2 and 3) and the one no step uses but that stopping
+// the blink stops too.
+constexpr UINT_PTR kBlinkTimers[] = {1, 2, 3};
+constexpr UINT kFirstBlinkMs = 3000;
 constexpr int kListHome = 0;
 constexpr int kListMobile = 1;
 constexpr int kNoteFontHeight = -9;
@@ -47,7 +53,9 @@ void SetCue(HWND hEdit, const CString& strCue) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVerifyWizard1, CVerifyPage)
+  ON_WM_TIMER()
   ON_EN_CHANGE(kNumberEdit, OnNumberChange)
+  ON_EN_SETFOCUS(kNumberEdit, OnNumberFocus)
   ON_CBN_SELCHANGE(kNumberTypeList, OnListChange)
   ON_BN_CLICKED(CMyPropertySheet::eCodeReceivedButton, OnCodeReceived)
 END_MESSAGE_MAP()
@@ -57,6 +65,8 @@ BOOL CVerifyWizard1::OnInitDialog() {
   m_picture.SubclassDlgItem(kPicture, this);
   m_note.SubclassDlgItem(kNoteText, this);
   m_second.SubclassDlgItem(kSecondText, this);
+  m_arrowPicture.SubclassDlgItem(kArrow, this);
+  m_arrow.Attach(this);
   SendDlgItemMessage(kNumberTypeList, CB_ADDSTRING, 0, LPARAM("home"));
   SendDlgItemMessage(kNumberTypeList, CB_ADDSTRING, 0, LPARAM("mobile"));
   SendDlgItemMessage(kNumberTypeList, CB_SETCURSEL, kListMobile, 0);
@@ -91,6 +101,7 @@ BOOL CVerifyWizard1::OnSetActive() {
     case eVerifyFreeTimeOffer:
       SetDlgItemText(kMainText, Text(kFreeTimeText));
       note(m_note, kEnterNumberNote);
+      GrowNote();
       ShowPicture(kPicture, kFreeTimePicture);
       ShowItem(kNumberEdit, true);
       SetCue(::GetDlgItem(m_hWnd, kNumberEdit), Text(kNumberCue));
@@ -103,17 +114,25 @@ BOOL CVerifyWizard1::OnSetActive() {
       m_bBalloon = m_balloon.Create(this) != FALSE;
       SetCue(::GetDlgItem(m_hWnd, kNumberEdit), Text(kNumberCueReceived));
       ShowItem(kNumberEdit, true);
+      SetCodeReceivedLayout(true);
+      m_arrow.Begin(kFirstBlinkMs, true);
       dwButtons = 0;
       break;
     case eVerifyNoCallerId:
       SetDlgItemText(kMainText, Text(kNoCallerIdText));
       note(m_note, kEnterNumberNote);
+      GrowNote();
       ShowPicture(kPicture, kSmsPicture);
       ShowItem(kNumberTypeList, true);
       SendDlgItemMessage(kNumberTypeList, CB_SETCURSEL, kListMobile, 0);
       m_bBalloon = m_balloon.Create(this) != FALSE;
       SetCue(::GetDlgItem(m_hWnd, kNumberEdit), Text(kNumberCue));
       ShowItem(kNumberEdit, true);
+      if (!m_bNoCallerIdLayout) {
+        MoveItem(kNumberEdit, 50, 0, 0, 0);
+        MoveItem(kNumberTypeList, 50, 0, 0, 0);
+        m_bNoCallerIdLayout = true;
+      }
       if (!m_strNumber.IsEmpty()) m_strNumber = PrepareVerifyNumber(m_strNumber);
       SetDlgItemText(kNumberEdit, m_strNumber);
       dwButtons = m_strNumber.IsEmpty() ? 0 : PSWIZB_NEXT;
@@ -125,7 +144,39 @@ BOOL CVerifyWizard1::OnSetActive() {
   return CVerifyPage::OnSetActive();
 }
 
+void CVerifyWizard1::StopBlink() {
+  for (UINT_PTR nTimer : kBlinkTimers) KillTimer(nTimer);
+}
+
+// The note on international numbers needs two lines more than the others.
+void CVerifyWizard1::GrowNote() {
+  if (m_bNoteGrown) return;
+  MoveItem(kNoteText, 0, 0, 0, 20);
+  m_bNoteGrown = true;
+}
+
+void CVerifyWizard1::OnTimer(UINT_PTR nIDEvent) { m_arrow.OnTimer(nIDEvent); }
+
+void CVerifyWizard1::SetCodeReceivedLayout(bool bOn) {
+  if (m_bCodeReceivedLayout == bOn) return;
+  m_bCodeReceivedLayout = bOn;
+  const int nSign = bOn ? 1 : -1;
+  MoveItem(kFrame, 0, 0, 0, 50 * nSign);
+  MoveItem(kMainText, 0, 0, 0, -30 * nSign);
+  MoveItem(kSecondText, 0, 30 * nSign, 0, 10 * nSign);
+  MoveItem(kArrow, 0, 50 * nSign, 0, 0);
+  MoveItem(kNumberEdit, 0, 50 * nSign, 0, 0);
+}
+
+// The user found the field: the arrow stops blinking and stays bright.
+void CVerifyWizard1::OnNumberFocus() {
+  if (m_nMode == eVerifyNoCallerId || IsOpening()) return;
+  StopBlink();
+  m_arrow.ShowBright();
+}
+
 void CVerifyWizard1::OnNumberChange() {
+  StopBlink();
   CString strText;
   GetDlgItemText(kNumberEdit, strText);
   if (!strText.IsEmpty()) SetButtons(PSWIZB_NEXT);
@@ -141,16 +192,21 @@ void CVerifyWizard1::OnListChange() { ShowPicture(kPicture, IsMobileChosen() ? k
 LRESULT CVerifyWizard1::OnWizardNext() {
   CVerifySheetData data = Data();
   int nType = data.NumberType();
+  StopBlink();
+  ShowItem(kNumberEdit, false);
+  m_arrow.Hide();
   if (m_nMode == eVerifyCodeReceived || m_nMode == eVerifyFreeTimeOffer || m_nMode == eVerifyNoCallerId) {
     if (m_nMode != eVerifyCodeReceived) m_strNumber = PrepareVerifyNumber(m_strNumber);
     if (m_bBalloon && !IsValidPhoneNumber(m_strNumber, kCheckCountry, false)) {
+      ShowItem(kNumberEdit, true);
+      if (m_nMode == eVerifyCodeReceived) m_arrow.ShowBright();
       GetDlgItem(kNumberEdit)->SetFocus();
       m_balloon.ShowAtControl(kNumberEdit, kBalloonDelayMs, "%s", Text(kBadNumberText).GetString());
       return -1;
     }
   }
-  ShowItem(kNumberEdit, false);
   if (m_nMode == eVerifyCodeReceived) {
+    SetCodeReceivedLayout(false);
     data.Set(m_nMode, m_strNumber, nType, data.Code());
   } else if (m_nMode == eVerifyFreeTimeOffer || m_nMode == eVerifyNoCallerId) {
     const bool bMobile = m_nMode == eVerifyFreeTimeOffer || IsMobileChosen();
@@ -201,7 +257,9 @@ int CVerifyWizard1::AddNumberToProfile(const CString& strNumber, int nType) {
 
 void CVerifyWizard1::OnCodeReceived() {
   CVerifySheetData data = Data();
+  StopBlink();
   ShowItem(kNumberEdit, false);
+  m_arrow.Hide();
   data.Set(eVerifyCodeReceived, data.Number(), data.NumberType(), CString());
   Sheet()->ShowCodeReceivedButton(SW_HIDE);
   Sheet()->SetActivePage(1);

@@ -22,6 +22,21 @@ class CVerifySheet : public CMyPropertySheet {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CVerifyPage, CPropertyPage)
+  ON_MESSAGE(kVerifyPageOpenedMessage, OnOpened)
+END_MESSAGE_MAP()
+
+BOOL CVerifyPage::OnSetActive() {
+  m_bOpening = true;
+  PostMessage(kVerifyPageOpenedMessage);
+  return CPropertyPage::OnSetActive();
+}
+
+LRESULT CVerifyPage::OnOpened(WPARAM, LPARAM) {
+  m_bOpening = false;
+  return 0;
+}
+
 BOOL CVerifyPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   TranslateWindow(this, false);
@@ -52,6 +67,7 @@ void CVerifyPage::SetButtonCaptions() {
 void CVerifyPage::ShowPicture(int nControl, UINT nPicture) {
   auto* pPicture = static_cast<CGdiImageCtrl*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, nControl)));
   if (!pPicture) return;
+  m_shownPictures[nControl] = nPicture;
   if (nPicture == 0) {
     pPicture->Clear();
     return;
@@ -62,6 +78,16 @@ void CVerifyPage::ShowPicture(int nControl, UINT nPicture) {
 
 void CVerifyPage::ShowItem(int nId, bool bShow) {
   if (HWND hItem = ::GetDlgItem(m_hWnd, nId)) ::ShowWindow(hItem, bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CVerifyPage::MoveItem(int nId, int nDx, int nDy, int nDWidth, int nDHeight) {
+  HWND hItem = ::GetDlgItem(m_hWnd, nId);
+  if (!hItem) return;
+  RECT rc;
+  ::GetWindowRect(hItem, &rc);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+  ::SetWindowPos(hItem, nullptr, rc.left + nDx, rc.top + nDy, rc.right - rc.left + nDWidth,
+                 rc.bottom - rc.top + nDHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int RunVerifyWizard(const TVerifyServices& services, HWND hParent, int nMode, const CString& strNumber,

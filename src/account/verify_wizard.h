@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "afx/afxpropsheet.h"
 #include "kernel/contact.h"
@@ -69,6 +70,8 @@ enum : int { kVerifyNumberMobile = 3, kVerifyNumberHome = 1 };
 
 // The answers' window message of every page.
 constexpr UINT kVerifyAnswerMessage = WM_APP;
+// Posted to a page as it is shown, so it knows when it has been.
+constexpr UINT kVerifyPageOpenedMessage = WM_APP + 1;
 // The result when Finish ended the wizard on a verified number.
 constexpr int kVerifyWizardVerified = 12326;
 
@@ -104,8 +107,20 @@ class CVerifyPage : public CPropertyPage {
  public:
   explicit CVerifyPage(UINT nTemplate) : CPropertyPage(nTemplate) {}
 
+  // The picture a control was last given, 0 for none.
+  UINT ShownPicture(int nControl) const {
+    const auto it = m_shownPictures.find(nControl);
+    return it == m_shownPictures.end() ? 0 : it->second;
+  }
+
  protected:
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  // While the page is being shown: the focus the sheet then gives the
+  // page's first field is not the user's doing.
+  bool IsOpening() const { return m_bOpening; }
+  LRESULT OnOpened(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
   CMyPropertySheet* Sheet() const { return static_cast<CMyPropertySheet*>(GetSheet()); }
   CVerifySheetData Data() const { return CVerifySheetData(Sheet()); }
   CString Text(UINT nId) const;
@@ -114,9 +129,15 @@ class CVerifyPage : public CPropertyPage {
   void SetButtons(DWORD dwFlags) { Sheet()->SetWizardButtons(dwFlags); }
   void ShowPicture(int nControl, UINT nPicture);
   void ShowItem(int nId, bool bShow);
+  // Moves and resizes a control by so many pixels.
+  void MoveItem(int nId, int nDx, int nDy, int nDWidth, int nDHeight);
 
   // Kept from the start, so that a page going away can still cancel.
   IVerifyKernel* m_pKernel = nullptr;
+
+ private:
+  std::map<int, UINT> m_shownPictures;
+  bool m_bOpening = false;
 };
 
 // Runs the wizard modally over the window. With no profile given there is

@@ -15,6 +15,7 @@
 #include "mainwnd/main_wnd_outlook.h"
 #include "mainwnd/main_wnd_language.h"
 #include "mainwnd/main_wnd_test_call.h"
+#include "mainwnd/main_wnd_verification.h"
 #include "mainwnd/main_wnd_wan_test.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
@@ -89,6 +90,8 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
   ON_MESSAGE(MainWindowMessages::kStartLogon, OnStartLogon)
   ON_MESSAGE(MainWindowMessages::kWanTestFinished, OnWanTestFinished)
+  ON_MESSAGE(MainWindowMessages::kVerificationOffer, OnVerificationOffer)
+  ON_MESSAGE(MainWindowMessages::kWebConfigChanged, OnWebConfigChanged)
   ON_MESSAGE(MainWindowMessages::kMessengerContacts, OnMessengerContacts)
   ON_MESSAGE(MainWindowMessages::kSkypeContacts, OnSkypeContacts)
   ON_MESSAGE(MainWindowMessages::kOutlookContacts, OnOutlookContacts)
@@ -143,6 +146,7 @@ BEGIN_MESSAGE_MAP(CPhonaroDlg, CSkinDialog)
   ON_COMMAND(IDC_SPEAKERPHONE_BUTTON, OnSpeakerPhone)
   ON_COMMAND(ID_START_AUDIO_WIZARD, OnStartAudioWizard)
   ON_COMMAND(ID_BANDWIDTH_TEST, OnBandwidthTest)
+  ON_COMMAND(ID_VERIFICATION_CODE, OnReceivedVerificationCode)
   ON_COMMAND(ID_GETTING_STARTED, OnGettingStarted)
   ON_COMMAND_RANGE(ID_LANGUAGE_ENGLISH, ID_LANGUAGE_ENGLISH + 99, OnSelectLanguage)
   ON_UPDATE_COMMAND_UI_RANGE(ID_LANGUAGE_ENGLISH, ID_LANGUAGE_ENGLISH + 99, OnUpdateSelectLanguage)

@@ -131,6 +131,7 @@ struct TMainWindowServices {
 class CWindowDiagnostics;
 class CWindowTestCallHost;
 class CMainWndWanTest;
+class CMainWndVerification;
 class CWanRoute;
 class IDiagnosticsPort;
 class ITestCallHost;
@@ -248,6 +249,12 @@ class CPhonaroDlg : public CSkinDialog {
   // The WAN quality test and the route calls take (main_wnd_wan_test.cpp).
   CWanRoute& WanRoute();
   LRESULT OnWanTestFinished(WPARAM wParam, LPARAM lParam);
+  // The verification wizard's offers and the Help menu's "Received
+  // Verification Code..." (main_wnd_verification.cpp).
+  LRESULT OnVerificationOffer(WPARAM wParam, LPARAM lParam);
+  void OnReceivedVerificationCode();
+  LRESULT OnWebConfigChanged(WPARAM wParam, LPARAM lParam);
+  void AddVerificationMenuItem();
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.
@@ -503,6 +510,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CWindowTestCallHost> m_pTestCallHost;
   std::unique_ptr<CWindowDiagnostics> m_pDiagnostics;
   std::unique_ptr<CMainWndWanTest> m_pWanTest;
+  std::unique_ptr<CMainWndVerification> m_pVerification;
   std::unique_ptr<CMainWindowPages> m_pPages;
   std::unique_ptr<CMixerVolume> m_pVolume;
   std::unique_ptr<IDashboardSource> m_pDashboardSource;

@@ -1,7 +1,10 @@
 // The caller-ID verification wizard through a real kernel against the
 // loopback operator: a code by SMS typed wrong and then right, the
 // operator's refusals of the SMS, and a call-back for a number the user
-// types in, each ending with the caller ID kept as the wizard leaves it.
+// types in, each ending with the caller ID kept as the wizard leaves it;
+// and what the pages show while the user waits or types: the blinking
+// arrows, the busy bar, the call-back's animation, the tips and the layout
+// for a code already received.
 #include <gtest/gtest.h>
 
 // The kernel's fixture brings winsock2.h before windows.h.
@@ -13,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "account/accountres.h"
 #include "account/kernel_account.h"
+#include "account/verify_code_page.h"
+#include "account/verify_number_page.h"
 #include "account/verify_wizard.h"
 #include "test_services.h"
 #include "testkit/uiscript.h"
@@ -31,6 +37,12 @@ constexpr int kNumberTypeList = 1729;
 constexpr int kBackButton = 0x3023;
 constexpr int kNextButton = 0x3024;
 constexpr int kFinishButton = 0x3025;
+constexpr int kNumberArrow = 1716;
+constexpr int kNumberFrame = 1730;
+constexpr int kCodeArrow = 1719;
+constexpr int kSendingArrow = 1716;
+constexpr int kBusyBar = 1563;
+constexpr int kPicture = 1287;
 constexpr char kMobile[] = "+31612345678";
 
 // The wizard sheet: the thread's shown window with a wizard's Next button.
@@ -53,6 +65,19 @@ bool Enabled(int nButton) {
   return hButton && ::IsWindowVisible(hButton) && ::IsWindowEnabled(hButton);
 }
 void PressSheet(int nButton) { ::PostMessageA(Sheet(), PSM_PRESSBUTTON, WPARAM(nButton), 0); }
+// The current page as the program's object (its index tells which).
+template <class TPage>
+TPage* PageObject(int nIndex) {
+  return PageIndex() == nIndex ? static_cast<TPage*>(CWnd::FromHandlePermanent(Page())) : nullptr;
+}
+CVerifyWizard1* NumberPage() { return PageObject<CVerifyWizard1>(0); }
+CVerifyWizard2* CodePage() { return PageObject<CVerifyWizard2>(1); }
+int Top(int nId) {
+  RECT rc = {};
+  ::GetWindowRect(::GetDlgItem(Page(), nId), &rc);
+  return rc.top;
+}
+LONG Style(int nId) { return ::GetWindowLongA(::GetDlgItem(Page(), nId), GWL_STYLE); }
 std::string Resource(UINT nId) { return LoadResourceString(nId).Std(); }
 std::string Formatted(UINT nId, const char* pszNumber) {
   CString strText;
@@ -246,6 +271,131 @@ TEST_F(VerifyWizard, ACallBackWithAnotherCodeWaitsAndAFailureIsNamed) {
     EXPECT_EQ(IDCANCEL, Run(script, eVerifyByCallBack, "+31201234567", kVerifyNumberHome)) << pszMode;
   }
   EXPECT_TRUE(kept.empty());
+}
+
+// A code already received: the number field sits lower and an arrow beside
+// it blinks until the field has the focus; a wrong number keeps the page
+// with the arrow bright. On the code page the arrow blinks too, and the
+// code is typed in capitals while the field has the focus.
+TEST_F(VerifyWizard, ForACodeAlreadyReceivedTheArrowsBlinkUntilTheFieldHasTheFocus) {
+  int nLoweredBy = 0;
+  CUiScript script;
+  script.Then([] { return NumberPage() && NumberPage()->Arrow().Shown() == CVerifyArrow::kBrightPicture; })
+      .Then([&] {
+        nLoweredBy = Top(kNumberEdit) - Top(kNumberFrame);
+        EXPECT_TRUE(Shown(Page(), kNumberArrow));
+        return true;
+      })
+      .Then([] { return NumberPage() && NumberPage()->Arrow().Shown() == CVerifyArrow::kDimPicture; })
+      // The field had the focus from the start; the user clicks it again.
+      .Then([] {
+        ::SetFocus(::GetDlgItem(Sheet(), IDCANCEL));
+        ::SetFocus(::GetDlgItem(Page(), kNumberEdit));
+        EXPECT_EQ(CVerifyArrow::kBrightPicture, NumberPage()->Arrow().Shown());
+        Type(Page(), kNumberEdit, "12ab");
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      // Not a number in the international format: the page stays.
+      .Then([] { return PageIndex() == 0 && Shown(Page(), kNumberEdit); })
+      .Then([] {
+        EXPECT_EQ(CVerifyArrow::kBrightPicture, NumberPage()->Arrow().Shown());
+        Type(Page(), kNumberEdit, kMobile);
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return CodePage() && CodePage()->Arrow().Shown() == CVerifyArrow::kBrightPicture; })
+      .Then([] { return CodePage() && CodePage()->Arrow().Shown() == CVerifyArrow::kDimPicture; })
+      .Then([] {
+        ::SetFocus(::GetDlgItem(Sheet(), kBackButton));
+        EXPECT_TRUE(Style(kCodeEdit) & ES_LOWERCASE);
+        ::SetFocus(::GetDlgItem(Page(), kCodeEdit));
+        EXPECT_TRUE(Style(kCodeEdit) & ES_UPPERCASE);
+        EXPECT_EQ(CVerifyArrow::kBrightPicture, CodePage()->Arrow().Shown());
+        ::SetFocus(::GetDlgItem(Sheet(), kBackButton));
+        EXPECT_TRUE(Style(kCodeEdit) & ES_LOWERCASE);
+        EXPECT_FALSE(Style(kCodeEdit) & ES_UPPERCASE);
+        PressSheet(PSBTN_BACK);
+        return true;
+      })
+      // Back leads to the page of a code to be sent; the field is where it
+      // was.
+      .Then([] { return PageIndex() == 0; })
+      .Then([&] {
+        EXPECT_LT(Top(kNumberEdit) - Top(kNumberFrame), nLoweredBy - 40);
+        EXPECT_FALSE(Shown(Page(), kNumberArrow));
+        PressSheet(PSBTN_CANCEL);
+        return true;
+      });
+  EXPECT_EQ(IDCANCEL, Run(script, eVerifyCodeReceived, "", kVerifyNumberMobile));
+  EXPECT_GT(nLoweredBy, 50);
+}
+
+// While the SMS is asked for a busy bar runs and the second arrow blinks;
+// when the code can be typed the bar goes and the arrow beside the field
+// says what to type.
+TEST_F(VerifyWizard, TheSmsWayShowsItsBusyBarThenTheArrowWithItsTip) {
+  profile.m_astrNumbers[0] = kMobile;
+  ASSERT_TRUE(op.Command("verify-sms silent"));
+  bool bArrowBlinked = false;
+  CUiScript waiting;
+  waiting.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([&] {
+        if (PageIndex() != 1 || !Shown(Page(), kBusyBar)) return false;
+        bArrowBlinked = bArrowBlinked || Shown(Page(), kSendingArrow);
+        return bArrowBlinked && Text(Page(), kMainText) == Resource(929);
+      })
+      .Then([] {
+        EXPECT_FALSE(Shown(Page(), kSendingArrow));
+        EXPECT_TRUE(Shown(Page(), kBusyBar)) << "no answer yet";
+        PressSheet(PSBTN_CANCEL);
+        return true;
+      });
+  EXPECT_EQ(IDCANCEL, Run(waiting, eVerifyBySms, kMobile, kVerifyNumberMobile));
+
+  ASSERT_TRUE(op.Command("verify-sms ok"));
+  CUiScript typing;
+  typing.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return WaitingForCode() && CodePage()->Arrow().Shown() != 0; })
+      .Then([] {
+        EXPECT_FALSE(Shown(Page(), kBusyBar));
+        EXPECT_TRUE(Shown(Page(), kCodeArrow));
+        CWnd* pArrow = CWnd::FromHandle(::GetDlgItem(Page(), kCodeArrow));
+        EXPECT_EQ(Resource(923), CodePage()->ToolTip().GetText(pArrow).Std());
+        PressSheet(PSBTN_CANCEL);
+        return true;
+      });
+  EXPECT_EQ(IDCANCEL, Run(typing, eVerifyBySms, kMobile, kVerifyNumberMobile));
+}
+
+// While the operator calls back the call-back picture moves: two frames
+// and back, over and over.
+TEST_F(VerifyWizard, TheCallBackPictureMovesWhileTheCallIsMade) {
+  ASSERT_TRUE(op.Command("verify-callback silent"));
+  profile.m_astrNumbers[0] = "+31201234567";
+  CUiScript script;
+  script.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return CodePage() && CodePage()->ShownPicture(kPicture) == IDB_VERIFY_CALL_BACK_1; })
+      .Then([] { return CodePage() && CodePage()->ShownPicture(kPicture) == IDB_VERIFY_CALL_BACK_2; })
+      .Then([] { return CodePage() && CodePage()->ShownPicture(kPicture) == IDB_VERIFY_CALL_BACK; })
+      .Then([] {
+        PressSheet(PSBTN_CANCEL);
+        return true;
+      });
+  EXPECT_EQ(IDCANCEL, Run(script, eVerifyByCallBack, "+31201234567", kVerifyNumberHome));
+  EXPECT_TRUE(op.WaitForLog("verify callback +31201234567"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "mainwnd/main_wnd_verification.h"
+
+#include "kernel/kernel.h"
+#include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/ports/main_window_messages.h"
+#include "mainwnd/ports/verify_wizard_port.h"
+#include "mainwndres.h"
+
+namespace {
+
+// A verification's answers may take as long as the call-back.
+constexpr uint32_t kRequestTimeoutMs = 120000;
+// The Help command's offer: a code already received, for a mobile number.
+constexpr WPARAM kOfferCodeReceived = 4;
+constexpr LPARAM kMobileNumber = 3;
+constexpr int kHelpPopup = 3;
+
+}  // namespace
+
+CMainWndVerification::CMainWndVerification(CPhonaroDlg& window, CMainWndCallParts& parts)
+    : m_window(window), m_parts(parts), m_verification(parts.Account(), *this, parts) {}
+
+bool CMainWndVerification::SendVerificationRequest(CVoipSignalingMessageV2& request, uint32_t& nRequestId) {
+  CKernel* pKernel = m_window.GetKernel();
+  return pKernel && pKernel->SendRequest(m_window.GetSafeHwnd(), MainWindowMessages::kVerificationAnswer, nRequestId,
+                                         request, kRequestTimeoutMs, -1);
+}
+
+void CMainWndVerification::CancelRequest(uint32_t nRequestId) {
+  if (CKernel* pKernel = m_window.GetKernel()) pKernel->CancelRequest(nRequestId);
+}
+
+void CMainWndVerification::SendToAnswerWindow(void* hWindow, uintptr_t wParam, intptr_t lParam) {
+  if (hWindow) ::SendMessageA(static_cast<HWND>(hWindow), MainWindowMessages::kVerificationAnswer, wParam, lParam);
+}
+
+void CMainWndVerification::PostToAnswerWindow(void* hWindow, uintptr_t wParam, intptr_t lParam) {
+  if (hWindow) ::PostMessageA(static_cast<HWND>(hWindow), MainWindowMessages::kVerificationAnswer, wParam, lParam);
+}
+
+// The offer's kind is the wizard's mode and its value the number's type;
+// the own profile is the one verified.
+void CMainWndVerification::RunVerifyWizard(int32_t nKind, const CString& strNumber, uint32_t nValue) {
+  IVerifyWizardPort* pWizard = m_window.Services().pVerifyWizard;
+  if (!pWizard) return;
+  pWizard->RunVerifyWizard(m_window.GetSafeHwnd(), int(nKind), strNumber, int(nValue), m_parts.Account().ownProfile);
+}
+
+LRESULT CPhonaroDlg::OnVerificationOffer(WPARAM wParam, LPARAM lParam) {
+  if (!m_pCallParts) return 0;
+  if (!m_pVerification) m_pVerification = std::make_unique<CMainWndVerification>(*this, *m_pCallParts);
+  m_pVerification->OnOffer(wParam, lParam);
+  return 0;
+}
+
+void CPhonaroDlg::OnReceivedVerificationCode() {
+  PostMessage(MainWindowMessages::kVerificationOffer, kOfferCodeReceived, kMobileNumber);
+}
+
+// Each new web configuration puts "Received Verification Code..." back into
+// the Help menu, from which the start removed it.
+LRESULT CPhonaroDlg::OnWebConfigChanged(WPARAM, LPARAM) {
+  AddVerificationMenuItem();
+  return 0;
+}
+
+// The item goes after those of Help..., FAQ..., Give Feedback..., Forgot
+// Password... and Report a problem... that are there, with the text the
+// menu resource gives it.
+void CPhonaroDlg::AddVerificationMenuItem() {
+  const HMENU hHelp = ::GetSubMenu(m_mainMenu.m_hMenu, kHelpPopup);
+  if (!hHelp || ::GetMenuState(hHelp, ID_VERIFICATION_CODE, MF_BYCOMMAND) != UINT(-1)) return;
+  const HMENU hResource = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAIN_MENU));
+  if (!hResource) return;
+  char szText[128] = "";
+  const int nLength = ::GetMenuStringA(hResource, ID_VERIFICATION_CODE, szText, sizeof szText, MF_BYCOMMAND);
+  ::DestroyMenu(hResource);
+  if (nLength <= 0) return;
+  UINT nPosition = 0;
+  for (UINT nId : {ID_HELP_PAGE, ID_FAQ_PAGE, ID_FEEDBACK_PAGE, ID_FORGOT_PASSWORD, ID_REPORT_PROBLEM})
+    if (::GetMenuState(hHelp, nId, MF_BYCOMMAND) != UINT(-1)) ++nPosition;
+  ::InsertMenuA(hHelp, nPosition, MF_BYPOSITION | MF_STRING, ID_VERIFICATION_CODE, szText);
+}
