@@ -36,3 +36,8 @@ struct TAccountState {
 // The profile section of the user's own values: the base and the user name
 // ("CallHistory\alice").
 CString UserSection(const char* pszBase, const CString& strUserName);
+
+class IProfile;
+// The user's own number for phone-to-phone calls, the first leg the
+// operator rings ("Click2Call\<user>", "Cli"); empty when not stored.
+CString GetPhoneToPhoneOrigin(IProfile& profile, const CString& strUserName);

@@ -169,7 +169,7 @@ bool CCallControl::StartCall(int32_t nKind, CString strText, bool bKnownContact,
   }
 
   const CString strCliSection = UserSection("Click2Call", m_account.strUserName);
-  CString strOwnNumber = m_profile.GetString(strCliSection, "Cli", "");
+  CString strOwnNumber = GetPhoneToPhoneOrigin(m_profile, m_account.strUserName);
   if (pCallerNumber && !pCallerNumber->IsEmpty()) strOwnNumber = *pCallerNumber;
   if (bPhoneToPhone && strOwnNumber.IsEmpty()) {
     if (!m_window.AskOwnNumber(strOwnNumber)) return false;

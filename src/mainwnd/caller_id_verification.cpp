@@ -109,7 +109,7 @@ void CCallerIdVerification::OnVerificationOffer(uintptr_t wParam, intptr_t lPara
     if (nCount >= kMaxAutomaticOffers) return;
     m_profile.SetInt(strSection, "Count", nCount + 1);
     if (nKind == int32_t(kOfferAfterClick2Call))
-      strNumber = m_profile.GetString(UserSection("Click2Call", m_account.strUserName), "Cli", "");
+      strNumber = GetPhoneToPhoneOrigin(m_profile, m_account.strUserName);
     nKind = kWizardAfterCall;
   }
   m_host.RunVerifyWizard(nKind, strNumber, nValue);

@@ -465,6 +465,11 @@ class CPhonaroDlg : public CSkinDialog {
   void BindHistoryPageServices(THistoryPageServices& history);
   // The pages' price requests and the own profile's numbers.
   void BindPagePriceServices(TMainWindowPageServices& services);
+  // Whether a contact holds the number (a price request tells the server).
+  bool IsContactNumber(const CString& strNumber, bool bWantUserName);
+  // The SMS and direct call pages' connection state, the SMS page's
+  // counting, contact offer and sender verification.
+  void BindSmsPageServices(TMainWindowPageServices& services);
   // The history page once it has its window; else null.
   CChildDlgHistory* HistoryPage();
   // The contacts page's send-contacts and message-history commands.

@@ -149,13 +149,8 @@ void CPhonaroDlg::RequestChargeInfo() {
   const CString strNumber = GetDialText();
   const CContact& own = m_pCallParts->Account().ownProfile;
   if (!IsValidPhoneNumber(strNumber, own.m_nCountry, false)) return;
-  CString strName;
-  int32_t nKind = 0;
-  bool bAmbiguous = false;
-  const bool bContact =
-      m_pKernel->GetContactStore().FindByNumber(strNumber, own.m_nCountry, strName, nKind, bAmbiguous, true);
   m_pKernel->RequestChargeInfo(m_hWnd, MainWindowMessages::kChargeInfoAnswer, m_charge.PendingId(), kDialBoxCharge,
-                               uint32_t(own.m_nCountry), own.m_strUserName, strNumber, bContact);
+                               uint32_t(own.m_nCountry), own.m_strUserName, strNumber, IsContactNumber(strNumber, true));
 }
 
 LRESULT CPhonaroDlg::OnChargeInfoAnswer(WPARAM wParam, LPARAM lParam) {

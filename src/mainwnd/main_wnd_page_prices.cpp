@@ -9,7 +9,6 @@
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
-#include "pages/sms_sending_rules.h"
 
 namespace {
 
@@ -20,41 +19,44 @@ constexpr uint32_t kMobileNumber = 3;
 
 }  // namespace
 
+// Whether a contact holds the number in the own country's form: the
+// server prices the destinations of known contacts apart.
+bool CPhonaroDlg::IsContactNumber(const CString& strNumber, bool bWantUserName) {
+  if (!m_pKernel || !m_pCallParts) return false;
+  CString strName;
+  int32_t nKind = 0;
+  bool bAmbiguous = false;
+  return m_pKernel->GetContactStore().FindByNumber(strNumber, m_pCallParts->Account().ownProfile.m_nCountry, strName,
+                                                   nKind, bAmbiguous, bWantUserName);
+}
+
 void CPhonaroDlg::BindPagePriceServices(TMainWindowPageServices& services) {
   auto own = [this]() -> const CContact* { return m_pCallParts ? &m_pCallParts->Account().ownProfile : nullptr; };
-  auto isContact = [this](const CString& strNumber, int32_t nCountry, bool bWantUserName) {
-    CString strName;
-    int32_t nKind = 0;
-    bool bAmbiguous = false;
-    return m_pKernel->GetContactStore().FindByNumber(strNumber, nCountry, strName, nKind, bAmbiguous, bWantUserName);
-  };
   // A number on the contacts page is a contact's: the origin is the own
   // number of phone-to-phone calls for their icon, else the user name.
   services.contacts.fnRequestChargeInfo = [this, own](HWND hWindow, UINT nMessage, uint32_t& nRequestId, int32_t nKind,
                                                       const CString& strNumber) {
     const CContact* pOwn = own();
     if (!m_pKernel || !pOwn) return;
-    const CString strOrigin =
-        uint32_t(nKind) == kPhoneToPhoneCharge
-            ? m_pCallParts->GetString(UserSection("Click2Call", m_pCallParts->Account().strUserName), "Cli", "")
-            : pOwn->m_strUserName;
+    const CString strOrigin = uint32_t(nKind) == kPhoneToPhoneCharge
+                                  ? GetPhoneToPhoneOrigin(*m_pCallParts, m_pCallParts->Account().strUserName)
+                                  : pOwn->m_strUserName;
     m_pKernel->RequestChargeInfo(hWindow, nMessage, nRequestId, uint32_t(nKind), uint32_t(pOwn->m_nCountry), strOrigin,
                                  strNumber, true);
   };
-  services.directCall.fnRequestChargeInfo = [this, own, isContact](HWND hWindow, UINT nMessage, uint32_t& nRequestId,
-                                                                   const CString& strCallerId,
-                                                                   const CString& strDestination) {
+  services.directCall.fnRequestChargeInfo = [this, own](HWND hWindow, UINT nMessage, uint32_t& nRequestId,
+                                                        const CString& strCallerId, const CString& strDestination) {
     const CContact* pOwn = own();
     if (!m_pKernel || !pOwn) return;
     m_pKernel->RequestChargeInfo(hWindow, nMessage, nRequestId, kPhoneToPhoneCharge, uint32_t(pOwn->m_nCountry),
-                                 strCallerId, strDestination, isContact(strDestination, pOwn->m_nCountry, true));
+                                 strCallerId, strDestination, IsContactNumber(strDestination, true));
   };
-  services.sms.fnRequestChargeInfo = [this, own, isContact](HWND hWindow, UINT nMessage, uint32_t& nRequestId,
-                                                            const CString& strSender, const CString& strRecipient) {
+  services.sms.fnRequestChargeInfo = [this, own](HWND hWindow, UINT nMessage, uint32_t& nRequestId,
+                                                 const CString& strSender, const CString& strRecipient) {
     const CContact* pOwn = own();
     if (!m_pKernel || !pOwn) return;
     m_pKernel->RequestChargeInfo(hWindow, nMessage, nRequestId, kSmsCharge, uint32_t(pOwn->m_nCountry), strSender,
-                                 strRecipient, isContact(strRecipient, pOwn->m_nCountry, false));
+                                 strRecipient, IsContactNumber(strRecipient, false));
   };
 
   // The own profile's numbers.
@@ -83,17 +85,6 @@ void CPhonaroDlg::BindPagePriceServices(TMainWindowPageServices& services) {
         if (!pOwn->m_astrNumbers[i].IsEmpty() && isVerified(pOwn->m_astrNumbers[i]))
           numbers.push_back(pOwn->m_astrNumbers[i]);
     return numbers;
-  };
-  // A sender that would need a profile slot when every one is in use is
-  // refused before anything runs. The program has no verification wizard
-  // to run for the others: their answer is the wizard's cancellation, so
-  // the message goes out with the user name as its sender.
-  services.sms.fnVerifySender = [own](const CString& strSender) {
-    constexpr int kProfileFull = -1, kWizardCancelled = 2;
-    const CContact* pOwn = own();
-    if (!pOwn) return kWizardCancelled;
-    return PlanSenderVerification(*pOwn, strSender).eAction == TSenderVerification::eProfileFull ? kProfileFull
-                                                                                                   : kWizardCancelled;
   };
   services.directCall.fnVerifiedNumber = [own] {
     CString strNumber;

@@ -318,6 +318,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   services.activeCalls.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
   BindHistoryPageServices(services.history);
   BindPagePriceServices(services);
+  BindSmsPageServices(services);
 }
 
 // The SMS page addressed to the numbers and names, each list joined with

@@ -72,3 +72,17 @@ std::vector<TSmsDestinationUse> CollectSmsUses(CContactStore& store, const CStri
   }
   return uses;
 }
+
+bool ShouldOfferSmsRecipientAsContact(CContactStore& store, const CContact& ownProfile, const CString& strNumber) {
+  if (strNumber.IsEmpty() || strNumber == "private number") return false;
+  CString strName;
+  int32_t nKind = 0;
+  bool bAmbiguous = false;
+  if (store.FindByNumber(strNumber, ownProfile.m_nCountry, strName, nKind, bAmbiguous, false) || bAmbiguous)
+    return false;
+  CStringArray mobiles;
+  ownProfile.GetMobileNumbers(mobiles);
+  for (int i = 0; i < mobiles.GetSize(); ++i)
+    if (mobiles[i] == strNumber) return false;
+  return true;
+}

@@ -53,3 +53,9 @@ struct TSmsDestinationUse {
 std::vector<TSmsDestinationUse> CollectSmsUses(CContactStore& store, const CString& strNames,
                                                const CString& strNumbers, const CString& strSeparator,
                                                int32_t nRecipientKind, int32_t nOwnCountry);
+
+// After a message to one recipient: whether the add-contact dialog is
+// offered for the number. Only a number that no contact owns (and that no
+// two contacts share), that is none of the own profile's mobile numbers
+// and that is not the caller-ID placeholder "private number".
+bool ShouldOfferSmsRecipientAsContact(CContactStore& store, const CContact& ownProfile, const CString& strNumber);

@@ -23,13 +23,6 @@ using programtest::CProgramUnderTest;
 // The approval question's greeting box.
 constexpr int kGreetingEdit = 1399;
 
-std::string ControlText(HWND hControl) {
-  char szText[256] = "";
-  SendMessageTimeoutA(hControl, WM_GETTEXT, sizeof(szText), reinterpret_cast<LPARAM>(szText), SMTO_NORMAL,
-                      testkit::kDeadlineMs, nullptr);
-  return szText;
-}
-
 TEST(ProgramContacts, AUserAskingToBeApprovedIsAskedAboutAndTheAnswerReachesTheServer) {
   CProgramUnderTest program;
   std::string strError;
@@ -49,7 +42,7 @@ TEST(ProgramContacts, AUserAskingToBeApprovedIsAskedAboutAndTheAnswerReachesTheS
     const HWND hQuestion = testkit::WaitForProcessWindow(program.Process().Handle(), program.Process().Id(),
                                                          "Approval request", testkit::kDeadlineMs);
     ASSERT_NE(nullptr, hQuestion) << "no approval question";
-    EXPECT_EQ(ControlText(programtest::FindControl(hQuestion, kGreetingEdit)), "Hello, it is me");
+    EXPECT_EQ(programtest::WindowText(programtest::FindControl(hQuestion, kGreetingEdit)), "Hello, it is me");
     // The main window is brought forward with the question.
     EXPECT_TRUE(IsWindowVisible(program.Window()));
     program.SaveScreenshot(std::string("approval-") + c.pszUser, hQuestion);

@@ -195,11 +195,11 @@ bool CProgramUnderTest::WaitForApiText(const std::string& strText, size_t nFrom)
   return WaitForApi([&strText](const TApiLine& line) { return line.strText == strText; }, nullptr, nFrom);
 }
 
-std::string CProgramUnderTest::ControlText(int nControlId) {
-  char szText[256] = "";
-  // Through the window's own thread, so the text is the one it shows now.
-  SendMessageTimeoutA(GetDlgItem(m_hWnd, nControlId), WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL,
-                      testkit::kDeadlineMs, nullptr);
+std::string CProgramUnderTest::ControlText(int nControlId) { return WindowText(GetDlgItem(m_hWnd, nControlId)); }
+
+std::string WindowText(HWND hWnd) {
+  char szText[1024] = "";
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
   return szText;
 }
 

@@ -151,6 +151,9 @@ bool SetOwnPictureName(const std::string& strUser, const std::string& strName);
 // Chooses the user's own display picture as the picture dialog does: the
 // name in the user's settings, the file in the user's picture folder.
 bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, const std::string& strBytes);
+// A window's text (a control's, a message box's, a tooltip's) read
+// through the window's own thread; empty at the deadline.
+std::string WindowText(HWND hWnd);
 
 // The control with the id among the window's descendants (the pages of a
 // dialog included); null when there is none.

@@ -24,8 +24,6 @@ class ICallPort {
   // A call from the first-leg number (the own number for phone-to-phone
   // calls when empty) to the destination; false when none was started.
   virtual bool StartClickToCall(const CString& strDestination, const CString& strFirstLeg) = 0;
-  // The own number for phone-to-phone calls; empty when not stored.
-  virtual CString GetPhoneToPhoneOrigin() = 0;
   // Answers the ringing call.
   virtual void AnswerCall(int32_t nCallId) = 0;
   // Ends the call.

@@ -47,33 +47,70 @@ TEST(SmsSending, SenderVerificationPlan) {
   EXPECT_EQ(TSenderVerification::eProfileFull, PlanSenderVerification(profile, "+49171333").eAction);
 }
 
-TEST(SmsSending, UsesCountedAfterSending) {
-  CMutex lock;
-  Zel::Calls::CMemoryFileSystem files;
-  Zel::Calls::CFixedZoneClock clock{1276603200};
-  Zel::Calls::TUserFileServices services;
-  services.pFiles = &files;
-  services.pClock = &clock;
-  CContactStore store(&lock, services);
-  auto add = [&](const char* pszName, EContactKind eKind, const char* pszNumber) {
+// A contact store of four contacts with mobile numbers, two of whom
+// share theirs.
+class SmsSendingStore : public ::testing::Test {
+ protected:
+  SmsSendingStore() {
+    add("ann", eContactUser, "+4917011111");
+    add("Bob Phone", eContactPhone, "+4917022222");
+    add("twin1", eContactPhone, "+4917033333");
+    add("twin2", eContactPhone, "+4917033333");
+  }
+  void add(const char* pszName, EContactKind eKind, const char* pszNumber) {
     CContact* pContact = new CContact;
     pContact->m_strUserName = pszName;
     pContact->m_eKind = eKind;
     pContact->m_nCountry = 276;
     pContact->m_astrNumbers[0] = pszNumber;
     pContact->m_anNumberTypes[0] = 3;
-    store.AddContact(pContact);
-  };
-  add("ann", eContactUser, "+4917011111");
-  add("Bob Phone", eContactPhone, "+4917022222");
-  add("twin1", eContactPhone, "+4917033333");
-  add("twin2", eContactPhone, "+4917033333");
+    m_store.AddContact(pContact);
+  }
+
+  CMutex m_lock;
+  Zel::Calls::CMemoryFileSystem m_files;
+  Zel::Calls::CFixedZoneClock m_clock{1276603200};
+  Zel::Calls::TUserFileServices m_services{[this] {
+    Zel::Calls::TUserFileServices services;
+    services.pFiles = &m_files;
+    services.pClock = &m_clock;
+    return services;
+  }()};
+  CContactStore m_store{&m_lock, m_services};
+};
+
+TEST_F(SmsSendingStore, UsesCountedAfterSending) {
   const std::vector<TSmsDestinationUse> uses = CollectSmsUses(
-      store, "ann;Nobody;;;", "+4917011111;+4917099999;+4917022222;+4917033333;+4917044444", ";", 1, 276);
+      m_store, "ann;Nobody;;;", "+4917011111;+4917099999;+4917022222;+4917033333;+4917044444", ";", 1, 276);
   std::vector<std::string> seen;
   for (const TSmsDestinationUse& use : uses)
     seen.push_back(use.strDestination.Std() + "/" + std::to_string(use.nType));
   EXPECT_EQ((std::vector<std::string>{"ann/1", "Nobody/2", "Bob Phone/2", "+4917033333/0", "+4917044444/0"}), seen);
+}
+
+// Only a number of nobody's, and not the user's own, is offered as a new
+// contact after a message to it.
+TEST_F(SmsSendingStore, OfferToAddTheRecipient) {
+  CContact own;
+  own.m_nCountry = 276;
+  own.m_astrNumbers[0] = "+4917055555";
+  own.m_anNumberTypes[0] = 3;
+  own.m_astrNumbers[1] = "+493066666";
+  own.m_anNumberTypes[1] = 1;
+  const struct {
+    const char* pszNumber;
+    bool bOffered;
+  } cases[] = {
+      {"+4917044444", true},   // nobody's
+      {"+493066666", true},    // the own home number is no mobile number
+      {"+4917011111", false},  // ann's
+      {"+4917033333", false},  // shared by two contacts
+      {"+4917055555", false},  // the own mobile number
+      {"private number", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.bOffered, ShouldOfferSmsRecipientAsContact(m_store, own, c.pszNumber)) << c.pszNumber;
 }
 
 }  // namespace

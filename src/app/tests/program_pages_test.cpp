@@ -1,0 +1,150 @@
+// phonaro.exe logged on to the loopback operator, its SMS page driven
+// through its controls: the page follows the connection, so Send is
+// usable once logged on and the pointer on it asks the operator for the
+// price of the message; a sender that is not verified opens the caller-ID
+// verification wizard, and cancelling it sends with the user name.
+#include <gtest/gtest.h>
+
+// The harness brings winsock2.h before windows.h.
+#include "program_harness.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <string>
+
+#include "testkit/testkit.h"
+#include "testkit/wait.h"
+#include "version.h"
+
+namespace {
+
+using programtest::CProgramUnderTest;
+using programtest::WindowText;
+
+constexpr int kShowSms = 1054;
+constexpr int kSmsSender = 1095, kSmsRecipients = 1498, kSmsText = 1020, kSmsSend = 1482;
+// A message box's text and a wizard's Next button.
+constexpr int kMessageText = 0xFFFF;
+constexpr int kWizardNext = 0x3024;
+
+void SetText(HWND hWnd, const char* pszText) {
+  SendMessageTimeoutA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszText), SMTO_NORMAL, testkit::kDeadlineMs,
+                      nullptr);
+}
+
+// Types the text into a multi-line edit, which tells its page of each
+// change (WM_SETTEXT would not).
+void Type(HWND hEdit, const char* pszText) {
+  for (const char* p = pszText; *p; ++p) PostMessageA(hEdit, WM_CHAR, WPARAM(uint8_t(*p)), 1);
+}
+
+// The first visible top-level window of the process that the test accepts.
+template <typename TAccept>
+HWND FindProcessWindow(DWORD dwProcessId, TAccept accept) {
+  struct TSearch {
+    DWORD dwProcessId;
+    TAccept* pAccept;
+    HWND hFound;
+  } search = {dwProcessId, &accept, nullptr};
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) {
+        auto& s = *reinterpret_cast<TSearch*>(lParam);
+        DWORD dwOwner = 0;
+        GetWindowThreadProcessId(hWnd, &dwOwner);
+        if (dwOwner != s.dwProcessId || !IsWindowVisible(hWnd) || !(*s.pAccept)(hWnd)) return TRUE;
+        s.hFound = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
+class ProgramSmsPage : public testing::Test {
+ protected:
+  // Logs on as demo and shows the SMS page addressed and written; false
+  // when the page did not show.
+  bool ShowWrittenPage(const char* pszRecipient, const char* pszText) {
+    std::string strError;
+    if (!m_program.Start("demo", "demo", strError)) {
+      ADD_FAILURE() << strError;
+      return false;
+    }
+    m_hPage = m_program.ShowPage(kShowSms, kSmsSend);
+    if (!m_hPage) return false;
+    Type(GetDlgItem(m_hPage, kSmsRecipients), pszRecipient);
+    Type(GetDlgItem(m_hPage, kSmsText), pszText);
+    return true;
+  }
+  // The program's message box whose text holds the part.
+  HWND WaitForMessage(const std::string& strPart) {
+    HWND hFound = nullptr;
+    testkit::WaitUntil([&] {
+      hFound = FindProcessWindow(m_program.Process().Id(), [&](HWND hWnd) {
+        return WindowText(hWnd) == PHONARO_PRODUCT_NAME &&
+               WindowText(GetDlgItem(hWnd, kMessageText)).find(strPart) != std::string::npos;
+      });
+      return hFound != nullptr;
+    });
+    return hFound;
+  }
+
+  CProgramUnderTest m_program;
+  HWND m_hPage = nullptr;
+};
+
+// Send follows the connection: enabled once logged on with a recipient
+// and a text. The pointer on it asks the operator for the price of one
+// message to the recipient, once however often it moves.
+TEST_F(ProgramSmsPage, SendIsUsableOnceLoggedOnAndThePointerOnItAsksThePrice) {
+  ASSERT_TRUE(ShowWrittenPage("+31612345678", "What does this cost?"));
+  const HWND hSend = GetDlgItem(m_hPage, kSmsSend);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(hSend); })) << "Send stays disabled";
+
+  // The pointer on the button (a move the page sees) asks the operator for
+  // the price of one message to the recipient, and the answer comes back.
+  PostMessageA(hSend, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"price 6 for +31612345678 from "}));
+  for (int i = 0; i < 5; ++i) PostMessageA(hSend, WM_MOUSEMOVE, 0, MAKELPARAM(4 + i, 4));
+  SendMessageTimeoutA(m_hPage, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  m_program.SaveScreenshot("page-sms-price");
+  // One request for the recipient, however often the pointer moved.
+  size_t nRequests = 0;
+  for (const std::string& strLine : m_program.Operator().Log())
+    nRequests += strLine.find("price 6 for +31612345678") != std::string::npos;
+  EXPECT_EQ(1u, nRequests);
+}
+
+// A sender that is none of the user's verified numbers: Yes to the
+// question opens the verification wizard for it, whose first step asks
+// the operator to send the code; cancelling the wizard leaves the choice
+// of sending with the user name, and OK sends.
+TEST_F(ProgramSmsPage, AnUnverifiedSenderOpensTheVerificationWizard) {
+  ASSERT_TRUE(ShowWrittenPage("+31611111111", "Verify me first"));
+  SetText(GetDlgItem(m_hPage, kSmsSender), "+31699999999");
+  const HWND hSend = GetDlgItem(m_hPage, kSmsSend);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(hSend); })) << "Send stays disabled";
+  ASSERT_TRUE(PostMessageA(hSend, BM_CLICK, 0, 0));
+
+  const HWND hQuestion = WaitForMessage("+31699999999 you entered is not yet verified");
+  ASSERT_NE(nullptr, hQuestion) << "no question about the sender";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDYES, 0));
+  HWND hWizard = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    hWizard = FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) { return GetDlgItem(hWnd, kWizardNext); });
+    return hWizard != nullptr;
+  })) << "no verification wizard";
+  m_program.SaveScreenshot("page-sms-verify", hWizard);
+  ASSERT_TRUE(PostMessageA(hWizard, PSM_PRESSBUTTON, PSBTN_NEXT, 0));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"verify sms +31699999999"}));
+  ASSERT_TRUE(PostMessageA(hWizard, PSM_PRESSBUTTON, PSBTN_CANCEL, 0));
+
+  const HWND hCancelled = WaitForMessage("You cancelled the verification wizard");
+  ASSERT_NE(nullptr, hCancelled) << "no word of the cancelled wizard";
+  ASSERT_TRUE(PostMessageA(hCancelled, WM_COMMAND, IDOK, 0));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request 1", "to +31611111111", "text Verify me first"}));
+}
+
+}  // namespace
