@@ -48,7 +48,24 @@ void CBandwidthServer::Stop() {
     if (t.joinable()) t.join();
 }
 
+CBandwidthServer::TConfig CBandwidthServer::TConfig::OneConnection(uint32_t nUploads, uint32_t nDownloads,
+                                                                  uint32_t nMessageSize, uint32_t nBurst,
+                                                                  uint32_t nMinOutstanding,
+                                                                  const std::string& strThresholds) {
+  TConfig config;
+  config.strText = "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=" + std::to_string(nUploads) +
+                   ";DOWNLOADCOUNT=" + std::to_string(nDownloads) + ";MESSAGESIZE=" + std::to_string(nMessageSize) +
+                   ";BURSTCOUNT=" + std::to_string(nBurst) + ";MINOUTSTANDING=" + std::to_string(nMinOutstanding) +
+                   ";" + strThresholds;
+  config.nUploadCount = nUploads;
+  config.nDownloadCount = nDownloads;
+  config.nMessageSize = nMessageSize;
+  return config;
+}
+
 std::string CBandwidthServer::AddressText() const { return diaglab::AddressText(m_nAddress); }
+
+std::string CBandwidthServer::Endpoint() const { return AddressText() + ":" + std::to_string(m_nPort); }
 
 void CBandwidthServer::Accept() {
   while (!m_bStop) {

@@ -28,6 +28,13 @@ class CBandwidthServer {
     uint32_t nUploadCount = 0;
     uint32_t nDownloadCount = 0;
     uint32_t nMessageSize = 0;
+
+    // A one-connection test of the given counts and message size; the
+    // counts go into the text the client reads and into what the server
+    // sends and expects. strThresholds is the text's quality part
+    // ("Q UPLOAD=...;Q DOWNLOAD=...;Q DELAY=...;Q LOSS=...").
+    static TConfig OneConnection(uint32_t nUploads, uint32_t nDownloads, uint32_t nMessageSize, uint32_t nBurst,
+                                 uint32_t nMinOutstanding, const std::string& strThresholds);
   };
 
   explicit CBandwidthServer(const TConfig& config) : m_config(config) {}
@@ -36,6 +43,8 @@ class CBandwidthServer {
   bool Start();
   void Stop();
   std::string AddressText() const;
+  // "address:port", as the program's bandwidth server setting takes it.
+  std::string Endpoint() const;
   uint16_t Port() const { return m_nPort; }
 
   // What came in, for the tests to check.

@@ -332,21 +332,14 @@ class CRecordingStats final : public IBandwidthStatsSender {
 // names; the step moves on with the page's rating, and the run's statistics
 // go out once, marked as the wizard's.
 TEST_F(GettingStarted, TheBandwidthStepTestsAgainstTheServerAndReportsOnce) {
-  diaglab::CBandwidthServer::TConfig config;
   // No upload can beat the first threshold; the rest passes: four marks.
-  config.strText =
-      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=60;DOWNLOADCOUNT=40;MESSAGESIZE=1000;BURSTCOUNT=10;"
-      "MINOUTSTANDING=5;Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=150;Q LOSS=3";
-  config.nUploadCount = 60;
-  config.nDownloadCount = 40;
-  config.nMessageSize = 1000;
-  diaglab::CBandwidthServer server(config);
+  diaglab::CBandwidthServer server(diaglab::CBandwidthServer::TConfig::OneConnection(
+      60, 40, 1000, 10, 5, "Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=150;Q LOSS=3"));
   ASSERT_TRUE(server.Start());
   CLabDiagnostics diagnostics;
   ASSERT_TRUE(diagnostics.engine.Init());
   CRecordingStats stats;
-  const std::string strServer = server.AddressText() + ":" + std::to_string(server.Port());
-  ASSERT_TRUE(SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", strServer.c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", server.Endpoint().c_str()));
   auto pBandwidth = std::make_unique<CBandwidthTestServices>(&stats, [] { return std::make_unique<COneWan>(); });
   SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", nullptr);
   services.fnSetUpBandwidth = [&](CBandwidthTestDlg& page, IDiagnosticsPort& port) {

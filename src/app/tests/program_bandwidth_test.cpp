@@ -45,17 +45,10 @@ std::vector<std::string> StatisticsLines(CProgramUnderTest& program) {
 }
 
 TEST(ProgramBandwidth, TheMenuCommandTestsAgainstTheServerAndReportsTheRunOnce) {
-  diaglab::CBandwidthServer::TConfig config;
-  config.strText =
-      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=80;DOWNLOADCOUNT=60;MESSAGESIZE=1000;BURSTCOUNT=10;"
-      "MINOUTSTANDING=5;Q UPLOAD=1;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=50";
-  config.nUploadCount = 80;
-  config.nDownloadCount = 60;
-  config.nMessageSize = 1000;
-  diaglab::CBandwidthServer server(config);
+  diaglab::CBandwidthServer server(diaglab::CBandwidthServer::TConfig::OneConnection(
+      80, 60, 1000, 10, 5, "Q UPLOAD=1;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=50"));
   ASSERT_TRUE(server.Start());
-  const std::string strServer = server.AddressText() + ":" + std::to_string(server.Port());
-  ASSERT_TRUE(SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", strServer.c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", server.Endpoint().c_str()));
   CProgramUnderTest program;
   std::string strError;
   const bool bStarted = program.Start("demo", "demo", strError);

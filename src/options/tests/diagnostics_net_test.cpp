@@ -157,16 +157,10 @@ void OnSignal(uintptr_t nUser, int nSignal, TBandwidthSignalData data) {
 TEST(DiagnosticsNet, TheBandwidthTestAgainstItsServerIsRatedAndReportedOnce) {
   CThreeWans wans;
   ASSERT_TRUE(wans.Start());
-  diaglab::CBandwidthServer::TConfig config;
   // No upload can beat the first threshold; everything else passes. One
   // connection keeps the server's messages in order.
-  config.strText =
-      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=200;DOWNLOADCOUNT=150;MESSAGESIZE=1400;BURSTCOUNT=20;"
-      "MINOUTSTANDING=10;Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=3";
-  config.nUploadCount = 200;
-  config.nDownloadCount = 150;
-  config.nMessageSize = 1400;
-  diaglab::CBandwidthServer server(config);
+  diaglab::CBandwidthServer server(diaglab::CBandwidthServer::TConfig::OneConnection(
+      200, 150, 1400, 20, 10, "Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=3"));
   ASSERT_TRUE(server.Start());
 
   CZelAsyncSocket socket;
@@ -242,14 +236,8 @@ TEST(DiagnosticsNet, TheBandwidthPageShowsItsRatingAndReportsTheRunOnce) {
   ASSERT_TRUE(InitCommonControlsEx(&controls));
   CThreeWans wans;
   ASSERT_TRUE(wans.Start()) << "run through tools/diaglab/with-echo-servers.sh";
-  diaglab::CBandwidthServer::TConfig config;
-  config.strText =
-      "VERSION=2;CONNECTIONCOUNT=1;UPLOADCOUNT=50;DOWNLOADCOUNT=50;MESSAGESIZE=1000;BURSTCOUNT=10;"
-      "MINOUTSTANDING=5;Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=3";
-  config.nUploadCount = 50;
-  config.nDownloadCount = 50;
-  config.nMessageSize = 1000;
-  diaglab::CBandwidthServer server(config);
+  diaglab::CBandwidthServer server(diaglab::CBandwidthServer::TConfig::OneConnection(
+      50, 50, 1000, 10, 5, "Q UPLOAD=2000000000;Q DOWNLOAD=1;Q DELAY=1000;Q LOSS=3"));
   ASSERT_TRUE(server.Start());
   CZelAsyncSocket socket;
   ASSERT_TRUE(socket.Init());
