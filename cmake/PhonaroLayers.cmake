@@ -68,6 +68,22 @@ function(_phonaro_targets_below dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
+# The project's targets that compile code: libraries and programs whose
+# sources are in the source tree (GoogleTest is built from elsewhere).
+function(_phonaro_own_code_targets out)
+  _phonaro_targets_below(${PROJECT_SOURCE_DIR} _all)
+  set(_own)
+  foreach(_target IN LISTS _all)
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_dir ${_target} SOURCE_DIR)
+    if(_type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY)$"
+       AND _dir MATCHES "^${PROJECT_SOURCE_DIR}/")
+      list(APPEND _own ${_target})
+    endif()
+  endforeach()
+  set(${out} ${_own} PARENT_SCOPE)
+endfunction()
+
 function(phonaro_check_layer_links)
   _phonaro_read_layers()
   get_property(_subsystems DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)

@@ -39,20 +39,10 @@ function(phonaro_use_precompiled_headers)
   endif()
   set(_here ${PROJECT_SOURCE_DIR}/cmake/precompiled)
 
-  # The project's targets that compile code: libraries and programs whose
-  # sources are in the source tree (GoogleTest is built from elsewhere).
-  _phonaro_targets_below(${PROJECT_SOURCE_DIR} _all)  # PhonaroLayers
-  set(_targets)
+  _phonaro_own_code_targets(_targets)  # PhonaroLayers
   set(_sources)
-  foreach(_target IN LISTS _all)
-    get_target_property(_type ${_target} TYPE)
-    get_target_property(_dir ${_target} SOURCE_DIR)
-    if(NOT _type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY)$"
-       OR NOT _dir MATCHES "^${PROJECT_SOURCE_DIR}/")
-      continue()
-    endif()
+  foreach(_target IN LISTS _targets)
     _phonaro_cxx_sources(${_target} _own)
-    list(APPEND _targets ${_target})
     list(APPEND _sources ${_own})
   endforeach()
   list(REMOVE_DUPLICATES _sources)

@@ -25,16 +25,11 @@ function(phonaro_use_unity_builds)
 endfunction()
 
 function(_phonaro_unity_groups)
-  _phonaro_targets_below(${PROJECT_SOURCE_DIR} _all)  # PhonaroLayers
+  _phonaro_own_code_targets(_all)  # PhonaroLayers
   set(_lines)
   set(_targets)
   foreach(_target IN LISTS _all)
-    get_target_property(_type ${_target} TYPE)
     get_target_property(_dir ${_target} SOURCE_DIR)
-    if(NOT _type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY)$"
-       OR NOT _dir MATCHES "^${PROJECT_SOURCE_DIR}/")
-      continue()
-    endif()
     get_target_property(_sources ${_target} SOURCES)
     set(_count 0)
     foreach(_source IN LISTS _sources)
