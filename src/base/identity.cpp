@@ -96,6 +96,13 @@ CString GetVersionServerName(int nIndex) {
   return strName;
 }
 
+CString GetWanConfigName() { return "wanquality." + GetProductDomain(); }
+
+CString GetOperatorDnsServer() {
+  const CString strOverride = Environment("PHONARO_WAN_DNS_SERVER");
+  return strOverride.IsEmpty() ? "dns." + GetProductDomain() : strOverride;
+}
+
 void GetBandwidthTestServer(CString& strHost, uint16_t& nPort) {
   nPort = 443;
   const CString strOverride = Environment("PHONARO_BANDWIDTH_SERVER");

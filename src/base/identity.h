@@ -39,6 +39,11 @@ CString GetVersionsUrl();
 CString GetVersionServerName(int nIndex);
 // The bandwidth-test server: its host name and TCP port.
 void GetBandwidthTestServer(CString& strHost, uint16_t& nPort);
+// The WAN quality test's configuration name and the operator's name server
+// that answers it (tests name the server's address with
+// PHONARO_WAN_DNS_SERVER).
+CString GetWanConfigName();
+CString GetOperatorDnsServer();
 
 // Bounds in seconds of the random wait between background update checks.
 void GetUpdateCheckIntervals(int& nLowerSeconds, int& nUpperSeconds);

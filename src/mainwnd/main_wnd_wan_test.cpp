@@ -14,28 +14,13 @@
 #include "net/dns_query.h"
 #include "options/wan_testing.h"
 
-namespace {
-
-// The operator's DNS names of the WAN configuration and of its name
-// server, in the product's domain. Tests name the server's address with
-// PHONARO_WAN_DNS_SERVER.
-CString WanConfigName() { return "wanquality." + GetProductDomain(); }
-CString OperatorDnsServer() {
-  char szServer[64] = "";
-  const DWORD dwLength = GetEnvironmentVariableA("PHONARO_WAN_DNS_SERVER", szServer, sizeof(szServer));
-  if (dwLength > 0 && dwLength < sizeof(szServer)) return szServer;
-  return "dns." + GetProductDomain();
-}
-
-}  // namespace
-
 CMainWndWanTest::CMainWndWanTest(CPhonaroDlg& window)
     : m_window(window),
       m_hWnd(window.GetSafeHwnd()),
       m_pDnsQuery(std::make_unique<Zel::Ng::Dns::CDnsQuery>()),
-      m_pDns(std::make_unique<CWanDns>(m_pDnsQuery.get(), OperatorDnsServer())),
+      m_pDns(std::make_unique<CWanDns>(m_pDnsQuery.get(), GetOperatorDnsServer())),
       m_pUdp(std::make_unique<CWanUdpSocket>()),
-      m_pTest(std::make_unique<CWanTesting>(m_pDns.get(), m_pUdp.get(), WanConfigName())),
+      m_pTest(std::make_unique<CWanTesting>(m_pDns.get(), m_pUdp.get(), GetWanConfigName())),
       m_route(*this, m_pTest.get()) {
   // The test makes its lookups itself, on its worker: the service needs
   // only the system's DNS library, without which every lookup, and so every

@@ -16,16 +16,13 @@
 
 namespace {
 
-// The operator's name server, its DNS-over-HTTP page and its WAN
-// configuration name, in the product's domain.
-CString OperatorDnsServer() { return "dns." + GetProductDomain(); }
+// The operator's DNS-over-HTTP page.
 CString DnsOverHttpPage() { return GetClientUrl() + "/dnsserver.aspx"; }
-CString WanConfigName() { return "wanquality." + GetProductDomain(); }
 
 // A page's WAN quality test with a probe socket of its own.
 class CPageWanTest final : public IWanTest {
  public:
-  explicit CPageWanTest(IWanDns* pDns) : m_test(pDns, &m_udp, WanConfigName()) {}
+  explicit CPageWanTest(IWanDns* pDns) : m_test(pDns, &m_udp, GetWanConfigName()) {}
   void Start(CZelBase* pLog) override { m_test.Start(pLog); }
   void StartWanTest(TCallback pCallback, void* pUser) override { m_test.StartWanTest(pCallback, pUser); }
   void StopWanTest() override { m_test.StopWanTest(); }
@@ -42,8 +39,8 @@ CBandwidthTestServices::CBandwidthTestServices(IBandwidthStatsSender* pSender, T
     : m_pSender(pSender),
       m_fnMakeWanTest(std::move(fnMakeWanTest)),
       m_pDnsQuery(std::make_unique<Zel::Ng::Dns::CDnsQuery>()),
-      m_pResolver(std::make_unique<CBandwidthResolver>(m_pDnsQuery.get(), OperatorDnsServer(), DnsOverHttpPage())),
-      m_pWanDns(std::make_unique<CWanDns>(m_pDnsQuery.get(), OperatorDnsServer())) {
+      m_pResolver(std::make_unique<CBandwidthResolver>(m_pDnsQuery.get(), GetOperatorDnsServer(), DnsOverHttpPage())),
+      m_pWanDns(std::make_unique<CWanDns>(m_pDnsQuery.get(), GetOperatorDnsServer())) {
   GetBandwidthTestServer(m_strServer, m_nPort);
 }
 
