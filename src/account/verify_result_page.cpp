@@ -7,6 +7,9 @@ namespace {
 
 constexpr int kPicture = 1287;
 constexpr int kText = 1041;
+constexpr int kFrame = 1699;
+// The help text is longer: frame and text grow by this much while it shows.
+constexpr int kHelpGrowth = 50;
 constexpr UINT_PTR kDotsTimer = 1;
 constexpr UINT kDotsMs = 500;
 constexpr uint32_t kCheckTimeoutMs = 30000;
@@ -54,6 +57,7 @@ BOOL CVerifyWizard3::OnSetActive() {
       break;
     case eVerifyHelp:
       SetDlgItemText(kText, Text(kHelpText));
+      SetHelpLayout(true);
       ShowPicture(kPicture, kHelpPicture);
       SetButtons(PSWIZB_NEXT);
       break;
@@ -138,7 +142,25 @@ void CVerifyWizard3::ShowNotVerified(const CString& strReason) {
 }
 
 // From the help page the wizard starts over at the first page.
-LRESULT CVerifyWizard3::OnWizardNext() { return CVerifyWizard1::kTemplate; }
+LRESULT CVerifyWizard3::OnWizardNext() {
+  SetHelpLayout(false);
+  return CVerifyWizard1::kTemplate;
+}
+
+LRESULT CVerifyWizard3::OnWizardBack() {
+  SetHelpLayout(false);
+  return CVerifyPage::OnWizardBack();
+}
+
+// Grows the frame and the text for the help, or gives them back their
+// size; each only once, however often the page is shown.
+void CVerifyWizard3::SetHelpLayout(bool bHelp) {
+  if (m_bHelpLayout == bHelp) return;
+  m_bHelpLayout = bHelp;
+  const int nGrowth = bHelp ? kHelpGrowth : -kHelpGrowth;
+  MoveItem(kFrame, 0, 0, 0, nGrowth);
+  MoveItem(kText, 0, 0, 0, nGrowth);
+}
 
 void CVerifyWizard3::OnDestroy() {
   if (m_bRequestOpen)

@@ -16,6 +16,7 @@ class CVerifyWizard3 : public CVerifyPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
   void OnTimer(UINT_PTR nIDEvent);
   void OnDestroy();
   LRESULT OnAnswer(WPARAM wParam, LPARAM lParam);
@@ -25,6 +26,7 @@ class CVerifyWizard3 : public CVerifyPage {
   void SendCodeCheck();
   void ShowVerified();
   void ShowNotVerified(const CString& strReason);
+  void SetHelpLayout(bool bHelp);
 
   CGdiImageCtrl m_picture;
   CString m_strNumber;
@@ -33,4 +35,5 @@ class CVerifyWizard3 : public CVerifyPage {
   uint32_t m_nRequestId = 0;
   bool m_bRequestOpen = false;
   int m_nDots = 0;
+  bool m_bHelpLayout = false;
 };

@@ -43,6 +43,7 @@ constexpr int kCodeArrow = 1719;
 constexpr int kSendingArrow = 1716;
 constexpr int kBusyBar = 1563;
 constexpr int kPicture = 1287;
+constexpr int kResultFrame = 1699;
 constexpr char kMobile[] = "+31612345678";
 
 // The wizard sheet: the thread's shown window with a wizard's Next button.
@@ -76,6 +77,11 @@ int Top(int nId) {
   RECT rc = {};
   ::GetWindowRect(::GetDlgItem(Page(), nId), &rc);
   return rc.top;
+}
+int Height(int nId) {
+  RECT rc = {};
+  ::GetWindowRect(::GetDlgItem(Page(), nId), &rc);
+  return rc.bottom - rc.top;
 }
 LONG Style(int nId) { return ::GetWindowLongA(::GetDlgItem(Page(), nId), GWL_STYLE); }
 std::string Resource(UINT nId) { return LoadResourceString(nId).Std(); }
@@ -210,6 +216,71 @@ TEST_F(VerifyWizard, TheOperatorsRefusalOfTheSmsShowsItsText) {
     EXPECT_EQ(IDCANCEL, Run(script, eVerifyBySms, kMobile, kVerifyNumberMobile)) << c.pszCommand;
   }
   EXPECT_TRUE(kept.empty());
+}
+
+// The help the code page offers takes the last page, whose frame and
+// text grow for it; going back gives them their size again, and the code
+// typed after the help is checked as any other.
+TEST_F(VerifyWizard, TheHelpPageGrowsItsTextAndGivesTheRoomBack) {
+  ASSERT_TRUE(op.Command("verify-code 5309"));
+  profile.m_astrNumbers[0] = kMobile;
+  profile.m_anNumberTypes[0] = kVerifyNumberMobile;
+  int nTextHeight = 0, nFrameHeight = 0;
+  CUiScript script;
+  script.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then(WaitingForCode)
+      .Then([] {
+        Type(Page(), kCodeEdit, "1234");
+        return Enabled(kNextButton);
+      })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(945); })
+      .Then([&] {
+        nTextHeight = Height(kResultText);
+        nFrameHeight = Height(kResultFrame);
+        PressSheet(PSBTN_BACK);
+        return true;
+      })
+      .Then([] { return PageIndex() == 1 && Shown(Sheet(), CMyPropertySheet::eHelpButton); })
+      .Then([] {
+        ::PostMessageA(Sheet(), WM_COMMAND, MAKEWPARAM(CMyPropertySheet::eHelpButton, BN_CLICKED),
+                       LPARAM(::GetDlgItem(Sheet(), CMyPropertySheet::eHelpButton)));
+        return true;
+      })
+      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(946); })
+      .Then([&] {
+        EXPECT_EQ(nTextHeight + 50, Height(kResultText));
+        EXPECT_EQ(nFrameHeight + 50, Height(kResultFrame));
+        EXPECT_TRUE(Enabled(kNextButton));
+        EXPECT_FALSE(Shown(Sheet(), CMyPropertySheet::eHelpButton));
+        PressSheet(PSBTN_BACK);
+        return true;
+      })
+      .Then([] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(928); })
+      .Then([] {
+        Type(Page(), kCodeEdit, "5309");
+        return Enabled(kNextButton);
+      })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Formatted(664, kMobile); })
+      .Then([&] {
+        EXPECT_EQ(nTextHeight, Height(kResultText));
+        EXPECT_EQ(nFrameHeight, Height(kResultFrame));
+        PressSheet(PSBTN_FINISH);
+        return true;
+      });
+  EXPECT_EQ(kVerifyWizardVerified, Run(script, eVerifyBySms, kMobile, kVerifyNumberMobile));
+  EXPECT_TRUE(op.WaitForLog("verify check +31612345678 code 5309 right"));
 }
 
 // Without a caller ID the user types a home number: it goes into the
