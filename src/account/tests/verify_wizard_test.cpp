@@ -91,6 +91,40 @@ std::string Formatted(UINT nId, const char* pszNumber) {
   return strText.Std();
 }
 
+// The code edit shows once the operator has accepted the request and
+// reported the SMS sent.
+bool WaitingForCode() {
+  HWND hEdit = ::GetDlgItem(Page(), kCodeEdit);
+  return PageIndex() == 1 && ::IsWindowVisible(hEdit) && ::IsWindowEnabled(hEdit);
+}
+
+// Steps: the code typed, and on to the last page.
+CUiScript& TypeCodeAndGoOn(CUiScript& script, const char* pszCode) {
+  return script
+      .Then([pszCode] {
+        Type(Page(), kCodeEdit, pszCode);
+        return Enabled(kNextButton);
+      })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      });
+}
+
+// Steps of the SMS way from the start: the number's page, the code asked
+// for, a wrong code typed and refused on the last page.
+CUiScript& ToAWrongCode(CUiScript& script) {
+  script.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        EXPECT_EQ(Formatted(899, kMobile), Text(Page(), kMainText));
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then(WaitingForCode);
+  return TypeCodeAndGoOn(script, "1234").Then(
+      [] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(945); });
+}
+
 class VerifyWizard : public testing::Test {
  protected:
   void SetUp() override {
@@ -125,12 +159,6 @@ class VerifyWizard : public testing::Test {
     EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
     return nResult;
   }
-  // The code edit shows once the operator has accepted the request and
-  // reported the SMS sent.
-  static bool WaitingForCode() {
-    HWND hEdit = ::GetDlgItem(Page(), kCodeEdit);
-    return PageIndex() == 1 && ::IsWindowVisible(hEdit) && ::IsWindowEnabled(hEdit);
-  }
 
   COperatorKernel op;
   std::unique_ptr<CKernelVerify> kernel;
@@ -144,22 +172,7 @@ TEST_F(VerifyWizard, AnSmsCodeTypedWrongThenRightVerifiesTheMobile) {
   profile.m_astrNumbers[0] = kMobile;
   profile.m_anNumberTypes[0] = kVerifyNumberMobile;
   CUiScript script;
-  script.Then([] { return PageIndex() == 0; })
-      .Then([] {
-        EXPECT_EQ(Formatted(899, kMobile), Text(Page(), kMainText));
-        PressSheet(PSBTN_NEXT);
-        return true;
-      })
-      .Then(WaitingForCode)
-      .Then([] {
-        Type(Page(), kCodeEdit, "1234");
-        return Enabled(kNextButton);
-      })
-      .Then([] {
-        PressSheet(PSBTN_NEXT);
-        return true;
-      })
-      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(945); })
+  ToAWrongCode(script)
       .Then([] {
         EXPECT_TRUE(Enabled(kBackButton));
         PressSheet(PSBTN_BACK);
@@ -167,15 +180,8 @@ TEST_F(VerifyWizard, AnSmsCodeTypedWrongThenRightVerifiesTheMobile) {
       })
       // Back keeps the code that came: the page offers to resend it
       // and takes another typed code.
-      .Then([] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(928); })
-      .Then([] {
-        Type(Page(), kCodeEdit, "5309");
-        return Enabled(kNextButton);
-      })
-      .Then([] {
-        PressSheet(PSBTN_NEXT);
-        return true;
-      })
+      .Then([] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(928); });
+  TypeCodeAndGoOn(script, "5309")
       .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Formatted(664, kMobile); })
       .Then([] {
         PressSheet(PSBTN_FINISH);
@@ -227,21 +233,7 @@ TEST_F(VerifyWizard, TheHelpPageGrowsItsTextAndGivesTheRoomBack) {
   profile.m_anNumberTypes[0] = kVerifyNumberMobile;
   int nTextHeight = 0, nFrameHeight = 0;
   CUiScript script;
-  script.Then([] { return PageIndex() == 0; })
-      .Then([] {
-        PressSheet(PSBTN_NEXT);
-        return true;
-      })
-      .Then(WaitingForCode)
-      .Then([] {
-        Type(Page(), kCodeEdit, "1234");
-        return Enabled(kNextButton);
-      })
-      .Then([] {
-        PressSheet(PSBTN_NEXT);
-        return true;
-      })
-      .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(945); })
+  ToAWrongCode(script)
       .Then([&] {
         nTextHeight = Height(kResultText);
         nFrameHeight = Height(kResultFrame);
@@ -263,15 +255,8 @@ TEST_F(VerifyWizard, TheHelpPageGrowsItsTextAndGivesTheRoomBack) {
         PressSheet(PSBTN_BACK);
         return true;
       })
-      .Then([] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(928); })
-      .Then([] {
-        Type(Page(), kCodeEdit, "5309");
-        return Enabled(kNextButton);
-      })
-      .Then([] {
-        PressSheet(PSBTN_NEXT);
-        return true;
-      })
+      .Then([] { return PageIndex() == 1 && Text(Page(), kMainText) == Resource(928); });
+  TypeCodeAndGoOn(script, "5309")
       .Then([] { return PageIndex() == 2 && Text(Page(), kResultText) == Formatted(664, kMobile); })
       .Then([&] {
         EXPECT_EQ(nTextHeight, Height(kResultText));
