@@ -2,8 +2,10 @@
 // kernel's connection state, the direct call page keeps its caller ID per
 // account, and after a message has gone the SMS page counts its
 // destinations in the most-used list and offers a lone recipient that no
-// contact owns as a new contact. An unverified sender is verified with
-// the caller-ID verification wizard.
+// contact owns as a new contact; the page takes the add-contact dialog's
+// answers, which the window's handling also shows in the open contact
+// picker. An unverified sender is verified with the caller-ID
+// verification wizard.
 #include "dialogs/add_contact_dlg.h"
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
@@ -52,6 +54,10 @@ void CPhonaroDlg::BindSmsPageServices(TMainWindowPageServices& services) {
   };
   // The dialog's answer comes back through the page to the window's own
   // handling, which tells the user how the request ended.
+  // The same way a contact added from the open picker reaches the picker.
+  services.sms.fnReceiveAddContactReplies = [this](HWND hTarget, UINT nMessage) {
+    if (m_pCallParts) m_pCallParts->ContactDialogs().AddContactDialog().SetResultTarget(hTarget, nMessage);
+  };
   services.sms.fnOfferAddContact = [this](const CString& strNumber) {
     if (!m_pKernel || !m_pCallParts || !m_pPages || m_settings.m_nAutoPhonebook == 0) return;
     if (!ShouldOfferSmsRecipientAsContact(m_pKernel->GetContactStore(), m_pCallParts->Account().ownProfile, strNumber))

@@ -290,6 +290,7 @@ LRESULT CChildDlgSms::OnChargeInfoReply(WPARAM wParam, LPARAM lParam) {
 
 void CChildDlgSms::OnPickRecipients() {
   if (m_sms.fnOpenPicker) m_sms.fnOpenPicker(m_hWnd, kRecipientsPicked);
+  if (m_sms.fnReceiveAddContactReplies) m_sms.fnReceiveAddContactReplies(m_hWnd, kAddContactReply);
 }
 
 LRESULT CChildDlgSms::OnAddContactReply(WPARAM wParam, LPARAM lParam) {

@@ -38,8 +38,13 @@ struct TSmsPageServices {
   // The contact picker; its choice comes back as the message with a heap
   // CString of "name <number>" entries.
   std::function<void(HWND hTarget, UINT nMessage)> fnOpenPicker;
+  // Makes the window the receiver of the add-contact dialog's replies, so
+  // that a contact added from the open picker shows in it.
+  std::function<void(HWND hTarget, UINT nMessage)> fnReceiveAddContactReplies;
   // The add-contact dialog's reply the page was made the receiver of: the
-  // main window's handling, which frees the reply.
+  // main window's handling, which lists an added contact's mobile numbers
+  // in the open picker, tells the user how the request ended and frees
+  // the reply.
   std::function<void(WPARAM wParam, LPARAM lParam)> fnAddContactResult;
   // One message per number; true when they were started.
   std::function<bool(const CString& strNumbers, const CString& strNames, const CString& strSender,

@@ -1,5 +1,6 @@
 #include "program_harness.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -32,7 +33,110 @@ bool ParseApiLine(const std::string& strLine, TApiLine& line) {
   return true;
 }
 
+// A block of memory in another process, for the messages whose lParam
+// points at a structure there; freed with this object.
+class CProcessMemory {
+ public:
+  CProcessMemory(HWND hWindowOfProcess, size_t nSize) {
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWindowOfProcess, &dwProcessId);
+    m_hProcess = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, dwProcessId);
+    if (m_hProcess) m_pBlock = VirtualAllocEx(m_hProcess, nullptr, nSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  }
+  ~CProcessMemory() {
+    if (m_pBlock) VirtualFreeEx(m_hProcess, m_pBlock, 0, MEM_RELEASE);
+    if (m_hProcess) CloseHandle(m_hProcess);
+  }
+  CProcessMemory(const CProcessMemory&) = delete;
+  CProcessMemory& operator=(const CProcessMemory&) = delete;
+
+  bool IsValid() const { return m_pBlock != nullptr; }
+  // The address in the other process of the byte at the offset.
+  uintptr_t At(size_t nOffset) const { return reinterpret_cast<uintptr_t>(m_pBlock) + nOffset; }
+  bool Write(size_t nOffset, const void* pData, size_t nSize) {
+    SIZE_T nDone = 0;
+    return WriteProcessMemory(m_hProcess, reinterpret_cast<void*>(At(nOffset)), pData, nSize, &nDone) &&
+           nDone == nSize;
+  }
+  bool Read(size_t nOffset, void* pData, size_t nSize) {
+    SIZE_T nDone = 0;
+    return ReadProcessMemory(m_hProcess, reinterpret_cast<const void*>(At(nOffset)), pData, nSize, &nDone) &&
+           nDone == nSize;
+  }
+
+ private:
+  HANDLE m_hProcess = nullptr;
+  void* m_pBlock = nullptr;
+};
+
+constexpr size_t kRemoteTextChars = 1024;
+
 }  // namespace
+
+std::string ListItemText(HWND hList, int nItem) {
+  CProcessMemory memory(hList, sizeof(LVITEMA) + kRemoteTextChars);
+  if (!memory.IsValid()) return std::string();
+  LVITEMA item = {};
+  item.iSubItem = 0;
+  item.pszText = reinterpret_cast<LPSTR>(memory.At(sizeof(item)));
+  item.cchTextMax = int(kRemoteTextChars);
+  const char chEmpty = 0;
+  if (!memory.Write(0, &item, sizeof(item)) || !memory.Write(sizeof(item), &chEmpty, 1)) return std::string();
+  DWORD_PTR nLength = 0;
+  SendMessageTimeoutA(hList, LVM_GETITEMTEXTA, WPARAM(nItem), LPARAM(memory.At(0)), SMTO_NORMAL,
+                      testkit::kDeadlineMs, &nLength);
+  char szText[kRemoteTextChars] = "";
+  if (!memory.Read(sizeof(item), szText, sizeof(szText) - 1)) return std::string();
+  return szText;
+}
+
+std::string ToolTipText(HWND hOwner, HWND hTool) {
+  // The owner's tooltip control is one of the process's top-level windows.
+  DWORD dwProcessId = 0;
+  GetWindowThreadProcessId(hOwner, &dwProcessId);
+  struct TSearch {
+    DWORD dwProcessId;
+    std::vector<HWND> tips;
+  } search = {dwProcessId, {}};
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) {
+        auto& s = *reinterpret_cast<TSearch*>(lParam);
+        DWORD dwOwner = 0;
+        char szClass[64] = "";
+        GetWindowThreadProcessId(hWnd, &dwOwner);
+        GetClassNameA(hWnd, szClass, sizeof(szClass));
+        if (dwOwner == s.dwProcessId && lstrcmpiA(szClass, TOOLTIPS_CLASSA) == 0) s.tips.push_back(hWnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  for (HWND hTip : search.tips) {
+    CProcessMemory memory(hTip, sizeof(TTTOOLINFOW) + kRemoteTextChars * sizeof(WCHAR));
+    if (!memory.IsValid()) continue;
+    TTTOOLINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = hOwner;
+    info.uId = reinterpret_cast<UINT_PTR>(hTool);
+    info.lpszText = reinterpret_cast<LPWSTR>(memory.At(sizeof(info)));
+    const WCHAR chEmpty = 0;
+    if (!memory.Write(0, &info, sizeof(info)) || !memory.Write(sizeof(info), &chEmpty, sizeof(chEmpty))) continue;
+    // Only the control that has the tool answers it.
+    DWORD_PTR nHasTool = 0;
+    if (!SendMessageTimeoutW(hTip, TTM_GETTOOLINFOW, 0, LPARAM(memory.At(0)), SMTO_NORMAL, testkit::kDeadlineMs,
+                             &nHasTool) ||
+        !nHasTool)
+      continue;
+    if (!memory.Write(0, &info, sizeof(info))) continue;
+    SendMessageTimeoutW(hTip, TTM_GETTEXTW, WPARAM(kRemoteTextChars), LPARAM(memory.At(0)), SMTO_NORMAL,
+                        testkit::kDeadlineMs, nullptr);
+    WCHAR szWide[kRemoteTextChars] = {};
+    if (!memory.Read(sizeof(info), szWide, sizeof(szWide) - sizeof(WCHAR))) continue;
+    char szText[kRemoteTextChars * 2] = "";
+    WideCharToMultiByte(CP_ACP, 0, szWide, -1, szText, int(sizeof(szText)), nullptr, nullptr);
+    return szText;
+  }
+  return std::string();
+}
 
 CChildProcess::~CChildProcess() {
   if (!m_info.hProcess) return;

@@ -159,4 +159,12 @@ std::string WindowText(HWND hWnd);
 // dialog included); null when there is none.
 HWND FindControl(HWND hWnd, int nId);
 
+// Texts a common control of the program gives only through a pointer into
+// the program's own memory (another process's pointers are not carried
+// over): the text of a list view's item (its first column), and the text
+// a tooltip control gives for a tool, a window that the owner (a page or
+// dialog) added to it as a whole-window tool. Empty when there is none.
+std::string ListItemText(HWND hList, int nItem);
+std::string ToolTipText(HWND hOwner, HWND hTool);
+
 }  // namespace programtest

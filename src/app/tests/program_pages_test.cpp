@@ -1,8 +1,10 @@
 // phonaro.exe logged on to the loopback operator, its SMS page driven
 // through its controls: the page follows the connection, so Send is
 // usable once logged on and the pointer on it asks the operator for the
-// price of the message; a sender that is not verified opens the caller-ID
-// verification wizard, and cancelling it sends with the user name.
+// price of the message, which its tooltip then shows; a contact added from
+// the contact picker becomes a recipient to choose in it; a sender that is
+// not verified opens the caller-ID verification wizard, and cancelling it
+// sends with the user name.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -22,10 +24,17 @@
 namespace {
 
 using programtest::CProgramUnderTest;
+using programtest::FindControl;
 using programtest::WindowText;
 
 constexpr int kShowSms = 1054;
-constexpr int kSmsSender = 1095, kSmsRecipients = 1498, kSmsText = 1020, kSmsSend = 1482;
+constexpr int kSmsSender = 1095, kSmsRecipients = 1498, kSmsPhonebook = 1099, kSmsText = 1020, kSmsSend = 1482;
+// The contact picker's list and its button that adds a phone contact; the
+// add-contact dialog's first name, first number, its type and Add.
+constexpr int kPickerList = 1098, kPickerAddMobile = 1502;
+constexpr int kAddFirstName = 1529, kAddNumber1 = 1101, kAddType1 = 1095, kAddButton = 1531;
+// The type list has no empty item: mobile (3) is the third.
+constexpr int kMobileTypeItem = 2;
 // A message box's text and a wizard's Next button.
 constexpr int kMessageText = 0xFFFF;
 constexpr int kWizardNext = 0x3024;
@@ -115,6 +124,61 @@ TEST_F(ProgramSmsPage, SendIsUsableOnceLoggedOnAndThePointerOnItAsksThePrice) {
   for (const std::string& strLine : m_program.Operator().Log())
     nRequests += strLine.find("price 6 for +31612345678") != std::string::npos;
   EXPECT_EQ(1u, nRequests);
+  // The button's tooltip gives the price instead of "Send the message".
+  std::string strTip;
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    strTip = programtest::ToolTipText(m_hPage, hSend);
+    return strTip.find(" per message") != std::string::npos;
+  })) << "the tooltip reads \"" << strTip << "\"";
+  EXPECT_NE(0u, strTip.find(" per message")) << "no amount before the words";
+}
+
+// The picker's "add" opens the add-contact dialog; the phone contact added
+// there (with the operator's answer) is offered in the picker at once, at
+// the top and chosen.
+TEST_F(ProgramSmsPage, AContactAddedFromThePickerIsOfferedInIt) {
+  std::string strError;
+  ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
+  m_hPage = m_program.ShowPage(kShowSms, kSmsSend);
+  ASSERT_NE(nullptr, m_hPage);
+  ASSERT_TRUE(PostMessageA(GetDlgItem(m_hPage, kSmsPhonebook), BM_CLICK, 0, 0));
+  HWND hPicker = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    hPicker = FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) {
+      const HWND hAdd = FindControl(hWnd, kPickerAddMobile);
+      return hAdd && IsWindowVisible(hAdd) && FindControl(hWnd, kPickerList);
+    });
+    return hPicker != nullptr;
+  })) << "no contact picker";
+  const HWND hList = FindControl(hPicker, kPickerList);
+  const int nListed = int(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0));
+
+  ASSERT_TRUE(PostMessageA(FindControl(hPicker, kPickerAddMobile), BM_CLICK, 0, 0));
+  HWND hDialog = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    hDialog = FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) {
+      const HWND hName = FindControl(hWnd, kAddFirstName);
+      return hName && IsWindowVisible(hName);
+    });
+    return hDialog != nullptr;
+  })) << "no add-contact dialog";
+  SetText(FindControl(hDialog, kAddFirstName), "Carla");
+  SetText(FindControl(hDialog, kAddNumber1), "+31655501234");
+  SendMessageTimeoutA(FindControl(hDialog, kAddType1), CB_SETCURSEL, kMobileTypeItem, 0, SMTO_NORMAL,
+                      testkit::kDeadlineMs, nullptr);
+  const HWND hAdd = FindControl(hDialog, kAddButton);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(hAdd); })) << "Add stays disabled";
+  ASSERT_TRUE(PostMessageA(hAdd, BM_CLICK, 0, 0));
+
+  std::string strFirst;
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    if (int(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0)) != nListed + 1) return false;
+    strFirst = programtest::ListItemText(hList, 0);
+    return !strFirst.empty();
+  })) << "the picker lists " << SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0) << " of " << nListed;
+  EXPECT_NE(std::string::npos, strFirst.find("<+31655501234>")) << strFirst;
+  EXPECT_TRUE(ListView_GetCheckState(hList, 0)) << "the new recipient is not chosen";
+  m_program.SaveScreenshot("page-sms-picker-added", hPicker);
 }
 
 // A sender that is none of the user's verified numbers: Yes to the
