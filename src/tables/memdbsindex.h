@@ -266,7 +266,33 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   return pRecord;
 }
 
+// The target of the one occupied slot of a node: the bitwise or of its
+// slots, since the others are null.
+template <class TKeyClass, class TData>
+void* CMemDbsTable<TKeyClass, TData>::LoneSlot(const CMemDbsNode* pNode) {
+  uintptr_t nSlot = 0;
+  for (void* pSlot : pNode->m_apSlot) nSlot |= reinterpret_cast<uintptr_t>(pSlot);
+  return reinterpret_cast<void*>(nSlot);
+}
+
 // The one record the key's digits lead to, if it holds the key.
+//
+// A node with one occupied slot lies on the path of every record below it,
+// so where the key's digits may be asked out of order the descent takes
+// that slot without working out the level's digit: a key that is in the
+// table has its digit there, and any other ends at a record that fails the
+// compare, or at an empty slot further down, as it would have here.
+//
+// Such nodes come in chains, and the nodes one insertion makes for a chain
+// lie in consecutive blocks of the pool. Down a chain the descent tests
+// that the lone slot holds the next block and goes on from the address it
+// already has: the processor predicts the test and reads the next levels
+// while the slots are still on their way, where following each slot would
+// wait for it before the next read could start. (The next block is a node:
+// records come from their own pool, and a segment's first block lies
+// behind its header.) The empty statement hides from the compiler that the
+// address is pNode's plus one, which the equality would let it replace
+// with the slot's value, and the wait with it.
 template <class TKeyClass, class TData>
 template <class TK>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LookupNode(TK& key,
@@ -274,10 +300,22 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   const CMemDbsNode* pNode = m_pRoot;
   int nLevel = 0;
   key.TK::BeginSearch();
-  uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
   for (;;) {
-    void* pSlot = pNode->m_apSlot[nDigit];
-    if (!pSlot) return nullptr;
+    if constexpr (TK::kDigitsInAnyOrder) {
+      while (__builtin_expect(pNode->m_nCount == 1 && LoneSlot(pNode) == pNode + 1, 1)) {
+        __asm__("" : "+r"(pNode));
+        ++pNode;
+        ++nLevel;
+      }
+      if (IsDup<TK>() && (pNode->m_nCount & kDupLevelFlag)) nLevel = m_nBaseLevels;
+    }
+    void* pSlot;
+    if (TK::kDigitsInAnyOrder && pNode->m_nCount == 1) {
+      pSlot = LoneSlot(pNode);
+    } else {
+      pSlot = pNode->m_apSlot[key.TK::GetSearchDigit(value, nLevel)];
+      if (!pSlot) return nullptr;
+    }
     if (IsRecord(pSlot)) {
       TRecord* pRecord = static_cast<TRecord*>(pSlot);
       return CompareAt(key, pRecord, value) == 0 ? pRecord : nullptr;
@@ -287,7 +325,6 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
       nLevel = m_nBaseLevels;
     else
       ++nLevel;
-    nDigit = key.TK::GetSearchDigit(value, nLevel);
   }
 }
 

@@ -85,6 +85,9 @@ class CMemDbsKey {
 
   // Text keys compare characters that their digits do not reach.
   static constexpr bool kComparesBeyondDigits = false;
+  // A descent may ask the searched key's digits of any levels, skipping
+  // others; text keys must be asked level by level from level 0.
+  static constexpr bool kDigitsInAnyOrder = true;
   // A pair whose first part is such a text: the first part's levels, and
   // its Compare. 0 for every other key class.
   int GetPrefixLevels() const { return 0; }
@@ -283,6 +286,7 @@ class CMemDbsCombi : public CMemDbsKey<CMemDbsCombiData<A, B>, const CMemDbsComb
  public:
   typedef CMemDbsCombiData<A, B> TData;
   typedef CMemDbsCombiStore<A, B> TStore;
+  static constexpr bool kDigitsInAnyOrder = A::kDigitsInAnyOrder && B::kDigitsInAnyOrder;
 
   void SetDefaultLayout() override {
     m_KeyA.SetDefaultLayout();

@@ -168,6 +168,7 @@ class CMemDbsTable {
   static uint32_t& DupOf(TRecord* pRecord) { return static_cast<TDupRecord*>(pRecord)->m_nDup; }
   static TRecord* LowestBelow(void* pSlot);
   static TRecord* HighestBelow(void* pSlot);
+  static void* LoneSlot(const CMemDbsNode* pNode);
 
   // The index (memdbsindex.h).
   template <class TK>

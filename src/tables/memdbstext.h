@@ -26,6 +26,7 @@ class CMemDbsString : public CMemDbsKey<CString, const CString&, CString&, const
  public:
   typedef CString TStore;
   static constexpr bool kComparesBeyondDigits = true;
+  static constexpr bool kDigitsInAnyOrder = false;
 
   void SetDefaultLayout() override { SetUniformLayout(N, 8); }
   void BeginSearch() override { m_nSearchEnd = 0; }
@@ -120,6 +121,7 @@ template <int N>
 class CMemDbsSZ : public CMemDbsKey<const char*, const char*, char*, const CMemDbsSZStore<N>&> {
  public:
   typedef CMemDbsSZStore<N> TStore;
+  static constexpr bool kDigitsInAnyOrder = false;
 
   void SetDefaultLayout() override { this->SetUniformLayout(N - 1, 8); }
   void BeginSearch() override { m_nSearchEnd = 0; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +81,75 @@ TEST(MemDbsIndex, ANodeWhoseOneSlotHoldsANodeStays) {
   int nData = 0;
   EXPECT_EQ(1, table.Find(X, nData));
   EXPECT_EQ(1, nData);
+}
+
+// A find goes down nodes of one slot without reading the key's digit there,
+// and down chains of them by the address of the next block. Keys with long
+// shared prefixes, deletions that leave single-slot nodes behind and blocks
+// taken again from the free list: every present key is found with its
+// datum, and no absent neighbour is.
+TEST(MemDbsIndex, FindsDownSingleSlotNodesAndChainsMatchTheKeys) {
+  typedef CMemDbsCombiData<CMemDbsUInt64, CMemDbsInt64> TPair;
+  CMemDbsTable<CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64>, int> table;
+  std::map<std::pair<uint64_t, int64_t>, int> model;
+  const uint64_t anConnection[] = {0x0123456789ABCDEFull, 0x0123456789ABCDEEull, 0x8123456789ABCDEFull};
+  const int64_t anPacket[] = {0, 1, 2, 3, 4, 5, 16, 17, 64, 1000, -1, int64_t(1) << 40};
+  int nData = 0;
+  auto Put = [&](uint64_t nA, int64_t nB) {
+    ++nData;
+    ASSERT_EQ(1, table.Insert(TPair{nA, nB}, nData));
+    model[{nA, nB}] = nData;
+  };
+  auto Drop = [&](uint64_t nA, int64_t nB) {
+    ASSERT_EQ(1, table.Delete(TPair{nA, nB}));
+    model.erase({nA, nB});
+  };
+  auto Check = [&](const char* pszStep) {
+    SCOPED_TRACE(pszStep);
+    for (uint64_t nA : anConnection) {
+      for (int64_t nPacket : anPacket) {
+        for (int64_t nB : {nPacket, nPacket + 6, nPacket ^ (int64_t(1) << 30)}) {
+          int nFound = -1;
+          const auto it = model.find({nA, nB});
+          ASSERT_EQ(it != model.end() ? 1 : 0, table.Find(TPair{nA, nB}, nFound)) << nA << " " << nB;
+          if (it != model.end()) {
+            EXPECT_EQ(it->second, nFound);
+          }
+        }
+      }
+    }
+  };
+  for (uint64_t nA : anConnection)
+    for (int64_t nB : anPacket) Put(nA, nB);
+  Check("filled");
+  for (int64_t nB : {0, 2, 3, 4, 5, 16, 64, 1000, -1}) Drop(anConnection[0], nB);
+  Drop(anConnection[1], 1);
+  Drop(anConnection[2], int64_t(1) << 40);
+  Check("thinned");
+  for (int64_t nB : {3, 1000, 7}) Put(anConnection[0], nB);
+  Put(anConnection[1], 1);
+  Check("refilled from freed blocks");
+}
+
+// A single-slot node whose next block is a key's duplicate-level node: the
+// find goes on at the first duplicate level from there, not at the level
+// below the node.
+TEST(MemDbsIndex, AChainIntoADuplicateGroupFindsNumberZero) {
+  CUIntTable table(2);
+  const unsigned X = (1u << 30) | (1u << 26), Y = X + (1u << 28);
+  ASSERT_EQ(1, table.Insert(X, 1));
+  ASSERT_EQ(1, table.Insert(Y, 2));  // the two part at level 1
+  ASSERT_EQ(1, table.Insert(X, 3));  // X's group node, in the next block
+  ASSERT_EQ(1, table.Insert(X, 4));
+  ASSERT_EQ(1, table.Delete(Y));     // the level-1 node keeps only the group
+  int nData = 0;
+  ASSERT_EQ(1, table.Find(X, nData));
+  EXPECT_EQ(1, nData);
+  EXPECT_EQ(0, table.Find(Y, nData));
+  EXPECT_EQ(0, table.Find(X + 1, nData));
+  ASSERT_EQ(1, table.Delete(X));
+  ASSERT_EQ(1, table.Find(X, nData));
+  EXPECT_EQ(4, nData);
 }
 
 TEST(MemDbsIndex, DuplicatesOfTheWorkedExample) {
