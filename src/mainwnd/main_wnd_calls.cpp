@@ -95,6 +95,7 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
       m_callNotifications(m_account, *this, *this, m_tones, m_connection, *this, *this, DeleteCallPayload,
                           DeleteClick2CallPayload),
       m_calls(m_account, *this, *this, *this, m_tones, *this, *this, PHONARO_PRODUCT_NAME),
+      m_callPort(m_calls, *this, *this, m_tones),
       m_accountInfo(m_account, *this, *this, *this),
       m_apiRequests(pKernel ? pKernel->GetLock() : nullptr, window.Settings().m_strInputDevice,
                     window.Settings().m_strOutputDevice, *this, *this),
@@ -112,6 +113,7 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   dialogs.fnProductName = [] { return CString(PHONARO_PRODUCT_NAME); };
   dialogs.nLoggedOffMessage = ::RegisterWindowMessageA(RegisteredMessages::kSessionLoggedOff);
   dialogs.ports.pChats = this;
+  dialogs.ports.pCalls = &m_callPort;
   // The profile window shows a contact's stored picture.
   dialogs.fnLoadPicture = [pKernel](const CString& strUserName, CGdiImage& image) {
     CString strPath;

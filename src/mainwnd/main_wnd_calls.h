@@ -15,6 +15,7 @@
 #include "mainwnd/api_call_requests.h"
 #include "mainwnd/call_control.h"
 #include "mainwnd/call_notifications.h"
+#include "mainwnd/call_port_requests.h"
 #include "mainwnd/connection_view.h"
 #include "mainwnd/incoming_calls.h"
 #include "mainwnd/kernel_notifications.h"
@@ -53,6 +54,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void OnCallWaitingTimer() { m_tones.OnCallWaitingTimer(); }
 
   CCallControl& Calls() { return m_calls; }
+  // What the dialogs and the chat windows ask of telephony.
+  ICallPort& CallPort() { return m_callPort; }
   CTonePlayers& Tones() { return m_tones; }
   TAccountState& Account() { return m_account; }
   // Starts a direct call of the account to the user with its notifications
@@ -298,6 +301,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   CTonePlayers m_tones;
   CCallNotifications m_callNotifications;
   CCallControl m_calls;
+  // What the contact dialogs ask: calls started through m_calls.
+  CCallPortRequests m_callPort;
   CAccountInfo m_accountInfo;
   CApiCallRequests m_apiRequests;
   CIncomingCalls m_incoming;

@@ -11,6 +11,7 @@
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_import.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "p2p/p2p_session.h"
@@ -52,6 +53,10 @@ void CPhonaroDlg::CreateChats() {
     m_pKernel->RegisterObserver(bAdd, hWnd, CChatDlg::kKernelState);
     // A window opened while logged on starts usable.
     if (bAdd && m_pKernel->IsLoggedOn()) ::PostMessageA(hWnd, CChatDlg::kKernelState, CChatDlg::kStateLoggedOn, 0);
+  };
+  // The chat window's Call button calls each partner by user name.
+  services.fnStartCall = [this](const CString& strUserName) {
+    if (m_pCallParts) m_pCallParts->CallPort().StartCall(ECallDestination::eUser, strUserName);
   };
   TChatHistoryServices history;
   history.fnDataFolder = GetKernelDataFolder;

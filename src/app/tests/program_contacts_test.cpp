@@ -1,7 +1,7 @@
 // phonaro.exe logged on to the loopback operator: a user who asks to be
 // approved is put to the user with the greeting the server brought, and
 // the answer goes back to the server: Yes approves, No sends the contact
-// back as the store holds it.
+// back as the store holds it; pictures; a call from the profile window.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -116,6 +116,45 @@ TEST(ProgramContacts, AContactsAnnouncedPictureIsFetchedFromTheContactsProgram) 
   ASSERT_TRUE(demo.Operator().Ok("picture bob " + std::to_string(programtest::ByteSum(strPicture))));
   EXPECT_TRUE(testkit::WaitUntil([&] { return programtest::ReadFileBytes(strStored) == strPicture; }))
       << "bob's picture did not arrive at demo's program";
+}
+
+// The contacts page's "Profile..." shows the book's telephone contact; its
+// number in the profile window is a link that calls it: the operator's
+// gateway hears the call, and the window's red button ends it.
+TEST(ProgramContacts, TheProfileWindowsNumberCallsIt) {
+  constexpr WPARAM kShowContacts = 1051;
+  constexpr int kContactList = 1407;
+  constexpr int kContactSearchBox = 1001;
+  constexpr WPARAM kViewProfileCommand = 32922;
+  constexpr int kProfileFirstNumber = 1335;
+  constexpr int kOnHookButton = 1030;
+  CProgramUnderTest program;
+  std::string strError;
+  ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(program.Operator().WaitForLog({"pushed the book to demo"}));
+  HWND hContacts = program.ShowPage(int(kShowContacts), kContactList);
+  ASSERT_NE(nullptr, hContacts) << "no contacts page";
+  HWND hList = GetDlgItem(hContacts, kContactList);
+  HWND hSearch = GetDlgItem(hList, kContactSearchBox);
+  ASSERT_NE(nullptr, hSearch) << "no search box";
+  SendMessageTimeoutA(hSearch, WM_SETTEXT, 0, LPARAM("1234567"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  HWND hProfile = nullptr;
+  // The filtered list may start with a heading; each step down and the
+  // command show the profile once the contact is chosen.
+  for (int nStep = 0; nStep < 4 && !hProfile; ++nStep) {
+    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(hContacts, WM_COMMAND, kViewProfileCommand, 0);
+    hProfile = testkit::WaitForProcessWindow(program.Process().Handle(), program.Process().Id(),
+                                             "Profile for +31201234567", 2000);
+  }
+  ASSERT_NE(nullptr, hProfile) << "no profile window for the telephone contact";
+  HWND hNumber = GetDlgItem(hProfile, kProfileFirstNumber);
+  EXPECT_EQ(programtest::WindowText(hNumber), "+31201234567");
+  program.SaveScreenshot("profile-telephone-contact", hProfile);
+  ASSERT_TRUE(PostMessageA(hProfile, WM_COMMAND, MAKEWPARAM(kProfileFirstNumber, BN_CLICKED), LPARAM(hNumber)));
+  ASSERT_TRUE(program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  ASSERT_TRUE(PostMessageA(GetDlgItem(program.Window(), kOnHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(program.Operator().WaitForLog({"pstn end"}));
 }
 
 }  // namespace

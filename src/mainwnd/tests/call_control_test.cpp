@@ -1,4 +1,5 @@
 #include "mainwnd/call_control.h"
+#include "mainwnd/call_port_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,7 @@ class CallControlTest : public ::testing::Test {
   CFakeProfile m_profile;
   CFakeTexts m_texts;
   CCallControl m_control{m_account, m_world, m_world, m_world, m_tones, m_profile, m_texts, "Phonaro"};
+  CCallPortRequests m_port{m_control, m_world, m_world, m_tones};
   int32_t m_nCallId = 77;
 };
 
@@ -359,6 +361,62 @@ TEST_F(CallControlTest, PopupButtonsAnswerEndOrCallBack) {
   for (const char* psz : {"Answer(6)", "Hangup(6,End call by taskwindow-button,1)",
                           "Start(p2p,bob,hide=0,conf=0,route=3,known=1)"})
     EXPECT_TRUE(m_world.Has(psz)) << psz;
+}
+
+// The dialogs' requests take the window's own call start: the same
+// checks, cleaning and reports (in message boxes: the user asked), and the
+// new call's id back.
+TEST_F(CallControlTest, DialogRequestsStartCallsThroughTheWindowsCallStart) {
+  m_world.m_rows = {4};
+  EXPECT_EQ(9, m_port.StartCall(ECallDestination::eNumber, "+31 (0)20 1234567"));
+  EXPECT_EQ(9, m_port.StartCall(ECallDestination::eUser, "bob"));
+  for (const char* psz : {"Start(pstn,+31201234567,hide=0,conf=0,route=3,known=0)", "Count(StartPSTN)",
+                          "Start(p2p,bob,hide=0,conf=0,route=3,known=0)", "Row(9)", "Hold(4)"})
+    EXPECT_TRUE(m_world.Has(psz)) << psz;
+
+  m_world.m_lines.clear();
+  EXPECT_EQ(-1, m_port.StartCall(ECallDestination::eUser, "alice"));
+  EXPECT_TRUE(m_world.Has("Box(Sorry, you cannot call yourself.|0)"));
+  m_world.m_bStarts = false;
+  EXPECT_EQ(-1, m_port.StartCall(ECallDestination::eNumber, "+3120123"));
+  EXPECT_TRUE(m_world.Has("Box(Unable to start the call.\r\nError: Not logged on|0)"));
+  EXPECT_EQ(-1, m_port.StartCall(ECallDestination(9), "bob"));
+
+  // A click-to-call from the given first leg, or from the stored own number;
+  // without either the user is asked, and cancelling starts nothing.
+  m_world.m_lines.clear();
+  EXPECT_FALSE(m_port.StartClickToCall("+3120123", ""));
+  EXPECT_TRUE(m_world.Has("AskOwnNumber"));
+  EXPECT_TRUE(m_port.StartClickToCall("+3120123", "+31699999999"));
+  EXPECT_TRUE(m_world.Has("Click2Call(+31699999999,+3120123)"));
+  m_profile.SetString("Click2Call\\alice", "Cli", "+31612345678");
+  EXPECT_TRUE(m_port.StartClickToCall("+3120124", ""));
+  EXPECT_TRUE(m_world.Has("Click2Call(+31612345678,+3120124)"));
+}
+
+TEST_F(CallControlTest, DialogRequestsAnswerEndCallsAndSendKeys) {
+  m_world.m_rows = {2, 3, 5};
+  m_world.m_active = {2, 3};
+  m_port.AnswerCall(-1);
+  m_port.HangUpCall(5);  // already ended
+  m_port.HangUpCall(-1);
+  EXPECT_TRUE(m_world.m_lines.empty());
+  m_port.AnswerCall(3);
+  m_port.HangUpCall(3);
+  EXPECT_EQ((std::vector<std::string>{"Answer(3)", "Hold(2)", "Hold(5)", "Hangup(3,Call ended by user,1)"}),
+            m_world.m_lines);
+  // Every active call ends, without the question the hang-up button asks.
+  m_world.m_lines.clear();
+  m_port.HangUpAllCalls();
+  EXPECT_EQ((std::vector<std::string>{"Hangup(2,Call ended by user,1)", "Hangup(3,Call ended by user,1)"}),
+            m_world.m_lines);
+
+  m_sound.m_nConnected = 3;
+  for (char chKey : {'5', '#', 'x', '\0'}) m_port.PlayDtmfKey(chKey);
+  ASSERT_EQ(2u, m_sound.m_dtmf.size());
+  EXPECT_EQ('5', m_sound.m_dtmf[0].second);
+  EXPECT_EQ('#', m_sound.m_dtmf[1].second);
+  EXPECT_EQ(2u, m_sound.m_players[eTonePlayerKeys].m_plays.size());
 }
 
 }  // namespace
