@@ -213,6 +213,8 @@ class CKernel {
   void SetCallOtherPartyName(int32_t nId, const CString& strName);
   bool IsCallRecording(int32_t nId);
   bool CopyCallRecord(int32_t nId, IHistoryCall& record);
+  // The end cause of a call that exists (0 until it ends); -1 when there
+  // is no call of the id.
   int32_t GetCallEndCause(int32_t nId);
   bool GetCallStatistics(int32_t nId, TCallStatisticsRecord& statistics);
   bool GetCallEchoData(int32_t nId, float* pBuffer, uint32_t nLength, uint32_t& nCount);

@@ -260,7 +260,7 @@ bool CKernel::CopyCallRecord(int32_t nId, IHistoryCall& record) {
 int32_t CKernel::GetCallEndCause(int32_t nId) {
   CSingleLock lock(m_pLock, TRUE);
   IKernelCall* pCall = FindCall(nId);
-  return pCall ? pCall->Fields().nEndCause : 0;
+  return pCall ? pCall->Fields().nEndCause : -1;
 }
 
 bool CKernel::GetCallStatistics(int32_t nId, TCallStatisticsRecord& statistics) {

@@ -143,7 +143,7 @@ class KernelCalls : public testing::Test {
 
 TEST_F(KernelCalls, LookupsAndCounts) {
   Place(3, eOutboundPstn, eCallConnected, 2)->m_bHeld = false;
-  Place(9, eInboundP2P, eCallLocalEnding, 1);
+  Place(9, eInboundP2P, eCallLocalEnding, 1)->m_fields.nEndCause = 2;
   Place(12, eInboundPstn, eCallLocalHeld, 1)->m_bHeld = true;
   EXPECT_EQ(nullptr, h.m_pKernel->FindCall(64));
   EXPECT_EQ(nullptr, h.m_pKernel->FindCall(-1));
@@ -157,6 +157,10 @@ TEST_F(KernelCalls, LookupsAndCounts) {
   EXPECT_EQ(2, h.m_pKernel->GetEstablishedCallCount());
   EXPECT_EQ(12, h.m_pKernel->GetFirstHeldCallId());
   EXPECT_EQ(3, h.m_pKernel->GetConnectedCallId());
+  // An end cause is that of a call that exists; none is -1, never a cause.
+  EXPECT_EQ(2, h.m_pKernel->GetCallEndCause(9));
+  EXPECT_EQ(0, h.m_pKernel->GetCallEndCause(3));
+  EXPECT_EQ(-1, h.m_pKernel->GetCallEndCause(20));
   for (auto& pObject : h.Transport().m_apObjects) pObject = nullptr;
   EXPECT_EQ(0, h.m_pKernel->GetFirstHeldCallId());
   EXPECT_EQ(-1, h.m_pKernel->GetConnectedCallId());
