@@ -68,6 +68,12 @@ function(_phonaro_targets_below dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
+# Where the project's own headers are found, for the scans of what each
+# source includes (the precompiled header's and the unity grouping's).
+set(PHONARO_SCAN_INCLUDE_DIRS
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/afx/platform/win32
+    ${PROJECT_SOURCE_DIR}/res ${PROJECT_SOURCE_DIR}/tools)
+
 # The project's targets that compile code: libraries and programs whose
 # sources are in the source tree (GoogleTest is built from elsewhere).
 function(_phonaro_own_code_targets out)

@@ -54,8 +54,7 @@ function(phonaro_use_precompiled_headers)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   execute_process(
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/windows_sources.py ${_list} ${_chosen_file}
-            ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/afx/platform/win32
-            ${PROJECT_SOURCE_DIR}/res ${PROJECT_SOURCE_DIR}/tools
+            ${PHONARO_SCAN_INCLUDE_DIRS}
     RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
     message(FATAL_ERROR "The scan for sources that include the Windows headers failed")

@@ -66,7 +66,7 @@ function(_phonaro_unity_groups)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   execute_process(
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py
-            ${_list} ${_groups} ${PHONARO_UNITY_GROUP_SIZE}
+            ${_list} ${_groups} ${PHONARO_UNITY_GROUP_SIZE} ${PHONARO_SCAN_INCLUDE_DIRS}
     RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
     message(FATAL_ERROR "Splitting the sources into unity groups failed")
@@ -88,5 +88,5 @@ function(_phonaro_unity_groups)
   # source). A source edited since that gains a name its group mates use
   # fails to compile, naming both; running CMake again regroups it.
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py)
+               ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py ${PROJECT_SOURCE_DIR}/cmake/windows_sources.py)
 endfunction()

@@ -2,7 +2,7 @@
 """Splits each target's C++ sources into unity groups whose sources can be
 compiled as one translation unit.
 
-    unity_groups.py <list> <output> <largest group>
+    unity_groups.py <list> <output> <largest group> <include dir>...
 
 Each line of <list> is "<target>\t<source>"; each line of the output is
 "<target>\t<source>\t<group>" for the sources given a group (the others are
@@ -15,13 +15,18 @@ same group only when neither uses a word that the other declares so, which
 keeps a name from being defined twice and a call from silently reaching
 another file's helper. Sources that define functions of the same name (in
 different namespaces) stay apart too, and so do sources whose
-using-directives differ. A source that defines a macro before an include, or
+using-directives differ, and a source that reaches the Windows sockets
+header and one that reaches the other Windows headers without it (the
+sockets header must come before them; the include directories say where
+the project's headers are). A source that defines a macro before an include, or
 includes <initguid.h>, depends on what was included before it and stays on
 its own.
 """
 import collections
 import re
 import sys
+
+from windows_sources import WINDOWS_HEADERS, IncludeScan
 
 KEYWORDS = {
     "alignas", "alignof", "auto", "bool", "break", "case", "catch", "char", "class", "const",
@@ -39,6 +44,7 @@ TYPE_KEYS = {"class", "struct", "union", "enum"}
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|[{}()\[\];=<>,]|\S")
 IDENT = re.compile(r"[A-Za-z_]\w*")
 MACRO_CALL = re.compile(r"[A-Z_][A-Z0-9_]*$")
+SOCKET_HEADERS = {"winsock2.h", "ws2tcpip.h"}
 
 
 def strip(text):
@@ -82,8 +88,10 @@ def strip(text):
 
 
 class Source:
-    def __init__(self, path):
+    def __init__(self, path, system_headers=frozenset()):
         self.path = path
+        self.sockets = bool(system_headers & SOCKET_HEADERS)
+        self.windows = bool(system_headers & WINDOWS_HEADERS)
         with open(path, encoding="utf-8", errors="replace") as f:
             text = strip(f.read())
         self.alone = False
@@ -252,7 +260,11 @@ class Source:
                 # dependent lookup took to one may find both.
                 and not (self.defined & other.defined)
                 # A using-directive reaches the sources after it.
-                and self.usings == other.usings)
+                and self.usings == other.usings
+                # The Windows headers included first bring the older
+                # sockets header, which the newer one then conflicts with.
+                and not (self.sockets and other.windows and not other.sockets)
+                and not (other.sockets and self.windows and not self.sockets))
 
     def _enumerators(self, head, body):
         if body is None or "enum" not in head:
@@ -266,6 +278,7 @@ class Source:
 
 def main():
     listing, output, largest = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    scan = IncludeScan(sys.argv[4:])
     targets = collections.OrderedDict()
     with open(listing) as f:
         for line in f:
@@ -278,7 +291,7 @@ def main():
         groups = []
         for path in sorted(set(paths)):
             if path not in sources:
-                sources[path] = Source(path)
+                sources[path] = Source(path, scan.system_headers(path))
             s = sources[path]
             if s.alone:
                 continue

@@ -7,9 +7,7 @@ the project's own headers.
 The first file names one source a line; the output receives those that
 reach a Windows header, except the ones that reach <initguid.h> (which
 must come before the headers it changes, so nothing may be included
-ahead of it). A quoted name is looked up beside the including file and
-then in the include directories, an angle one in the include directories;
-a name found in neither is a system header.
+ahead of it).
 """
 import os
 import re
@@ -29,42 +27,56 @@ ORDER_SENSITIVE = "initguid.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
-def main():
-    sources_file, output, include_dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
-    memo = {}
+class IncludeScan:
+    """Follows the includes of project files. A quoted name is looked up
+    beside the including file and then in the include directories, an angle
+    one in the include directories; a name found in neither is a system
+    header."""
 
-    def resolve(name, quoted, here):
-        for base in ([here] if quoted else []) + include_dirs:
+    def __init__(self, include_dirs):
+        self.include_dirs = include_dirs
+        self.memo = {}
+
+    def _resolve(self, name, quoted, here):
+        for base in ([here] if quoted else []) + self.include_dirs:
             path = os.path.normpath(os.path.join(base, name))
             if os.path.isfile(path):
                 return path
         return None
 
-    def reach(path):
-        """(reaches a Windows header, reaches initguid.h) for a project file."""
-        if path in memo:
-            return memo[path]
-        memo[path] = (False, False)  # a cycle adds nothing
-        windows = guid = False
+    def system_headers(self, path):
+        """The system headers a project file reaches, as lower-case file
+        names without their folders."""
+        path = os.path.normpath(path)
+        if path in self.memo:
+            return self.memo[path]
+        self.memo[path] = frozenset()  # a cycle adds nothing
+        reached = set()
         try:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
         except OSError:
-            return memo[path]
+            return self.memo[path]
         for quote, name in INCLUDE.findall(text):
-            found = resolve(name, quote == '"', os.path.dirname(path))
+            found = self._resolve(name, quote == '"', os.path.dirname(path))
             if found:
-                w, g = reach(found)
+                reached |= self.system_headers(found)
             else:
-                base = name.lower().rsplit("/", 1)[-1]
-                w, g = base in WINDOWS_HEADERS, base == ORDER_SENSITIVE
-            windows, guid = windows or w, guid or g
-        memo[path] = (windows, guid)
-        return memo[path]
+                reached.add(name.lower().rsplit("/", 1)[-1])
+        self.memo[path] = frozenset(reached)
+        return self.memo[path]
 
+
+def main():
+    sources_file, output, include_dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    scan = IncludeScan(include_dirs)
     with open(sources_file) as f:
         sources = [line.strip() for line in f if line.strip()]
-    chosen = [s for s in sources if reach(os.path.normpath(s)) == (True, False)]
+    chosen = []
+    for s in sources:
+        reached = scan.system_headers(s)
+        if reached & WINDOWS_HEADERS and ORDER_SENSITIVE not in reached:
+            chosen.append(s)
     with open(output, "w") as f:
         f.write("\n".join(chosen) + "\n")
 

@@ -13,11 +13,11 @@ sys.path.insert(0, os.path.dirname(HERE))
 import unity_groups  # noqa: E402
 
 
-def source(directory, name, text):
+def source(directory, name, text, system_headers=frozenset()):
     path = os.path.join(directory, name)
     with open(path, "w") as f:
         f.write(textwrap.dedent(text))
-    return unity_groups.Source(path)
+    return unity_groups.Source(path, frozenset(system_headers))
 
 
 class PairsTest(unittest.TestCase):
@@ -70,6 +70,23 @@ class PairsTest(unittest.TestCase):
                     self.assertEqual(a.fits(b), expected)
                     self.assertEqual(b.fits(a), expected)
 
+    def test_the_sockets_header_never_follows_the_other_windows_headers(self):
+        # (system headers the first reaches, the second's, may they share)
+        cases = [
+            ({"winsock2.h"}, {"windows.h"}, False),
+            ({"ws2tcpip.h", "windows.h"}, {"commctrl.h"}, False),
+            ({"winsock2.h", "windows.h"}, {"winsock2.h"}, True),
+            ({"winsock2.h"}, {"vector"}, True),
+            ({"windows.h"}, {"commctrl.h"}, True),
+        ]
+        with tempfile.TemporaryDirectory() as directory:
+            for first, second, expected in cases:
+                with self.subTest(first=first, second=second):
+                    a = source(directory, "a.cpp", "int F() { return 1; }\n", first)
+                    b = source(directory, "b.cpp", "int G() { return 2; }\n", second)
+                    self.assertEqual(a.fits(b), expected)
+                    self.assertEqual(b.fits(a), expected)
+
     def test_order_sensitive_sources_stay_alone(self):
         with tempfile.TemporaryDirectory() as directory:
             for text in ("#define _USE_MATH_DEFINES\n#include <cmath>\n",
@@ -82,11 +99,17 @@ class PairsTest(unittest.TestCase):
 class GroupsTest(unittest.TestCase):
     def test_groups_keep_clashing_sources_apart_and_respect_the_size(self):
         with tempfile.TemporaryDirectory() as directory:
+            include_dir = os.path.join(directory, "include")
+            os.makedirs(os.path.join(include_dir, "net"))
+            with open(os.path.join(include_dir, "net", "socket.h"), "w") as f:
+                f.write("#include <winsock2.h>\n")
             names = []
             for n in range(5):
                 names.append(os.path.join(directory, "s%d.cpp" % n))
-                # s0 and s1 both define kLimit; the others are free.
+                # s0 and s1 both define kLimit; s2 reaches the sockets header
+                # through a project header and s3 the other Windows headers.
                 body = "const int kLimit = %d;\n" % n if n < 2 else "int F%d() { return %d; }\n" % (n, n)
+                body = {2: '#include "net/socket.h"\n', 3: "#include <windows.h>\n"}.get(n, "") + body
                 with open(names[-1], "w") as f:
                     f.write(body)
             listing = os.path.join(directory, "list.txt")
@@ -94,7 +117,7 @@ class GroupsTest(unittest.TestCase):
             with open(listing, "w") as f:
                 f.writelines("lib\t%s\n" % name for name in names)
             subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "unity_groups.py"),
-                            listing, output, "3"], check=True)
+                            listing, output, "3", include_dir], check=True)
             groups = {}
             with open(output) as f:
                 for line in f:
@@ -104,6 +127,7 @@ class GroupsTest(unittest.TestCase):
             for members in groups.values():
                 self.assertLessEqual(len(members), 3)
                 self.assertFalse({"s0.cpp", "s1.cpp"} <= set(members))
+                self.assertFalse({"s2.cpp", "s3.cpp"} <= set(members))
             self.assertEqual(sum(len(m) for m in groups.values()), 5)
 
 
