@@ -76,6 +76,9 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
       if (g_bHang && wParam == 1) Sleep(INFINITE);
       return 0;
     case WM_COPYDATA: {
+      // Every program that heard the Discover keeps this window as a client
+      // and sends it its notifications too: only the attached one's count.
+      if (reinterpret_cast<HWND>(wParam) != g_hServer) return 1;
       const auto* pData = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       const char* pText = static_cast<const char*>(pData->lpData);
       const std::string strText = pText ? std::string(pText, strnlen(pText, pData->cbData)) : std::string();
