@@ -11,21 +11,15 @@
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/main_wnd_diagnostics.h"
 #include "mainwnd/ports/main_window_messages.h"
-#include "net/dns_query.h"
 #include "options/wan_testing.h"
 
 CMainWndWanTest::CMainWndWanTest(CPhonaroDlg& window)
     : m_window(window),
       m_hWnd(window.GetSafeHwnd()),
-      m_pDnsQuery(std::make_unique<Zel::Ng::Dns::CDnsQuery>()),
-      m_pDns(std::make_unique<CWanDns>(m_pDnsQuery.get(), GetOperatorDnsServer())),
       m_pUdp(std::make_unique<CWanUdpSocket>()),
-      m_pTest(std::make_unique<CWanTesting>(m_pDns.get(), m_pUdp.get(), GetWanConfigName())),
+      m_pTest(std::make_unique<CWanTesting>(std::make_shared<CWanDns>(GetOperatorDnsServer()), m_pUdp.get(),
+                                            GetWanConfigName())),
       m_route(*this, m_pTest.get()) {
-  // The test makes its lookups itself, on its worker: the service needs
-  // only the system's DNS library, without which every lookup, and so every
-  // test, fails.
-  static_cast<void>(m_pDnsQuery->Start(nullptr));
   m_route.Start(nullptr);
 }
 

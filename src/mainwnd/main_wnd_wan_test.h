@@ -13,12 +13,8 @@
 #include "mainwnd/wan_route.h"
 
 class CPhonaroDlg;
-class CWanDns;
 class CWanUdpSocket;
 class CWanTesting;
-namespace Zel::Ng::Dns {
-class CDnsQuery;
-}
 
 class CMainWndWanTest final : private IWanRouteHost {
  public:
@@ -38,8 +34,6 @@ class CMainWndWanTest final : private IWanRouteHost {
 
   CPhonaroDlg& m_window;
   HWND m_hWnd;
-  std::unique_ptr<Zel::Ng::Dns::CDnsQuery> m_pDnsQuery;
-  std::unique_ptr<CWanDns> m_pDns;
   std::unique_ptr<CWanUdpSocket> m_pUdp;
   std::unique_ptr<CWanTesting> m_pTest;
   CWanRoute m_route;

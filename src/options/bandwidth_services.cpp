@@ -22,7 +22,7 @@ CString DnsOverHttpPage() { return GetClientUrl() + "/dnsserver.aspx"; }
 // A page's WAN quality test with a probe socket of its own.
 class CPageWanTest final : public IWanTest {
  public:
-  explicit CPageWanTest(IWanDns* pDns) : m_test(pDns, &m_udp, GetWanConfigName()) {}
+  explicit CPageWanTest(std::shared_ptr<IWanDns> pDns) : m_test(std::move(pDns), &m_udp, GetWanConfigName()) {}
   void Start(CZelBase* pLog) override { m_test.Start(pLog); }
   void StartWanTest(TCallback pCallback, void* pUser) override { m_test.StartWanTest(pCallback, pUser); }
   void StopWanTest() override { m_test.StopWanTest(); }
@@ -40,7 +40,7 @@ CBandwidthTestServices::CBandwidthTestServices(IBandwidthStatsSender* pSender, T
       m_fnMakeWanTest(std::move(fnMakeWanTest)),
       m_pDnsQuery(std::make_unique<Zel::Ng::Dns::CDnsQuery>()),
       m_pResolver(std::make_unique<CBandwidthResolver>(m_pDnsQuery.get(), GetOperatorDnsServer(), DnsOverHttpPage())),
-      m_pWanDns(std::make_unique<CWanDns>(m_pDnsQuery.get(), GetOperatorDnsServer())) {
+      m_pWanDns(std::make_shared<CWanDns>(GetOperatorDnsServer())) {
   GetBandwidthTestServer(m_strServer, m_nPort);
 }
 
@@ -60,7 +60,7 @@ void CBandwidthTestServices::SetUpPage(CBandwidthTestDlg& page, IDiagnosticsPort
   // The resolvers' answers come under the lock the test runs under.
   if (!m_bDnsStarted && pLock) m_bDnsStarted = m_pDnsQuery->Start(pLock);
   std::unique_ptr<IWanTest> pWanTest =
-      m_fnMakeWanTest ? m_fnMakeWanTest() : std::make_unique<CPageWanTest>(m_pWanDns.get());
+      m_fnMakeWanTest ? m_fnMakeWanTest() : std::make_unique<CPageWanTest>(m_pWanDns);
   page.SetParameters(pLock, SocketsOn(diagnostics.SocketEngine()), m_pResolver.get(), std::move(pWanTest), m_pSender,
                      eMode, GetApplicationLog(), m_strServer, m_nPort);
 }

@@ -51,7 +51,7 @@ class CBandwidthTestServices final : public IBandwidthTestPort {
   std::unique_ptr<Zel::Ng::Dns::CDnsQuery> m_pDnsQuery;
   bool m_bDnsStarted = false;
   std::unique_ptr<CBandwidthResolver> m_pResolver;
-  std::unique_ptr<CWanDns> m_pWanDns;
+  std::shared_ptr<CWanDns> m_pWanDns;
   // One per socket engine a page was given (the program has one).
   std::vector<std::unique_ptr<CBandwidthSockets>> m_sockets;
 };

@@ -73,15 +73,20 @@ void CBandwidthResolver::OnQueryResult(uint32_t nRequestId, const CStringList& a
   if (m_pSink) m_pSink->OnQueryResult(nRequestId, Items(addresses), Items(names));
 }
 
+CWanDns::CWanDns(const char* pszOperatorServer) : m_strOperatorServer(pszOperatorServer) {
+  // Without the library every lookup fails, and so does every test.
+  static_cast<void>(m_query.Start(nullptr));
+}
+
 bool CWanDns::QueryTexts(const char* pszName, bool bOperatorServer, std::vector<CString>& texts) {
   using Zel::Ng::Dns::CDnsQuery;
   CStringList addresses, names, found;
   bool bOk;
   if (bOperatorServer)
     bOk = !m_strOperatorServer.IsEmpty() &&
-          m_pQuery->Query(pszName, m_strOperatorServer, CDnsQuery::eTypeText, &addresses, &names, &found);
+          m_query.Query(pszName, m_strOperatorServer, CDnsQuery::eTypeText, &addresses, &names, &found);
   else
-    bOk = m_pQuery->Query(pszName, CDnsQuery::eTypeText, &addresses, &names, &found);
+    bOk = m_query.Query(pszName, CDnsQuery::eTypeText, &addresses, &names, &found);
   texts = Items(found);
   return bOk && !texts.empty();
 }
@@ -89,7 +94,7 @@ bool CWanDns::QueryTexts(const char* pszName, bool bOperatorServer, std::vector<
 bool CWanDns::ResolveAddresses(const char* pszHost, std::vector<uint32_t>& addresses) {
   using Zel::Ng::Dns::CDnsQuery;
   CStringList found, names, texts;
-  if (!m_pQuery->Query(pszHost, CDnsQuery::eTypeAddress, &found, &names, &texts)) return false;
+  if (!m_query.Query(pszHost, CDnsQuery::eTypeAddress, &found, &names, &texts)) return false;
   addresses.clear();
   for (const CString& strAddress : Items(found)) {
     const unsigned long nAddress = inet_addr(strAddress);

@@ -49,16 +49,17 @@ class CBandwidthResolver : public IBandwidthResolver, private Zel::Ng::Dns::IDns
   IBandwidthDnsSink* m_pSink = nullptr;
 };
 
-// The WAN test's lookups, made synchronously on its worker.
+// The WAN test's lookups, made synchronously on its worker, on a query
+// service of their own (the system's DNS library only): a worker still
+// waiting for an answer keeps them after the test and the window are gone.
 class CWanDns : public IWanDns {
  public:
-  CWanDns(Zel::Ng::Dns::CDnsQuery* pQuery, const char* pszOperatorServer)
-      : m_pQuery(pQuery), m_strOperatorServer(pszOperatorServer) {}
+  explicit CWanDns(const char* pszOperatorServer);
   bool QueryTexts(const char* pszName, bool bOperatorServer, std::vector<CString>& texts) override;
   bool ResolveAddresses(const char* pszHost, std::vector<uint32_t>& addresses) override;
 
  private:
-  Zel::Ng::Dns::CDnsQuery* m_pQuery;
+  Zel::Ng::Dns::CDnsQuery m_query;
   CString m_strOperatorServer;
 };
 

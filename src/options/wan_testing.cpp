@@ -2,49 +2,80 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "base/zelbase.h"
 #include "options/diag_log.h"
 
-CGetDnsConfig::CGetDnsConfig(IWanDns* pDns, const char* pszConfigName)
-    : m_pDns(pDns), m_strConfigName(pszConfigName ? pszConfigName : "") {}
+struct CGetDnsConfig::TFetch {
+  std::shared_ptr<IWanDns> pDns;
+  CString strName;
+  bool bUseRemoteServer = false;
+  CCriticalSection lock;
+  CGetDnsConfig* pOwner = nullptr;  // under lock; none once given up
+};
+
+CGetDnsConfig::CGetDnsConfig(std::shared_ptr<IWanDns> pDns, const char* pszConfigName)
+    : m_pDns(std::move(pDns)), m_strConfigName(pszConfigName ? pszConfigName : "") {}
 
 CGetDnsConfig::~CGetDnsConfig() { StopFetch(); }
 
-void CGetDnsConfig::SetStopFlag() {
-  CSingleLock lock(&m_lock, TRUE);
-  m_bStop = true;
-}
+void CGetDnsConfig::SetStopFlag() { StopFetch(); }
 
 void CGetDnsConfig::StartFetch(bool bUseRemoteServer) {
   StopFetch();
-  m_bUseRemoteServer = bUseRemoteServer;
+  auto pFetch = std::make_shared<TFetch>();
+  pFetch->pDns = m_pDns;
+  pFetch->strName = m_strConfigName;
+  pFetch->bUseRemoteServer = bUseRemoteServer;
+  pFetch->pOwner = this;
   {
     CSingleLock lock(&m_lock, TRUE);
-    m_bStop = false;
+    m_pFetch = pFetch;
   }
-  m_worker.Start(&CGetDnsConfig::Worker, this);
+  // The worker holds its fetch; the thread is let go, never joined.
+  auto* pHeld = new std::shared_ptr<TFetch>(pFetch);
+  Zel::Os::CThread worker;
+  if (worker.Start(&CGetDnsConfig::Worker, pHeld)) return;
+  delete pHeld;
+  // Without a worker there is no configuration: the test goes on as if none
+  // was found instead of waiting for ever.
+  CSingleLock lock(&pFetch->lock, TRUE);
+  if (pFetch->pOwner) Deliver(TWanList());
 }
 
 void CGetDnsConfig::StopFetch() {
-  SetStopFlag();
-  if (m_worker.IsRunning()) m_worker.Join();
+  std::shared_ptr<TFetch> pFetch;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    pFetch.swap(m_pFetch);
+  }
+  if (!pFetch) return;
+  // Waits only for a hand-over already under way, never for a lookup.
+  CSingleLock lock(&pFetch->lock, TRUE);
+  pFetch->pOwner = nullptr;
 }
 
-unsigned CGetDnsConfig::Worker(void* pSelf) {
-  auto* pThis = static_cast<CGetDnsConfig*>(pSelf);
+unsigned CGetDnsConfig::Worker(void* pFetch) {
+  const std::unique_ptr<std::shared_ptr<TFetch>> pHeld(static_cast<std::shared_ptr<TFetch>*>(pFetch));
+  TFetch& fetch = **pHeld;
   std::vector<CString> texts;
   TWanList list;
-  if (pThis->m_pDns && pThis->m_pDns->QueryTexts(pThis->m_strConfigName, pThis->m_bUseRemoteServer, texts))
-    list = BuildWanList(texts, *pThis->m_pDns);
-  CSingleLock lock(&pThis->m_lock, TRUE);
-  if (!pThis->m_bStop) pThis->OnConfigReady(list);
+  if (fetch.pDns && fetch.pDns->QueryTexts(fetch.strName, fetch.bUseRemoteServer, texts))
+    list = BuildWanList(texts, *fetch.pDns);
+  CSingleLock lock(&fetch.lock, TRUE);
+  if (fetch.pOwner) fetch.pOwner->Deliver(list);
   return 0;
 }
 
-CWanTesting::CWanTesting(IWanDns* pDns, IWanUdp* pUdp, const char* pszConfigName, std::unique_ptr<ITestTimers> pTimers,
-                         ITickSource* pTicks)
-    : CGetDnsConfig(pDns, pszConfigName), m_transceiver(pUdp, pTicks), m_pTimers(std::move(pTimers)) {
+void CGetDnsConfig::Deliver(const TWanList& list) {
+  CSingleLock lock(&m_lock, TRUE);
+  OnConfigReady(list);
+}
+
+CWanTesting::CWanTesting(std::shared_ptr<IWanDns> pDns, IWanUdp* pUdp, const char* pszConfigName,
+                         std::unique_ptr<ITestTimers> pTimers, ITickSource* pTicks)
+    : CGetDnsConfig(std::move(pDns), pszConfigName), m_transceiver(pUdp, pTicks), m_pTimers(std::move(pTimers)) {
   if (!m_pTimers) m_pTimers = std::make_unique<CQueueTestTimers>();
   m_pTimers->Start(this);
 }

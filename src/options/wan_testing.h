@@ -20,31 +20,36 @@
 
 class CZelBase;
 
-// Fetches the configuration on a worker thread and hands it over once.
+// Fetches the configuration on a worker thread and hands it over once. The
+// worker shares only the lookups and the name with its fetch: a fetch given
+// up leaves its worker to finish its lookup alone, unwaited for, and drops
+// its answer, so that nobody waits for a name server that does not answer.
 class CGetDnsConfig {
  public:
-  CGetDnsConfig(IWanDns* pDns, const char* pszConfigName);
+  CGetDnsConfig(std::shared_ptr<IWanDns> pDns, const char* pszConfigName);
   virtual ~CGetDnsConfig();
   // Drops a configuration being fetched.
   void SetStopFlag();
 
  protected:
   void StartFetch(bool bUseRemoteServer);
-  // Sets the stop flag and waits for the worker.
+  // Gives the fetch under way up; once this returns its worker no longer
+  // reaches this object.
   void StopFetch();
-  // Under the lock, unless the stop flag was set meanwhile.
+  // Under the lock, for the fetch under way only.
   virtual void OnConfigReady(const TWanList& list) = 0;
 
   CCriticalSection m_lock;
 
  private:
-  static unsigned Worker(void* pSelf);
+  struct TFetch;
+  static unsigned Worker(void* pFetch);
+  // On a worker, under its fetch's lock.
+  void Deliver(const TWanList& list);
 
-  IWanDns* m_pDns;
+  std::shared_ptr<IWanDns> m_pDns;
   CString m_strConfigName;
-  Zel::Os::CThread m_worker;
-  bool m_bStop = false;  // under m_lock
-  bool m_bUseRemoteServer = false;
+  std::shared_ptr<TFetch> m_pFetch;  // under m_lock; none when no fetch runs
 };
 
 class CWanTesting : public CGetDnsConfig, public IWanTest, private ITestTimerHandler {
@@ -54,8 +59,8 @@ class CWanTesting : public CGetDnsConfig, public IWanTest, private ITestTimerHan
   static constexpr uint32_t kTickMs = 20;
 
   // The timers and the clock are the test's own unless given.
-  CWanTesting(IWanDns* pDns, IWanUdp* pUdp, const char* pszConfigName, std::unique_ptr<ITestTimers> pTimers = nullptr,
-              ITickSource* pTicks = nullptr);
+  CWanTesting(std::shared_ptr<IWanDns> pDns, IWanUdp* pUdp, const char* pszConfigName,
+              std::unique_ptr<ITestTimers> pTimers = nullptr, ITickSource* pTicks = nullptr);
   ~CWanTesting() override;
 
   // IWanTest

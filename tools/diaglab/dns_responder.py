@@ -3,9 +3,11 @@
 
 Listens on UDP port 53 of a random address of 127/8 and answers, for the
 one configuration name, its TXT texts and, for each text (a probe server's
-host name), its A record; every other question gets "no such name". Once it
-listens it writes its address to the ready file, then serves until it is
-terminated.
+host name), its A record; every other question gets "no such name". A
+question for a name that begins with "silent." gets no answer at all, as
+from a server that cannot be reached, and is counted; the TXT question for
+"silent-questions" gets that count as its text. Once it listens it writes
+its address to the ready file, then serves until it is terminated.
 
   dns_responder.py <ready file> <configuration name> <text>=<address> ...
 """
@@ -30,15 +32,25 @@ def read_name(packet, offset):
         offset += length
 
 
+silent_questions = 0
+
+
 def answer(packet, config_name, hosts):
+    global silent_questions
     ident, flags, qdcount = struct.unpack(">HHH", packet[:6])
     if qdcount < 1:
         return None
     name, offset = read_name(packet, 12)
     qtype, qclass = struct.unpack(">HH", packet[offset:offset + 4])
     question = packet[12:offset + 4]
+    if name.startswith("silent."):
+        silent_questions += 1
+        return None
     records = []
-    if qtype == TYPE_TXT and name == config_name:
+    if qtype == TYPE_TXT and name == "silent-questions":
+        data = str(silent_questions).encode("ascii")
+        records.append((TYPE_TXT, bytes([len(data)]) + data))
+    elif qtype == TYPE_TXT and name == config_name:
         for text in hosts:
             data = text.encode("ascii")
             records.append((TYPE_TXT, bytes([len(data)]) + data))

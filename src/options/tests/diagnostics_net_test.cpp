@@ -76,13 +76,13 @@ class CThreeWans {
       nStart = nEnd + 1;
     }
     if (!byLoss.count(0) || !byLoss.count(10) || !byLoss.count(100)) return false;
-    m_dns.hosts = {{"1-0.dead", byLoss[100]}, {"2-0.lossy", byLoss[10]}, {"3-0.lossless", byLoss[0]}};
+    m_pDns->hosts = {{"1-0.dead", byLoss[100]}, {"2-0.lossy", byLoss[10]}, {"3-0.lossless", byLoss[0]}};
     return true;
   }
-  IWanDns* Dns() { return &m_dns; }
+  std::shared_ptr<IWanDns> Dns() { return m_pDns; }
 
  private:
-  CListedWans m_dns;
+  std::shared_ptr<CListedWans> m_pDns = std::make_shared<CListedWans>();
 };
 
 TEST(DiagnosticsNet, EchoServersOfNoSomeAndAllLossRankInThatOrder) {
@@ -114,9 +114,7 @@ TEST(DiagnosticsNet, EchoServersOfNoSomeAndAllLossRankInThatOrder) {
 TEST(DiagnosticsNet, TheOperatorsNameServerGivesTheWanTexts) {
   const char* pszServer = std::getenv("PHONARO_WAN_DNS_SERVER");
   ASSERT_NE(nullptr, pszServer) << "run through tools/diaglab/with-echo-servers.sh";
-  Zel::Ng::Dns::CDnsQuery query;
-  ASSERT_TRUE(query.Start(nullptr));
-  CWanDns dns(&query, pszServer);
+  CWanDns dns(pszServer);
   std::vector<CString> texts;
   ASSERT_TRUE(dns.QueryTexts("wanquality.phonaro.test", true, texts));
   std::vector<std::string> sorted;
@@ -126,7 +124,40 @@ TEST(DiagnosticsNet, TheOperatorsNameServerGivesTheWanTexts) {
             sorted);
   uint32_t nWan = 0, nIndex = 0;
   EXPECT_TRUE(ParseWanText(texts[0], nWan, nIndex));
-  query.Stop();
+}
+
+// The questions the lab's name server left unanswered: it never answers a
+// name that begins with "silent."; -1 when it does not say.
+int SilentQuestions(CWanDns& dns) {
+  std::vector<CString> texts;
+  if (!dns.QueryTexts("silent-questions", true, texts) || texts.size() != 1) return -1;
+  return std::atoi(texts[0].GetString());
+}
+
+// The WAN test goes, as at the program's exit, while its lookup waits for a
+// name server that does not answer: its end does not wait for the resolver
+// to ask again, and the worker it leaves behind ends with its lookup.
+TEST(DiagnosticsNet, TheWanTestsEndLeavesALookupWithoutAnswerBehind) {
+  const char* pszServer = std::getenv("PHONARO_WAN_DNS_SERVER");
+  ASSERT_NE(nullptr, pszServer) << "run through tools/diaglab/with-echo-servers.sh";
+  CWanDns counter(pszServer);
+  const int nBefore = SilentQuestions(counter);
+  ASSERT_GE(nBefore, 0) << "the lab's name server gives no count";
+  auto pDns = std::make_shared<CWanDns>(pszServer);
+  const std::weak_ptr<CWanDns> lookups = pDns;
+  CWanUdpSocket udp;
+  auto pWan = std::make_unique<CWanTesting>(std::move(pDns), &udp, "silent.wanquality.phonaro.test");
+  pWan->Start(nullptr);
+  TWanOutcome outcome;
+  pWan->StartWanTest(&CollectWan, &outcome);
+  // The system's resolver knows no such name; the operator's is asked next.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return SilentQuestions(counter) > nBefore; }))
+      << "the operator's name server was not asked";
+  pWan.reset();
+  EXPECT_EQ(nBefore + 1, SilentQuestions(counter)) << "the end waited until the resolver asked again";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return lookups.expired(); })) << "the lookup never ended";
+  std::lock_guard<std::mutex> lock(outcome.mutex);
+  EXPECT_TRUE(outcome.codes.empty()) << "a test that ended reported";
 }
 
 class CRecordingSender : public IBandwidthStatsSender {

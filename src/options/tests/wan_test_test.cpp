@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "options/testing/fake_test_timers.h"
@@ -183,7 +185,8 @@ void CollectWan(void* pUser, int nCode, intptr_t n1, intptr_t n2) {
 }
 
 TEST(WanTesting, RanksThreeServersByTheirLossAfterTheOperatorServerGaveTheList) {
-  CFakeDns dns;  // the system resolver has nothing
+  auto pDns = std::make_shared<CFakeDns>();  // the system resolver has nothing
+  CFakeDns& dns = *pDns;
   dns.operatorTexts = {"1-0.probe", "2-0.probe", "3-0.probe"};
   dns.hosts = {{"1-0.probe", 0x0100007F}, {"2-0.probe", 0x0200007F}, {"3-0.probe", 0x0300007F}};
   CEchoingUdp udp;
@@ -191,7 +194,7 @@ TEST(WanTesting, RanksThreeServersByTheirLossAfterTheOperatorServerGaveTheList) 
   CFakeTicks ticks;
   auto pTimers = std::make_unique<CFakeTestTimers>();
   CFakeTestTimers* pClock = pTimers.get();
-  CWanTesting wan(&dns, &udp, "wanquality.example.net", std::move(pTimers), &ticks);
+  CWanTesting wan(pDns, &udp, "wanquality.example.net", std::move(pTimers), &ticks);
   wan.Start(nullptr);
   TWanEvents events;
   wan.StartWanTest(&CollectWan, &events);
@@ -223,9 +226,8 @@ TEST(WanTesting, RanksThreeServersByTheirLossAfterTheOperatorServerGaveTheList) 
 }
 
 TEST(WanTesting, NoConfigurationAnywhereIsAnError) {
-  CFakeDns dns;
   CEchoingUdp udp;
-  CWanTesting wan(&dns, &udp, "wanquality.example.net", std::make_unique<CFakeTestTimers>());
+  CWanTesting wan(std::make_shared<CFakeDns>(), &udp, "wanquality.example.net", std::make_unique<CFakeTestTimers>());
   wan.Start(nullptr);
   TWanEvents events;
   wan.StartWanTest(&CollectWan, &events);
@@ -236,6 +238,66 @@ TEST(WanTesting, NoConfigurationAnywhereIsAnError) {
   std::lock_guard<std::mutex> lock(events.mutex);
   EXPECT_EQ(std::vector<int>{evtWanTestError}, events.codes);
   EXPECT_EQ(CWanTesting::eIdle, wan.GetState());
+}
+
+// A name server that does not answer: each lookup waits until the test
+// lets it go.
+class CSilentDns : public IWanDns {
+ public:
+  bool QueryTexts(const char*, bool, std::vector<CString>&) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_nWaiting;
+    m_released.wait(lock, [this] { return m_bReleased; });
+    --m_nWaiting;
+    return false;
+  }
+  bool ResolveAddresses(const char*, std::vector<uint32_t>&) override { return false; }
+  int Waiting() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nWaiting;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bReleased = true;
+    m_released.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_released;
+  bool m_bReleased = false;
+  int m_nWaiting = 0;
+};
+
+TEST(WanTesting, ItsEndLeavesALookupWithoutAnswerBehindAndDropsItsAnswer) {
+  auto pDns = std::make_shared<CSilentDns>();
+  const std::weak_ptr<CSilentDns> lookups = pDns;
+  CEchoingUdp udp;
+  auto pWan = std::make_unique<CWanTesting>(pDns, &udp, "wanquality.example.net", std::make_unique<CFakeTestTimers>());
+  pWan->Start(nullptr);
+  TWanEvents events;
+  pWan->StartWanTest(&CollectWan, &events);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return pDns->Waiting() == 1; }));
+
+  // The test goes, as at the program's exit, while its lookup waits.
+  std::atomic<bool> bGone{false};
+  std::thread ending([&] {
+    pWan.reset();
+    bGone = true;
+  });
+  const bool bGoneFirst = testkit::WaitUntil([&] { return bGone.load(); });
+  const int nStillWaiting = pDns->Waiting();
+  pDns->Release();
+  ending.join();
+  EXPECT_TRUE(bGoneFirst) << "the end waited for the lookup";
+  EXPECT_EQ(1, nStillWaiting) << "the lookup ended before the test did";
+
+  // The worker ends with its lookup, lets the lookups go and reports to
+  // nobody.
+  pDns.reset();
+  EXPECT_TRUE(testkit::WaitUntil([&] { return lookups.expired(); }));
+  std::lock_guard<std::mutex> lock(events.mutex);
+  EXPECT_TRUE(events.codes.empty());
 }
 
 }  // namespace
