@@ -7,10 +7,12 @@
 #
 #   phonaro_use_unity_builds()   once, in the top folder
 #
-# It is switched on per build folder:
+# The win32 preset, which is compiled and linked only, switches it on; the
+# others switch it on per build folder:
 #   cmake --preset win -DPHONARO_UNITY_BUILD=ON
-# (off by default until a whole build and test run with it has passed).
-# Editing one source recompiles its whole group.
+# (off there until a whole build and test run with it has passed), and any
+# folder switches it off with -DPHONARO_UNITY_BUILD=OFF. Editing one source
+# recompiles its whole group.
 
 option(PHONARO_UNITY_BUILD "Compile each target's sources in groups (unity build)" OFF)
 set(PHONARO_UNITY_GROUP_SIZE 8 CACHE STRING "Most sources in one unity group")
