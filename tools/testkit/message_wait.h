@@ -19,7 +19,7 @@ bool PumpMessagesUntil(TCondition condition, uint32_t nDeadlineMs = kDeadlineMs)
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     if (condition()) return true;
-    if (GetTickCount() - dwStart > nDeadlineMs) return false;
+    if (GetTickCount() - dwStart > nDeadlineMs || g_bWaitsAbandoned) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
 }

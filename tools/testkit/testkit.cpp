@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "testkit/wait.h"
+
 namespace testkit {
 
 std::string ModuleDirectory() {
@@ -48,12 +50,12 @@ BOOL CALLBACK MatchWindow(HWND hWnd, LPARAM lParam) {
 HWND WaitForProcessWindow(HANDLE hProcess, DWORD dwProcessId, const char* pszTitle,
                           DWORD dwTimeoutMs) {
   const DWORD dwStart = GetTickCount();
-  WaitForInputIdle(hProcess, dwTimeoutMs);
+  WaitForInputIdle(hProcess, g_bWaitsAbandoned ? 0 : dwTimeoutMs);
   for (;;) {
     TWindowSearch search = {dwProcessId, pszTitle, nullptr};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.hFound) return search.hFound;
-    if (GetTickCount() - dwStart >= dwTimeoutMs) return nullptr;
+    if (GetTickCount() - dwStart >= dwTimeoutMs || g_bWaitsAbandoned) return nullptr;
     // Polling is the only way to see another process's window appear; the
     // wait doubles as the check that the process is still alive.
     if (WaitForSingleObject(hProcess, 50) == WAIT_OBJECT_0) return nullptr;

@@ -1,5 +1,7 @@
 #include "program_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
 #include <shlobj.h>
 
@@ -71,6 +73,23 @@ class CProcessMemory {
 
 constexpr size_t kRemoteTextChars = 1024;
 
+// A whole program's later steps follow from its earlier ones: once a step
+// failed (the server link went down, a window never came), the steps after
+// it would each wait out the deadline. After a test's first failure its
+// waits give up at once, so it ends its programs within seconds and the
+// next test starts clean.
+class CAbandonWaitsAfterAFailure : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { testkit::g_bWaitsAbandoned = false; }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (result.failed()) testkit::g_bWaitsAbandoned = true;
+  }
+};
+
+[[maybe_unused]] const bool g_bAbandonWaitsAfterAFailure = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new CAbandonWaitsAfterAFailure);
+  return true;
+}();
+
 }  // namespace
 
 std::string ListItemText(HWND hList, int nItem) {
@@ -84,7 +103,7 @@ std::string ListItemText(HWND hList, int nItem) {
   if (!memory.Write(0, &item, sizeof(item)) || !memory.Write(sizeof(item), &chEmpty, 1)) return std::string();
   DWORD_PTR nLength = 0;
   SendMessageTimeoutA(hList, LVM_GETITEMTEXTA, WPARAM(nItem), LPARAM(memory.At(0)), SMTO_NORMAL,
-                      testkit::kDeadlineMs, &nLength);
+                      testkit::CallDeadlineMs(), &nLength);
   char szText[kRemoteTextChars] = "";
   if (!memory.Read(sizeof(item), szText, sizeof(szText) - 1)) return std::string();
   return szText;
@@ -122,13 +141,13 @@ std::string ToolTipText(HWND hOwner, HWND hTool) {
     if (!memory.Write(0, &info, sizeof(info)) || !memory.Write(sizeof(info), &chEmpty, sizeof(chEmpty))) continue;
     // Only the control that has the tool answers it.
     DWORD_PTR nHasTool = 0;
-    if (!SendMessageTimeoutW(hTip, TTM_GETTOOLINFOW, 0, LPARAM(memory.At(0)), SMTO_NORMAL, testkit::kDeadlineMs,
+    if (!SendMessageTimeoutW(hTip, TTM_GETTOOLINFOW, 0, LPARAM(memory.At(0)), SMTO_NORMAL, testkit::CallDeadlineMs(),
                              &nHasTool) ||
         !nHasTool)
       continue;
     if (!memory.Write(0, &info, sizeof(info))) continue;
     SendMessageTimeoutW(hTip, TTM_GETTEXTW, WPARAM(kRemoteTextChars), LPARAM(memory.At(0)), SMTO_NORMAL,
-                        testkit::kDeadlineMs, nullptr);
+                        testkit::CallDeadlineMs(), nullptr);
     WCHAR szWide[kRemoteTextChars] = {};
     if (!memory.Read(sizeof(info), szWide, sizeof(szWide) - sizeof(WCHAR))) continue;
     char szText[kRemoteTextChars * 2] = "";
@@ -156,7 +175,8 @@ bool CChildProcess::Start(const std::string& strPath, const char* pszDesktop, co
 }
 
 bool CChildProcess::WaitForExit(DWORD& dwExitCode) {
-  if (!m_info.hProcess || WaitForSingleObject(m_info.hProcess, testkit::kDeadlineMs) != WAIT_OBJECT_0) return false;
+  if (!m_info.hProcess || WaitForSingleObject(m_info.hProcess, testkit::CallDeadlineMs()) != WAIT_OBJECT_0)
+    return false;
   return GetExitCodeProcess(m_info.hProcess, &dwExitCode) != FALSE;
 }
 
@@ -322,8 +342,11 @@ HWND CProgramUnderTest::ShowPage(int nTabButtonId, int nControlId) {
 
 void CProgramUnderTest::SaveScreenshot(const std::string& strName, HWND hOther) {
   HWND hWnd = hOther ? hOther : m_hWnd;
-  RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  // After a failure the window may not answer: it is taken as it stands.
+  if (!testkit::g_bWaitsAbandoned) {
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  }
   testkit::TCapturedImage image;
   const std::string strFolder = testkit::ModuleDirectory() + "..\\screenshots";
   std::string strError;

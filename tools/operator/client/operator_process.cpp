@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "testkit/testkit.h"
+#include "testkit/wait.h"
 
 namespace loopoperator {
 
@@ -184,7 +185,7 @@ bool COperatorProcess::WaitForLog(const std::vector<std::string>& texts, uint32_
       for (const std::string& strText : texts) bAll = bAll && m_log[nChecked].find(strText) != std::string::npos;
       if (bAll) return true;
     }
-    if (GetTickCount() - dwStart > nDeadlineMs) return false;
+    if (GetTickCount() - dwStart > nDeadlineMs || testkit::g_bWaitsAbandoned) return false;
     Sleep(20);
   }
 }
