@@ -1,5 +1,6 @@
 #include "testkit/tone_measures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace testkit {
@@ -29,12 +30,37 @@ double ToneShare(const int16_t* pSamples, int nSamples, double fHz, int nRate) {
 }
 
 double DominantFrequency(const int16_t* pSamples, int nSamples, int nRate, double fStepHz) {
+  std::vector<double> frequencies;
+  for (double fHz = fStepHz; fHz < nRate / 2.0; fHz += fStepHz) frequencies.push_back(fHz);
+  double fEnergy = 0;
+  for (int i = 0; i < nSamples; ++i) fEnergy += double(pSamples[i]) * pSamples[i];
+  if (fEnergy <= 0) return 0;
+  // The filters of eight frequencies run side by side in one pass over the
+  // samples, each exactly as ToneShare runs it alone: one filter waits on
+  // its previous sample at every step, eight keep the processor busy. A
+  // test that polls what a stream heard asks for hundreds of frequencies
+  // over a second of sound each time.
+  constexpr size_t kLanes = 8;
   double fBest = 0, fBestShare = 0;
-  for (double fHz = fStepHz; fHz < nRate / 2.0; fHz += fStepHz) {
-    const double fShare = ToneShare(pSamples, nSamples, fHz, nRate);
-    if (fShare > fBestShare) {
-      fBestShare = fShare;
-      fBest = fHz;
+  for (size_t nFirst = 0; nFirst < frequencies.size(); nFirst += kLanes) {
+    const size_t nLanes = std::min(kLanes, frequencies.size() - nFirst);
+    double aCoeff[kLanes] = {}, aS1[kLanes] = {}, aS2[kLanes] = {};
+    for (size_t l = 0; l < nLanes; ++l) aCoeff[l] = 2.0 * std::cos(2.0 * kPi * frequencies[nFirst + l] / nRate);
+    for (int i = 0; i < nSamples; ++i) {
+      const double fSample = pSamples[i];
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double s0 = fSample + aCoeff[l] * aS1[l] - aS2[l];
+        aS2[l] = aS1[l];
+        aS1[l] = s0;
+      }
+    }
+    for (size_t l = 0; l < nLanes; ++l) {
+      const double fShare =
+          2.0 * (aS1[l] * aS1[l] + aS2[l] * aS2[l] - aCoeff[l] * aS1[l] * aS2[l]) / (nSamples * fEnergy);
+      if (fShare > fBestShare) {
+        fBestShare = fShare;
+        fBest = frequencies[nFirst + l];
+      }
     }
   }
   return fBest;
