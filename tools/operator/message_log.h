@@ -1,7 +1,10 @@
 // Every message the operator decodes or sends, one line each, kept in
-// memory for the tests (read over the control connection) and echoed to a
-// file when one is named.
+// memory for the tests (read over the control connection) and echoed, with
+// the time of day, to a file when one is named.
 #pragma once
+
+#include <sys/time.h>
+#include <time.h>
 
 #include <cstdio>
 #include <string>
@@ -21,7 +24,14 @@ class CMessageLog {
   void Add(const std::string& strLine) {
     m_lines.push_back(strLine);
     if (m_pFile != nullptr) {
-      std::fprintf(m_pFile, "%s\n", strLine.c_str());
+      // The file's lines carry the time of day, to set beside the client's
+      // own log when a link falters.
+      timeval now;
+      gettimeofday(&now, nullptr);
+      tm local;
+      localtime_r(&now.tv_sec, &local);
+      std::fprintf(m_pFile, "%02d:%02d:%02d.%03d %s\n", local.tm_hour, local.tm_min, local.tm_sec,
+                   int(now.tv_usec / 1000), strLine.c_str());
       std::fflush(m_pFile);
     }
   }

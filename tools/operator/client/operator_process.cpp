@@ -84,6 +84,10 @@ bool COperatorProcess::Launch(const TOperatorOptions& options, const std::string
                            " --control 127.0.0.1:" + std::to_string(ntohs(bound.sin_port)) +
                            " --seed " + std::to_string(options.nSeed);
   if (!options.bDirectTcp) strCommand += " --tcp-port off";
+  // To follow a test's link from the operator's side: its log, with times
+  // and the SAR layer's trace, goes to <PHONARO_OPERATOR_LOG>.<server address>.
+  const char* pszLog = getenv("PHONARO_OPERATOR_LOG");
+  if (pszLog != nullptr) strCommand += std::string(" --log ") + pszLog + "." + strServer;
   STARTUPINFOA si = {sizeof(si)};
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(strPath.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
@@ -113,7 +117,7 @@ bool COperatorProcess::Launch(const TOperatorOptions& options, const std::string
   const DWORD dwTimeoutMs = 60000;
   setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&dwTimeoutMs), sizeof(dwTimeoutMs));
   std::string strHello;
-  if (!Ok("hello", &strHello)) {
+  if (!Ok("hello", &strHello) || (pszLog != nullptr && !Ok("trace on"))) {
     strError = "the operator did not answer";
     return false;
   }
