@@ -20,6 +20,7 @@
 #include "diaglab/bandwidth_server.h"
 #include "net/zel_async_socket.h"
 #include "options/bandwidth_services.h"
+#include "options/testing/recording_stats_sender.h"
 #include "test_services.h"
 #include "testkit/screen.h"
 #include "testkit/uiscript.h"
@@ -318,16 +319,6 @@ class COneWan final : public IWanTest {
   std::thread m_thread;
 };
 
-class CRecordingStats final : public IBandwidthStatsSender {
- public:
-  void SendBandwidthStats(const TBandwidthStats& stats) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    sent.push_back(stats);
-  }
-  std::mutex mutex;
-  std::vector<TBandwidthStats> sent;
-};
-
 // Next on the bandwidth step runs the test against the server the identity
 // names; the step moves on with the page's rating, and the run's statistics
 // go out once, marked as the wizard's.
@@ -338,7 +329,7 @@ TEST_F(GettingStarted, TheBandwidthStepTestsAgainstTheServerAndReportsOnce) {
   ASSERT_TRUE(server.Start());
   CLabDiagnostics diagnostics;
   ASSERT_TRUE(diagnostics.engine.Init());
-  CRecordingStats stats;
+  CRecordingStatsSender stats;
   ASSERT_TRUE(SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", server.Endpoint().c_str()));
   auto pBandwidth = std::make_unique<CBandwidthTestServices>(&stats, [] { return std::make_unique<COneWan>(); });
   SetEnvironmentVariableA("PHONARO_BANDWIDTH_SERVER", nullptr);

@@ -22,6 +22,7 @@
 #include "options/optionsres.h"
 #include "options/bandwidth_test.h"
 #include "options/net_adapters.h"
+#include "options/testing/recording_stats_sender.h"
 #include "options/wan_testing.h"
 #include "testkit/wait.h"
 
@@ -160,16 +161,6 @@ TEST(DiagnosticsNet, TheWanTestsEndLeavesALookupWithoutAnswerBehind) {
   EXPECT_TRUE(outcome.codes.empty()) << "a test that ended reported";
 }
 
-class CRecordingSender : public IBandwidthStatsSender {
- public:
-  void SendBandwidthStats(const TBandwidthStats& stats) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    sent.push_back(stats);
-  }
-  std::mutex mutex;
-  std::vector<TBandwidthStats> sent;
-};
-
 // What the page does with each signal, on the signalling thread here.
 struct TPage {
   std::mutex mutex;
@@ -200,7 +191,7 @@ TEST(DiagnosticsNet, TheBandwidthTestAgainstItsServerIsRatedAndReportedOnce) {
   CWanUdpSocket udp;
   CCriticalSection lock;
   CBandwidthTest test(nullptr, std::make_unique<CWanTesting>(wans.Dns(), &udp, "wanquality.test"));
-  CRecordingSender sender;
+  CRecordingStatsSender sender;
   CBandwidthTestResults results(&sender, 1);
   TPage page;
   page.pResults = &results;
@@ -275,7 +266,7 @@ TEST(DiagnosticsNet, TheBandwidthPageShowsItsRatingAndReportsTheRunOnce) {
   CBandwidthSockets sockets(&socket);
   CWanUdpSocket udp;
   CCriticalSection lock;
-  CRecordingSender sender;
+  CRecordingStatsSender sender;
   {
     CScriptedHost host;
     host.Page().SetParameters(&lock, &sockets, nullptr, std::make_unique<CWanTesting>(wans.Dns(), &udp, "wanquality.test"),
