@@ -19,6 +19,8 @@
 namespace {
 
 using programtest::CProgramUnderTest;
+using programtest::Settle;
+using programtest::WindowText;
 
 // The window's Getting Started command, the wizard's Next and Skip, and
 // the test call page's button and status text.
@@ -28,17 +30,6 @@ constexpr int kWizardSkip = 1685;
 constexpr int kTestCallButton = 1541;
 constexpr int kTestCallStatus = 1683;
 constexpr double kMicHz = 600.0;
-
-std::string Text(HWND hWnd) {
-  char szText[256] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  return szText;
-}
-
-void Settle(HWND hWnd) {
-  DWORD_PTR nResult = 0;
-  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
-}
 
 // Clicks the wizard's button once it shows, and waits until the wizard has
 // moved on.
@@ -78,12 +69,12 @@ TEST(EchoTestCall, TheWizardsTestCallReachesTheEchoUserAndTheUserHearsHimself) {
   HWND hStatus = programtest::FindControl(hWizard, kTestCallStatus);
   ASSERT_NE(nullptr, hStatus);
 
-  const std::string strIdleButton = Text(hCallButton);
+  const std::string strIdleButton = WindowText(hCallButton);
   ASSERT_TRUE(PostMessageA(hCallButton, BM_CLICK, 0, 0));
   EXPECT_TRUE(program.Operator().WaitForLog({"echo call demo id"})) << "the echo user was not called";
-  ASSERT_TRUE(testkit::WaitUntil([&] { return Text(hStatus).find("Connected") != std::string::npos; }))
-      << "the test call is not connected: " << Text(hStatus);
-  EXPECT_NE(strIdleButton, Text(hCallButton)) << "the button does not offer to stop the call";
+  ASSERT_TRUE(testkit::WaitUntil([&] { return WindowText(hStatus).find("Connected") != std::string::npos; }))
+      << "the test call is not connected: " << WindowText(hStatus);
+  EXPECT_NE(strIdleButton, WindowText(hCallButton)) << "the button does not offer to stop the call";
   program.SaveScreenshot("echo-test-call-connected", hWizard);
 
   // The user hears himself: the microphone's tone at the speaker.
@@ -98,8 +89,8 @@ TEST(EchoTestCall, TheWizardsTestCallReachesTheEchoUserAndTheUserHearsHimself) {
   ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(hCallButton) != FALSE; }));
   ASSERT_TRUE(PostMessageA(hCallButton, BM_CLICK, 0, 0));
   EXPECT_TRUE(program.Operator().WaitForLog({"echo end id"})) << "the call was not ended at the operator";
-  EXPECT_TRUE(testkit::WaitUntil([&] { return Text(hCallButton) == strIdleButton && IsWindowEnabled(hCallButton); }))
-      << "the page does not return to idle: " << Text(hStatus);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCallButton) == strIdleButton && IsWindowEnabled(hCallButton); }))
+      << "the page does not return to idle: " << WindowText(hStatus);
   PostMessageA(hWizard, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hWizard); })) << "the wizard stays open";
 }

@@ -29,11 +29,13 @@ namespace {
 
 using programtest::CallIdOf;
 using programtest::CProgramUnderTest;
+using programtest::Settle;
+using programtest::WindowText;
 using programtest::TApiLine;
 
 // The main window's controls and commands.
 constexpr int kDialBox = 1096;
-constexpr WPARAM kShowStart = 1050;
+constexpr int kShowStart = 1050;
 constexpr WPARAM kLogonCommand = 32790;
 // The start page's line that counts the contacts and those online.
 constexpr int kContactCountLine = 1254;
@@ -45,10 +47,10 @@ constexpr int kUserNameBox = 1095;
 constexpr int kPasswordBox = 1027;
 constexpr int kOffHookButton = 1029;
 constexpr int kOnHookButton = 1030;
-constexpr WPARAM kShowContacts = 1051;
-constexpr WPARAM kShowDialPad = 1052;
-constexpr WPARAM kShowSms = 1054;
-constexpr WPARAM kShowHistory = 1055;
+constexpr int kShowContacts = 1051;
+constexpr int kShowDialPad = 1052;
+constexpr int kShowSms = 1054;
+constexpr int kShowHistory = 1055;
 // The history page's list, whose rows are 50 pixels high, newest on top.
 constexpr int kHistoryList = 1479;
 constexpr int kHistoryRowHeight = 50;
@@ -56,10 +58,8 @@ constexpr int kHistoryRowHeight = 50;
 constexpr int kSmsRecipients = 1498;
 constexpr int kSmsText = 1020;
 constexpr int kSmsSend = 1482;
-// The contacts page's list with its search box, and its Chat command.
+// The contacts page's list.
 constexpr int kContactList = 1407;
-constexpr int kContactSearchBox = 1001;
-constexpr WPARAM kChatCommand = 32953;
 // Tools > Send Contacts, its dialog's recipients, lists and buttons, and
 // the received-contacts wizard's list and Next button.
 constexpr WPARAM kSendContactsCommand = 32930;
@@ -70,10 +70,8 @@ constexpr int kSendAddButton = 1047;
 constexpr int kSendButton = 1099;
 constexpr int kReceivedList = 1098;
 constexpr int kWizardNext = 1047;
-// A chat window's transcript, input and send button.
+// A chat window's transcript.
 constexpr int kChatTranscript = 1020;
-constexpr int kChatInput = 1400;
-constexpr int kChatSend = 1099;
 constexpr UINT kTrayIconMessage = MainWindowMessages::kTrayIcon;
 constexpr UINT kExitCommand = 32772;
 constexpr UINT kOptionsCommand = 32774;
@@ -93,29 +91,11 @@ constexpr int kBuiltInSkinResource = 871;
 // The dial pad's keys: 0 is 1003, 1 to 9 follow from 1004.
 int DialPadKey(char cDigit) { return cDigit == '0' ? 1003 : 1003 + (cDigit - '0'); }
 
-// Waits until the window has handled what was posted to it before.
-void Settle(HWND hWnd) {
-  DWORD_PTR nResult = 0;
-  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
-}
-
-// The page of the main window that holds the control; null when none does.
-HWND FindPageWith(HWND hMain, int nControlId) {
-  for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+// The page of the window that holds the control; null when none does.
+HWND FindPageWith(HWND hParent, int nControlId) {
+  for (HWND hChild = GetWindow(hParent, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
     if (GetDlgItem(hChild, nControlId)) return hChild;
   return nullptr;
-}
-
-// Shows a page through its tab and gives it once it is visible.
-HWND ShowPage(HWND hMain, WPARAM nTabCommand, int nControlOnPage) {
-  PostMessageA(hMain, WM_COMMAND, nTabCommand, 0);
-  HWND hPage = nullptr;
-  testkit::WaitUntil([&] {
-    Settle(hMain);
-    hPage = FindPageWith(hMain, nControlOnPage);
-    return hPage && IsWindowVisible(hPage);
-  });
-  return hPage;
 }
 
 struct TWindowSearch {
@@ -157,12 +137,6 @@ HWND FindMainWindow(DWORD dwProcessId) {
   TWindowSearch search = {dwProcessId, nullptr, nullptr};
   EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
   return search.hFound;
-}
-
-std::string WindowText(HWND hWnd) {
-  char szTitle[256] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szTitle), LPARAM(szTitle), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  return szTitle;
 }
 
 size_t CountLogLines(const std::vector<std::string>& log, const std::string& strText) {
@@ -397,12 +371,12 @@ TEST_F(Journey, AFirstStartOffersTheWizardThenTheLogonDialogAndShowsTheContacts)
 
   // The operator's book: bob online, carol offline and a telephone number.
   ASSERT_TRUE(m_program.Operator().WaitForLog({"pushed the book to demo"}));
-  HWND hStart = ShowPage(m_program.Window(), kShowStart, kContactCountLine);
+  HWND hStart = m_program.ShowPage(kShowStart, kContactCountLine);
   ASSERT_NE(nullptr, hStart) << "no start page";
   HWND hCount = GetDlgItem(hStart, kContactCountLine);
   EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCount).find("3 contacts (1 online)") != std::string::npos; }))
       << WindowText(hCount);
-  HWND hContacts = ShowPage(m_program.Window(), kShowContacts, kContactList);
+  HWND hContacts = m_program.ShowPage(kShowContacts, kContactList);
   ASSERT_NE(nullptr, hContacts) << "no contacts page";
   testkit::TCapturedImage listBefore;
   ASSERT_TRUE(testkit::CaptureWindow(GetDlgItem(hContacts, kContactList), listBefore));
@@ -450,10 +424,10 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
 
   HWND hWnd = m_program.Window();
-  HWND hHistory = ShowPage(hWnd, kShowHistory, kHistoryList);
+  HWND hHistory = m_program.ShowPage(kShowHistory, kHistoryList);
   ASSERT_NE(nullptr, hHistory) << "no history page";
   const testkit::TCapturedImage topRowBefore = TopHistoryRow(hHistory);
-  HWND hDialPad = ShowPage(hWnd, kShowDialPad, DialPadKey('1'));
+  HWND hDialPad = m_program.ShowPage(kShowDialPad, DialPadKey('1'));
   ASSERT_NE(nullptr, hDialPad) << "no dial pad";
   const std::string strNumber = "0031201234567";
   for (char cDigit : strNumber) {
@@ -525,7 +499,7 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
 
   // The history page shows it as its newest row; a double click on that
   // row calls the number again.
-  ASSERT_EQ(hHistory, ShowPage(hWnd, kShowHistory, kHistoryList));
+  ASSERT_EQ(hHistory, m_program.ShowPage(kShowHistory, kHistoryList));
   EXPECT_TRUE(testkit::WaitUntil([&] {
     const testkit::TCapturedImage top = TopHistoryRow(hHistory);
     return !top.aPixels.empty() && top.aPixels != topRowBefore.aPixels && testkit::CountColours(top) > 1;
@@ -685,8 +659,7 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
 // the delivery reports that follow are taken by the program.
 TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
   StartAsDemo({"sms-notify delivered"});
-  HWND hWnd = m_program.Window();
-  HWND hSms = ShowPage(hWnd, kShowSms, kSmsSend);
+  HWND hSms = m_program.ShowPage(kShowSms, kSmsSend);
   ASSERT_NE(nullptr, hSms) << "no SMS page";
   SendMessageTimeoutA(GetDlgItem(hSms, kSmsRecipients), WM_SETTEXT, 0, LPARAM("+31611111111,+31622222222"),
                       SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
@@ -815,35 +788,10 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContactAndAPicture) {
 
   // The chat: carol is found through the contact list's search box, chosen
   // with the down key, and the Chat command opens bob's chat window.
-  HWND hContacts = ShowPage(bob.Window(), kShowContacts, kContactList);
-  ASSERT_NE(nullptr, hContacts) << "no contacts page";
-  HWND hList = GetDlgItem(hContacts, kContactList);
-  HWND hSearch = GetDlgItem(hList, kContactSearchBox);
-  ASSERT_NE(nullptr, hSearch) << "no search box";
-  SendMessageTimeoutA(hSearch, WM_SETTEXT, 0, LPARAM("carol"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  auto& bobProcess = bob.Process();
-  HWND hBobChat = nullptr;
-  // The filtered list may start with carol's group; each step down and the
-  // Chat command open the chat once carol is chosen.
-  for (int nStep = 0; nStep < 4 && !hBobChat; ++nStep) {
-    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageA(hContacts, WM_COMMAND, kChatCommand, 0);
-    Settle(bob.Window());
-    hBobChat = testkit::WaitForProcessWindow(bobProcess.Handle(), bobProcess.Id(), "Chat - carol", 2000);
-  }
+  HWND hBobChat = bob.OpenChat("carol");
   ASSERT_NE(nullptr, hBobChat) << "no chat window with carol";
-
   const std::string strLine = "Shall we meet at noon?";
-  SendMessageTimeoutA(GetDlgItem(hBobChat, kChatInput), WM_SETTEXT, 0, LPARAM(strLine.c_str()), SMTO_NORMAL,
-                      testkit::kDeadlineMs, nullptr);
-  // The send button is enabled once the session to carol is up.
-  HWND hSend = GetDlgItem(hBobChat, kChatSend);
-  ASSERT_TRUE(testkit::WaitUntil([&] {
-    SendMessageTimeoutA(hBobChat, WM_COMMAND, MAKEWPARAM(kChatInput, EN_CHANGE), LPARAM(GetDlgItem(hBobChat, kChatInput)),
-                        SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-    return IsWindowEnabled(hSend) != FALSE;
-  })) << "the chat cannot be sent";
-  ASSERT_TRUE(PostMessageA(hSend, BM_CLICK, 0, 0));
+  ASSERT_TRUE(programtest::SendChatLine(hBobChat, strLine)) << "the chat cannot be sent";
   EXPECT_TRUE(bob.Operator().WaitForLog({"relay type=310 from bob to carol"}));
 
   // Carol's program opens a chat window of its own that shows the line.
@@ -851,12 +799,9 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContactAndAPicture) {
   HWND hCarolChat = testkit::WaitForProcessWindow(carolProcess.Handle(), carolProcess.Id(), "Chat - bob",
                                                   testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hCarolChat) << "no chat window at carol's";
-  EXPECT_TRUE(testkit::WaitUntil([&] {
-    char szText[1024] = "";
-    SendMessageTimeoutA(GetDlgItem(hCarolChat, kChatTranscript), WM_GETTEXT, sizeof(szText), LPARAM(szText),
-                        SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-    return std::string(szText).find(strLine) != std::string::npos;
-  })) << "carol's chat window does not show the line";
+  EXPECT_TRUE(testkit::WaitUntil(
+      [&] { return WindowText(GetDlgItem(hCarolChat, kChatTranscript)).find(strLine) != std::string::npos; }))
+      << "carol's chat window does not show the line";
   bob.SaveScreenshot("journey-chat", hBobChat);
   carol.SaveScreenshot("journey-chat-received", hCarolChat);
 
@@ -875,6 +820,7 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContactAndAPicture) {
   EXPECT_FALSE(HasContact(carol, "dave"));
 
   PostMessageA(bob.Window(), WM_COMMAND, kSendContactsCommand, 0);
+  auto& bobProcess = bob.Process();
   HWND hSendDlg = testkit::WaitForProcessWindow(bobProcess.Handle(), bobProcess.Id(), "Send contacts to other users",
                                                 testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hSendDlg) << "no Send Contacts dialog";

@@ -21,18 +21,13 @@
 namespace {
 
 using programtest::CProgramUnderTest;
+using programtest::WindowText;
 
 constexpr WPARAM kBandwidthTestCommand = 33185;
 constexpr int kStartButton = 1541;
 constexpr int kFrame = 1692;
 constexpr int kUploadLabel = 1620;
 constexpr int kDownloadLabel = 1621;
-
-std::string WindowText(HWND hWnd) {
-  char szText[128] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  return szText;
-}
 
 // The test's page, a child of the host's frame.
 HWND Page(HWND hHost) { return GetWindow(GetDlgItem(hHost, kFrame), GW_CHILD); }

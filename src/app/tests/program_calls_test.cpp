@@ -24,6 +24,7 @@ using programtest::CallIdOf;
 using programtest::CChildProcess;
 using programtest::CProgramUnderTest;
 using programtest::TApiLine;
+using programtest::WindowText;
 
 // The main window's dial box.
 constexpr int kDialBoxId = 1096;
@@ -44,15 +45,6 @@ constexpr int kActiveCallsVolumeSliderId = 1293;
 constexpr WPARAM kDashboardCommand = 32816;
 constexpr WPARAM kDashboardExpertView = 33191;
 constexpr int kDashboardDeviceRate = 1285;
-
-// A window's text, read without waiting on a busy window for ever.
-std::string WindowText(HWND hWnd) {
-  char szText[256] = "";
-  if (hWnd)
-    SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof szText, reinterpret_cast<LPARAM>(szText), SMTO_NORMAL,
-                        testkit::kDeadlineMs, nullptr);
-  return szText;
-}
 
 class ProgramCalls : public ::testing::Test {
  protected:

@@ -20,6 +20,15 @@ namespace programtest {
 
 namespace {
 
+// The contacts page's tab, its contact list with the list's search box,
+// and its Chat command; a chat window's input and send button.
+constexpr int kShowContacts = 1051;
+constexpr int kContactList = 1407;
+constexpr int kContactSearchBox = 1001;
+constexpr WPARAM kChatCommand = 32953;
+constexpr int kChatInput = 1400;
+constexpr int kChatSend = 1099;
+
 std::string ProgramPath() { return testkit::ModuleDirectory() + "phonaro.exe"; }
 
 // The key where the program keeps the programs the user always allows.
@@ -323,16 +332,55 @@ std::string CProgramUnderTest::ControlText(int nControlId) { return WindowText(G
 
 std::string WindowText(HWND hWnd) {
   char szText[1024] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::CallDeadlineMs(),
+                      nullptr);
   return szText;
+}
+
+void Settle(HWND hWnd) {
+  DWORD_PTR nResult = 0;
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::CallDeadlineMs(), &nResult);
+}
+
+HWND CProgramUnderTest::OpenChat(const std::string& strContact) {
+  HWND hContacts = ShowPage(kShowContacts, kContactList);
+  HWND hList = hContacts ? GetDlgItem(hContacts, kContactList) : nullptr;
+  HWND hSearch = hList ? GetDlgItem(hList, kContactSearchBox) : nullptr;
+  if (!hSearch) return nullptr;
+  SendMessageTimeoutA(hSearch, WM_SETTEXT, 0, LPARAM(strContact.c_str()), SMTO_NORMAL, testkit::CallDeadlineMs(),
+                      nullptr);
+  // The filtered list may start with the contact's group; each step down
+  // and the Chat command open the chat once the contact is chosen.
+  const std::string strTitle = "Chat - " + strContact;
+  HWND hChat = nullptr;
+  for (int nStep = 0; nStep < 4 && !hChat; ++nStep) {
+    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(hContacts, WM_COMMAND, kChatCommand, 0);
+    Settle(m_hWnd);
+    hChat = testkit::WaitForProcessWindow(m_process.Handle(), m_process.Id(), strTitle.c_str(), 2000);
+  }
+  return hChat;
+}
+
+bool SendChatLine(HWND hChat, const std::string& strLine) {
+  HWND hInput = GetDlgItem(hChat, kChatInput);
+  SendMessageTimeoutA(hInput, WM_SETTEXT, 0, LPARAM(strLine.c_str()), SMTO_NORMAL, testkit::CallDeadlineMs(), nullptr);
+  // Setting the text sends no change notice; the window is told of it
+  // until the button follows.
+  HWND hSend = GetDlgItem(hChat, kChatSend);
+  const bool bEnabled = testkit::WaitUntil([&] {
+    SendMessageTimeoutA(hChat, WM_COMMAND, MAKEWPARAM(kChatInput, EN_CHANGE), LPARAM(hInput), SMTO_NORMAL,
+                        testkit::CallDeadlineMs(), nullptr);
+    return IsWindowEnabled(hSend) != FALSE;
+  });
+  return bEnabled && PostMessageA(hSend, BM_CLICK, 0, 0);
 }
 
 HWND CProgramUnderTest::ShowPage(int nTabButtonId, int nControlId) {
   if (!PostMessageA(m_hWnd, WM_COMMAND, WPARAM(nTabButtonId), 0)) return nullptr;
   HWND hFound = nullptr;
   testkit::WaitUntil([&] {
-    // Through the window's own thread, so the page has been switched.
-    SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+    Settle(m_hWnd);  // the page has been switched
     for (HWND hChild = GetWindow(m_hWnd, GW_CHILD); hChild && !hFound; hChild = GetWindow(hChild, GW_HWNDNEXT))
       if (IsWindowVisible(hChild) && GetDlgItem(hChild, nControlId)) hFound = hChild;
     return hFound != nullptr;

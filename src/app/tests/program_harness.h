@@ -106,6 +106,10 @@ class CProgramUnderTest {
   // Shows the page of the tab button and gives the page that holds the
   // control once it shows; null at the deadline.
   HWND ShowPage(int nTabButtonId, int nControlId);
+  // Opens the chat with the contact from the contacts page: the contact is
+  // found through the contact list's search box and chosen with the down
+  // key, and the Chat command opens the chat window; null at the deadline.
+  HWND OpenChat(const std::string& strContact);
   // Saves what the window (or another of the program's, such as a dialog)
   // shows as screenshots\<strName>.png.
   void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);
@@ -154,6 +158,11 @@ bool ChooseOwnPicture(const std::string& strUser, const std::string& strName, co
 // A window's text (a control's, a message box's, a tooltip's) read
 // through the window's own thread; empty at the deadline.
 std::string WindowText(HWND hWnd);
+// Waits until the window's thread has handled what was posted to it before.
+void Settle(HWND hWnd);
+// Types the line into a chat window and sends it once its send button is
+// enabled (once the session to the partner is up); false when it never is.
+bool SendChatLine(HWND hChat, const std::string& strLine);
 
 // The control with the id among the window's descendants (the pages of a
 // dialog included); null when there is none.

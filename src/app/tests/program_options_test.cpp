@@ -19,6 +19,7 @@
 namespace {
 
 using programtest::CProgramUnderTest;
+using programtest::WindowText;
 
 constexpr WPARAM kOptionsCommand = 32774;
 // The connection page's proxy log-on and the advanced page's list size.
@@ -28,12 +29,6 @@ constexpr int kProxyPasswordEdit = 1102;
 constexpr int kMostUsedSizeEdit = 1542;
 
 std::string UserKey(const char* pszSection) { return programtest::UserSettingsKey("demo", pszSection); }
-
-std::string ControlText(HWND hControl) {
-  char szText[128] = "";
-  SendMessageA(hControl, WM_GETTEXT, sizeof(szText), reinterpret_cast<LPARAM>(szText));
-  return szText;
-}
 
 // The sheet's page that holds all these controls (the pages reuse ids).
 HWND FindPage(HWND hSheet, std::vector<int> ids) {
@@ -90,7 +85,7 @@ TEST_F(ProgramOptions, TheProxyLogOnAndTheMostUsedSizeAreKeptForTheUser) {
   ASSERT_NE(nullptr, hOptions) << "no options dialog";
   const TUserControls typed(hOptions);
   ASSERT_TRUE(typed.Found());
-  EXPECT_EQ("10", ControlText(typed.hSize)) << "the list's default size";
+  EXPECT_EQ("10", WindowText(typed.hSize)) << "the list's default size";
   SendMessageA(typed.hCheck, BM_SETCHECK, BST_CHECKED, 0);
   SetWindowTextA(typed.hUser, "proxyuser");
   SetWindowTextA(typed.hPassword, "proxy secret");
@@ -126,9 +121,9 @@ TEST_F(ProgramOptions, TheProxyLogOnAndTheMostUsedSizeAreKeptForTheUser) {
   const TUserControls shown(hOptions);
   ASSERT_TRUE(shown.Found());
   EXPECT_EQ(BST_CHECKED, SendMessageA(shown.hCheck, BM_GETCHECK, 0, 0));
-  EXPECT_EQ("proxyuser", ControlText(shown.hUser));
-  EXPECT_EQ("proxy secret", ControlText(shown.hPassword));
-  EXPECT_EQ("7", ControlText(shown.hSize));
+  EXPECT_EQ("proxyuser", WindowText(shown.hUser));
+  EXPECT_EQ("proxy secret", WindowText(shown.hPassword));
+  EXPECT_EQ("7", WindowText(shown.hSize));
   ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0));
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
 }

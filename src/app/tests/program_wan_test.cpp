@@ -21,13 +21,8 @@ namespace {
 using programtest::CallIdOf;
 using programtest::CProgramUnderTest;
 
-constexpr WPARAM kShowContacts = 1051;
-constexpr int kContactList = 1407;
-constexpr int kContactSearchBox = 1001;
-constexpr WPARAM kChatCommand = 32953;
+// A chat window's transcript.
 constexpr int kChatTranscript = 1020;
-constexpr int kChatInput = 1400;
-constexpr int kChatSend = 1099;
 
 // A name server on port 53 of a loopback address that hears every
 // question and answers none, as one that cannot be reached.
@@ -85,17 +80,6 @@ class CSilentNameServer {
   std::atomic<int> m_nQuestions{0};
 };
 
-void Settle(HWND hWnd) {
-  DWORD_PTR nResult = 0;
-  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
-}
-
-std::string Text(HWND hWnd) {
-  char szText[1024] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), LPARAM(szText), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  return szText;
-}
-
 TEST(ProgramWanTest, CallsAndChatsGoOnWhileTheTestsNameServerIsSilent) {
   CSilentNameServer nameServer;
   ASSERT_TRUE(nameServer.Start()) << "no loopback address with port 53 free";
@@ -128,35 +112,16 @@ TEST(ProgramWanTest, CallsAndChatsGoOnWhileTheTestsNameServerIsSilent) {
 
   // Bob chats carol from his contact list; the line reaches carol's chat
   // window.
-  HWND hContacts = bob.ShowPage(int(kShowContacts), kContactList);
-  ASSERT_NE(nullptr, hContacts) << "no contacts page";
-  HWND hList = GetDlgItem(hContacts, kContactList);
-  HWND hSearch = GetDlgItem(hList, kContactSearchBox);
-  ASSERT_NE(nullptr, hSearch) << "no search box";
-  SendMessageTimeoutA(hSearch, WM_SETTEXT, 0, LPARAM("carol"), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  HWND hBobChat = nullptr;
-  for (int nStep = 0; nStep < 4 && !hBobChat; ++nStep) {
-    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageA(hContacts, WM_COMMAND, kChatCommand, 0);
-    Settle(bob.Window());
-    hBobChat = testkit::WaitForProcessWindow(bob.Process().Handle(), bob.Process().Id(), "Chat - carol", 2000);
-  }
+  HWND hBobChat = bob.OpenChat("carol");
   ASSERT_NE(nullptr, hBobChat) << "no chat window with carol";
   const std::string strLine = "Are you there while the test waits?";
-  HWND hInput = GetDlgItem(hBobChat, kChatInput);
-  SendMessageTimeoutA(hInput, WM_SETTEXT, 0, LPARAM(strLine.c_str()), SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
-  HWND hSend = GetDlgItem(hBobChat, kChatSend);
-  ASSERT_TRUE(testkit::WaitUntil([&] {
-    SendMessageTimeoutA(hBobChat, WM_COMMAND, MAKEWPARAM(kChatInput, EN_CHANGE), LPARAM(hInput), SMTO_NORMAL,
-                        testkit::kDeadlineMs, nullptr);
-    return IsWindowEnabled(hSend) != FALSE;
-  })) << "the chat cannot be sent";
-  ASSERT_TRUE(PostMessageA(hSend, BM_CLICK, 0, 0));
+  ASSERT_TRUE(programtest::SendChatLine(hBobChat, strLine)) << "the chat cannot be sent";
   HWND hCarolChat = testkit::WaitForProcessWindow(carol.Process().Handle(), carol.Process().Id(), "Chat - bob",
                                                   testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hCarolChat) << "no chat window at carol's";
-  EXPECT_TRUE(testkit::WaitUntil(
-      [&] { return Text(GetDlgItem(hCarolChat, kChatTranscript)).find(strLine) != std::string::npos; }))
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    return programtest::WindowText(GetDlgItem(hCarolChat, kChatTranscript)).find(strLine) != std::string::npos;
+  }))
       << "carol's chat window does not show the line";
 }
 
