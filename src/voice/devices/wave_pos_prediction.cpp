@@ -24,6 +24,11 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_referenceLock.Unlock();
   m_fBytesPer100ns.store(double(nSampleRate) / 5000000.0);
   m_nStalledBytes = 0;
+  m_fStalledBytes = 0.0;
+  m_fPendingLag = m_fPendingDrift = m_fStallBytes = 0.0;
+  m_bPending = false;
+  m_fDriftPer100ns = 0.0;
+  m_bInStall = false;
   m_nStallPosition = 0;
   m_bStalling = false;
   m_estimator.ReleaseFilters();
@@ -53,15 +58,45 @@ void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
     const TReference previous = m_reference;
     m_reference = reference;
     m_referenceLock.Unlock();
-    if (previous.nPosition != 0 && reference.nTime > previous.nTime) {
-      const double fBytesPer100ns = m_fBytesPer100ns.load();
-      const double fLag =
-          double(previous.nPosition) + double(reference.nTime - previous.nTime) * fBytesPer100ns - double(reference.nPosition);
-      if (fLag > fBytesPer100ns * 50000.0) m_nStalledBytes += uint64_t(fLag) & ~uint64_t(1);
-    }
+    if (previous.nPosition != 0 && reference.nTime > previous.nTime) CountStall(previous, reference);
     m_nLastDistinct = P;
   }
   m_nLastSampleTime = nNow;
+}
+
+// A reference more than 5 ms behind the line through the previous one,
+// beyond what the device's own drift explains, lies after a stall. A stall
+// rarely fits the sample periods: the reference of the period it began in
+// may lag by less, and so may that of the period it ended in, whose
+// midpoint still stands partly in it. Both belong to it: the lags from the
+// last reference before it to the first one after it add up to exactly the
+// stream the device did not play, which is published with the latter.
+void CWavePosPrediction::CountStall(const TReference& previous, const TReference& reference) {
+  const double fDt = double(reference.nTime - previous.nTime);
+  const double fLag =
+      double(previous.nPosition) + fDt * m_fBytesPer100ns.load() - double(reference.nPosition);
+  const double fExcess = fLag - m_fDriftPer100ns * fDt;
+  const double fThreshold = m_fBytesPer100ns.load() * 50000.0;
+  if (fExcess > fThreshold) {
+    if (!m_bInStall) m_fStallBytes = m_fPendingLag > 0.0 ? m_fPendingLag : 0.0;
+    m_fStallBytes += fExcess;
+    m_bPending = false;
+    m_bInStall = true;
+    return;
+  }
+  if (m_bInStall) {
+    m_fStallBytes += fExcess;
+    if (m_fStallBytes > 0.0) m_fStalledBytes += m_fStallBytes;
+    m_nStalledBytes = uint64_t(m_fStalledBytes) & ~uint64_t(1);
+  }
+  // The reference before played through, as this one shows: its lag was
+  // the drift, which is learnt slowly.
+  if (m_bPending) m_fDriftPer100ns += kDriftGain * (m_fPendingDrift - m_fDriftPer100ns);
+  // This one may yet turn out to lie in a period a stall began in.
+  m_bPending = !m_bInStall;
+  m_fPendingLag = fExcess;
+  m_fPendingDrift = fLag / fDt;
+  m_bInStall = false;
 }
 
 uint64_t CWavePosPrediction::PredictPosition(uint64_t nLimitBytes, uint64_t nTime) {

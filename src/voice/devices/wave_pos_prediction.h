@@ -46,9 +46,11 @@ class CWavePosPrediction {
   // 0 before two distinct positions were sampled.
   uint64_t PredictPosition(uint64_t nLimitBytes, uint64_t nTime);
   bool GetClockRatio(double& fRatio) const { return m_estimator.GetRatio(fRatio); }
-  // Bytes of play time the device has lost standing still since the reset:
-  // each new reference that falls more than 5 ms behind where the previous
-  // one predicted it adds its lag. A device that drifts never comes near.
+  // Bytes of the stream the device did not play while it stood still, since
+  // the reset: each new reference that falls more than 5 ms behind where
+  // the previous one predicted it, beyond the device's own drift, adds its
+  // lag, and so do the references just before and after it, once the one
+  // after it came (see CountStall). A device that drifts never comes near.
   uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
   // The byte position the device last stood still at: the position sampled
   // at the end of the first sample period, of a run of them, in which it
@@ -64,6 +66,10 @@ class CWavePosPrediction {
     uint64_t nPosition;  // 0: none
   };
 
+  // The share of a played-through period's lag the drift estimate moves by.
+  static constexpr double kDriftGain = 0.05;
+  void CountStall(const TReference& previous, const TReference& reference);
+
   CZelBase* m_pLog = nullptr;
   uint64_t m_nLastSampleTime = 0;
   TByteCounter m_counter;
@@ -76,4 +82,16 @@ class CWavePosPrediction {
   std::atomic<uint64_t> m_nStalledBytes{0};
   std::atomic<uint64_t> m_nStallPosition{0};
   bool m_bStalling = false;  // the last sample period lost play time
+  // Written by the sampling thread only: the stalled bytes before their
+  // rounding; the last reference, while the next may still show a stall
+  // began in its period: its lag beyond the drift and its lag per 100 ns;
+  // the drift's lag per 100 ns; whether the last reference lay after a
+  // stall, and the lags of the stall so far.
+  double m_fStalledBytes = 0.0;
+  bool m_bPending = false;
+  double m_fPendingLag = 0.0;
+  double m_fPendingDrift = 0.0;
+  double m_fDriftPer100ns = 0.0;
+  bool m_bInStall = false;
+  double m_fStallBytes = 0.0;
 };

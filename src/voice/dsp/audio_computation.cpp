@@ -261,8 +261,8 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
 
 void CAudioComputation::TakeBackStall(uint32_t nBytes) {
   const double r = GetRatio();
-  const int nLost = int(nBytes / 2);                  // samples of play time
-  const int nUnplayed = int(double(nLost) * r + 0.5);  // of the stream
+  const int nUnplayed = int(nBytes / 2);               // samples of the stream
+  const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
   if (m_bEchoCancellation) {
     // The newest sample of the canceller's history: the reader's next
     // sample lies a frame behind its position, and the resampler holds a

@@ -118,10 +118,10 @@ class CAudioComputation : public CResamplingControl {
   }
   void ToFrame(const float* pSource, int16_t* pFrame);
   void InitResamplingFromProfile();
-  // The speaker lost nBytes of play time standing still at its last stall
-  // position: the canceller's far-end history gets that silence where it
-  // was played, and the reader goes back by the stream the device did not
-  // play, so the echo path the filter learnt still holds.
+  // The speaker stood still at its last stall position and did not play
+  // nBytes of the stream: the canceller's far-end history gets the silence
+  // it played for that time where it was played, and the reader goes back
+  // by that stream, so the echo path the filter learnt still holds.
   void TakeBackStall(uint32_t nBytes);
 
   int m_nFrame = 0;

@@ -101,28 +101,33 @@ TEST(WavePosPrediction, PredictsFromTheMidpointOfAStepAndNeverBeyondTheWritten) 
 // A device sampled every 20 ms that stands still for a while loses that
 // play time, which the prediction sums, and tells where it stood; one that
 // only runs 2 % slow or fast loses none, however long it runs.
-TEST(WavePosPrediction, SumsThePlayTimeADeviceLostStandingStill) {
+// The stream a device did not play while it stood still, to the byte or
+// two, however the stall falls across the 20 ms sample periods and whether
+// the device runs 2 % slow or fast; a device that only drifts loses none.
+TEST(WavePosPrediction, SumsTheStreamADeviceDidNotPlayStandingStill) {
   const struct {
     double fSpeed;
+    int nStartMs;  // on the 20 ms sample periods: 5000
     int nStallMs;  // 0: none
-    double fExpectedMs;
-  } aCases[] = {{1.0, 0, 0.0}, {0.98, 0, 0.0}, {1.02, 0, 0.0}, {1.0, 40, 40.0}, {1.0, 70, 70.0}, {0.98, 30, 30.0}};
+  } aCases[] = {{1.0, 5000, 0},  {0.98, 5000, 0},  {1.02, 5000, 0},  {1.0, 5000, 40},
+                {1.0, 5000, 70}, {0.98, 5000, 30}, {0.98, 5007, 23}, {1.02, 5013, 61}, {1.0, 5019, 30}};
   for (const auto& c : aCases) {
-    SCOPED_TRACE(testing::Message() << c.fSpeed << " " << c.nStallMs);
+    SCOPED_TRACE(testing::Message() << c.fSpeed << " " << c.nStartMs << " " << c.nStallMs);
     VoiceTest::CFakeTicks ticks;
     CWavePosPrediction prediction(&ticks);
     prediction.Reset(48000, nullptr);
     double fPosition = 0.0;  // bytes
     uint32_t nStoodAt = 0;
+    // Each sample sees the bytes played in its period: 96 a millisecond
+    // at the device's speed, none while it stands still.
     for (int nMs = 0; nMs < 10000; nMs += 20) {
-      if (nMs == 5000) nStoodAt = uint32_t(fPosition) & ~1u;
-      const bool bStalled = c.nStallMs > 0 && nMs >= 5000 && nMs < 5000 + c.nStallMs;
-      // The stall starts at 5000 ms and ends on a sample period's boundary.
-      if (!bStalled) fPosition += 20 * 96.0 * c.fSpeed;
+      for (int t = nMs; t < nMs + 20; ++t) {
+        if (t == c.nStartMs) nStoodAt = uint32_t(fPosition) & ~1u;
+        if (c.nStallMs == 0 || t < c.nStartMs || t >= c.nStartMs + c.nStallMs) fPosition += 96.0 * c.fSpeed;
+      }
       prediction.TakeSample(uint64_t(nMs + 20) * 10000, uint32_t(fPosition) & ~1u);
     }
-    // Within a sample period: the references sit at the periods' midpoints.
-    EXPECT_NEAR(c.fExpectedMs * 96.0, double(prediction.GetStalledBytes()), 20 * 96.0);
+    EXPECT_NEAR(c.nStallMs * 96.0 * c.fSpeed, double(prediction.GetStalledBytes()), 4.0);
     // Where it stood, exactly: a sample fell within the stall.
     EXPECT_EQ(c.nStallMs > 0 ? nStoodAt : 0u, prediction.GetStallPosition());
   }
