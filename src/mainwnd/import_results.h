@@ -67,8 +67,10 @@ class CImportResults {
   void ImportMessenger();
   void ImportSkype();
   void ImportOutlook();
-  // The timed prompt opened the other messenger's wizard.
+  // The timed prompt opened the other messenger's or the mail program's
+  // wizard.
   void NoteSkypeWizardOpened() { m_bSkypeWizardOpened = true; }
+  void NoteOutlookWizardOpened() { m_bOutlookWizardOpened = true; }
 
   // The readers' outcomes; the lines are the reader's, read during the call.
   void OnMessengerResult(int32_t nCode, const CStringArray* pLines);

@@ -253,8 +253,15 @@ class CPhonaroDlg : public CSkinDialog {
   // Verification Code..." (main_wnd_verification.cpp).
   LRESULT OnVerificationOffer(WPARAM wParam, LPARAM lParam);
   void OnReceivedVerificationCode();
-  LRESULT OnWebConfigChanged(WPARAM wParam, LPARAM lParam);
   void AddVerificationMenuItem();
+  // A changed web configuration: the verification item, the contact-import
+  // prompts and the online contacts' timer (main_wnd_web_config.cpp).
+  LRESULT OnWebConfigChanged(WPARAM wParam, LPARAM lParam);
+  // Puts a command the start took out back into the popup of that
+  // position, with the menu resource's text, translated: after the first
+  // items and those of the commands given that are there. Nothing when it
+  // is there already or the resource has no text for it.
+  void InsertMenuCommand(int nPopup, UINT nId, UINT nFirstItems, const std::vector<UINT>& precedingIds);
 
   // Chats (main_wnd_chats.cpp): brings the user's chat window to the front,
   // making it when there is none.

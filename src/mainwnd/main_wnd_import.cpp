@@ -67,7 +67,8 @@ CMainWndImportParts::CMainWndImportParts(CPhonaroDlg& window, CKernel* pKernel, 
       m_pKernel(pKernel),
       m_profile(profile),
       m_pKernelPort(std::make_unique<CKernelPort>(pKernel)),
-      m_results(*this, profile, texts) {
+      m_results(*this, profile, texts),
+      m_prompts(*this, *this, m_results, profile, texts) {
   TImportWizardServices services;
   services.pKernel = m_pKernelPort.get();
   services.pHost = this;
@@ -213,10 +214,7 @@ bool CMainWndImportParts::AskOkCancel(const CString& strText) {
   return ::MessageBoxA(m_window.GetSafeHwnd(), strText, PHONARO_PRODUCT_NAME, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
-void CMainWndImportParts::RemoveMessengerCommand() {
-  m_window.m_mainMenu.RemoveMenu(ID_IMPORT_MSN, MF_BYCOMMAND);
-  m_window.DrawMenuBar();
-}
+void CMainWndImportParts::RemoveMessengerCommand() { ShowImportCommand(EImportWizard::eMessenger, false); }
 
 CString CMainWndImportParts::GetLoggedOnUserName() { return m_pKernelPort->GetLoggedOnUserName(); }
 
@@ -229,6 +227,74 @@ int32_t CMainWndImportParts::GetMessengerImportMode() {
 bool CMainWndImportParts::IsSkypeImportBarred() {
   IMainWindowSystem* pSystem = m_window.Services().pSystem;
   return m_window.m_bVoipApiEnabled && pSystem && pSystem->HasSwitch("VoipApi");
+}
+
+// ---- The contact-import prompts -------------------------------------------
+
+namespace {
+
+// The sources' commands in the Tools menu, the third popup, each after the
+// two first items and the commands before it that are there; and the
+// timers of their first waits.
+constexpr int kToolsPopup = 2;
+constexpr UINT kToolsFirstItems = 2;
+
+struct TPromptSource {
+  EImportWizard eSource;
+  UINT nCommand;
+  uint32_t nTimer;
+};
+constexpr TPromptSource kPromptSources[] = {
+    {EImportWizard::eMessenger, ID_IMPORT_MSN, MainTimers::eMessengerImportWait},
+    {EImportWizard::eSkype, ID_IMPORT_SKYPE, MainTimers::eSkypePromptWait},
+    {EImportWizard::eOutlook, ID_IMPORT_OUTLOOK, MainTimers::eOutlookPromptWait},
+};
+
+const TPromptSource* PromptSource(EImportWizard eSource) {
+  for (const TPromptSource& source : kPromptSources)
+    if (source.eSource == eSource) return &source;
+  return nullptr;
+}
+
+}  // namespace
+
+TWebConfigValues CMainWndImportParts::WebConfig() {
+  return m_pKernel ? m_pKernel->GetWebConfig().GetValues() : TWebConfigValues();
+}
+
+void CMainWndImportParts::OnPromptWaitOver(uint32_t nTimer) {
+  for (const TPromptSource& source : kPromptSources)
+    if (source.nTimer == nTimer) m_prompts.OnWaitOver(source.eSource, WebConfig());
+}
+
+void CMainWndImportParts::ShowImportCommand(EImportWizard eSource, bool bShow) {
+  const TPromptSource* pSource = PromptSource(eSource);
+  if (!pSource) return;
+  if (!bShow) {
+    if (m_window.m_mainMenu.RemoveMenu(pSource->nCommand, MF_BYCOMMAND)) m_window.DrawMenuBar();
+    return;
+  }
+  // The send-contacts command and the sources before this one.
+  std::vector<UINT> preceding = {ID_SEND_CONTACTS};
+  for (const TPromptSource& source : kPromptSources) {
+    if (&source == pSource) break;
+    preceding.push_back(source.nCommand);
+  }
+  m_window.InsertMenuCommand(kToolsPopup, pSource->nCommand, kToolsFirstItems, preceding);
+}
+
+void CMainWndImportParts::ArmWait(EImportWizard eSource, uint32_t nMs) {
+  if (const TPromptSource* pSource = PromptSource(eSource)) m_window.SetTimer(pSource->nTimer, nMs);
+}
+
+bool CMainWndImportParts::AskYesNo(const CString& strText) {
+  return ::MessageBoxA(m_window.GetSafeHwnd(), strText, PHONARO_PRODUCT_NAME, MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+TLocalDate CMainWndImportParts::Today() {
+  SYSTEMTIME now = {};
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay};
 }
 
 // ---- IImportHost --------------------------------------------------------------

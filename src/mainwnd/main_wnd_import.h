@@ -17,12 +17,13 @@
 #include "contacts/import_contacts_dlg.h"
 #include "contacts/outlook_contact_reader.h"
 #include "contacts/skype_import_client.h"
+#include "mainwnd/import_prompts.h"
 #include "mainwnd/import_results.h"
 
 class CPhonaroDlg;
 class CKernel;
 
-class CMainWndImportParts final : public IImportResultsHost, private IImportHost {
+class CMainWndImportParts final : public IImportResultsHost, private IImportHost, private IImportPromptsHost {
  public:
   // The wizards by their place: the first is made and translated but never
   // opened.
@@ -53,6 +54,10 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   void ResumeTellAFriend() { m_results.ResumeTellAFriend(); }
   // The timer armed after the other messenger's outcome: ends its client.
   void OnSkypeStopTimer();
+  // A changed web configuration starts the import prompts; the timer of a
+  // prompt's first wait ends it.
+  void OnWebConfigChanged() { m_prompts.OnWebConfigChanged(WebConfig()); }
+  void OnPromptWaitOver(uint32_t nTimer);
   void Retranslate();
   // Backing up and restoring the contacts through a contact file
   // (main_wnd_contact_files.cpp).
@@ -103,7 +108,15 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   void ActivateMainWindow() override;
   void OpenAddPhoneContact() override;
 
+  // IImportPromptsHost
+  void ShowImportCommand(EImportWizard eSource, bool bShow) override;
+  void ArmWait(EImportWizard eSource, uint32_t nMs) override;
+  bool AskYesNo(const CString& strText) override;
+  TLocalDate Today() override;
+
   CImportContactsDlg& WizardOf(EImportWizard eWizard);
+  // The kernel's web configuration; its defaults without a kernel.
+  TWebConfigValues WebConfig();
   // Without a kernel there is no worker and the commands do nothing.
   void CreateContactFileWorker();
 
@@ -116,6 +129,7 @@ class CMainWndImportParts final : public IImportResultsHost, private IImportHost
   COutlookContactReader m_outlook;
   std::array<std::unique_ptr<CImportContactsDlg>, eWizardCount> m_wizards;
   CImportResults m_results;
+  CImportPrompts m_prompts;
   std::unique_ptr<CImportContactsDlg> m_pSmsPicker;
   std::unique_ptr<CImportContactsDlg> m_pPhonebookPicker;
   std::unique_ptr<CKernelContactFiles> m_pFileKernel;

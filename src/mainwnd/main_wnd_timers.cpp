@@ -63,6 +63,12 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
       case eSkypeClientStop:
         if (m_pImportParts) m_pImportParts->OnSkypeStopTimer();
         break;
+      case eMessengerImportWait:
+      case eSkypePromptWait:
+      case eOutlookPromptWait:
+        KillTimer(nId);
+        if (m_pImportParts) m_pImportParts->OnPromptWaitOver(nId);
+        break;
       case eCallWaitingBeep:
         if (m_pCallParts) m_pCallParts->OnCallWaitingTimer();
         break;

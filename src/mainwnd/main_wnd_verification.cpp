@@ -58,27 +58,9 @@ void CPhonaroDlg::OnReceivedVerificationCode() {
   PostMessage(MainWindowMessages::kVerificationOffer, kOfferCodeReceived, kMobileNumber);
 }
 
-// Each new web configuration puts "Received Verification Code..." back into
-// the Help menu, from which the start removed it.
-LRESULT CPhonaroDlg::OnWebConfigChanged(WPARAM, LPARAM) {
-  AddVerificationMenuItem();
-  return 0;
-}
-
 // The item goes after those of Help..., FAQ..., Give Feedback..., Forgot
-// Password... and Report a problem... that are there, with the text the
-// menu resource gives it.
+// Password... and Report a problem... that are there.
 void CPhonaroDlg::AddVerificationMenuItem() {
-  const HMENU hHelp = ::GetSubMenu(m_mainMenu.m_hMenu, kHelpPopup);
-  if (!hHelp || ::GetMenuState(hHelp, ID_VERIFICATION_CODE, MF_BYCOMMAND) != UINT(-1)) return;
-  const HMENU hResource = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAIN_MENU));
-  if (!hResource) return;
-  char szText[128] = "";
-  const int nLength = ::GetMenuStringA(hResource, ID_VERIFICATION_CODE, szText, sizeof szText, MF_BYCOMMAND);
-  ::DestroyMenu(hResource);
-  if (nLength <= 0) return;
-  UINT nPosition = 0;
-  for (UINT nId : {ID_HELP_PAGE, ID_FAQ_PAGE, ID_FEEDBACK_PAGE, ID_FORGOT_PASSWORD, ID_REPORT_PROBLEM})
-    if (::GetMenuState(hHelp, nId, MF_BYCOMMAND) != UINT(-1)) ++nPosition;
-  ::InsertMenuA(hHelp, nPosition, MF_BYPOSITION | MF_STRING, ID_VERIFICATION_CODE, szText);
+  InsertMenuCommand(kHelpPopup, ID_VERIFICATION_CODE, 0,
+                    {ID_HELP_PAGE, ID_FAQ_PAGE, ID_FEEDBACK_PAGE, ID_FORGOT_PASSWORD, ID_REPORT_PROBLEM});
 }

@@ -629,6 +629,34 @@ TEST_F(MainWindowTest, TheOutlookCommandOpensItsWizardAndAFailedReadIsReportedOv
   EXPECT_TRUE(IsWindowVisible(hWizard));
 }
 
+// A changed web configuration puts the import commands back into Tools,
+// each after Send Contacts... and the sources before it, and the
+// verification item into Help; a second change adds nothing twice. With
+// the defaults nothing is asked (the other two wait for their first time).
+TEST_F(MainWindowTest, AChangedWebConfigurationPutsTheImportCommandsBackInOrder) {
+  HMENU hMenu = ::GetMenu(m_pWindow->m_hWnd);
+  HMENU hTools = GetSubMenu(hMenu, 2);
+  HMENU hHelp = GetSubMenu(hMenu, 3);
+  ASSERT_TRUE(hTools && hHelp);
+  const int nToolsItems = GetMenuItemCount(hTools);
+  auto commandsAt = [](HMENU hPopup, int nFirst, int nCount) {
+    std::vector<UINT> ids;
+    for (int i = nFirst; i < nFirst + nCount; ++i) ids.push_back(GetMenuItemID(hPopup, i));
+    return ids;
+  };
+  for (int nChange = 0; nChange < 2; ++nChange) {
+    m_pWindow->SendMessage(MainWindowMessages::kWebConfigChanged, 0, 0);
+    EXPECT_EQ((std::vector<UINT>{ID_SEND_CONTACTS, ID_IMPORT_MSN, ID_IMPORT_SKYPE, ID_IMPORT_OUTLOOK}),
+              commandsAt(hTools, 2, 4));
+    EXPECT_EQ(nToolsItems + 3, GetMenuItemCount(hTools));
+    // Report a problem... is not in this build: it follows Forgot Password....
+    EXPECT_EQ((std::vector<UINT>{ID_FORGOT_PASSWORD, ID_VERIFICATION_CODE}), commandsAt(hHelp, 3, 2));
+  }
+  char szText[64] = "";
+  GetMenuStringA(hTools, ID_IMPORT_SKYPE, szText, sizeof szText, MF_BYCOMMAND);
+  EXPECT_STREQ("Import Skype Contacts...", szText);
+}
+
 // Tools > Send Contacts needs a connection: logged off, its item is greyed
 // and the command only says so.
 TEST_F(MainWindowTest, SendContactsFromTheToolsMenuNeedsALogon) {
