@@ -1,6 +1,5 @@
 #include "mainwnd/main_wnd_verification.h"
 
-#include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/ports/main_window_messages.h"
@@ -9,8 +8,6 @@
 
 namespace {
 
-// A verification's answers may take as long as the call-back.
-constexpr uint32_t kRequestTimeoutMs = 120000;
 // The Help command's offer: a code already received, for a mobile number.
 constexpr WPARAM kOfferCodeReceived = 4;
 constexpr LPARAM kMobileNumber = 3;
@@ -20,24 +17,6 @@ constexpr int kHelpPopup = 3;
 
 CMainWndVerification::CMainWndVerification(CPhonaroDlg& window, CMainWndCallParts& parts)
     : m_window(window), m_parts(parts), m_verification(parts.Account(), *this, parts) {}
-
-bool CMainWndVerification::SendVerificationRequest(CVoipSignalingMessageV2& request, uint32_t& nRequestId) {
-  CKernel* pKernel = m_window.GetKernel();
-  return pKernel && pKernel->SendRequest(m_window.GetSafeHwnd(), MainWindowMessages::kVerificationAnswer, nRequestId,
-                                         request, kRequestTimeoutMs, -1);
-}
-
-void CMainWndVerification::CancelRequest(uint32_t nRequestId) {
-  if (CKernel* pKernel = m_window.GetKernel()) pKernel->CancelRequest(nRequestId);
-}
-
-void CMainWndVerification::SendToAnswerWindow(void* hWindow, uintptr_t wParam, intptr_t lParam) {
-  if (hWindow) ::SendMessageA(static_cast<HWND>(hWindow), MainWindowMessages::kVerificationAnswer, wParam, lParam);
-}
-
-void CMainWndVerification::PostToAnswerWindow(void* hWindow, uintptr_t wParam, intptr_t lParam) {
-  if (hWindow) ::PostMessageA(static_cast<HWND>(hWindow), MainWindowMessages::kVerificationAnswer, wParam, lParam);
-}
 
 // The offer's kind is the wizard's mode and its value the number's type;
 // the own profile is the one verified.

@@ -20,10 +20,6 @@ class CMainWndVerification final : private IVerificationHost {
 
  private:
   // IVerificationHost
-  bool SendVerificationRequest(CVoipSignalingMessageV2& request, uint32_t& nRequestId) override;
-  void CancelRequest(uint32_t nRequestId) override;
-  void SendToAnswerWindow(void* hWindow, uintptr_t wParam, intptr_t lParam) override;
-  void PostToAnswerWindow(void* hWindow, uintptr_t wParam, intptr_t lParam) override;
   void RunVerifyWizard(int32_t nKind, const CString& strNumber, uint32_t nValue) override;
 
   CPhonaroDlg& m_window;

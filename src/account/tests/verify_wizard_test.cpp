@@ -433,7 +433,9 @@ TEST_F(VerifyWizard, TheSmsWayShowsItsBusyBarThenTheArrowWithItsTip) {
 }
 
 // While the operator calls back the call-back picture moves: two frames
-// and back, over and over.
+// and back, over and over. The page takes its answers from the kernel
+// itself: one that names another request, even with the right code, is
+// dropped and the page goes on waiting.
 TEST_F(VerifyWizard, TheCallBackPictureMovesWhileTheCallIsMade) {
   ASSERT_TRUE(op.Command("verify-callback silent"));
   profile.m_astrNumbers[0] = "+31201234567";
@@ -447,6 +449,19 @@ TEST_F(VerifyWizard, TheCallBackPictureMovesWhileTheCallIsMade) {
       .Then([] { return CodePage() && CodePage()->ShownPicture(kPicture) == IDB_VERIFY_CALL_BACK_2; })
       .Then([] { return CodePage() && CodePage()->ShownPicture(kPicture) == IDB_VERIFY_CALL_BACK; })
       .Then([] {
+        // No request of this run has the highest id.
+        auto* pStale = new CVoipSignalingMessageV2;
+        pStale->m_ieHeaderV2.nMessageType = 131;
+        pStale->m_ieResultV1.nCode = 1;
+        pStale->SetPresent(CVoipSignalingMessageV2::eResultV1);
+        pStale->m_ieVerificationCodeV1.strText = "8642";
+        pStale->SetPresent(CVoipSignalingMessageV2::eVerificationCodeV1);
+        ::PostMessageA(Page(), kVerifyAnswerMessage, MAKEWPARAM(0, 0xFFFF), LPARAM(pStale));
+        return true;
+      })
+      .Then([] { return CodePage() && CodePage()->ShownPicture(kPicture) == IDB_VERIFY_CALL_BACK_1; })
+      .Then([] {
+        EXPECT_FALSE(Enabled(kFinishButton));
         PressSheet(PSBTN_CANCEL);
         return true;
       });

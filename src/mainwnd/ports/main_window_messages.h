@@ -100,10 +100,6 @@ constexpr uint32_t kContactChanged = kAppBase + 19;
 // heap holder of the work; the main window frees it, also when the sender
 // stopped waiting.
 constexpr uint32_t kApiUiCall = kAppBase + 20;
-// Sender: the kernel's answer to the caller-ID verification request
-// (posted). wParam: the request id (high word), 0 answer or 1 time-out (low
-// word). lParam: the reply, or 0; the main window frees it.
-constexpr uint32_t kVerificationAnswer = kAppBase + 21;
 // Sender: the logon notice popup (UI thread). wParam: 0 to log on again.
 // lParam: 0.
 constexpr uint32_t kRelogonRequest = kAppBase + 22;
@@ -132,8 +128,10 @@ constexpr uint32_t kStartLogon = kAppBase + 29;
 // results. wParam: the best WAN's number. lParam: 0.
 constexpr uint32_t kWanTestFinished = kAppBase + 30;
 
-// The numbers no one sends the main window.
-constexpr uint32_t kUnused[] = {kAppBase + 27};
+// The numbers no one sends the main window. The verification wizard's
+// pages take their answers from the kernel themselves, so none come
+// through the window (+21).
+constexpr uint32_t kUnused[] = {kAppBase + 21, kAppBase + 27};
 
 struct TMessage {
   uint32_t nNumber;
@@ -164,7 +162,6 @@ constexpr TMessage kCatalogue[] = {
     {kClick2Call, "Click2Call", EPayload::eByCode},
     {kContactChanged, "ContactChanged", EPayload::eReceiverFrees},
     {kApiUiCall, "ApiUiCall", EPayload::eReceiverFrees},
-    {kVerificationAnswer, "VerificationAnswer", EPayload::eReceiverFrees},
     {kRelogonRequest, "RelogonRequest", EPayload::eValue},
     {kOutlookContactEvent, "OutlookContactEvent", EPayload::eReceiverFrees},
     {kVersionAnswer, "VersionAnswer", EPayload::eReceiverFrees},

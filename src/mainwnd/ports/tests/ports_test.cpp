@@ -103,7 +103,7 @@ TEST(MainWindowMessagesTest, TheCatalogueNamesEachNumberAndLeavesTheUnusedFree) 
   EXPECT_EQ(MainWindowMessages::EPayload::eSenderKeeps, MainWindowMessages::Find(WM_APP + 8)->ePayload);
   for (uint32_t nNumber : MainWindowMessages::kUnused) EXPECT_EQ(nullptr, MainWindowMessages::Find(nNumber));
   for (uint32_t n = 0; n <= 28; ++n) {
-    const bool bUnused = n == 27;
+    const bool bUnused = n == 21 || n == 27;
     EXPECT_EQ(bUnused, MainWindowMessages::Find(WM_APP + n) == nullptr) << "WM_APP+" << n;
   }
 }
