@@ -1,5 +1,6 @@
 #include "app/program_account.h"
 
+#include "app/report_urls.h"
 #include "app/text_checks.h"
 #include "app/update_check.h"
 #include "base/identity.h"
@@ -8,6 +9,12 @@
 #include "mainwnd/caller_id_verification.h"
 #include "mainwnd/main_wnd.h"
 #include "shell/resourcestrings.h"
+#include "shell/translationset.h"
+
+namespace {
+// The operator's web page that explains the bandwidth test's rating.
+constexpr int kQualityRatingPage = 0;
+}  // namespace
 
 CString CWindowAccountSession::GetAccountUserName() {
   return m_pWindow ? m_pWindow->Settings().m_strUserName : CString();
@@ -48,6 +55,9 @@ CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app)
     m_bandwidthTest.SetUpPage(page, diagnostics, CBandwidthTestServices::eGettingStarted);
   };
   m_pGettingStarted = std::make_unique<CGettingStartedLauncher>(wizard);
+  m_bandwidthTest.SetRatingPageUrl([] {
+    return BuildWebPageUrlFrom(GetWwwUrl(), GetVersionsUrl(), kQualityRatingPage, GetTranslationSet().GetLanguageCode());
+  });
   MakeVerifyWizard(kernel);
 }
 

@@ -3,10 +3,9 @@
 #include "base/identity.h"
 #include "mainwnd/ports/diagnostics_port.h"
 #include "options/optionsres.h"
+#include "options/wizard_band.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
-#include "skin/skin_document.h"
-#include "ui/gdiimage.h"
 
 namespace {
 
@@ -208,17 +207,7 @@ void CAudioWizard::OnPaint() {
   GetClientRect(&rcClient);
   GetDlgItem(IDC_WIZARD_PAGE_AREA)->GetWindowRect(&rcArea);
   ScreenToClient(&rcArea);
-  // The left band reaches the page area's left edge less the area's right margin.
-  CRect rcBand(0, 0, rcArea.left - (rcClient.right - rcArea.right), rcClient.bottom);
-  CGdiImage band;
-  if (CSkinDocument::GetInstance().LoadImage("GettingStarted.png", &band))
-    band.DrawInRect(&dc, rcBand);
-  else
-    dc.FillSolidRect(&rcBand, ::GetSysColor(COLOR_3DSHADOW));
-  CGdiImage logo;
-  if (logo.LoadFromResource(kLogoResource, "PNG")) logo.DrawAt(&dc, 5, 5);
-  CRect rcRest(rcBand.right, 0, rcClient.right, rcClient.bottom);
-  dc.FillSolidRect(&rcRest, ::GetSysColor(COLOR_BTNFACE));
+  PaintWizardBand(&dc, rcClient, rcArea, kLogoResource);
   CRect rcHeader = HeaderRect();
   const UINT nTitle = m_nCurrentPage == kWelcome && m_bNoAudio ? IDS_WIZARD_TITLE_NO_AUDIO : kPageTitles[m_nCurrentPage];
   m_header.Draw(&dc, LoadResourceString(nTitle), &rcHeader, 0);

@@ -1,6 +1,9 @@
 #include "options/bandwidth_page.h"
 
 #include "afx/afxtime.h"
+#include "options/wizard_band.h"
+#include "ui/gdiimage.h"
+#include "ui/memdc.h"
 #include "options/optionsres.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
@@ -17,10 +20,17 @@ constexpr UINT_PTR kStateTimer = 1;
 constexpr UINT_PTR kCloseTimer = 2;
 constexpr UINT kTimerMs = 250;
 
+// The rating's five marks stand this far apart.
+constexpr int kMarkCount = 5;
+constexpr int kMarkSpacing = 23;
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBandwidthTestDlg, CChildDialog)
   ON_WM_DESTROY()
+  ON_WM_PAINT()
+  ON_WM_SETCURSOR()
+  ON_WM_LBUTTONUP()
   ON_MESSAGE(WM_APP, OnSignal)
 END_MESSAGE_MAP()
 
@@ -43,6 +53,7 @@ void CBandwidthTestDlg::SetParameters(CSyncObject* pLock, IBandwidthSockets* pSo
 BOOL CBandwidthTestDlg::OnInitDialog() {
   CChildDialog::OnInitDialog();
   TranslateWindow(this, false);
+  m_link.SetLogFont(GetFont());
   m_uploadBar.SubclassDlgItem(IDC_BANDWIDTH_UPLOAD_BAR, this);
   m_downloadBar.SubclassDlgItem(IDC_BANDWIDTH_DOWNLOAD_BAR, this);
   m_voiceBar.SubclassDlgItem(IDC_BANDWIDTH_VOICE_BAR, this);
@@ -109,7 +120,7 @@ void CBandwidthTestDlg::ResetDisplay() {
   SetLabel(IDC_BANDWIDTH_VOICE_PERCENT, "0 %");
   SetLabel(IDC_BANDWIDTH_DELAY, "--");
   SetLabel(IDC_BANDWIDTH_LOST, "--");
-  SetLabel(IDC_BANDWIDTH_RATING, "");
+  ShowRating(-1);
 }
 
 void CBandwidthTestDlg::ShowChanges(uint32_t nChange) {
@@ -141,13 +152,55 @@ void CBandwidthTestDlg::ShowChanges(uint32_t nChange) {
       SetLabel(IDC_BANDWIDTH_LOST, "--");
     }
   }
-  if (nChange & CBandwidthTestResults::eChangeRating) {
-    // Filled and empty marks, as many filled as the rating.
-    CString strMarks;
-    for (int i = 1; i <= 5; ++i) strMarks += i <= r.Rating() ? "*" : "-";
-    SetLabel(IDC_BANDWIDTH_RATING, strMarks);
-  }
+  if (nChange & CBandwidthTestResults::eChangeRating) ShowRating(r.Rating());
 }
+
+void CBandwidthTestDlg::ShowRating(int nRating) {
+  if (nRating == m_nShownRating) return;
+  m_nShownRating = nRating;
+  CRect rcMarks = ItemRect(IDC_BANDWIDTH_RATING);
+  rcMarks.right = rcMarks.left + (kMarkCount - 1) * kMarkSpacing + kMarkSpacing;
+  InvalidateRect(&rcMarks);
+}
+
+CRect CBandwidthTestDlg::ItemRect(int nId) {
+  CRect rect;
+  if (CWnd* pItem = GetDlgItem(nId)) {
+    pItem->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+  }
+  return rect;
+}
+
+// Five marks from the rating control's corner: as many filled as the
+// rating, the rest empty, all grey while there is none; below them the
+// link to the page that explains the rating.
+void CBandwidthTestDlg::OnPaint() {
+  CPaintDC dc(this);
+  const CRect rcMarks = ItemRect(IDC_BANDWIDTH_RATING);
+  for (int i = 0; i < kMarkCount; ++i) {
+    const UINT nMark = m_nShownRating < 0     ? IDB_BANDWIDTH_MARK_NONE
+                       : i < m_nShownRating ? IDB_BANDWIDTH_MARK_FULL
+                                            : IDB_BANDWIDTH_MARK_EMPTY;
+    CGdiImage mark;
+    if (mark.LoadFromResource(nMark, "PNG")) mark.DrawAt(&dc, rcMarks.left + i * kMarkSpacing, rcMarks.top);
+  }
+  CRect rcLink = ItemRect(IDC_BANDWIDTH_LINK);
+  CFont* pOldFont = dc.SelectObject(GetFont());
+  dc.SetBkMode(TRANSPARENT);
+  m_link.Draw(&dc, FormatResourceString(IDS_BANDWIDTH_RATING_LINK, m_strRatingUrl.GetString()), &rcLink, 0);
+  dc.SelectObject(pOldFont);
+}
+
+BOOL CBandwidthTestDlg::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage) {
+  if (m_link.OnSetCursor(this)) {
+    ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+    return TRUE;
+  }
+  return CChildDialog::OnSetCursor(pWnd, nHitTest, nMessage);
+}
+
+void CBandwidthTestDlg::OnLButtonUp(UINT, CPoint point) { m_link.OnClick(&point); }
 
 void CBandwidthTestDlg::SetLabel(int nId, const CString& strText) {
   // Only a changed text is set, so the labels do not flicker.
@@ -162,6 +215,8 @@ BEGIN_MESSAGE_MAP(CBandwidthTestParentDlg, CDialog)
   ON_BN_CLICKED(IDC_BANDWIDTH_START, OnStartTest)
   ON_BN_CLICKED(IDC_BANDWIDTH_ABORT, OnAbortTest)
   ON_WM_TIMER()
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CBandwidthTestParentDlg::CBandwidthTestParentDlg(CWnd* pParent) : CDialog(IDD_BANDWIDTH_HOST, pParent) {}
@@ -179,6 +234,18 @@ BOOL CBandwidthTestParentDlg::OnInitDialog() {
   m_page.ShowWindow(SW_SHOW);
   if (!m_strCaption.IsEmpty()) SetWindowText(m_strCaption);
   return TRUE;
+}
+
+// The band left of the page with the banner picture, drawn off screen
+// first so that it does not flicker.
+void CBandwidthTestParentDlg::OnPaint() {
+  CPaintDC dc(this);
+  CRect rcClient, rcFrame;
+  GetClientRect(&rcClient);
+  GetDlgItem(IDC_BANDWIDTH_FRAME)->GetWindowRect(&rcFrame);
+  ScreenToClient(&rcFrame);
+  CMemDC memory(&dc, &rcClient);
+  PaintWizardBand(&memory, rcClient, rcFrame, IDB_BANDWIDTH_BANNER);
 }
 
 void CBandwidthTestParentDlg::OnStartTest() {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "afx/afxcmn.h"
+#include "ui/htmldraw.h"
 #include "options/bandwidth_results.h"
 #include "options/bandwidth_test.h"
 #include "ui/childdialog.h"
@@ -32,15 +33,26 @@ class CBandwidthTestDlg : public CChildDialog {
   // Until the test has reported its end and is back at rest.
   bool IsBusy() override;
 
+  // The operator's page that explains the rating, linked below the marks.
+  void SetRatingPageUrl(const CString& strUrl) { m_strRatingUrl = strUrl; }
   const CBandwidthTestResults* Results() const { return m_pResults.get(); }
+  // The rating the marks show: -1 for none, else 1 to 5.
+  int ShownRating() const { return m_nShownRating; }
+  const CHtmlDraw& RatingLink() const { return m_link; }
 
  protected:
   BOOL OnInitDialog() override;
   void OnDestroy();
+  void OnPaint();
+  BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
+  void OnLButtonUp(UINT nFlags, CPoint point);
   LRESULT OnSignal(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The place of a control that only marks where the page draws.
+  CRect ItemRect(int nId);
+  void ShowRating(int nRating);
   // On the test's threads: copies the signal to the heap and sends it to
   // the page's window, which frees it.
   static void PostSignal(uintptr_t nWindow, int nSignal, TBandwidthSignalData data);
@@ -57,6 +69,9 @@ class CBandwidthTestDlg : public CChildDialog {
   std::unique_ptr<CBandwidthTestResults> m_pResults;
   bool m_bWorking = false;
   CProgressCtrl m_uploadBar, m_downloadBar, m_voiceBar;
+  int m_nShownRating = -1;
+  CString m_strRatingUrl;
+  CHtmlDraw m_link;
 };
 
 class CBandwidthTestParentDlg : public CDialog {
@@ -72,6 +87,8 @@ class CBandwidthTestParentDlg : public CDialog {
   void OnStartTest();
   void OnAbortTest();
   void OnTimer(UINT_PTR nTimer);
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC*) { return TRUE; }
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -63,6 +63,7 @@ void CBandwidthTestServices::SetUpPage(CBandwidthTestDlg& page, IDiagnosticsPort
       m_fnMakeWanTest ? m_fnMakeWanTest() : std::make_unique<CPageWanTest>(m_pWanDns);
   page.SetParameters(pLock, SocketsOn(diagnostics.SocketEngine()), m_pResolver.get(), std::move(pWanTest), m_pSender,
                      eMode, GetApplicationLog(), m_strServer, m_nPort);
+  if (m_fnRatingPageUrl) page.SetRatingPageUrl(m_fnRatingPageUrl());
 }
 
 void CBandwidthTestServices::RunBandwidthTest(void* hParent, IDiagnosticsPort& diagnostics) {

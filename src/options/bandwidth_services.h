@@ -35,6 +35,10 @@ class CBandwidthTestServices final : public IBandwidthTestPort {
   explicit CBandwidthTestServices(IBandwidthStatsSender* pSender, TWanTestMaker fnMakeWanTest = nullptr);
   ~CBandwidthTestServices() override;
 
+  // The address of the operator's page that explains the rating, asked
+  // for each page (it carries the language of the moment).
+  void SetRatingPageUrl(std::function<CString()> fnUrl) { m_fnRatingPageUrl = std::move(fnUrl); }
+
   // Before the page is created; it must be gone before this object.
   void SetUpPage(CBandwidthTestDlg& page, IDiagnosticsPort& diagnostics, EMode eMode);
 
@@ -46,6 +50,7 @@ class CBandwidthTestServices final : public IBandwidthTestPort {
 
   IBandwidthStatsSender* m_pSender;
   TWanTestMaker m_fnMakeWanTest;
+  std::function<CString()> m_fnRatingPageUrl;
   CString m_strServer;
   uint16_t m_nPort = 443;
   std::unique_ptr<Zel::Ng::Dns::CDnsQuery> m_pDnsQuery;

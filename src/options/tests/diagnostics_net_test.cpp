@@ -230,10 +230,16 @@ TEST(DiagnosticsNet, TheBandwidthTestAgainstItsServerIsRatedAndReportedOnce) {
 
 namespace {
 
-// The host dialog run as the user runs it: Start, wait for the end, Close.
+// The host dialog run as the user runs it: Start, wait for the end, look
+// at what it shows, Close.
 class CScriptedHost : public CBandwidthTestParentDlg {
  public:
   int m_nTicks = 0;
+  // The rating's marks, filled or not; the banner's picture seen in the
+  // band left of the page; the rating link's address.
+  std::vector<bool> m_filledMarks;
+  bool m_bBannerShown = false;
+  std::string m_strLinkUrl;
 
  protected:
   BOOL OnInitDialog() override {
@@ -247,8 +253,30 @@ class CScriptedHost : public CBandwidthTestParentDlg {
     // A minute and more of polling before it gives up and closes anyway.
     if (pThis->Page().IsSucceeded() || pThis->Page().IsFailed() || ++pThis->m_nTicks > 480) {
       ::KillTimer(hWnd, 77);
+      pThis->Look();
       pThis->PostMessage(WM_COMMAND, IDOK, 0);
     }
+  }
+  void Look() {
+    CBandwidthTestDlg& page = Page();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    CRect rcMarks;
+    page.GetDlgItem(IDC_BANDWIDTH_RATING)->GetWindowRect(&rcMarks);
+    page.ScreenToClient(&rcMarks);
+    HDC hPage = ::GetDC(page.m_hWnd);
+    // The middle of each mark, 23 pixels apart; a filled one is gold.
+    for (int i = 0; i < 5; ++i) {
+      const COLORREF colour = ::GetPixel(hPage, rcMarks.left + i * 23 + 10, rcMarks.top + 10);
+      m_filledMarks.push_back(GetRValue(colour) > 200 && GetGValue(colour) > 140 && GetBValue(colour) < 100);
+    }
+    ::ReleaseDC(page.m_hWnd, hPage);
+    // The gauge's blue face below its needle, the picture drawn at (5, 5).
+    HDC hHost = ::GetDC(m_hWnd);
+    const COLORREF face = ::GetPixel(hHost, 5 + 48, 5 + 80);
+    m_bBannerShown = GetRValue(face) < 80 && GetBValue(face) > 140;
+    ::ReleaseDC(m_hWnd, hHost);
+    CString strUrl;
+    if (page.RatingLink().GetLink(0, strUrl)) m_strLinkUrl = strUrl.GetString();
   }
 };
 
@@ -271,10 +299,15 @@ TEST(DiagnosticsNet, TheBandwidthPageShowsItsRatingAndReportsTheRunOnce) {
     CScriptedHost host;
     host.Page().SetParameters(&lock, &sockets, nullptr, std::make_unique<CWanTesting>(wans.Dns(), &udp, "wanquality.test"),
                               &sender, 1, nullptr, server.AddressText().c_str(), server.Port());
+    host.Page().SetRatingPageUrl("http://www.example.test/qualityrating&lang=en");
     ASSERT_EQ(IDOK, host.DoModal());
     ASSERT_NE(nullptr, host.Page().Results());
     EXPECT_EQ(CBandwidthTestResults::eFinished, host.Page().Results()->Result());
     EXPECT_EQ(4, host.Page().Results()->Rating());
+    EXPECT_EQ((std::vector<bool>{true, true, true, true, false}), host.m_filledMarks);
+    EXPECT_TRUE(host.m_bBannerShown);
+    // The link keeps the quotes of its tag; opening it takes them off.
+    EXPECT_EQ("\"http://www.example.test/qualityrating&lang=en\"", host.m_strLinkUrl);
   }
   std::lock_guard<std::mutex> guard(sender.mutex);
   ASSERT_EQ(1u, sender.sent.size());
