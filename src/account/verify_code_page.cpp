@@ -407,6 +407,7 @@ void CVerifyWizard2::OnSmsAnswer(const CVoipSignalingMessageV2& reply) {
   const int nResult = int(reply.m_ieResultV1.nCode);
   switch (m_request.OnAnswer(int(reply.m_ieHeaderV2.nMessageType), nResult)) {
     case CVerifyCodeRequest::EStep::kSendSmsCode:
+      m_bProfileStored = true;
       SendSmsCodeRequest();
       break;
     case CVerifyCodeRequest::EStep::kEnterCode:

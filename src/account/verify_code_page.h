@@ -22,6 +22,9 @@ class CVerifyWizard2 : public CVerifyPage {
 
   const CVerifyArrow& Arrow() const { return m_arrow; }
   CToolTipCtrl& ToolTip() { return m_toolTip; }
+  // The operator took the profile the page sent in this run (it still
+  // holds it when the user goes on to cancel).
+  bool ProfileStored() const { return m_bProfileStored; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -81,6 +84,7 @@ class CVerifyWizard2 : public CVerifyPage {
   uint32_t m_nRequestId = 0;
   bool m_bRequestOpen = false;
   CVerifyCodeRequest m_request;
+  bool m_bProfileStored = false;
   bool m_bTimeoutReached = false;
   bool m_bCallBackFailed = false;
   int m_nSendingTicks = 0;

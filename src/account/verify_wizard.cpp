@@ -91,7 +91,7 @@ void CVerifyPage::MoveItem(int nId, int nDx, int nDy, int nDWidth, int nDHeight)
 }
 
 int RunVerifyWizard(const TVerifyServices& services, HWND hParent, int nMode, const CString& strNumber,
-                    int nNumberType, CContact& profile) {
+                    int nNumberType, CContact& profile, bool* pProfileStored) {
   TVerifyServices shared = services;
   CString strCode;
   if (nMode == eVerifyByCallBack && shared.fnMakeCode) strCode = shared.fnMakeCode(strNumber);
@@ -110,6 +110,7 @@ int RunVerifyWizard(const TVerifyServices& services, HWND hParent, int nMode, co
     sheet.AddPage(pPage);
   }
   const INT_PTR nResult = sheet.DoModal();
+  if (pProfileStored) *pProfileStored = page2.ProfileStored();
   if (nResult != ID_WIZFINISH || !sheet.GetFlag()) return int(nResult);
   const CVerifySheetData data(&sheet);
   if (shared.fnKeepCallerId) shared.fnKeepCallerId(data.Number(), data.NumberType() == kVerifyNumberMobile);

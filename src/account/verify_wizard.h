@@ -143,17 +143,19 @@ class CVerifyPage : public CPropertyPage {
 // Runs the wizard modally over the window. With no profile given there is
 // nothing to verify against. Returns kVerifyWizardVerified when Finish
 // ended it on a verified number (which is then kept and sent), else what
-// the sheet returned.
+// the sheet returned. pProfileStored, when given, tells whether the
+// operator took the profile as the wizard sent it, whatever the end.
 int RunVerifyWizard(const TVerifyServices& services, HWND hParent, int nMode, const CString& strNumber,
-                    int nNumberType, CContact& profile);
+                    int nNumberType, CContact& profile, bool* pProfileStored = nullptr);
 
 // Opens the wizard for the main window.
 class CVerifyWizardLauncher final : public IVerifyWizardPort {
  public:
   explicit CVerifyWizardLauncher(const TVerifyServices& services) : m_services(services) {}
-  int RunVerifyWizard(void* hParent, int nMode, const CString& strNumber, int nNumberType,
-                      CContact& profile) override {
-    return ::RunVerifyWizard(m_services, static_cast<HWND>(hParent), nMode, strNumber, nNumberType, profile);
+  int RunVerifyWizard(void* hParent, int nMode, const CString& strNumber, int nNumberType, CContact& profile,
+                      bool* pProfileStored) override {
+    return ::RunVerifyWizard(m_services, static_cast<HWND>(hParent), nMode, strNumber, nNumberType, profile,
+                             pProfileStored);
   }
 
  private:

@@ -141,7 +141,8 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   }
   if (IVerifyWizardPort* pWizard = window.Services().pVerifyWizard) {
     dialogs.fnRunVerifyWizard = [this, pWizard](int nMode, const CString& strNumber, uint32_t nType) {
-      return pWizard->RunVerifyWizard(m_window.GetSafeHwnd(), nMode, strNumber, int(nType), m_account.ownProfile);
+      return pWizard->RunVerifyWizard(m_window.GetSafeHwnd(), nMode, strNumber, int(nType), m_account.ownProfile,
+                                      nullptr);
     };
   }
   m_pContactDialogs = std::make_unique<CContactDialogs>(dialogs);

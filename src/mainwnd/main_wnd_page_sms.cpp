@@ -70,8 +70,8 @@ void CPhonaroDlg::BindSmsPageServices(TMainWindowPageServices& services) {
 
   // The wizard verifies the sender as one of the profile's mobile numbers:
   // a number not in the profile goes into its first free slot, a number
-  // of another type becomes a mobile number. Once verified, the profile
-  // the wizard sent is the own profile.
+  // of another type becomes a mobile number. Once verified, or once the
+  // operator took it, the profile the wizard sent is the own profile.
   services.sms.fnVerifySender = [this](const CString& strSender) {
     if (!m_pCallParts) return kWizardCancelled;
     CContact& own = m_pCallParts->Account().ownProfile;
@@ -80,12 +80,15 @@ void CPhonaroDlg::BindSmsPageServices(TMainWindowPageServices& services) {
     IVerifyWizardPort* pWizard = m_services.pVerifyWizard;
     if (!pWizard) return kWizardCancelled;
     if (plan.eAction == TSenderVerification::eAsIs)
-      return pWizard->RunVerifyWizard(m_hWnd, kVerifyBySms, strSender, kMobileNumber, own);
+      return pWizard->RunVerifyWizard(m_hWnd, kVerifyBySms, strSender, kMobileNumber, own, nullptr);
     CContact record(own);
     if (plan.eAction == TSenderVerification::eAddMobile) record.m_astrNumbers[plan.nSlot] = strSender;
     record.m_anNumberTypes[plan.nSlot] = kMobileNumber;
-    const int nResult = pWizard->RunVerifyWizard(m_hWnd, kVerifyBySms, strSender, kMobileNumber, record);
-    if (nResult == kWizardVerified && m_pCallParts) m_pCallParts->Account().ownProfile = record;
+    bool bStored = false;
+    const int nResult = pWizard->RunVerifyWizard(m_hWnd, kVerifyBySms, strSender, kMobileNumber, record, &bStored);
+    // A wizard cancelled after the operator took the profile leaves the
+    // number in the operator's profile: the own profile must hold it too.
+    if ((nResult == kWizardVerified || bStored) && m_pCallParts) m_pCallParts->Account().ownProfile = record;
     return nResult;
   };
 }

@@ -23,7 +23,8 @@ CMainWndVerification::CMainWndVerification(CPhonaroDlg& window, CMainWndCallPart
 void CMainWndVerification::RunVerifyWizard(int32_t nKind, const CString& strNumber, uint32_t nValue) {
   IVerifyWizardPort* pWizard = m_window.Services().pVerifyWizard;
   if (!pWizard) return;
-  pWizard->RunVerifyWizard(m_window.GetSafeHwnd(), int(nKind), strNumber, int(nValue), m_parts.Account().ownProfile);
+  pWizard->RunVerifyWizard(m_window.GetSafeHwnd(), int(nKind), strNumber, int(nValue), m_parts.Account().ownProfile,
+                           nullptr);
 }
 
 LRESULT CPhonaroDlg::OnVerificationOffer(WPARAM wParam, LPARAM lParam) {

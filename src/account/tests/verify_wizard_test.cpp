@@ -153,7 +153,7 @@ class VerifyWizard : public testing::Test {
       if (s_pScript && s_pScript->TimedOut() && Sheet()) PressSheet(PSBTN_CANCEL);
     });
     script.Start();
-    const int nResult = RunVerifyWizard(services, nullptr, nMode, pszNumber, nType, profile);
+    const int nResult = RunVerifyWizard(services, nullptr, nMode, pszNumber, nType, profile, &profileStored);
     ::KillTimer(nullptr, nTimer);
     s_pScript = nullptr;
     EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
@@ -164,6 +164,7 @@ class VerifyWizard : public testing::Test {
   std::unique_ptr<CKernelVerify> kernel;
   TVerifyServices services;
   CContact profile;
+  bool profileStored = false;
   std::vector<std::pair<std::string, bool>> kept;
 };
 
@@ -221,6 +222,39 @@ TEST_F(VerifyWizard, TheOperatorsRefusalOfTheSmsShowsItsText) {
         });
     EXPECT_EQ(IDCANCEL, Run(script, eVerifyBySms, kMobile, kVerifyNumberMobile)) << c.pszCommand;
   }
+  EXPECT_TRUE(kept.empty());
+}
+
+// Whoever gave the wizard a copy of the profile learns whether the
+// operator took it: not when the user cancels on the number's page, yes
+// when the code page sent it and the user cancels while waiting for the
+// code.
+TEST_F(VerifyWizard, ACancelledWizardTellsWhetherTheOperatorTookTheProfile) {
+  profile.m_astrNumbers[0] = kMobile;
+  profile.m_anNumberTypes[0] = kVerifyNumberMobile;
+  CUiScript before;
+  before.Then([] { return PageIndex() == 0; }).Then([] {
+    PressSheet(PSBTN_CANCEL);
+    return true;
+  });
+  EXPECT_EQ(IDCANCEL, Run(before, eVerifyBySms, kMobile, kVerifyNumberMobile));
+  EXPECT_FALSE(profileStored);
+  EXPECT_TRUE(op.LogLines("check type=9 ok").empty());
+
+  CUiScript after;
+  after.Then([] { return PageIndex() == 0; })
+      .Then([] {
+        PressSheet(PSBTN_NEXT);
+        return true;
+      })
+      .Then(WaitingForCode)
+      .Then([] {
+        PressSheet(PSBTN_CANCEL);
+        return true;
+      });
+  EXPECT_EQ(IDCANCEL, Run(after, eVerifyBySms, kMobile, kVerifyNumberMobile));
+  EXPECT_TRUE(profileStored);
+  EXPECT_EQ(1u, op.LogLines("check type=9 ok").size());
   EXPECT_TRUE(kept.empty());
 }
 

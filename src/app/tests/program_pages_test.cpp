@@ -35,6 +35,10 @@ constexpr int kPickerList = 1098, kPickerAddMobile = 1502;
 constexpr int kAddFirstName = 1529, kAddNumber1 = 1101, kAddType1 = 1095, kAddButton = 1531;
 // The type list has no empty item: mobile (3) is the third.
 constexpr int kMobileTypeItem = 2;
+// File's "Your Personal Profile...", its dialog's first number field (of
+// five) and the mark beside it that tells it verified.
+constexpr WPARAM kPersonalProfile = 32791;
+constexpr int kProfileNumber1 = 1020, kProfileVerified1 = 1610;
 // A message box's text and a wizard's Next button.
 constexpr int kMessageText = 0xFFFF;
 constexpr int kWizardNext = 0x3024;
@@ -182,9 +186,11 @@ TEST_F(ProgramSmsPage, AContactAddedFromThePickerIsOfferedInIt) {
 }
 
 // A sender that is none of the user's verified numbers: Yes to the
-// question opens the verification wizard for it, whose first step asks
-// the operator to send the code; cancelling the wizard leaves the choice
-// of sending with the user name, and OK sends.
+// question opens the verification wizard for it, whose first step sends
+// the profile with the number added and asks the operator to send the
+// code; cancelling the wizard leaves the choice of sending with the user
+// name, and OK sends. The operator keeps the number it took, and so does
+// the own profile, as the profile dialog shows.
 TEST_F(ProgramSmsPage, AnUnverifiedSenderOpensTheVerificationWizard) {
   ASSERT_TRUE(ShowWrittenPage("+31611111111", "Verify me first"));
   SetText(GetDlgItem(m_hPage, kSmsSender), "+31699999999");
@@ -209,6 +215,22 @@ TEST_F(ProgramSmsPage, AnUnverifiedSenderOpensTheVerificationWizard) {
   ASSERT_NE(nullptr, hCancelled) << "no word of the cancelled wizard";
   ASSERT_TRUE(PostMessageA(hCancelled, WM_COMMAND, IDOK, 0));
   EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request 1", "to +31611111111", "text Verify me first"}));
+
+  ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kPersonalProfile, 0));
+  HWND hProfile = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    hProfile = FindProcessWindow(m_program.Process().Id(), [&](HWND hWnd) {
+      return hWnd != m_program.Window() && FindControl(hWnd, kProfileNumber1) && FindControl(hWnd, kProfileVerified1);
+    });
+    return hProfile != nullptr;
+  })) << "no profile dialog";
+  std::string strNumbers;
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    strNumbers.clear();
+    for (int i = 0; i < 5; ++i) strNumbers += WindowText(FindControl(hProfile, kProfileNumber1 + i)) + ";";
+    return strNumbers.find("+31699999999;") != std::string::npos;
+  })) << "the profile's numbers: " << strNumbers << " in " << WindowText(hProfile);
+  m_program.SaveScreenshot("page-sms-verify-profile", hProfile);
 }
 
 }  // namespace

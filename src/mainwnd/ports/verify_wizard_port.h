@@ -14,6 +14,8 @@ class IVerifyWizardPort {
   // Runs the wizard modally over the window (an HWND) for one number of
   // the own profile, which it marks and updates. Returns 12326 when the
   // number was verified and made the caller ID, else the sheet's result.
+  // pProfileStored (may be null) tells whether the operator took the
+  // profile as the wizard sent it, also when the user cancelled after.
   virtual int RunVerifyWizard(void* hParent, int nMode, const CString& strNumber, int nNumberType,
-                              CContact& profile) = 0;
+                              CContact& profile, bool* pProfileStored) = 0;
 };
