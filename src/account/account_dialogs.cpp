@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "account/account_store.h"
+#include "account/change_password_dlg.h"
+#include "account/credit_message_dlg.h"
 #include "account/logon_dlg.h"
 #include "account/relogon_dlg.h"
 
@@ -49,4 +52,22 @@ void CAccountDialogs::EndRelogonDialog() {
   CRelogonDlg* pDialog = m_pRelogon;
   m_pRelogon = nullptr;
   if (pDialog && pDialog->m_hWnd) pDialog->EndDialog(IDOK);
+}
+
+bool CAccountDialogs::RunChangePasswordDialog(void* hParent, CString& strNewPassword) {
+  CChangePasswordDlg dialog(m_services, CWnd::FromHandle(static_cast<HWND>(hParent)));
+  const bool bChanged = dialog.DoModal() == IDOK;
+  if (bChanged) {
+    strNewPassword = dialog.m_strNewPassword;
+    // A password kept for the automatic logon would be the old one at the
+    // next start.
+    SaveAccount(*m_services.pApp, m_services.pSession->GetAccountUserName(), dialog.m_strNewPassword);
+  }
+  dialog.m_strNewPassword.Empty();
+  return bChanged;
+}
+
+void CAccountDialogs::ShowCreditMessage(void* hParent, int32_t nReason) {
+  CAccountPageDlg dialog(CWnd::FromHandle(static_cast<HWND>(hParent)));
+  dialog.ShowModal(nReason);
 }

@@ -93,6 +93,8 @@ int CProgram::Run(int nShowCmd) {
   m_pAccount = std::make_unique<CProgramAccount>(*m_pKernel, m_app);
   services.pLogonDialog = m_pAccount->LogonDialog();
   services.pRelogonDialog = m_pAccount->RelogonDialog();
+  services.pPasswordDialog = m_pAccount->PasswordDialog();
+  services.pCreditMessage = m_pAccount->CreditMessage();
   services.pLiveUpdate = m_pAccount->LiveUpdate();
   services.pGettingStarted = m_pAccount->GettingStarted();
   services.pVerifyWizard = m_pAccount->VerifyWizard();

@@ -62,6 +62,8 @@ class CProgramAccount {
 
   ILogonDialogPort* LogonDialog() { return m_pDialogs.get(); }
   IRelogonDialogPort* RelogonDialog() { return m_pDialogs.get(); }
+  IPasswordDialogPort* PasswordDialog() { return m_pDialogs.get(); }
+  ICreditMessagePort* CreditMessage() { return m_pDialogs.get(); }
   ILiveUpdatePort* LiveUpdate() { return m_pLiveUpdate.get(); }
   IGettingStartedPort* GettingStarted() { return m_pGettingStarted.get(); }
   IVerifyWizardPort* VerifyWizard() { return m_pVerifyWizard.get(); }

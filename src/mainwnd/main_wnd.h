@@ -45,6 +45,8 @@ class ILiveUpdatePort;
 class IGettingStartedPort;
 class IVerifyWizardPort;
 class IBandwidthTestPort;
+class IPasswordDialogPort;
+class ICreditMessagePort;
 class IDiagnosticsPort;
 class CMainWndCallParts;
 class CMainWndImportParts;
@@ -116,6 +118,12 @@ struct TMainWindowServices {
   IVerifyWizardPort* pVerifyWizard = nullptr;
   // The stand-alone bandwidth test (Help menu); none: the command does nothing.
   IBandwidthTestPort* pBandwidthTest = nullptr;
+  // The account's password change (File menu); none: the command does
+  // nothing.
+  IPasswordDialogPort* pPasswordDialog = nullptr;
+  // The account's credit message after a call the server ended for want of
+  // credit; none: not shown.
+  ICreditMessagePort* pCreditMessage = nullptr;
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
@@ -397,6 +405,7 @@ class CPhonaroDlg : public CSkinDialog {
   // Account and contact commands (main_wnd_commands.cpp).
   void OnSearchContact();
   void OnPersonalProfile();
+  void OnChangePassword();
   void OnSendContacts();
   // The menu items of commands that need a connection: enabled while logged on.
   void OnUpdateLoggedOnCommand(CCmdUI* pCmdUI);

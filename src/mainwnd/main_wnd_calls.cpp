@@ -14,6 +14,7 @@
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_contact_dialogs.h"
 #include "mainwnd/main_wnd_api.h"
+#include "mainwnd/ports/credit_message_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/ports/verify_wizard_port.h"
@@ -333,6 +334,11 @@ void CMainWndCallParts::SetHighPriority(bool bHigh) {
 }
 void CMainWndCallParts::PostVerificationOffer(uint32_t nKind, uint32_t nValue) {
   if (m_window.GetSafeHwnd()) m_window.PostMessage(kVerificationOfferMessage, nKind, nValue);
+}
+// The server ended the call for want of credit.
+void CMainWndCallParts::ShowAccountPage(int32_t nMode) {
+  if (ICreditMessagePort* pMessage = m_window.m_services.pCreditMessage)
+    pMessage->ShowCreditMessage(m_window.GetSafeHwnd(), nMode);
 }
 bool CMainWndCallParts::IsKernelInitialised() { return m_pKernel && m_pKernel->IsInitialised(); }
 bool CMainWndCallParts::IsWindowAlive() { return ::IsWindow(m_window.GetSafeHwnd()) != FALSE; }

@@ -155,7 +155,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void ShowSearchDialog(const CString& strText) override;
   void OpenAddContactDialog(const CString& strNumber) override;
   void PostVerificationOffer(uint32_t nKind, uint32_t nValue) override;
-  void ShowAccountPage(int32_t) override {}
+  void ShowAccountPage(int32_t nMode) override;
   void EnableDirectCallInput() override {}
   void SendSms(const CString&, const CString&) override {}
   void UpdateBannerForNumber(const CString& strNumber) override;

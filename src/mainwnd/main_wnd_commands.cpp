@@ -1,6 +1,6 @@
 // Account and contact commands of the window menu and the skin: searching
-// for a contact, the own profile, logging on as a new or another user, and
-// the speaker-phone button.
+// for a contact, the own profile, changing the password, logging on as a
+// new or another user, and the speaker-phone button.
 #include <winsock2.h>
 
 #include "kernel/kernel.h"
@@ -8,6 +8,7 @@
 #include "mainwnd/main_wnd_api.h"
 #include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/ports/logon_dialog_port.h"
+#include "mainwnd/ports/password_dialog_port.h"
 #include "mainwndres.h"
 #include "shell/resourcestrings.h"
 #include "skin/skin_button.h"
@@ -31,6 +32,27 @@ void CPhonaroDlg::OnPersonalProfile() {
     return;
   }
   if (m_pCallParts) m_pCallParts->ContactDialogs().EditOwnProfile(this);
+}
+
+// Asks again until the server has changed the password and the window
+// keeps a non-empty one, or the user cancels.
+void CPhonaroDlg::OnChangePassword() {
+  if (!(m_pKernel && m_pKernel->IsLoggedOn())) {
+    MessageBoxA(m_hWnd, LoadResourceString(IDS_NOT_LOGGED_ON), nullptr, MB_OK);
+    return;
+  }
+  if (!m_services.pPasswordDialog) return;
+  for (;;) {
+    CString strPassword;
+    if (!m_services.pPasswordDialog->RunChangePasswordDialog(m_hWnd, strPassword)) return;
+    SetAccountPassword(strPassword);
+    CString strKept = GetAccountPassword();
+    const bool bKept = !strKept.IsEmpty();
+    WipeText(strKept);
+    if (bKept) break;
+    MessageBoxA(m_hWnd, LoadResourceString(kTextPasswordMissing), nullptr, MB_ICONINFORMATION);
+  }
+  SaveSettings();
 }
 
 void CPhonaroDlg::OnUpdateLoggedOnCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pKernel && m_pKernel->IsLoggedOn()); }
