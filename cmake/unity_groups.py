@@ -20,7 +20,9 @@ header and one that reaches the other Windows headers without it (the
 sockets header must come before them; the include directories say where
 the project's headers are). A source that defines a macro before an include, or
 includes <initguid.h>, depends on what was included before it and stays on
-its own.
+its own; so does one that defines a program's entry point, which a static
+library offers as a default that the linker takes only when the program has
+none (grouped, it would come in with its group mates and clash).
 """
 import collections
 import re
@@ -87,6 +89,10 @@ def strip(text):
     return "".join(out)
 
 
+# The definition (not a declaration) of an entry point.
+ENTRY_POINT = re.compile(r"\b(?:w?WinMain|w?main|DllMain)\s*\([^;{}]*\)\s*\{")
+
+
 class Source:
     def __init__(self, path, system_headers=frozenset()):
         self.path = path
@@ -114,6 +120,8 @@ class Source:
             elif directive == "include":
                 if seen_define or "initguid.h" in rest:
                     self.alone = True
+        if ENTRY_POINT.search(text):
+            self.alone = True
         tokens = TOKEN.findall("\n".join(code))
         self.words = {t for t in tokens if IDENT.fullmatch(t)} - KEYWORDS
         self._scan(tokens)

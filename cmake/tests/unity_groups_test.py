@@ -90,10 +90,15 @@ class PairsTest(unittest.TestCase):
     def test_order_sensitive_sources_stay_alone(self):
         with tempfile.TemporaryDirectory() as directory:
             for text in ("#define _USE_MATH_DEFINES\n#include <cmath>\n",
-                         "#include <windows.h>\n#include <initguid.h>\n"):
+                         "#include <windows.h>\n#include <initguid.h>\n",
+                         "int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR p, int n) {\n  return 0;\n}\n",
+                         "int main(int argc, char** argv)\n{\n  return 0;\n}\n"):
                 with self.subTest(text):
                     self.assertTrue(source(directory, "a.cpp", text).alone)
-            self.assertFalse(source(directory, "a.cpp", "#include <cmath>\n#define TWICE(x) 2 * x\n").alone)
+            for text in ("#include <cmath>\n#define TWICE(x) 2 * x\n",
+                         "int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);\nint Run() { return domain(1); }\n"):
+                with self.subTest(text):
+                    self.assertFalse(source(directory, "a.cpp", text).alone)
 
 
 class GroupsTest(unittest.TestCase):
