@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "base/identity.h"
 #include "operator/client/operator_process.h"
 #include "testkit/desktop.h"
 #include "testkit/testkit.h"
@@ -43,7 +42,7 @@ class AccountJourney : public testing::Test {
     ASSERT_TRUE(m_operator.Start(loopoperator::TOperatorOptions(), error)) << error;
   }
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, AccountsKey().c_str()); }
-  static std::string AccountsKey() { return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\Accounts").Std(); }
+  static std::string AccountsKey() { return programtest::SettingsKey("Accounts"); }
   std::string ServerArguments() {
     return "-multistart -nosplash -server:" + m_operator.ServerAddress() + " -port:" +
            std::to_string(m_operator.UdpPort());

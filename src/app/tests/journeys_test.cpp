@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "base/identity.h"
 #include "journey_audio.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "testkit/testkit.h"
@@ -29,6 +28,7 @@ namespace {
 
 using programtest::CallIdOf;
 using programtest::CProgramUnderTest;
+using programtest::SettingsKey;
 using programtest::Settle;
 using programtest::WindowText;
 using programtest::TApiLine;
@@ -197,11 +197,6 @@ testkit::TCapturedImage TopHistoryRow(HWND hHistoryPage) {
 // The chat history the user keeps with the partner.
 std::string ChatHistoryFile(const std::string& strUser, const std::string& strPartner) {
   return programtest::DataFolder() + "\\" + strUser + "\\ChatHistory_" + strPartner + ".xml";
-}
-
-// A number of the program's registry settings (HKCU\Software\<company>\phonaro).
-std::string SettingsKey(const char* pszSection) {
-  return "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + pszSection;
 }
 
 bool ReadSettingNumber(const char* pszSection, const char* pszName, DWORD& dwValue) {

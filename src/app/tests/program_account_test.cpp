@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "base/identity.h"
 #include "base/stringcrypt.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -26,7 +25,7 @@ constexpr int kOldPasswordEdit = 1254;
 constexpr int kNewPasswordEdit = 1255;
 constexpr int kConfirmationEdit = 1256;
 
-std::string AccountsKey() { return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\Accounts").Std(); }
+std::string AccountsKey() { return programtest::SettingsKey("Accounts"); }
 
 // The account's stored password, deciphered; empty when there is none.
 std::string StoredPassword() {

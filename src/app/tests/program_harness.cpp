@@ -426,8 +426,12 @@ HWND FindControl(HWND hWnd, int nId) {
   return search.hFound;
 }
 
+std::string SettingsKey(const std::string& strSection) {
+  return "Software\\" + GetBrandCompanyName().Std() + "\\phonaro\\" + strSection;
+}
+
 std::string UserSettingsKey(const std::string& strUser, const char* pszSection) {
-  return ("Software\\" + GetBrandCompanyName() + "\\phonaro\\").Std() + strUser + "\\" + pszSection;
+  return SettingsKey(strUser + "\\" + pszSection);
 }
 
 std::string DataFolder() {

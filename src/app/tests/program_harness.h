@@ -137,7 +137,9 @@ class CProgramUnderTest {
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
 
-// The key of a section of a user's settings under HKEY_CURRENT_USER.
+// The key of a section of the program's settings under HKEY_CURRENT_USER
+// (Software\<company>\phonaro\<section>), and of a user's settings.
+std::string SettingsKey(const std::string& strSection);
 std::string UserSettingsKey(const std::string& strUser, const char* pszSection);
 
 // The program's data folder, "<application data>\<product>".
