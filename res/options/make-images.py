@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the bandwidth test's pictures: its rating marks (20 x 20: a filled
-mark, an empty one, and the grey one shown while there is no rating) and the
-host dialog's banner picture (96 x 96: a speed gauge). ImageMagick's convert
-renders them; run it from any folder, it writes into images/ beside
-itself."""
+"""Draws the options' pictures: the bandwidth test's rating marks (20 x 20:
+a filled mark, an empty one, and the grey one shown while there is no
+rating), the bandwidth host's banner picture (96 x 96: a speed gauge), the
+audio wizard's banner picture (96 x 96: a headset) and the options sheet's
+page icons (24 x 24). ImageMagick's convert renders them; run it from any
+folder, it writes into images/ beside itself."""
 import os
 import subprocess
 
@@ -32,8 +33,55 @@ def gauge(target):
     convert(96, draw, target)
 
 
+def headset(target):
+    # The band over the head: a white disc, its inside and lower half blued
+    # over again (convert closes a stroked arc with a chord).
+    draw = ["-fill", "#1f5fa8", "-stroke", "none", "-draw", "circle 48,52 48,8",
+            "-fill", "#ffffff", "-draw", "circle 48,52 48,26", "-fill", "#1f5fa8",
+            "-draw", "circle 48,52 48,32", "-draw", "rectangle 18,53 78,80"]
+    # Two ear cups and the microphone's arm towards the mouth.
+    draw += ["-fill", "#ffffff", "-stroke", "none",
+             "-draw", "roundrectangle 18,42 32,66 4,4", "-draw", "roundrectangle 64,42 78,66 4,4",
+             "-fill", "none", "-stroke", "#e8731c", "-strokewidth", "4", "-draw", "line 26,66 40,80",
+             "-fill", "#e8731c", "-stroke", "none", "-draw", "circle 44,82 44,77"]
+    convert(96, draw, target)
+
+
+# One glyph per page of the options sheet, white on a coloured tile.
+PAGE_GLYPHS = {
+    "general": ("#4a7fc1", ["-draw", "circle 12,12 12,5", "-fill", "#4a7fc1", "-draw", "circle 12,12 12,9"]),
+    "privacy": ("#6b8e23", ["-draw", "roundrectangle 6,11 18,20 2,2", "-fill", "none", "-stroke", "#ffffff",
+                            "-strokewidth", "2", "-draw", "arc 8,4 16,16 180,360"]),
+    "notifications": ("#d08a1a", ["-draw", "polygon 12,4 17,9 17,15 19,17 5,17 7,15 7,9",
+                                  "-draw", "circle 12,19 12,21"]),
+    "sound-devices": ("#7b5ea7", ["-draw", "polygon 5,9 9,9 14,5 14,19 9,15 5,15", "-fill", "none",
+                                  "-stroke", "#ffffff", "-strokewidth", "2", "-draw", "arc 12,7 20,17 300,60"]),
+    "hotkeys": ("#5a6b7b", ["-draw", "roundrectangle 4,7 20,17 2,2", "-fill", "#5a6b7b",
+                            "-draw", "rectangle 7,10 9,12", "-draw", "rectangle 11,10 13,12",
+                            "-draw", "rectangle 15,10 17,12", "-draw", "rectangle 8,14 16,15"]),
+    "connection": ("#2a9d8f", ["-fill", "none", "-stroke", "#ffffff", "-strokewidth", "2",
+                               "-draw", "circle 12,12 12,5", "-draw", "line 5,12 19,12",
+                               "-draw", "ellipse 12,12 3,7 0,360"]),
+    "advanced": ("#8a5a44", ["-draw", "rectangle 10,4 14,20", "-draw", "rectangle 4,10 20,14",
+                             "-fill", "#8a5a44", "-draw", "circle 12,12 12,9"]),
+    "call-settings": ("#2e8b57", ["-draw", "roundrectangle 5,8 19,16 3,3", "-fill", "#2e8b57",
+                                  "-draw", "rectangle 9,12 15,17"]),
+    "caller-id": ("#b5485d", ["-draw", "circle 12,9 12,5", "-draw", "ellipse 12,19 7,5 180,360"]),
+}
+
+
+def page_icon(name, target):
+    tile, glyph = PAGE_GLYPHS[name]
+    draw = ["-fill", tile, "-stroke", "none", "-draw", "roundrectangle 0,0 23,23 4,4",
+            "-fill", "#ffffff", "-stroke", "none"] + glyph
+    convert(24, draw, target)
+
+
 os.makedirs(OUT, exist_ok=True)
 mark("#f5b50a", "#b07c00", "bandwidth-mark-full.png")
 mark("#ffffff", "#a0aab4", "bandwidth-mark-empty.png")
 mark("#dde1e6", "#c0c6cc", "bandwidth-mark-none.png")
 gauge("bandwidth-banner.png")
+headset("audio-wizard-banner.png")
+for page in PAGE_GLYPHS:
+    page_icon(page, f"page-{page}.png")

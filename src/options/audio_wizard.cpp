@@ -12,7 +12,7 @@ namespace {
 // The length of the verification recording the main window asks for.
 constexpr int kRecordingSeconds = 10;
 // The program's logo over the left band.
-constexpr UINT kLogoResource = 1048;
+constexpr UINT kLogoResource = IDB_AUDIO_WIZARD_BANNER;
 const UINT kPageTitles[CAudioWizard::kPageCount] = {IDS_WIZARD_TITLE_WELCOME, IDS_WIZARD_TITLE_SPEAKER,
                                                      IDS_WIZARD_TITLE_MICROPHONE, IDS_WIZARD_TITLE_VERIFY,
                                                      IDS_WIZARD_TITLE_FINISH};

@@ -30,22 +30,31 @@ BOOL COptionsSheetV2::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(FormatResourceString(IDS_OPTIONS_CAPTION, GetBrandProductName().GetString()));
 
-  m_rows = {{IDS_OPTIONS_GENERAL, IDD_OPTIONS_GENERAL, &m_pageGeneral},
-            {IDS_OPTIONS_PRIVACY, IDD_OPTIONS_PRIVACY, &m_pagePrivacy},
-            {IDS_OPTIONS_NOTIFICATIONS, IDD_OPTIONS_NOTIFICATIONS, &m_pageNotifications},
-            {IDS_OPTIONS_SOUND_DEVICES, IDD_OPTIONS_SOUND_DEVICES, &m_pageSoundDevices},
-            {IDS_OPTIONS_HOTKEYS, IDD_OPTIONS_HOTKEYS, &m_pageHotKeys},
-            {IDS_OPTIONS_CONNECTION, IDD_OPTIONS_CONNECTION, &m_pageConnection},
-            {IDS_OPTIONS_ADVANCED, IDD_OPTIONS_ADVANCED, &m_pageAdvanced},
-            {IDS_OPTIONS_CALL_SETTINGS, IDD_OPTIONS_CALL_SETTINGS, &m_pageCallSettings}};
-  if (m_bAllowCustomCallerId) m_rows.push_back({IDS_OPTIONS_CALLER_ID, IDD_OPTIONS_CALLER_ID, &m_pageCallerId});
+  m_rows = {{IDS_OPTIONS_GENERAL, IDB_OPTIONS_PAGE_GENERAL, IDD_OPTIONS_GENERAL, &m_pageGeneral},
+            {IDS_OPTIONS_PRIVACY, IDB_OPTIONS_PAGE_PRIVACY, IDD_OPTIONS_PRIVACY, &m_pagePrivacy},
+            {IDS_OPTIONS_NOTIFICATIONS, IDB_OPTIONS_PAGE_NOTIFICATIONS, IDD_OPTIONS_NOTIFICATIONS,
+             &m_pageNotifications},
+            {IDS_OPTIONS_SOUND_DEVICES, IDB_OPTIONS_PAGE_SOUND_DEVICES, IDD_OPTIONS_SOUND_DEVICES,
+             &m_pageSoundDevices},
+            {IDS_OPTIONS_HOTKEYS, IDB_OPTIONS_PAGE_HOTKEYS, IDD_OPTIONS_HOTKEYS, &m_pageHotKeys},
+            {IDS_OPTIONS_CONNECTION, IDB_OPTIONS_PAGE_CONNECTION, IDD_OPTIONS_CONNECTION, &m_pageConnection},
+            {IDS_OPTIONS_ADVANCED, IDB_OPTIONS_PAGE_ADVANCED, IDD_OPTIONS_ADVANCED, &m_pageAdvanced},
+            {IDS_OPTIONS_CALL_SETTINGS, IDB_OPTIONS_PAGE_CALL_SETTINGS, IDD_OPTIONS_CALL_SETTINGS,
+             &m_pageCallSettings}};
+  if (m_bAllowCustomCallerId)
+    m_rows.push_back({IDS_OPTIONS_CALLER_ID, IDB_OPTIONS_PAGE_CALLER_ID, IDD_OPTIONS_CALLER_ID, &m_pageCallerId});
 
   m_pageList.SubclassDlgItem(IDC_OPTIONS_PAGE_LIST, this);
+  LoadPageIcons();
   m_pageList.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   CRect rcList;
   m_pageList.GetClientRect(&rcList);
   m_pageList.InsertColumn(0, LoadResourceString(IDS_OPTIONS_COLUMN), LVCFMT_LEFT, rcList.Width());
-  for (size_t i = 0; i < m_rows.size(); ++i) m_pageList.InsertItem(int(i), LoadResourceString(m_rows[i].nName));
+  // Rows as high as their icons: the list has no scroll bar, and taller
+  // rows would push the last pages out of sight.
+  m_pageList.SetRowHeight(kRowHeight);
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    m_pageList.InsertItem(int(i), LoadResourceString(m_rows[i].nName), int(i));
 
   // The pages fill the space right of the list, as high as the list.
   CRect rcPages;
@@ -76,6 +85,24 @@ BOOL COptionsSheetV2::OnInitDialog() {
   m_infoWnd.Create(this);
   m_infoWnd.SetShowAlways(true);
   return TRUE;
+}
+
+void COptionsSheetV2::LoadPageIcons() {
+  // The list's own image list gives each row's icon its room; the list
+  // draws the icons from the pictures it is handed.
+  m_iconList.Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, 4, 4);
+  m_pageList.SetImageList(&m_iconList, LVSIL_SMALL);
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    CGdiImage& icon = m_aPageIcons[i];
+    if (!icon.LoadFromResource(m_rows[i].nIcon, "PNG")) continue;
+    HBITMAP hBitmap = nullptr;
+    icon.DrawToBitmap(&hBitmap);
+    if (hBitmap) {
+      m_iconList.Add(CBitmap::FromHandle(hBitmap), RGB(0, 0, 0));
+      ::DeleteObject(hBitmap);
+    }
+  }
+  m_pageList.SetImages(m_aPageIcons);
 }
 
 void COptionsSheetV2::SelectPage(int nRow) {

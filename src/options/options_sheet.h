@@ -9,7 +9,9 @@
 #include "afx/afxcmn.h"
 #include "afx/afxdlg.h"
 #include "options/options_pages.h"
+#include "ui/gdiimage.h"
 #include "ui/infownd.h"
+#include "ui/optionslistctrl.h"
 
 class COptionsSheetV2 : public CDialog {
  public:
@@ -39,6 +41,10 @@ class COptionsSheetV2 : public CDialog {
   const CInfoWnd& GetInfoWnd() const { return m_infoWnd; }
 
   enum { kRowAdvanced = 6 };
+  // The rows' icons are this square; a row is as high as its icon with
+  // the list's inset above and below it.
+  static constexpr int kIconSize = 24;
+  static constexpr int kRowHeight = kIconSize + 4;
 
  protected:
   BOOL OnInitDialog() override;
@@ -53,10 +59,16 @@ class COptionsSheetV2 : public CDialog {
  private:
   struct TRow {
     UINT nName;
+    UINT nIcon;
     UINT nTemplate;
     COptionsPage* pPage;
   };
+  void LoadPageIcons();
+
+  // One icon per row, then an empty one where the list's pictures end.
+  CGdiImage m_aPageIcons[10];
   std::vector<TRow> m_rows;
-  CListCtrl m_pageList;
+  COptionsListCtrl m_pageList;
+  CImageList m_iconList;
   CInfoWnd m_infoWnd;
 };

@@ -182,14 +182,30 @@ TEST(AudioWizard, ChoosesTheHeadsetPlaysRecordsAndHandsBackTheChosenDevices) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// The band's picture, drawn at (5, 5): the blue face above the headset's
+// band, and the band itself white.
+bool ShowsTheBandPicture(HWND hWizard) {
+  ::RedrawWindow(hWizard, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC hDC = ::GetDC(hWizard);
+  const COLORREF face = ::GetPixel(hDC, 5 + 48, 5 + 16);
+  const COLORREF band = ::GetPixel(hDC, 5 + 48, 5 + 29);
+  ::ReleaseDC(hWizard, hDC);
+  return GetRValue(face) < 80 && GetBValue(face) > 140 && GetRValue(band) > 220 && GetBValue(band) > 220;
+}
+
 TEST(AudioWizard, TheCloseBoxCancelsAndKeepsTheDevicesItWasOpenedWith) {
   CAudioWizard wizard;
   wizard.SetParameters(nullptr, nullptr, "Some Microphone", "Some Speaker", "Some Ring", 10);
   testkit::CUiScript script;
+  bool bPictureShown = false;
   script
       .Then([&] {
         g_hOpenWizard = wizard.m_hWnd;
         return wizard.m_hWnd && ::IsWindowVisible(wizard.m_hWnd);
+      })
+      .Then([&] {
+        bPictureShown = ShowsTheBandPicture(wizard.m_hWnd);
+        return true;
       })
       .Then([&] {
         Click(wizard.m_hWnd, IDC_WIZARD_NEXT);
@@ -198,6 +214,7 @@ TEST(AudioWizard, TheCloseBoxCancelsAndKeepsTheDevicesItWasOpenedWith) {
       });
   EXPECT_EQ(RunWizard(wizard, script), IDCANCEL);
   ASSERT_TRUE(script.Finished());
+  EXPECT_TRUE(bPictureShown);
   EXPECT_EQ(wizard.GetOutputName(), "Some Speaker");
   EXPECT_EQ(wizard.GetRingName(), "Some Ring");
   EXPECT_EQ(wizard.GetInputName(), "Some Microphone");

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "afx/afxwinapp.h"
 #include "base/identity.h"
 #include "options/options_sheet.h"
 #include "options/optionsres.h"
+#include "testkit/screen.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -359,6 +361,41 @@ TEST(OptionsSheet, APortAboveTheLastPortIsRefusedAndThePreviousOneComesBack) {
   EXPECT_TRUE(answer.Finished()) << "the user was told";
   EXPECT_STREQ("5060", strShown);
   EXPECT_EQ(5060, sheet.m_pageConnection.m_nOwnPort);
+}
+
+// Every row shows its page's icon (each a tile of its own colour) and the
+// nine rows all fit into the list, which has no scroll bar.
+TEST(OptionsSheet, EveryRowShowsItsPagesIconAndAllRowsFitTheList) {
+  App();
+  const COLORREF aTiles[9] = {RGB(0x4a, 0x7f, 0xc1), RGB(0x6b, 0x8e, 0x23), RGB(0xd0, 0x8a, 0x1a),
+                              RGB(0x7b, 0x5e, 0xa7), RGB(0x5a, 0x6b, 0x7b), RGB(0x2a, 0x9d, 0x8f),
+                              RGB(0x8a, 0x5a, 0x44), RGB(0x2e, 0x8b, 0x57), RGB(0xb5, 0x48, 0x5d)};
+  CScriptedSheet sheet;
+  sheet.m_bAllowCustomCallerId = true;
+  std::vector<COLORREF> shown;
+  CRect rcLastRow, rcList;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    HWND hList = ::GetDlgItem(s.m_hWnd, IDC_OPTIONS_PAGE_LIST);
+    // The modal loop shows the sheet once it is idle; the script runs before.
+    s.ShowWindow(SW_SHOW);
+    std::string error;
+    EXPECT_TRUE(testkit::SaveScreenshot(s.m_hWnd, "options", "sheet-icons", error)) << error;
+    for (int i = 0; i < s.GetRowCount(); ++i) {
+      CRect rcRow;
+      ListView_GetItemRect(hList, i, &rcRow, LVIR_BOUNDS);
+      // The tile's left edge, beside the glyph, half-way down the icon.
+      shown.push_back(testkit::ClientPixel(hList, rcRow.left + 2 + 2, rcRow.top + 2 + 12, i == 0));
+      rcLastRow = rcRow;
+    }
+    ::GetClientRect(hList, &rcList);
+    s.Cancel();
+  };
+  ASSERT_EQ(IDCANCEL, sheet.DoModal());
+  ASSERT_EQ(9u, shown.size());
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_TRUE(testkit::NearColour(aTiles[i], shown[i])) << "row " << i << ": " << std::hex << shown[i];
+  EXPECT_GE(rcLastRow.Height(), COptionsSheetV2::kIconSize);
+  EXPECT_LE(rcLastRow.bottom, rcList.bottom);
 }
 
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
