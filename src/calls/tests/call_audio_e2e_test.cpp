@@ -75,17 +75,10 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
       if (!m_pConferenceEngine) m_pConferenceEngine = pEngine.get();  // the kernel's conference makes the first
       return pEngine;
     };
-    // A minute of the microphone's tone in bursts, as speech comes: the
-    // engine's noise suppressor learns the pauses, not the tone. The
-    // speaker is recorded from the start (the probe's right channel is
+    // The speaker is recorded from the start (the probe's right channel is
     // what the speaker plays).
-    const std::vector<int16_t> burst = VoiceTest::MakeTone(kFeedRate, kMicHz, kFeedAmplitude, kFeedRate * 3 / 2);
-    std::vector<int16_t> feed;
-    while (feed.size() < size_t(60 * kFeedRate)) {
-      feed.insert(feed.end(), burst.begin(), burst.end());
-      feed.insert(feed.end(), size_t(kFeedRate / 2), int16_t(0));
-    }
-    ASSERT_TRUE(m_feed.Play(VoiceTest::kMicFeedName, kFeedRate, feed));
+    FeedTheMicrophone();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(m_probe.Start(VoiceTest::kProbeName));
   }
 
@@ -97,6 +90,20 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
     CallsEndToEnd::TearDown();
     m_probe.Stop();
     m_feed.Stop();
+  }
+
+  // The microphone's tone in bursts, as speech comes (the engine's noise
+  // suppressor learns the pauses, not the tone), for a little longer than
+  // any wait: it starts again before each wait that listens for it, so a
+  // test with several calls never waits on a feed that has run out.
+  void FeedTheMicrophone() {
+    const std::vector<int16_t> burst = VoiceTest::MakeTone(kFeedRate, kMicHz, kFeedAmplitude, kFeedRate * 3 / 2);
+    std::vector<int16_t> feed;
+    while (feed.size() < size_t(kDeadlineMs / 1000 + 10) * kFeedRate) {
+      feed.insert(feed.end(), burst.begin(), burst.end());
+      feed.insert(feed.end(), size_t(kFeedRate / 2), int16_t(0));
+    }
+    ASSERT_TRUE(m_feed.Play(VoiceTest::kMicFeedName, kFeedRate, feed));
   }
 
   // The ids of the gateway streams open now, oldest first.
@@ -142,25 +149,38 @@ class PstnAudioEndToEnd : public CallsEndToEnd {
   // The speaker played the tone in most of the last second's 20 ms blocks,
   // counted from the probe sample nFrom on.
   bool SpeakerPlays(double fHz, size_t nFrom) {
-    // The recording is long: it is looked at four times a second.
-    if (GetTickCount() - m_dwLastLook < 250) return false;
-    m_dwLastLook = GetTickCount();
     const std::vector<int16_t> speaker = m_probe.Samples(1);
     const int nRate = m_probe.Rate();
+    m_lastSpeaker = VoiceTest::TToneCount{};
     if (speaker.size() < nFrom + size_t(nRate)) return false;
     const int nTo = int(speaker.size());
     m_lastSpeaker = VoiceTest::CountToneBlocks(speaker, nTo - nRate, nTo, nRate, fHz, 300.0);
     return m_lastSpeaker.nTone * 2 >= m_lastSpeaker.nBlocks;
   }
 
-  // Both ends at once: the gateway's tone out of the speaker and the
-  // microphone's tone at the gateway, with the speaker counted from nFrom.
+  // Both ways, each measured at every look (four a second, the recording
+  // is long): the gateway's tone out of the speaker, counted from nFrom on,
+  // and the microphone's tone at the gateway. Each way must be met in some
+  // look, not both in the same one: a busy machine carries them in bursts.
+  // A failure reports each way's last measurement.
   void ExpectAudioBothWays(int nStream, double fGatewayHz, size_t nFrom, const char* pszWhen) {
     SCOPED_TRACE(pszWhen);
-    EXPECT_TRUE(WaitOutsideTheLock([&] { return SpeakerPlays(fGatewayHz, nFrom) && GatewayHearsTheMicrophone(nStream); }))
-        << "speaker: " << m_lastSpeaker.nTone << " of " << m_lastSpeaker.nBlocks << " blocks at " << fGatewayHz
-        << " Hz (" << m_lastSpeaker.nAudible << " audible); gateway: " << m_lastHeard.nFrames << " frames, "
-        << m_lastHeard.fHz << " Hz, share " << m_lastHeard.fShare << ", rms " << m_lastHeard.fRms;
+    FeedTheMicrophone();
+    bool bSpeaker = false, bGateway = false;
+    int nLooks = 0;
+    DWORD dwLastLook = GetTickCount() - 250;
+    EXPECT_TRUE(WaitOutsideTheLock([&] {
+      if (GetTickCount() - dwLastLook < 250) return false;
+      dwLastLook = GetTickCount();
+      ++nLooks;
+      bSpeaker = SpeakerPlays(fGatewayHz, nFrom) || bSpeaker;
+      bGateway = GatewayHearsTheMicrophone(nStream) || bGateway;
+      return bSpeaker && bGateway;
+    })) << "after " << nLooks << " looks; speaker " << (bSpeaker ? "met" : "never met") << ", last: "
+        << m_lastSpeaker.nTone << " of " << m_lastSpeaker.nBlocks << " blocks at " << fGatewayHz << " Hz ("
+        << m_lastSpeaker.nAudible << " audible); gateway " << (bGateway ? "met" : "never met") << ", last: "
+        << m_lastHeard.nFrames << " frames, " << m_lastHeard.fHz << " Hz, share " << m_lastHeard.fShare << ", rms "
+        << m_lastHeard.fRms;
   }
 
   // The speaker's share of energy at a frequency over its last second.
@@ -342,6 +362,7 @@ TEST_F(PstnAudioEndToEnd, ConferenceOfThreeGatewayLegsHearsEveryoneButItself) {
   for (double fHz : afLegHz) expected.push_back({"speaker", -1, fHz, true});
   auto share = [&](const TExpected& e) { return e.nStream < 0 ? SpeakerShare(e.fHz) : HeardShare(e.nStream, e.fHz); };
   bool bSelfHeard = false;
+  FeedTheMicrophone();
   const bool bMixed = WaitOutsideTheLock([&] {
     if (GetTickCount() - m_dwLastLook < 500) return false;
     m_dwLastLook = GetTickCount();
