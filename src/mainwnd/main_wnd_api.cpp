@@ -14,6 +14,8 @@
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/post_payload.h"
 #include "mainwnd/timer_rules.h"
+#include "pages/direct_call_page.h"
+#include "pages/main_window_pages.h"
 #include "mainwndres.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
@@ -105,11 +107,22 @@ bool CMainWndApiParts::OnTimer(uint32_t nTimer) {
       m_window.ClearDialText();
       return true;
     case kTimerDirectCallNumber:
-    case kTimerDirectCallerId:
-      // The direct-call page takes the numbers once it exists; until then
-      // they stay with the bridge.
+    case kTimerDirectCallerId: {
+      // The direct-call page shows the number to call, or the caller ID
+      // it is to call from, that a program left.
       m_window.KillTimer(nTimer);
+      m_window.ShowPage(IDC_SHOW_DIRECTCALL);
+      CMainWindowPages* pPages = m_window.Pages();
+      if (!pPages) return true;
+      CChildDlgDirectCall& page = pPages->DirectCall();
+      if (nTimer == kTimerDirectCallNumber) {
+        page.SetDestination(m_pBridge->GetDirectCallNumber());
+      } else {
+        page.SetRememberedCallerId(m_pBridge->GetDirectCallerId());
+        page.EnableInput(m_kernel.IsLoggedOn());
+      }
       return true;
+    }
     default:
       return false;
   }

@@ -89,10 +89,12 @@ CString CChildDlgDirectCall::RememberedCallerId() const {
   return AppRegGetString(strSection, "Cli", "");
 }
 
-void CChildDlgDirectCall::RememberCallerId() {
+void CChildDlgDirectCall::RememberCallerId() { SetRememberedCallerId(m_strCallerId); }
+
+void CChildDlgDirectCall::SetRememberedCallerId(const CString& strCallerId) {
   CString strSection;
   if (m_direct.fnUserName && CallerIdSection(m_direct.fnUserName(), strSection))
-    AppRegSetString(strSection, "Cli", m_strCallerId);
+    AppRegSetString(strSection, "Cli", strCallerId);
 }
 
 void CChildDlgDirectCall::EnableInput(bool bEnable) {

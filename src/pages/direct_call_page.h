@@ -55,6 +55,9 @@ class CChildDlgDirectCall : public CPageBase {
   void EnableInput(bool bEnable);
   void FillCallerIdBox();
   void SetDestination(const CString& strNumber);
+  // Keeps the caller ID as the account's remembered one (shown the next
+  // time the input is enabled).
+  void SetRememberedCallerId(const CString& strCallerId);
 
   const CString& GetChargeText() const { return m_charge.Text(); }
 

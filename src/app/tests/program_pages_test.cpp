@@ -233,4 +233,29 @@ TEST_F(ProgramSmsPage, AnUnverifiedSenderOpensTheVerificationWizard) {
   m_program.SaveScreenshot("page-sms-verify-profile", hProfile);
 }
 
+// A program that leaves a number to call, and then a caller ID to call
+// from, through the desktop control API finds the direct call page shown
+// with them.
+TEST(ProgramDirectCallPage, ANumberAndCallerIdLeftThroughTheApiShowOnThePage) {
+  constexpr int kDestination = 1443, kCallerId = 1095;
+  CProgramUnderTest program;
+  std::string strError;
+  ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(program.AttachApi(strError)) << strError;
+  std::string strAnswer;
+  ASSERT_TRUE(program.WaitForAnswer(program.Send("SET DIRECTCALL_TO +31201234567"), strAnswer));
+  EXPECT_EQ("SET DIRECTCALL TO +31201234567", strAnswer);
+  HWND hPage = nullptr;
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    hPage = FindControl(program.Window(), kDestination);
+    return hPage && IsWindowVisible(hPage) && WindowText(hPage) == "+31201234567";
+  })) << "the destination reads \"" << (hPage ? WindowText(hPage) : std::string()) << "\"";
+  ASSERT_TRUE(program.WaitForAnswer(program.Send("SET DIRECTCALL_FROM +31612345678"), strAnswer));
+  const HWND hCallerId = GetDlgItem(GetParent(hPage), kCallerId);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return WindowText(hCallerId) == "+31612345678"; }))
+      << "the caller ID reads \"" << WindowText(hCallerId) << "\"";
+  EXPECT_EQ("+31201234567", WindowText(hPage));
+  program.SaveScreenshot("page-directcall-api");
+}
+
 }  // namespace
