@@ -104,9 +104,10 @@ class CDashboard : public CDialog {
 
   CWnd* m_pParent;
   TDashboardServices m_services;
+  // Before the views: the expert view keeps a reference to it.
+  IDashboardSource* m_pSource = nullptr;
   CDashboardCompact m_compact;
   CDashboardExpert m_expert;
   bool m_bCompact = true;
-  IDashboardSource* m_pSource = nullptr;
   int m_nTickCount = 0;
 };
