@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "afx/afxmt.h"
 #include "afx/afxsingleton.h"
@@ -68,6 +69,57 @@ TEST(CMutex, WaiterTakesItWhenTheOwnerReleases) {
   ASSERT_TRUE(waiter.Join(testkit::kDeadlineMs));
   EXPECT_TRUE(args.bOwned);
 }
+
+#ifdef _WIN32
+// Whether another thread can take the mutex at once (and then gives it back).
+bool FreeForOthers(CMutex& mutex) {
+  return RunOnOtherThread<CMutex>([](CMutex* p) -> unsigned { return p->Lock(0) && p->Unlock(); }, &mutex) != 0;
+}
+
+// Holds taken through Lock and by waiting on the handle itself (as callers
+// that wait for the mutex or a stop event do), released in either order:
+// the mutex stays held until the last release, and is free after it.
+TEST(CMutex, HoldsThroughLockAndTheHandleBalanceInAnyOrder) {
+  enum EStep { eLock, eWaitHandle, eUnlock };
+  const std::vector<std::vector<EStep>> aSequences = {
+      {eLock, eWaitHandle, eLock, eUnlock, eUnlock, eUnlock},
+      {eWaitHandle, eLock, eLock, eUnlock, eUnlock, eUnlock},
+      {eLock, eLock, eWaitHandle, eUnlock, eUnlock, eLock, eUnlock, eUnlock},
+      {eWaitHandle, eLock, eUnlock, eLock, eWaitHandle, eUnlock, eUnlock, eUnlock},
+  };
+  for (size_t nCase = 0; nCase < aSequences.size(); ++nCase) {
+    CMutex mutex;
+    int nHeld = 0;
+    for (EStep eStep : aSequences[nCase]) {
+      if (eStep == eLock) {
+        ASSERT_TRUE(mutex.Lock(0)) << nCase;
+        ++nHeld;
+      } else if (eStep == eWaitHandle) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex.m_hObject, 0)) << nCase;
+        ++nHeld;
+      } else {
+        ASSERT_TRUE(mutex.Unlock()) << nCase;
+        --nHeld;
+      }
+      EXPECT_EQ(nHeld == 0, FreeForOthers(mutex)) << "case " << nCase << ", " << nHeld << " holds left";
+    }
+    EXPECT_FALSE(mutex.Unlock()) << "a release more than the holds, case " << nCase;
+  }
+}
+
+// A thread that ends holding the mutex abandons it: the next thread owns it
+// then, and a thread that never took it owns nothing.
+TEST(CMutex, AThreadEndingWhileHoldingItLeavesItToTheNext) {
+  CMutex mutex;
+  ASSERT_EQ(1u, RunOnOtherThread<CMutex>([](CMutex* p) -> unsigned { return p->Lock(0) && p->Lock(0); }, &mutex));
+  EXPECT_EQ(1u, RunOnOtherThread<CMutex>([](CMutex* p) -> unsigned { return p->Unlock() ? 0 : 1; }, &mutex))
+      << "a thread that never took it released it";
+  ASSERT_TRUE(mutex.Lock(0));
+  EXPECT_FALSE(FreeForOthers(mutex));
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_TRUE(FreeForOthers(mutex));
+}
+#endif
 
 TEST(CEvent, AutoAndManualReset) {
   CEvent autoReset;
