@@ -25,7 +25,18 @@ struct TO {
   __m256 im;
 };
 
-inline TO LoadO(const Any32f* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}; }
+// A loaded value the compiler must keep in a register. Left to itself it
+// folds the load into each use as a memory operand, so a value used twice
+// is loaded twice, and the loads, not the arithmetic, bound the passes.
+inline __m256 InRegister(__m256 v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+inline __m256 LoadReg(const Any32f* p) { return InRegister(_mm256_loadu_ps(p)); }
+// The butterflies are inlined into their passes whatever the compiler
+// makes of their size (the register loads above make it think them large).
+#define WIDE_ALWAYS_INLINE __attribute__((always_inline)) inline
+inline TO LoadO(const Any32f* p) { return {LoadReg(p), LoadReg(p + 8)}; }
 inline TO Add(TO a, TO b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
 inline TO Sub(TO a, TO b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
 
@@ -62,8 +73,8 @@ inline void Radix4(TO a, TO b, TO c, TO d, TO& y0, TO& y1, TO& y2, TO& y3) {
 // four groups, interleaved.
 template <bool kInv>
 inline void Dft4Quad(const Any32f* p, size_t s, __m256 y[4]) {
-  const __m256 p0 = _mm256_loadu_ps(p), p1 = _mm256_loadu_ps(p + s);
-  const __m256 p2 = _mm256_loadu_ps(p + 2 * s), p3 = _mm256_loadu_ps(p + 3 * s);
+  const __m256 p0 = LoadReg(p), p1 = LoadReg(p + s);
+  const __m256 p2 = LoadReg(p + 2 * s), p3 = LoadReg(p + 3 * s);
   const __m256 s0 = _mm256_add_ps(p0, p2), s1 = _mm256_add_ps(p1, p3);
   const __m256 d0 = _mm256_sub_ps(p0, p2), d1 = _mm256_sub_ps(p1, p3);
   // -j d1 = (d1.im, -d1.re) forward, +j d1 = (-d1.im, d1.re) inverse.
@@ -114,7 +125,9 @@ inline void Radix8Pair(TO y, TO z, Any32f* pFirst, Any32f* pSecond) {
 template <bool kInv>
 inline void Radix16Pair(const TO g[4], const Any32f* pRecord, Any32f* pFirst, Any32f* pSecond) {
   // The record's four factors of each power, in both halves.
-  auto Factor = [&](int nOffset) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(pRecord + nOffset)); };
+  auto Factor = [&](int nOffset) {
+    return InRegister(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(pRecord + nOffset)));
+  };
   TO y0, y1, y2, y3;
   Radix4<kInv>(g[0], Mul<kInv>(g[1], Factor(8), Factor(12)), Mul<kInv>(g[2], Factor(0), Factor(4)),
                Mul<kInv>(g[3], Factor(16), Factor(20)), y0, y1, y2, y3);
@@ -161,7 +174,7 @@ void FirstStage(const Any32f* pSrc, size_t n, bool bRadix16, const Any32f* pTw, 
 // their real parts, then their imaginary parts.
 template <bool kInv>
 inline TO MulFactors(TO u, const Any32f* pFactor) {
-  return Mul<kInv>(u, _mm256_loadu_ps(pFactor), _mm256_loadu_ps(pFactor + 8));
+  return Mul<kInv>(u, LoadReg(pFactor), LoadReg(pFactor + 8));
 }
 
 struct TOctScratch {
@@ -191,8 +204,8 @@ struct TInterleavedOutput {
 // third, W^3k on the fourth, then the radix-4 combination. pRecord is the
 // butterflies' record of the eight-lane sections (fft_tables.h).
 template <bool kInv, class TSink>
-inline void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, const TSink& sink,
-                      size_t nOffset) {
+WIDE_ALWAYS_INLINE void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, const TSink& sink,
+                             size_t nOffset) {
   const TO a = LoadO(p);
   const TO b = MulFactors<kInv>(LoadO(p + nQuarter), pRecord + 16);
   const TO c = MulFactors<kInv>(LoadO(p + 2 * nQuarter), pRecord);
@@ -215,8 +228,8 @@ constexpr float kHalfSqrt2 = 0x1.6a09e6p-1f;
 // transform E, the odd ones O; y_k = E_k + W_8^k O_k, y_(k+4) = E_k -
 // W_8^k O_k, to the places p + k nEighth of the sink.
 template <bool kInv, class TSink>
-inline void Butterfly8(const Any32f* p, size_t nEighth, const Any32f* pRecord, const TSink& sink,
-                       size_t nOffset) {
+WIDE_ALWAYS_INLINE void Butterfly8(const Any32f* p, size_t nEighth, const Any32f* pRecord, const TSink& sink,
+                              size_t nOffset) {
   auto Twiddled = [&](int j, int r) { return MulFactors<kInv>(LoadO(p + j * nEighth), pRecord + 16 * (r - 1)); };
   TO e0, e1, e2, e3, o0, o1, o2, o3;
   Radix4<kInv>(LoadO(p), Twiddled(1, 4), Twiddled(2, 2), Twiddled(3, 6), e0, e1, e2, e3);
