@@ -83,6 +83,9 @@
 #define IDS_HOTKEY_ANSWER 251
 #define IDS_HOTKEY_OFFHOOK 252
 #define IDS_HOTKEY_ENABLE_BUTTON 362
+// The dialog in which a new hot key is pressed.
+#define IDD_SET_HOTKEY 223
+#define IDS_SET_HOTKEY_CAPTION 208
 #define IDS_OPTIONS_CLEAR_HISTORY_QUESTION 636
 
 // The audio set-up wizard: its frame, pages, controls and texts.

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include "base/identity.h"
 #include "options/optionsres.h"
+#include "options/set_hotkey.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
 #include "voice/devices/audio_device_list.h"
@@ -223,6 +224,7 @@ LRESULT COptionsPageSoundDevices::OnFinish(WPARAM, LPARAM) {
 BEGIN_MESSAGE_MAP(COptionsPageHotKeys, COptionsPage)
   ON_BN_CLICKED(1140, OnEnableAll)
   ON_BN_CLICKED(1141, OnToggleKey)
+  ON_BN_CLICKED(1099, OnChangeKey)
   ON_NOTIFY(LVN_ITEMCHANGED, 1098, OnListChanged)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
@@ -307,6 +309,23 @@ void COptionsPageHotKeys::OnToggleKey() {
   m_anKeyEnabled[m_nSelectedRow] = !m_anKeyEnabled[m_nSelectedRow];
   ShowRowState(m_nSelectedRow);
   EnableControls();
+}
+
+void COptionsPageHotKeys::OnChangeKey() {
+  const int nRow = m_nSelectedRow;
+  if (nRow < 0 || nRow > 4) return;
+  CSetHotkey capture(this);
+  capture.m_nVirtualKey = m_anVirtualKey[nRow];
+  capture.m_nModifiers = m_anModifiers[nRow];
+  if (capture.DoModal() != IDOK) return;
+  m_anVirtualKey[nRow] = capture.m_nVirtualKey;
+  m_anModifiers[nRow] = capture.m_nModifiers;
+  ListView_SetItemText(::GetDlgItem(m_hWnd, 1098), nRow, 2, const_cast<char*>(capture.m_strKeyName.GetString()));
+  if (!m_anKeyEnabled[nRow]) {
+    m_anKeyEnabled[nRow] = 1;
+    ShowRowState(nRow);
+    EnableControls();
+  }
 }
 
 void COptionsPageHotKeys::OnListChanged(NMHDR*, LRESULT* pResult) {

@@ -103,6 +103,9 @@ class COptionsPageHotKeys : public COptionsPage {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnEnableAll();
   void OnToggleKey();
+  // The capture dialog takes the selected row's new combination; a
+  // disabled row is enabled with it.
+  void OnChangeKey();
   void OnListChanged(NMHDR* pNotify, LRESULT* pResult);
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()

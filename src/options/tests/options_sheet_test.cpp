@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/identity.h"
 #include "options/options_sheet.h"
 #include "options/optionsres.h"
+#include "options/set_hotkey.h"
 #include "testkit/screen.h"
 #include "testkit/uiscript.h"
 
@@ -263,6 +265,130 @@ TEST(OptionsSheet, HotKeysShowTheirStateAndKeysAndToggleByRow) {
   EXPECT_STREQ("Enabled", strStatus2);
   EXPECT_EQ(1, sheet.m_pageHotKeys.m_anKeyEnabled[2]);
   EXPECT_EQ(0, sheet.m_pageHotKeys.m_anKeyEnabled[1]);
+}
+
+// The capture dialog of the hot keys page, as the user meets it: it shows
+// the row's combination, takes the keys pressed into it and closes with the
+// button given. What it showed at opening comes back in nShownAtOpening.
+struct TCapture {
+  WORD nShownAtOpening = 0;
+  bool bTookTheKeys = false;
+};
+
+// One key going down or up, as a keyboard sends it: with its scan code,
+// which the hot-key control keeps beside the virtual key.
+void SendKey(WORD nKey, bool bDown) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = nKey;
+  input.ki.wScan = WORD(::MapVirtualKeyA(nKey, 0 /* MAPVK_VK_TO_VSC */));
+  input.ki.dwFlags = bDown ? 0 : KEYEVENTF_KEYUP;
+  ::SendInput(1, &input, sizeof input);
+}
+
+void PressInto(HWND hDialog, const std::vector<WORD>& keys) {
+  ::SetForegroundWindow(hDialog);
+  ::SetFocus(::GetDlgItem(hDialog, CSetHotkey::kHotKeyId));
+  for (WORD nKey : keys) SendKey(nKey, true);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKey(*it, false);
+}
+
+void CaptureKeys(testkit::CUiScript& script, TCapture& capture, std::vector<WORD> keys, WORD nExpected,
+                 int nButton) {
+  auto hDialog = std::make_shared<HWND>(nullptr);
+  script
+      .Then([hDialog, &capture] {
+        *hDialog = testkit::FindOwnWindow("Set hotkey");
+        if (!*hDialog) return false;
+        capture.nShownAtOpening =
+            WORD(::SendDlgItemMessageA(*hDialog, CSetHotkey::kHotKeyId, HKM_GETHOTKEY, 0, 0));
+        return true;
+      })
+      .Then([hDialog, keys] {
+        PressInto(*hDialog, keys);
+        return true;
+      })
+      .Then([hDialog, &capture, nExpected] {
+        // The keys arrive through the input queue.
+        const WORD nNow = WORD(::SendDlgItemMessageA(*hDialog, CSetHotkey::kHotKeyId, HKM_GETHOTKEY, 0, 0));
+        capture.bTookTheKeys = nNow == nExpected;
+        return capture.bTookTheKeys;
+      })
+      .Then([hDialog, nButton] {
+        ::PostMessageA(*hDialog, WM_COMMAND, nButton, 0);
+        return true;
+      });
+}
+
+CString RowText(HWND hList, int nRow, int nColumn) {
+  char sz[64] = "";
+  ListView_GetItemText(hList, nRow, nColumn, sz, sizeof sz);
+  return sz;
+}
+
+TEST(OptionsSheet, ChangeHotkeyTakesTheKeysPressedAndCancelKeepsTheRow) {
+  App();
+  EXPECT_EQ(5, CSetHotkey::SwapAltAndShift(5));
+  EXPECT_EQ(6, CSetHotkey::SwapAltAndShift(3));
+  EXPECT_EQ(17, CSetHotkey::SwapAltAndShift(17));
+  CScriptedSheet sheet;
+  Fill(sheet);
+  // The Dial hot key is Ctrl+Alt+D and disabled; the Hangup one Shift+H.
+  sheet.m_pageHotKeys.m_anVirtualKey[1] = 'D';
+  sheet.m_pageHotKeys.m_anModifiers[1] = MOD_CONTROL | MOD_ALT;
+  sheet.m_pageHotKeys.m_anVirtualKey[2] = 'H';
+  sheet.m_pageHotKeys.m_anModifiers[2] = MOD_SHIFT;
+  sheet.m_pageHotKeys.m_anKeyEnabled[2] = 1;
+  TCapture changed, cancelled;
+  CString strKey1, strStatus1, strButton1, strKey2Before, strKey2After;
+  bool bScriptsFinished = false;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.ShowWindow(SW_SHOW);
+    s.SelectPage(4);
+    HWND hList = ::GetDlgItem(s.m_pageHotKeys.m_hWnd, 1098);
+    ListView_SetItemState(hList, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    testkit::CUiScript change;
+    CaptureKeys(change, changed, {VK_CONTROL, VK_SHIFT, 'K'}, MAKEWORD('K', HOTKEYF_CONTROL | HOTKEYF_SHIFT), IDOK);
+    change.Start();
+    s.Click(s.m_pageHotKeys, 1099);
+    strKey1 = RowText(hList, 1, 2);
+    strStatus1 = RowText(hList, 1, 1);
+    s.m_pageHotKeys.GetDlgItemText(1141, strButton1);
+
+    ListView_SetItemState(hList, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    strKey2Before = RowText(hList, 2, 2);
+    testkit::CUiScript cancel;
+    CaptureKeys(cancel, cancelled, {VK_MENU, 'J'}, MAKEWORD('J', HOTKEYF_ALT), IDCANCEL);
+    cancel.Start();
+    s.Click(s.m_pageHotKeys, 1099);
+    strKey2After = RowText(hList, 2, 2);
+    bScriptsFinished = change.Finished() && cancel.Finished();
+    s.Ok();
+  };
+  // A capture dialog still open two minutes on (a script that gave up) is
+  // cancelled, so a fault fails the test instead of hanging it.
+  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 2 * 60 * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND hDialog = testkit::FindOwnWindow("Set hotkey")) ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  KillTimer(nullptr, nWatchdog);
+  ASSERT_TRUE(bScriptsFinished);
+  // The stored Ctrl+Alt shows as the control's Ctrl+Alt.
+  EXPECT_EQ(MAKEWORD('D', HOTKEYF_CONTROL | HOTKEYF_ALT), changed.nShownAtOpening);
+  EXPECT_TRUE(changed.bTookTheKeys);
+  EXPECT_EQ('K', sheet.m_pageHotKeys.m_anVirtualKey[1]);
+  EXPECT_EQ(MOD_CONTROL | MOD_SHIFT, sheet.m_pageHotKeys.m_anModifiers[1]);
+  EXPECT_EQ(1, sheet.m_pageHotKeys.m_anKeyEnabled[1]) << "a changed key is enabled";
+  EXPECT_STREQ("Enabled", strStatus1);
+  EXPECT_STREQ("Disable Hotkey", strButton1);
+  EXPECT_NE(-1, strKey1.Find("K")) << strKey1.GetString();
+  EXPECT_NE(-1, strKey1.Find("+")) << strKey1.GetString();
+  // Cancel leaves the Hangup row as it was, though keys were pressed.
+  EXPECT_EQ(MAKEWORD('H', HOTKEYF_SHIFT), cancelled.nShownAtOpening);
+  EXPECT_TRUE(cancelled.bTookTheKeys);
+  EXPECT_STREQ(strKey2Before, strKey2After);
+  EXPECT_EQ('H', sheet.m_pageHotKeys.m_anVirtualKey[2]);
+  EXPECT_EQ(MOD_SHIFT, sheet.m_pageHotKeys.m_anModifiers[2]);
 }
 
 // Answers the thread's first message box other than the sheet with a button.
