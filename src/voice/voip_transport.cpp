@@ -180,7 +180,8 @@ bool CVoipTransport::InitCapture() {
   if (m_bUseCoreAudio)
     return m_coreRecord.Init(this, m_pFrameLock, m_session, m_nFrameBytes, m_nEngineRate, m_micName, m_bMixerControl,
                              this);
-  return m_microphone.Init(this, m_pFrameLock, m_nFrameBytes, m_nEngineRate, 50, UINT(m_nMicDevice), m_bMixerControl);
+  return m_microphone.Init(this, m_pFrameLock, m_nFrameBytes, m_nEngineRate, CMicrophone::kEngineBufferCount,
+                           UINT(m_nMicDevice), m_bMixerControl);
 }
 
 bool CVoipTransport::StartCapture() {

@@ -1,6 +1,6 @@
 // CMicrophone: the wave-in microphone. It opens the device at 48000 Hz
 // when the engine rate divides 48000 (and reduces the rate itself), else at
-// the engine rate, keeps 50 buffers of 20 ms queued, and hands the owner
+// the engine rate, keeps buffers of 20 ms queued, and hands the owner
 // one frame of 20 ms at the engine rate per buffer on a capture thread of
 // its own, with a capture time smoothed against the real frame period. It
 // measures the device clock's rate, keeps the frame-period calibration in
@@ -36,6 +36,15 @@ class ICaptureOwner;
 
 class CMicrophone : public CWaveInMixer {
  public:
+  // The buffers an engine keeps queued: three seconds, as the Core Audio
+  // capture's device buffer holds. The capture thread gives a buffer back
+  // only once it has handed its frame on under the owner's frame lock, so
+  // while an owner holds that lock the device fills what is queued; with
+  // one second's worth, a longer hold left the device without a buffer
+  // and the microphone lost what it heard. Queued buffers add no delay:
+  // the device hands each back as soon as it is full.
+  static constexpr int kEngineBufferCount = 150;
+
   CMicrophone();
   CMicrophone(const CMicrophone&) = delete;
   CMicrophone& operator=(const CMicrophone&) = delete;

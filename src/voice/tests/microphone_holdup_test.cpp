@@ -1,0 +1,79 @@
+// The wave-in microphone while its owner holds the frame lock: the owner
+// (a call's kernel) may keep the lock for a second or more on a busy
+// machine, and the capture thread, waiting for it, gives no buffer back to
+// the device meanwhile. The device must still have buffers for the whole
+// hold, so no sample is lost and the engine, once it has the lock again,
+// sends every 20 ms of the stream: 50 frames a second of the sound card's
+// clock, counted on that clock, not on the machine's.
+//
+// The simulated sound card runs on real time here (not paced by the
+// engine), as a sound card does: a microphone buffer the engine has not
+// given back is a buffer the card cannot fill.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "afx/afxmt.h"
+#include "testkit/wait.h"
+#include "voice/tests/audio_bench.h"
+#include "voice/tests/echo_call.h"
+#include "voice/tests/echo_room_devices.h"
+#include "voice/tests/voice_test_support.h"
+#include "voice/voice_engine.h"
+
+namespace {
+
+using namespace VoiceTest;
+
+DWORD Xp() { return 5; }  // the engine records through the wave devices
+
+TEST(MicrophoneHeldUp, ASecondAndAHalfUnderTheOwnersLockLosesNoSampleAndEveryFrameIsSent) {
+  constexpr int kRate = 48000;
+  constexpr int kHoldMs = 1500;
+  constexpr int kHolds = 3;
+  CAudioApiScope scope;
+  CEchoRoomDevices room(kRate * 30 / 1000, std::vector<float>(1, 0.25f), kRate);
+  room.Install(scope.Api());
+  scope.Api().GetWindowsMajorVersion = &Xp;
+  room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
+
+  CMutex frameLock;
+  TEchoOwner owner;
+  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
+  CVoiceEngine engine;
+  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
+                          &TEchoOwner::OnFrame, false));
+  engine.EnableEchoCancellation(true);  // as users have it
+  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+
+  // The call settles, then the owner holds the lock three times.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
+  const uint64_t nFirstSample = room.NowSample();
+  const size_t nFirstFrame = owner.Frames();
+  for (int i = 0; i < kHolds; ++i) {
+    frameLock.Lock();
+    Sleep(kHoldMs);
+    frameLock.Unlock();
+    Sleep(500);
+  }
+  // Then the frames sent catch up with the card's stream: every 20 ms it
+  // recorded is sent, however late. A frame lost stays missing for good.
+  size_t nSent = 0, nStreamFrames = 0;
+  const bool bCaughtUp = testkit::WaitUntil([&] {
+    nSent = owner.Frames() - nFirstFrame;
+    nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
+    return nSent + 3 >= nStreamFrames;
+  });
+  frameLock.Lock();
+  engine.Stop();
+  frameLock.Unlock();
+
+  std::printf("[ HOLD     ] %zu frames sent for %zu frames of the card's stream; %llu samples lost\n", nSent,
+              nStreamFrames, static_cast<unsigned long long>(room.MicrophoneLostSamples()));
+  EXPECT_EQ(0u, room.MicrophoneLostSamples()) << "the card had no buffer to record into";
+  EXPECT_TRUE(bCaughtUp) << nSent << " frames sent for " << nStreamFrames << " frames of the stream";
+}
+
+}  // namespace
