@@ -86,6 +86,15 @@
 // The dialog in which a new hot key is pressed.
 #define IDD_SET_HOTKEY 223
 #define IDS_SET_HOTKEY_CAPTION 208
+// The connection page's status.
+#define IDS_CONNECTION_OFFLINE 794
+#define IDS_CONNECTION_DIRECT 795
+#define IDS_CONNECTION_NAT_NONE 797
+#define IDS_CONNECTION_NAT_CONE 798
+#define IDS_CONNECTION_NAT_PORT_RESTRICTED 799
+#define IDS_CONNECTION_NAT_SYMMETRIC 800
+#define IDS_CONNECTION_VIA_PROXY 802
+#define IDS_CONNECTION_PUBLIC_ADDRESS 803
 #define IDS_OPTIONS_CLEAR_HISTORY_QUESTION 636
 
 // The audio set-up wizard: its frame, pages, controls and texts.

@@ -9,7 +9,10 @@
 #include "mainwnd/options_exchange.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
+#include "options/kernel_connection_status.h"
 #include "options/options_sheet.h"
+
+#include <memory>
 
 namespace {
 
@@ -116,6 +119,10 @@ class CWindowOptionsHost : public IOptionsHost {
     // The General page's link runs the window's edit-profile command over
     // the open sheet.
     sheet.m_pageGeneral.m_fnEditProfile = [this] { m_window.SendMessage(WM_COMMAND, ID_PERSONAL_PROFILE); };
+    // The connection page follows the kernel's link while it is open.
+    std::unique_ptr<CKernelConnectionStatus> pStatus;
+    if (m_pKernel) pStatus = std::make_unique<CKernelConnectionStatus>(*m_pKernel);
+    sheet.m_pageConnection.m_pStatusSource = pStatus.get();
     ExchangeSheet(TSheetExchange{false}, values, sheet);
     CWinApp* pApp = AfxGetApp();
     const CString strCallbackSection = kCallbackSectionPrefix + values.settings.m_strUserName;

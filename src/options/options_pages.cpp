@@ -28,6 +28,9 @@ void Show(CWnd* pPage, int nId) {
 
 bool IsChecked(CWnd* pPage, int nId) { return ::IsDlgButtonChecked(pPage->m_hWnd, nId) == BST_CHECKED; }
 
+// The connection status's text, a dark slate grey.
+constexpr COLORREF kStatusTextColour = 0x004F4F2F;
+
 }  // namespace
 
 // General.
@@ -347,6 +350,9 @@ BEGIN_MESSAGE_MAP(COptionsPageConnection, COptionsPage)
   ON_BN_CLICKED(1048, OnUsePort)
   ON_BN_CLICKED(1206, OnProxyAuthentication)
   ON_MESSAGE(WM_APP, OnFinish)
+  ON_MESSAGE(COptionsPageConnection::kStatusChanged, OnStatusChanged)
+  ON_WM_CTLCOLOR()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 COptionsPageConnection::COptionsPageConnection() : COptionsPage(IDD_OPTIONS_CONNECTION) {}
@@ -354,6 +360,7 @@ COptionsPageConnection::COptionsPageConnection() : COptionsPage(IDD_OPTIONS_CONN
 BOOL COptionsPageConnection::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  if (m_pStatusSource) m_pStatusSource->Observe(true, m_hWnd, kStatusChanged);
   for (int nId : {1206, 1122, 1101, 1123, 1102}) ::ShowWindow(::GetDlgItem(m_hWnd, nId), SW_HIDE);
   const UINT anDetection[] = {IDS_OPTIONS_PROXY_AUTOMATIC, IDS_OPTIONS_PROXY_HTTPS, IDS_OPTIONS_PROXY_SOCKS5};
   for (int i = 0; i < 3; ++i) {
@@ -373,8 +380,30 @@ BOOL COptionsPageConnection::OnInitDialog() {
   Enable(this, 1019, m_nUseOwnPort != 0);
   m_nPortAtOpening = m_nOwnPort;
   UpdateProxyControls();
+  UpdateStatusText();
   m_bInitialised = true;
   return TRUE;
+}
+
+void COptionsPageConnection::UpdateStatusText() {
+  if (!m_pStatusSource) return;
+  SetDlgItemText(kStatusId, ConnectionStatusText(m_pStatusSource->GetConnectionInfo(), GetBrandProductName()));
+}
+
+LRESULT COptionsPageConnection::OnStatusChanged(WPARAM, LPARAM) {
+  UpdateStatusText();
+  return 0;
+}
+
+HBRUSH COptionsPageConnection::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+  HBRUSH hBrush = COptionsPage::OnCtlColor(pDC, pWnd, nCtlColor);
+  if (pWnd && pWnd->GetDlgCtrlID() == kStatusId) pDC->SetTextColor(kStatusTextColour);
+  return hBrush;
+}
+
+void COptionsPageConnection::OnDestroy() {
+  if (m_pStatusSource) m_pStatusSource->Observe(false, m_hWnd, kStatusChanged);
+  COptionsPage::OnDestroy();
 }
 
 void COptionsPageConnection::DoDataExchange(CDataExchange* pDX) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "afx/afxstr.h"
+#include "options/connection_status.h"
 #include "options/options_page.h"
 #include "ui/infownd.h"
 #include "ui/staticadvanced.h"
@@ -128,8 +129,13 @@ class COptionsPageConnection : public COptionsPage {
   int m_nProxyDetection = 0;
   int m_nProxyPort = 0;
   CString m_strProxyHost;
+  // Where the status comes from, set by the opener; none shows nothing.
+  IConnectionStatusSource* m_pStatusSource = nullptr;
 
   static constexpr int kMaxPort = 65535;
+  static constexpr int kStatusId = 1594;
+  // The message the status source sends on every change of the link.
+  static constexpr UINT kStatusChanged = WM_APP + 1;
 
  protected:
   BOOL OnInitDialog() override;
@@ -138,10 +144,14 @@ class COptionsPageConnection : public COptionsPage {
   void OnUsePort();
   void OnProxyAuthentication();
   LRESULT OnFinish(WPARAM, LPARAM);
+  LRESULT OnStatusChanged(WPARAM, LPARAM);
+  HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+  void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
   void UpdateProxyControls();
+  void UpdateStatusText();
   int m_nPortAtOpening = 0;
   bool m_bInitialised = false;
 };

@@ -391,6 +391,87 @@ TEST(OptionsSheet, ChangeHotkeyTakesTheKeysPressedAndCancelKeepsTheRow) {
   EXPECT_EQ(MOD_SHIFT, sheet.m_pageHotKeys.m_anModifiers[2]);
 }
 
+// The kernel's link as the connection page sees it.
+class CFakeLink : public IConnectionStatusSource {
+ public:
+  void Observe(bool bAdd, HWND hWnd, UINT nMessage) override {
+    m_hObserver = bAdd ? hWnd : nullptr;
+    m_nMessage = nMessage;
+    ++m_nObserveCalls;
+  }
+  TConnectionInfo GetConnectionInfo() override { return m_info; }
+  // The kernel tells its observers of a new state.
+  void Change(const TConnectionInfo& info) {
+    m_info = info;
+    if (m_hObserver) ::SendMessageA(m_hObserver, m_nMessage, 3, 0);
+  }
+
+  TConnectionInfo m_info;
+  HWND m_hObserver = nullptr;
+  UINT m_nMessage = 0;
+  int m_nObserveCalls = 0;
+};
+
+TConnectionInfo Link(bool bLoggedOn, int32_t nTransport, const char* pszPublic, bool bViaProxy, const char* pszProxy,
+                     uint32_t nNat) {
+  TConnectionInfo info;
+  info.bLoggedOn = bLoggedOn;
+  info.nTransport = nTransport;
+  info.strPublicAddress = pszPublic;
+  info.bViaProxy = bViaProxy;
+  info.strProxyAddress = pszProxy;
+  info.nNatType = nNat;
+  return info;
+}
+
+TEST(OptionsSheet, TheConnectionStatusTellsHowTheServiceIsReached) {
+  App();
+  struct TCase {
+    TConnectionInfo info;
+    const char* pszText;
+  } const cases[] = {
+      {Link(false, 0, "", false, "", 0), "You are currently not connected to the Phonaro service."},
+      {Link(true, 1, "198.51.100.7", true, "203.0.113.9", 6),
+       "You are connected to the Phonaro service via proxy 203.0.113.9 using TCP.\n"
+       "Your public IP address is 198.51.100.7."},
+      {Link(true, 0, "198.51.100.7", false, "", 6),
+       "You are directly connected to the Phonaro service using UDP.\nYour public IP address is 198.51.100.7.\n\n"
+       "You are connected to the Internet through a symmetric NAT (type 6)."},
+      {Link(true, 0, "", false, "", 1),
+       "You are directly connected to the Phonaro service using UDP.\n\n"
+       "You are connected to the Internet through a direct internet connection."},
+      {Link(true, 0, "", false, "", 3),
+       "You are directly connected to the Phonaro service using UDP.\n\n"
+       "You are connected to the Internet through a port restricted cone NAT."},
+      {Link(true, 0, "", false, "", 5), "You are directly connected to the Phonaro service using UDP."},
+      {Link(true, 7, "", false, "", 0), "You are directly connected to the Phonaro service using UNKNOWN."},
+  };
+  for (const TCase& c : cases) EXPECT_STREQ(c.pszText, ConnectionStatusText(c.info, "Phonaro"));
+
+  // The page shows the status at opening and follows every change at once.
+  CFakeLink link;
+  link.m_info = Link(false, 0, "", false, "", 0);
+  CScriptedSheet sheet;
+  sheet.m_pageConnection.m_pStatusSource = &link;
+  CString strAtOpening, strAfterLogon;
+  HWND hObserver = nullptr;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    s.m_pageConnection.GetDlgItemText(COptionsPageConnection::kStatusId, strAtOpening);
+    hObserver = link.m_hObserver;
+    link.Change(Link(true, 0, "198.51.100.7", false, "", 2));
+    s.m_pageConnection.GetDlgItemText(COptionsPageConnection::kStatusId, strAfterLogon);
+    s.Cancel();
+  };
+  ASSERT_EQ(IDCANCEL, sheet.DoModal());
+  const CString strProduct = GetBrandProductName();
+  EXPECT_STREQ(ConnectionStatusText(Link(false, 0, "", false, "", 0), strProduct), strAtOpening);
+  EXPECT_STREQ(ConnectionStatusText(link.m_info, strProduct), strAfterLogon);
+  EXPECT_NE(-1, strAfterLogon.Find("cone NAT")) << strAfterLogon.GetString();
+  EXPECT_NE(nullptr, hObserver) << "the open page does not observe the link";
+  EXPECT_EQ(nullptr, link.m_hObserver) << "the closed page still observes the link";
+  EXPECT_EQ(2, link.m_nObserveCalls);
+}
+
 // Answers the thread's first message box other than the sheet with a button.
 bool AnswerMessageBox(HWND hSheet, int nButton) {
   struct TFind {
