@@ -560,6 +560,9 @@ void CChildDlgContacts::OnSetSpeedDial() {
     strSlot = dialog.m_strSpeedDialNumber;
   }
   if (strSlot == strCurrent) return;
+  // A slot the list could not keep changes nothing, and takes nothing from
+  // the contact holding it.
+  if (!strSlot.IsEmpty() && !CSpeedDialList::CanKeep(strUserName, strSlot)) return;
   // The chosen slot is taken from the contact that held it.
   CString strHolder;
   int32_t nHolderKind = 0;

@@ -9,6 +9,7 @@ namespace {
 constexpr UINT kTemplate = 830;
 constexpr int kNumberField = 1411;
 constexpr int kLabel = 1412;
+constexpr const char* kSeparatorMessage = "A speed-dial number cannot contain '=' or ';'.";
 
 }  // namespace
 
@@ -24,6 +25,11 @@ int CSpeedDialDlg::Ask(const CString& strUserName, const CString& strDisplayName
 void CSpeedDialDlg::DoDataExchange(CDataExchange* pDX) {
   CCaptionDialog::DoDataExchange(pDX);
   DDX_Text(pDX, kNumberField, m_strSpeedDialNumber);
+  if (!pDX->m_bSaveAndValidate || pDX->m_bFailed) return;
+  // The number is dialled trimmed, and the list's file separates a number
+  // from its contact with "=" and ";": the user corrects such a number here.
+  m_strSpeedDialNumber.Trim();
+  if (m_strSpeedDialNumber.FindOneOf("=;") >= 0) pDX->Fail(kSeparatorMessage);
 }
 
 BOOL CSpeedDialDlg::OnInitDialog() {

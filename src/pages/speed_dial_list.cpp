@@ -106,8 +106,13 @@ bool CSpeedDialList::Save() {
   return Zel::Calls::WriteFileReplacing(*m_services.pFiles, strPath, contents);
 }
 
-bool CSpeedDialList::SetSlot(const CString& strName, int32_t nKind, const CString& strSlot, bool bSave) {
+bool CSpeedDialList::CanKeep(const CString& strName, const CString& strSlot) {
   if (strName.IsEmpty() || strSlot.IsEmpty()) return false;
+  return strSlot.FindOneOf("=;\r\n") < 0 && strName.FindOneOf(";\r\n") < 0;
+}
+
+bool CSpeedDialList::SetSlot(const CString& strName, int32_t nKind, const CString& strSlot, bool bSave) {
+  if (!CanKeep(strName, strSlot)) return false;
   // An existing key takes the new data (and the new spelling).
   m_slots.erase(strSlot);
   m_slots[strSlot] = TSlotContact{strName, nKind};
@@ -160,6 +165,8 @@ bool CSpeedDialList::ResolveSlot(CContactStore& store, const CString& strText, C
 void CSpeedDialList::AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot,
                                 const CString& strNewSlot) {
   if (strNewSlot.CompareNoCase(strOldSlot) == 0) return;
+  // A slot the file could not keep takes nothing from its holder.
+  if (!strNewSlot.IsEmpty() && !CanKeep(strName, strNewSlot)) return;
   CString strHolder;
   int32_t nHolderKind = 0;
   if (!strNewSlot.IsEmpty() && GetSlotContact(strNewSlot, strHolder, nHolderKind)) RemoveSlot(strNewSlot);

@@ -52,14 +52,21 @@ class CSpeedDialList {
   bool ReadFile(const CString& strPath);
   // Writes the current user's file; true when it was written.
   bool Save();
+  // False, changing nothing, for an empty name or slot and for one the
+  // file could not give back (see CanKeep).
   bool SetSlot(const CString& strName, int32_t nKind, const CString& strSlot, bool bSave);
+  // Whether the file can give the slot of the contact back as it was set:
+  // both non-empty, the slot free of the separators "=" and ";", the name
+  // free of ";", neither holding a line break.
+  static bool CanKeep(const CString& strName, const CString& strSlot);
   void RemoveSlot(const CString& strSlot);
   void RemoveContactSlot(const CString& strName, int32_t nKind);
   bool GetSlotContact(const CString& strSlot, CString& strName, int32_t& nKind) const;
   // The slot of (name, kind), else of (name, 0) as older storage kept it.
   CString GetSlotOfContact(const CString& strName, int32_t nKind) const;
   // The user's choice of a new slot for a contact whose slot was the old
-  // one: nothing when both are the same (letter case aside); else a contact
+  // one: nothing when both are the same (letter case aside) or the file
+  // could not keep the new one (CanKeep); else a contact
   // holding the new slot loses it, and the contact gets the new slot (its
   // old slot stays) or, for an empty one, loses its slot. Saves.
   void AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot, const CString& strNewSlot);

@@ -507,6 +507,11 @@ TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
   EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
   EXPECT_EQ(CString(), m_pSpeedDial->GetSlotOfContact("ann", eContactPhone));
   EXPECT_EQ(CString(), pAnn->pData->strSpeedDial);
+  // A slot the list's file could not keep changes nothing.
+  m_strChosenSlot = "7=8";
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
+  EXPECT_EQ(CString("7"), pBob->pData->strSpeedDial);
   // An empty choice frees Bob's slot.
   m_strChosenSlot.clear();
   m_pPage->SendMessage(WM_COMMAND, 32962);

@@ -1,5 +1,6 @@
 // The speed-dial question: the label names the contact, the field starts
-// with the current number, and OK hands back what was typed.
+// with the current number, and OK hands back what was typed, trimmed, once
+// it holds no separator of the list's file.
 #include <gtest/gtest.h>
 
 #include "pages/speed_dial_dlg.h"
@@ -8,11 +9,43 @@
 
 namespace {
 
+void Ok(HWND hDialog) {
+  PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(hDialog, IDOK)));
+}
+
+std::string WindowTextOf(HWND hWnd) {
+  char szText[256] = "";
+  GetWindowTextA(hWnd, szText, sizeof(szText));
+  return szText;
+}
+
+// A message box shown on this thread while the dialog runs.
+HWND MessageBoxBeside(HWND hDialog) {
+  struct TSearch {
+    HWND hDialog;
+    HWND hFound;
+  } search = {hDialog, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        char szClass[16] = "";
+        GetClassNameA(hWnd, szClass, sizeof(szClass));
+        if (hWnd == pSearch->hDialog || lstrcmpA(szClass, "#32770") != 0 || !IsWindowVisible(hWnd) ||
+            !GetDlgItem(hWnd, 0xFFFF))
+          return TRUE;
+        pSearch->hFound = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
 TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
   CSpeedDialDlg dialog;
   dialog.m_strSpeedDialNumber = "3";
-  std::string label, startValue;
-  HWND hDialog = nullptr;
+  std::string label, startValue, message;
+  HWND hDialog = nullptr, hMessage = nullptr;
   testkit::CUiScript script;
   script
       .Then([&] {
@@ -26,8 +59,24 @@ TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
         GetDlgItemTextA(hDialog, 1411, szText, sizeof(szText));
         startValue = szText;
         pagestest::SaveScreenshot(hDialog, "speed_dial_dialog");
-        SetDlgItemTextA(hDialog, 1411, "7");
-        PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(hDialog, IDOK)));
+        // A separator of the list's file is refused with a message, and
+        // the dialog stays.
+        SetDlgItemTextA(hDialog, 1411, "1=2");
+        Ok(hDialog);
+        return true;
+      })
+      .Then([&] {
+        hMessage = MessageBoxBeside(hDialog);
+        if (!hMessage) return false;
+        message = WindowTextOf(GetDlgItem(hMessage, 0xFFFF));
+        PostMessageA(hMessage, WM_COMMAND, IDOK, 0);
+        return true;
+      })
+      .Then([&] {
+        if (!IsWindowEnabled(hDialog)) return false;
+        // Blanks around the number go.
+        SetDlgItemTextA(hDialog, 1411, " 7 ");
+        Ok(hDialog);
         return true;
       });
   script.Start();
@@ -35,6 +84,7 @@ TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
   EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
   EXPECT_EQ("Enter new Speed-Dial number for Ann Smith %n (ann)", label);
   EXPECT_EQ("3", startValue);
+  EXPECT_EQ("A speed-dial number cannot contain '=' or ';'.", message);
   EXPECT_EQ(CString("7"), dialog.m_strSpeedDialNumber);
 }
 

@@ -152,6 +152,45 @@ TEST_F(SpeedDial, AssigningASlotTakesItFromItsHolder) {
   EXPECT_EQ("", m_files.Contents(UserFile()));
 }
 
+// What one log-on sets, the next one reads back; a slot or name the file
+// could not give back is refused and takes nothing from the slot's holder.
+TEST_F(SpeedDial, SlotsComeBackAtTheNextLogOnAsTheyWereSet) {
+  struct {
+    const char* pszName;
+    int32_t nKind;
+    const char* pszSlot;
+  } const kept[] = {{"echo123", 1, "7"},       {"+31201234567", 2, "10"}, {"Ann Smith", 3, "a b"},
+                    {"x=y", 1, "#"},           {" padded ", 2, "99"},     {"old", 0, "Z"},
+                    {"minus", -1, "\xe9t\xe9"}};
+  m_list.Load("al");
+  for (const auto& slot : kept)
+    EXPECT_TRUE(m_list.SetSlot(slot.pszName, slot.nKind, slot.pszSlot, true)) << slot.pszSlot;
+  struct {
+    const char* pszName;
+    const char* pszSlot;
+  } const refused[] = {{"bob", "1=2"}, {"bob", "1;2"}, {"bob", "7\r\n8=eve;1"}, {"a;b", "7"}, {"a\nb", "10"}};
+  const std::string strBefore = m_files.Contents(UserFile());
+  for (const auto& slot : refused) {
+    EXPECT_FALSE(m_list.SetSlot(slot.pszName, 1, slot.pszSlot, true)) << slot.pszSlot;
+    m_list.AssignSlot(slot.pszName, 1, "", slot.pszSlot);
+  }
+  EXPECT_EQ(strBefore, m_files.Contents(UserFile()));
+
+  CSpeedDialList next(Services());
+  next.Load("al");
+  for (const auto& slot : kept) {
+    CString strName;
+    int32_t nKind = -2;
+    ASSERT_TRUE(next.GetSlotContact(slot.pszSlot, strName, nKind)) << slot.pszSlot;
+    EXPECT_EQ(CString(slot.pszName), strName) << slot.pszSlot;
+    EXPECT_EQ(slot.nKind, nKind) << slot.pszSlot;
+    EXPECT_EQ(CString(slot.pszSlot), next.GetSlotOfContact(slot.pszName, slot.nKind)) << slot.pszSlot;
+  }
+  CString strName;
+  int32_t nKind = 0;
+  EXPECT_FALSE(next.GetSlotContact("1", strName, nKind));
+}
+
 TEST(SpeedDialPrompt, NameShown) {
   EXPECT_EQ(CString("ann"), SpeedDialPromptName("ann", "", 1));
   EXPECT_EQ(CString("Ann Smith"), SpeedDialPromptName("0301234", "Ann Smith", 2));
