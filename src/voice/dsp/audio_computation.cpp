@@ -177,9 +177,9 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   const char* pszFailure = nullptr;
   if (!m_dcFilter.Init(nSampleRate, N))
     pszFailure = "CVoipTransport::CAudioComputation::Init - Could not init DC-filter, probably not enough memory";
-  else if (!m_resampler.Init(pLog, nSampleRate, N))
+  else if (!m_reader.Init(N))
     pszFailure = "CVoipTransport::CAudioComputation::Init - Can not init the Resampler, probably not enough memory";
-  else if (!m_mixResampler.Init(pLog, nSampleRate, N))
+  else if (!m_mixReader.Init(N))
     pszFailure = "CVoipTransport::CAudioComputation::Init - Can not init the MixResampler, probably not enough memory";
   else if (!m_echo.Init(pLog, nSampleRate, N))
     pszFailure = "CVoipTransport::CAudioComputation::Init - Can not init the EchoCanceler, probably not enough memory";
@@ -188,8 +188,8 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   if (pszFailure) {
     if (pLog) pLog->Log(SEVERITY_CRITICAL, "%s", pszFailure);
     m_echo.Close();
-    m_mixResampler.Close();
-    m_resampler.Close();
+    m_mixReader.Close();
+    m_reader.Close();
     m_dcFilter.Free();
     FreeBuffers();
     return false;
@@ -228,8 +228,8 @@ void CAudioComputation::Stop() {
     m_agc.Close();
   }
   m_dcFilter.Free();
-  m_resampler.Close();
-  m_mixResampler.Close();
+  m_reader.Close();
+  m_mixReader.Close();
   m_fMicPeakMax = m_fSpeakerPeakMax = -100.0f;
   StopRecordingToFile();
   StopConversationRecording();
@@ -265,14 +265,25 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
   const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
   if (m_bEchoCancellation) {
     // The newest sample of the canceller's history: the reader's next
-    // sample lies a frame behind its position, and the resampler holds a
-    // few samples made ahead.
+    // sample lies a frame behind its position, and the reference reader's
+    // newest output lags that by its delay.
     const uint32_t nStall = m_pTransport->GetSpeakerStallPosition();
     const double fNewest =
-        double(int32_t(m_nSpeakerPosition - nStall)) / 2.0 - double(m_nFrame) - double(m_mixResampler.GetPending()) * r;
+        double(int32_t(m_nSpeakerPosition - nStall)) / 2.0 - double(m_nFrame) - m_mixReader.GetLag();
     if (nStall != 0 && fNewest > 0.0) m_echo.InsertSilence(int(fNewest / r + 0.5) + 1, nLost);
   }
-  m_nSpeakerPosition -= uint32_t(2 * nUnplayed);
+  SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * nUnplayed));
+}
+
+void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
+  const int nMoved = int(int32_t(nPosition - m_nSpeakerPosition)) / 2;
+  m_nSpeakerPosition = nPosition;
+  // Back: the readers read that stream again. Forward: they go on from
+  // the new position.
+  if (nMoved < 0) {
+    m_reader.MoveBack(-nMoved);
+    m_mixReader.MoveBack(-nMoved);
+  }
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
@@ -352,6 +363,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (m_bFirstFrame) {
     m_bNearEndSeen = false;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
+    m_reader.Restart();
+    m_mixReader.Restart();
     m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
     m_nFrameCounter = 0;
     m_bFirstFrame = false;
@@ -371,7 +384,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (nStalled > m_nStalledSeen) TakeBackStall(nStalled - m_nStalledSeen);
   m_nStalledSeen = nStalled;  // a new device starts its count again
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10)
-    m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
+    SetSpeakerPosition(GetPlayOutPosition(nCaptureTime));
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
   ippsDivC_32f_I(32768.0f, m_fMicSignal, N);
@@ -379,23 +392,24 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
 
   bool bBeyond = false, bUnderrunEnded = false;
   const int16_t* pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
-  const int16_t* pMixed = nullptr;
-  int nConsumed = 0;
-  m_mixResampler.Resample(r, pMixSource, &pMixed, &nConsumed);
   if (bUnderrunEnded) {
     // The speaker ran dry and plays again: the echo path is the same, only
     // the speaker's position jumped. It is read again now and for the next
     // frames, until the device's position has been sampled moving again
-    // (read at once, it may still stand where the speaker ran dry).
+    // (read at once, it may still stand where the speaker ran dry). Before
+    // it the speaker played silence, which the readers start from.
     if (pLog) pLog->Log("Underrun end discovered (position read again)");
     m_nFrameCounter = 0;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
-    pMixed = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
+    m_reader.Restart();
+    m_mixReader.Restart();
+    pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
   }
+  const int nConsumed = m_mixReader.Needed(r);
+  const int16_t* pMixed = m_mixReader.Read(r, pMixSource);
   bool bPlainBeyond = false, bPlainUnderrun = false;
   const int16_t* pPlainSource = m_pTransport->GetLastSpeakerFrame(m_nSpeakerPosition, &bPlainBeyond, &bPlainUnderrun);
-  const int16_t* pPlain = nullptr;
-  m_resampler.Resample(r, pPlainSource, &pPlain, &nConsumed);
+  const int16_t* pPlain = m_reader.Read(r, pPlainSource);
   memcpy(m_phsConfMixBuffer, pPlain, size_t(N) * 2);
   if (IConferenceMixing* pConference = m_pTransport->GetConferenceMixing())
     pConference->MixPlayout(m_nSpeakerPosition, m_phsConfMixBuffer);
@@ -410,7 +424,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (m_bEchoCancellation && !bReplaced) {
     double fDrift = r;
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
-    m_nSpeakerPosition = CResamplingControl::Process(m_nSpeakerPosition, fDrift, nCaptureTime);
+    SetSpeakerPosition(CResamplingControl::Process(m_nSpeakerPosition, fDrift, nCaptureTime));
     Raise(m_fMicPeakMax, result.fMicPeakDb);
     Raise(m_fMicPowerMax, result.fMicPowerDb);
     Raise(m_fSpeakerPeakMax, result.fSpeakerPeakDb);
@@ -446,7 +460,14 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     }
     ToFrame(m_fMicSignal, pSamples);
   }
-  if (!bPlainBeyond) m_nSpeakerPosition += uint32_t(2 * nConsumed);
+  // Read beyond what the speaker was given, the reader stays and reads
+  // that stream again.
+  if (!bPlainBeyond) {
+    m_nSpeakerPosition += uint32_t(2 * nConsumed);
+  } else {
+    m_reader.MoveBack(nConsumed);
+    m_mixReader.MoveBack(nConsumed);
+  }
 
   if (m_bSilenceTicker) {
     ippsZero_16s(pSamples, N);

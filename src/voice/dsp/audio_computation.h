@@ -16,6 +16,7 @@
 #include "voice/devices/wave_dump.h"
 #include "voice/dsp/dc_filter.h"
 #include "voice/dsp/echo_canceler.h"
+#include "voice/dsp/reference_reader.h"
 #include "voice/dsp/resampling_control.h"
 #include "voice/dsp/spectral_vad.h"
 
@@ -123,6 +124,8 @@ class CAudioComputation : public CResamplingControl {
   // it played for that time where it was played, and the reader goes back
   // by that stream, so the echo path the filter learnt still holds.
   void TakeBackStall(uint32_t nBytes);
+  // Puts the reader at a stream position; both reference readers follow.
+  void SetSpeakerPosition(uint32_t nPosition);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -137,8 +140,9 @@ class CAudioComputation : public CResamplingControl {
   CDcFilter m_dcFilter;
   CSpectralVad m_micVad;
   CSoftLimiter m_limiter;
-  CSpeakerBufferResampler m_resampler;
-  CSpeakerBufferResampler m_mixResampler;
+  // The speaker's stream as played and as mixed, each read at the ratio.
+  CReferenceReader m_reader;
+  CReferenceReader m_mixReader;
   CMixerAgc m_agc;
   uint16_t m_nMicVolume = 0;
   bool m_bMicBoost = false;

@@ -5,15 +5,9 @@
 // be resampled by a ratio (kept within 0.975 .. 1.025). Seven states,
 // starting from the correction remembered for the device pair:
 // Start_* for the first 3000 frames, Probing_* up to 6000, Running_* after.
-//
-// CSpeakerBufferResampler reads speaker samples at the read position and
-// resamples them by the ratio to exactly one frame at the microphone's
-// clock.
 #pragma once
 
 #include <cstdint>
-
-#include "voice/dsp/speaker_resample.h"
 
 class CZelBase;
 
@@ -76,26 +70,4 @@ class CResamplingControl {
   int m_nState = eStartNoHistory;
   int m_nHistory = 0;
   double m_afHistory[200] = {};
-};
-
-class CSpeakerBufferResampler {
- public:
-  bool Init(CZelBase* pLog, int nEngineRate, int nFrameLength);
-  void Close();
-  // Resamples from the speaker samples at the read position; *ppFrame gets
-  // N samples and *pConsumed the speaker samples read (one more than needed).
-  void Resample(double fRatio, const int16_t* pSpeaker, const int16_t** ppFrame, int* pConsumed);
-  // Samples made beyond the frame handed out, which lead the next frame.
-  int GetPending() const { return m_nFill > m_nFrame ? m_nFill - m_nFrame : 0; }
-  ~CSpeakerBufferResampler() { Close(); }
-
- private:
-  bool m_bInitialized = false;
-  int m_nFrame = 0;
-  CZelBase* m_pLog = nullptr;
-  CSpeakerResample m_resample;
-  double m_fRate = 0.0;
-  int16_t* m_pBuffer = nullptr;
-  int m_nCapacity = 0;
-  int m_nFill = 0;
 };

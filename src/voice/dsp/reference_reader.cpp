@@ -1,0 +1,147 @@
+#include "voice/dsp/reference_reader.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int K = CReferenceReader::kTaps;
+constexpr int kPhases = 256;
+// Kaiser's beta for about 80 dB of stop-band attenuation.
+constexpr double kBeta = 7.86;
+// Stream samples kept behind the reader: a take-back of the longest stall
+// (70 ms at 16 kHz is 1120 samples) and more.
+constexpr int kHistory = 4096;
+
+double BesselI0(double x) {
+  double fSum = 1.0, fTerm = 1.0;
+  for (int k = 1; k < 50; ++k) {
+    const double h = x / (2.0 * k);
+    fTerm *= h * h;
+    fSum += fTerm;
+    if (fTerm < 1e-17 * fSum) break;
+  }
+  return fSum;
+}
+
+// Row p holds the taps for a fractional time p / kPhases after a sample:
+// tap k weighs the sample k - K/2 + 1 after it. Each row sums to one.
+struct TKernelTable {
+  float afTaps[kPhases + 1][K];
+  TKernelTable() {
+    const double pi = 3.14159265358979323846;
+    const double fNorm = BesselI0(kBeta);
+    for (int p = 0; p <= kPhases; ++p) {
+      double afRow[K];
+      double fSum = 0.0;
+      for (int k = 0; k < K; ++k) {
+        const double d = double(k - K / 2 + 1) - double(p) / kPhases;
+        const double u = d / (K / 2);
+        const double w = u * u < 1.0 ? BesselI0(kBeta * std::sqrt(1.0 - u * u)) / fNorm : 0.0;
+        const double s = d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d);
+        afRow[k] = s * w;
+        fSum += afRow[k];
+      }
+      for (int k = 0; k < K; ++k) afTaps[p][k] = float(afRow[k] / fSum);
+    }
+  }
+};
+
+const TKernelTable& Kernel() {
+  static const TKernelTable table;
+  return table;
+}
+
+}  // namespace
+
+bool CReferenceReader::Init(int nFrameLength) {
+  Close();
+  if (nFrameLength <= 0) return false;
+  Kernel();
+  m_nFrame = nFrameLength;
+  m_nKeep = kHistory > 2 * nFrameLength ? kHistory : 2 * nFrameLength;
+  m_buffer.assign(size_t(m_nKeep + 4 * nFrameLength + 2 * K), 0.0f);
+  m_frame.assign(size_t(nFrameLength), 0);
+  Restart();
+  return true;
+}
+
+void CReferenceReader::Close() {
+  m_nFrame = 0;
+  m_buffer.clear();
+  m_frame.clear();
+}
+
+void CReferenceReader::Restart() {
+  if (m_nFrame <= 0) return;
+  // Silence before the stream, as far back as the first output reads.
+  m_nFill = K - 1;
+  std::fill(m_buffer.begin(), m_buffer.begin() + m_nFill, 0.0f);
+  m_fNext = double(K / 2 - 1);
+  m_fLast = m_fNext - 1.0;
+}
+
+int CReferenceReader::Needed(double fStep) const {
+  if (m_nFrame <= 0) return 0;
+  const double fLast = m_fNext + double(m_nFrame - 1) * ClampStep(fStep);
+  const int n = int(std::floor(fLast)) + K / 2 + 1 - m_nFill;
+  return n > 0 ? n : 0;
+}
+
+float CReferenceReader::Interpolate(double fTime) const {
+  const int i = int(std::floor(fTime));
+  const double fPhase = (fTime - double(i)) * kPhases;
+  int p = int(fPhase);
+  if (p >= kPhases) p = kPhases - 1;
+  const float a = float(fPhase - double(p));
+  const float* pLow = Kernel().afTaps[p];
+  const float* pHigh = Kernel().afTaps[p + 1];
+  const float* x = m_buffer.data() + (i - K / 2 + 1);
+  float fLow = 0.0f, fHigh = 0.0f;
+  for (int k = 0; k < K; ++k) {
+    fLow += pLow[k] * x[k];
+    fHigh += pHigh[k] * x[k];
+  }
+  return fLow + a * (fHigh - fLow);
+}
+
+const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
+  if (m_nFrame <= 0) return nullptr;
+  fStep = ClampStep(fStep);
+  const int nNew = Needed(fStep);
+  // Room for the new samples: the oldest beyond the history leave.
+  if (m_nFill + nNew > int(m_buffer.size())) {
+    const int nDrop = m_nFill - m_nKeep;
+    memmove(m_buffer.data(), m_buffer.data() + nDrop, size_t(m_nKeep) * sizeof(float));
+    m_nFill = m_nKeep;
+    m_fNext -= nDrop;
+  }
+  float* pTo = m_buffer.data() + m_nFill;
+  for (int j = 0; j < nNew; ++j) pTo[j] = float(pInput[j]);
+  m_nFill += nNew;
+  for (int j = 0; j < m_nFrame; ++j) {
+    const double fTime = m_fNext + double(j) * fStep;
+    double v = std::floor(double(Interpolate(fTime)) + 0.5);
+    if (v > 32767.0) v = 32767.0;
+    if (v < -32768.0) v = -32768.0;
+    m_frame[size_t(j)] = int16_t(v);
+  }
+  m_fLast = m_fNext + double(m_nFrame - 1) * fStep;
+  m_fNext += double(m_nFrame) * fStep;
+  return m_frame.data();
+}
+
+void CReferenceReader::MoveBack(int nSamples) {
+  if (m_nFrame <= 0 || nSamples <= 0) return;
+  // The next output reads from K/2 - 1 samples before its time.
+  if (m_fNext - double(nSamples) >= double(K / 2 - 1) && nSamples < m_nFill) {
+    m_nFill -= nSamples;
+    m_fNext -= nSamples;
+    m_fLast -= nSamples;
+    return;
+  }
+  const double fPhase = m_fNext - std::floor(m_fNext);
+  Restart();
+  m_fNext += fPhase;
+  m_fLast += fPhase;
+}

@@ -1,0 +1,60 @@
+// CReferenceReader: reads the speaker's stream for the echo canceller at a
+// fractional step (the ratio of the speaker's clock to the microphone's),
+// one frame at a time.
+//
+// Every output sample is the stream evaluated at its exact fractional time
+// by a windowed-sinc interpolator (32 taps, Kaiser window, a table of 256
+// phases with linear interpolation between them), so the reference the
+// canceller learns from keeps its shape however the fractional phase moves:
+// a band-limited stream read at 0.98 or 1.02 matches the ideally resampled
+// stream within -70 dB up to 0.4 of the sample rate. At a step of exactly 1
+// and a whole phase the output is the input, delayed.
+//
+// The output lags the stream by kDelay samples (half the taps), so the
+// reader never needs a sample beyond what it consumes. It keeps the stream
+// it read (about a quarter of a second at 16 kHz) so that a reader moved
+// back, as when a speaker's stall is taken back, reads on exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CReferenceReader {
+ public:
+  static constexpr int kTaps = 32;
+  static constexpr int kDelay = kTaps / 2;
+  // Steps are kept within these: the speaker buffers hand out no more than
+  // ceil(1.025 frames) + 1 samples at a time.
+  static constexpr double kMinStep = 0.975;
+  static constexpr double kMaxStep = 1.025;
+
+  bool Init(int nFrameLength);
+  void Close();
+  bool IsInitialized() const { return m_nFrame > 0; }
+  // Forgets the stream read so far (silence before the next frame).
+  void Restart();
+  // The stream samples the next frame at this step reads and consumes from
+  // the reader's position: at most ceil(1.025 frames) + 1.
+  int Needed(double fStep) const;
+  // Makes the next frame from the Needed(fStep) samples at pInput; the
+  // frame stays valid until the next call.
+  const int16_t* Read(double fStep, const int16_t* pInput);
+  // The reader's position went back by nSamples of the stream, which it
+  // reads again: exact while its history holds them, a restart otherwise.
+  void MoveBack(int nSamples);
+  // Stream samples from the newest sample handed out to the reader's
+  // position (the next sample it consumes).
+  double GetLag() const { return double(m_nFill) - m_fLast; }
+
+ private:
+  static double ClampStep(double f) { return f < kMinStep ? kMinStep : f > kMaxStep ? kMaxStep : f; }
+  float Interpolate(double fTime) const;
+
+  int m_nFrame = 0;
+  int m_nKeep = 0;             // stream samples kept for moves back
+  std::vector<float> m_buffer; // the stream read, oldest first
+  int m_nFill = 0;
+  double m_fNext = 0.0;        // the next output's time, in buffer samples
+  double m_fLast = 0.0;        // the newest output's time
+  std::vector<int16_t> m_frame;
+};

@@ -1,0 +1,127 @@
+// The echo canceller's reference reader: a band-limited stream read frame by
+// frame at a drift ratio matches the stream evaluated at the exact times,
+// and a reader moved back reads the same stream again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "voice/dsp/reference_reader.h"
+
+namespace {
+
+// A sum of tones up to 0.4 of the sample rate, evaluated at any time (in
+// samples): the ideally resampled stream at every step.
+struct TToneStream {
+  std::vector<double> afFrequency, afPhase, afAmplitude;
+  TToneStream(int nTones, double fHighest, uint32_t nSeed) {
+    for (int i = 0; i < nTones; ++i) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      afFrequency.push_back(fHighest * (0.02 + 0.98 * double(i) / double(nTones - 1)));
+      afPhase.push_back(double(nSeed >> 8) / double(1u << 24) * 6.283185307179586);
+      afAmplitude.push_back(12000.0 / nTones * (1.0 + double(i % 3)) / 2.0);
+    }
+  }
+  double At(double t) const {
+    if (t < 0.0) return 0.0;
+    double v = 0.0;
+    for (size_t i = 0; i < afFrequency.size(); ++i)
+      v += afAmplitude[i] * std::sin(6.283185307179586 * afFrequency[i] * t + afPhase[i]);
+    return v;
+  }
+  std::vector<int16_t> Samples(int nCount) const {
+    std::vector<int16_t> v(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; ++i) v[size_t(i)] = int16_t(std::lround(At(double(i))));
+    return v;
+  }
+};
+
+// Error against the exact stream, in dB below it, over the frames read
+// while nFrames frames are read at the steps fStep(frame); the reader's
+// intake never exceeds what the speaker buffers hand out.
+double ReadErrorDb(int nFrame, int nFrames, const std::function<double(int)>& fStep, double fHighest) {
+  const TToneStream tones(12, fHighest, 5);
+  const std::vector<int16_t> stream = tones.Samples(nFrame * nFrames * 2);
+  CReferenceReader reader;
+  EXPECT_TRUE(reader.Init(nFrame));
+  size_t nRead = 0;
+  double fTime = -double(CReferenceReader::kDelay);  // the first output's stream time
+  double fSignal = 0.0, fError = 0.0;
+  const int nMost = int(std::ceil(1.025 * nFrame)) + 1;
+  for (int f = 0; f < nFrames; ++f) {
+    const double s = fStep(f);
+    const int nNeeded = reader.Needed(s);
+    EXPECT_LE(nNeeded, nMost);
+    const int16_t* pOut = reader.Read(s, stream.data() + nRead);
+    nRead += size_t(nNeeded);
+    for (int j = 0; j < nFrame; ++j, fTime += s) {
+      if (f < 2) continue;  // the silence before the stream
+      const double fExact = tones.At(fTime);
+      fSignal += fExact * fExact;
+      fError += (pOut[j] - fExact) * (pOut[j] - fExact);
+    }
+  }
+  return 10.0 * std::log10(fError / fSignal);
+}
+
+TEST(ReferenceReader, ReadsABandLimitedStreamAtTheExactFractionalTimes) {
+  struct TCase {
+    const char* pszName;
+    int nFrame;
+    std::function<double(int)> fStep;
+  };
+  const TCase cases[] = {
+      {"0.98 at 8 kHz", 160, [](int) { return 0.98; }},
+      {"1.0001 at 8 kHz", 160, [](int) { return 1.0001; }},
+      {"1.02 at 8 kHz", 160, [](int) { return 1.02; }},
+      {"1.02 at 16 kHz", 320, [](int) { return 1.02; }},
+      {"exactly 1", 160, [](int) { return 1.0; }},
+      // A lock that sets a new step once every 25 frames.
+      {"steps changing", 160, [](int f) { return 0.98 + 0.0004 * ((f / 25) % 7); }},
+  };
+  for (const TCase& c : cases) {
+    const double fDb = ReadErrorDb(c.nFrame, 300, c.fStep, 0.4);
+    std::printf("[ READER   ] %s: %.1f dB\n", c.pszName, fDb);
+    EXPECT_LT(fDb, -70.0) << c.pszName;
+  }
+}
+
+TEST(ReferenceReader, AReaderMovedBackReadsTheSameStreamAgain) {
+  const int N = 160;
+  const double s = 0.98;
+  const TToneStream tones(12, 0.4, 9);
+  const std::vector<int16_t> stream = tones.Samples(N * 200);
+  for (const int nBack : {1, 37, 560, 3000}) {
+    SCOPED_TRACE(nBack);
+    CReferenceReader reader;
+    ASSERT_TRUE(reader.Init(N));
+    int nRead = 0;
+    double fTime = -double(CReferenceReader::kDelay);
+    for (int f = 0; f < 40; ++f, fTime += N * s) {
+      const int n = reader.Needed(s);
+      reader.Read(s, stream.data() + nRead);
+      nRead += n;
+    }
+    // Back by nBack samples of the stream (up to a stall of 70 ms at
+    // 16 kHz and more): the next frames are the stream that much earlier.
+    reader.MoveBack(nBack);
+    fTime -= double(nBack);
+    nRead -= nBack;
+    double fSignal = 0.0, fError = 0.0;
+    for (int f = 0; f < 10; ++f) {
+      const int n = reader.Needed(s);
+      const int16_t* pOut = reader.Read(s, stream.data() + nRead);
+      nRead += n;
+      for (int j = 0; j < N; ++j, fTime += s) {
+        const double fExact = tones.At(fTime);
+        fSignal += fExact * fExact;
+        fError += (pOut[j] - fExact) * (pOut[j] - fExact);
+      }
+    }
+    EXPECT_LT(10.0 * std::log10(fError / fSignal), -70.0);
+  }
+}
+
+}  // namespace
