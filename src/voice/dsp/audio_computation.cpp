@@ -260,7 +260,7 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
 }
 
 void CAudioComputation::TakeBackStall(uint32_t nBytes) {
-  const double r = GetRatio();
+  const double r = m_lock.GetRatio();
   const int nUnplayed = int(nBytes / 2);               // samples of the stream
   const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
   if (m_bEchoCancellation) {
@@ -273,6 +273,29 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
     if (nStall != 0 && fNewest > 0.0) m_echo.InsertSilence(int(fNewest / r + 0.5) + 1, nLost);
   }
   SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * nUnplayed));
+  m_nLockHold = 3;
+}
+
+double CAudioComputation::LockReader(uint64_t nCaptureTime) {
+  if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10) {
+    SetSpeakerPosition(GetPlayOutPosition(nCaptureTime));
+    m_lock.Restart();
+    return m_lock.Hold();
+  }
+  // Around a stall the device's position jumps back as the reader is told
+  // of it; the two may be seen a frame apart.
+  if (m_nLockHold > 0) {
+    --m_nLockHold;
+    return m_lock.Hold();
+  }
+  const uint32_t nDevice = GetPlayOutPosition(nCaptureTime);
+  if (nDevice == 0) return m_lock.Hold();
+  const double fRead = m_lock.Update(double(int32_t(nDevice - m_nSpeakerPosition)) / 2.0);
+  // While the reader catches up with the device the echo path moves under
+  // the canceller's filter; once it only follows, the filter converges as
+  // fast as a new one would.
+  if (!m_lock.IsSettled() && m_bEchoCancellation) m_echo.Reconverge();
+  return fRead;
 }
 
 void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
@@ -366,6 +389,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_reader.Restart();
     m_mixReader.Restart();
     m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
+    m_lock.Reset(GetRatio(), N);
+    m_nLockHold = 0;
     m_nFrameCounter = 0;
     m_bFirstFrame = false;
     if (m_bEchoCancellation) m_echo.ResetAdaptiveFilter();
@@ -383,12 +408,10 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes();
   if (nStalled > m_nStalledSeen) TakeBackStall(nStalled - m_nStalledSeen);
   m_nStalledSeen = nStalled;  // a new device starts its count again
-  if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10)
-    SetSpeakerPosition(GetPlayOutPosition(nCaptureTime));
+  const double r = LockReader(nCaptureTime);
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
   ippsDivC_32f_I(32768.0f, m_fMicSignal, N);
-  const double r = GetRatio();
 
   bool bBeyond = false, bUnderrunEnded = false;
   const int16_t* pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
@@ -424,7 +447,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (m_bEchoCancellation && !bReplaced) {
     double fDrift = r;
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
-    SetSpeakerPosition(CResamplingControl::Process(m_nSpeakerPosition, fDrift, nCaptureTime));
+    // The reader lock measures the clock ratio from the device's positions;
+    // the periodic checks still move the reader (and the taps) should it
+    // ever fall a threshold behind.
+    const uint32_t nBefore = m_nSpeakerPosition;
+    SetSpeakerPosition(CResamplingControl::Process(m_nSpeakerPosition, m_lock.GetRatio(), nCaptureTime));
+    if (m_nSpeakerPosition != nBefore) m_lock.Restart();
     Raise(m_fMicPeakMax, result.fMicPeakDb);
     Raise(m_fMicPowerMax, result.fMicPowerDb);
     Raise(m_fSpeakerPeakMax, result.fSpeakerPeakDb);

@@ -16,6 +16,7 @@
 #include "voice/devices/wave_dump.h"
 #include "voice/dsp/dc_filter.h"
 #include "voice/dsp/echo_canceler.h"
+#include "voice/dsp/reader_lock.h"
 #include "voice/dsp/reference_reader.h"
 #include "voice/dsp/resampling_control.h"
 #include "voice/dsp/spectral_vad.h"
@@ -93,7 +94,7 @@ class CAudioComputation : public CResamplingControl {
   void EnableEchoCancellation(bool bOn) { m_bEchoCancellation = bOn; }
   bool IsEchoCancellationEnabled() const { return m_bEchoCancellation; }
   CEchoCanceler& GetEchoCanceler() { return m_echo; }
-  double GetEffectiveSampleRate() const { return double(m_nSampleRate) * GetRatio(); }
+  double GetEffectiveSampleRate() const { return double(m_nSampleRate) * m_lock.GetRatio(); }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const { m_echo.GetEchoFilter(pBuffer, nMaxCount, pCount); }
   void DumpMicSpeaker(bool bOn, const char* pszFile) { m_dumpMicSpeaker.Switch(bOn, pszFile, StereoFormat()); }
   void DumpEcPerform(bool bOn, const char* pszFile) { m_dumpEcPerform.Switch(bOn, pszFile, StereoFormat()); }
@@ -126,6 +127,8 @@ class CAudioComputation : public CResamplingControl {
   void TakeBackStall(uint32_t nBytes);
   // Puts the reader at a stream position; both reference readers follow.
   void SetSpeakerPosition(uint32_t nPosition);
+  // The ratio to read this frame's speaker samples at.
+  double LockReader(uint64_t nCaptureTime);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -155,6 +158,8 @@ class CAudioComputation : public CResamplingControl {
   bool m_bNearEndSeen = false;
   uint32_t m_nSpeakerPosition = 0;
   uint32_t m_nStalledSeen = 0;  // the speaker's stalled bytes already taken back
+  CReaderLock m_lock;
+  int m_nLockHold = 0;  // frames the lock only reads at its ratio
   CString m_deviceKey;
   CWaveDump m_recording;
   CWaveDump m_conversation;

@@ -48,6 +48,7 @@ class CEchoCanceler {
   bool ShiftFilter(int nSamples) { return m_filter.Shift(nSamples); }
   // See CStatFdaf::InsertSilence.
   void InsertSilence(int nAgo, int nLength) { m_filter.InsertSilence(nAgo, nLength); }
+  void Reconverge() { m_filter.Reconverge(); }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
     m_filter.GetEchoFilter(pBuffer, nMaxCount, pCount);
   }

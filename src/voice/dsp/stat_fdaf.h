@@ -31,6 +31,10 @@ class CStatFdaf {
   // silence while the history was fed on without it.
   void InsertSilence(int nAgo, int nLength);
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const;
+  // The echo path moved under the filter (its reference caught up with
+  // the speaker): the filter keeps its taps but learns again at the step
+  // sizes of a filter just started.
+  void Reconverge() { m_nAdaptations = 0; }
   int GetBlockLength() const { return m_nL; }
   int GetAdaptations() const { return m_nAdaptations; }
 

@@ -3,7 +3,9 @@
 // the send-side processing with a fake transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "voice/devices/sound_insertion.h"
 #include "voice/devices/speaker_buffers.h"
 #include "voice/dsp/audio_computation.h"
+#include "voice/dsp/reader_lock.h"
 #include "voice/tests/loopback_transport.h"
 #include "voice/tests/voice_test_support.h"
 
@@ -349,6 +352,36 @@ TEST(DriftControl, StartsFromTheStoredCorrection) {
   EXPECT_EQ(0, running.GetFrameCounter());
 }
 
+// The reader lock beside a speaker 2 % slow, exact or 2 % fast, whose
+// position is read with up to 8 samples of jitter and now and then a
+// capture time 40 ms late: from 5 s on the reader stays within 2 samples
+// of the device, the lock has the device's ratio, and the reader's ratio
+// changes once a window of frames, never frame by frame.
+TEST(ReaderLock, FollowsASpeakerTwoPercentOffSmoothlyThroughJitteringPositions) {
+  for (const double fSpeed : {0.98, 1.0, 1.02}) {
+    SCOPED_TRACE(fSpeed);
+    CReaderLock lock;
+    lock.Reset(1.0, 160);
+    uint32_t nSeed = 3;
+    double fDevice = 30.0, fReader = 0.0, fWorst = 0.0, fLastRead = 0.0;
+    int nChanges = 0;
+    for (int i = 0; i < 1500; ++i) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      double fJitter = double(nSeed >> 8) / double(1u << 24) * 16.0 - 8.0;
+      if (i % 97 == 50) fJitter += 320.0;
+      const double fRead = lock.Update(fDevice + fJitter - fReader);
+      nChanges += fRead != fLastRead;
+      fLastRead = fRead;
+      fReader += 160.0 * fRead;
+      fDevice += 160.0 * fSpeed;
+      if (i >= 250) fWorst = std::max(fWorst, std::fabs(fDevice - fReader));
+    }
+    EXPECT_NEAR(fSpeed, lock.GetRatio(), 2e-5);
+    EXPECT_LE(fWorst, 2.0);
+    EXPECT_LE(nChanges, 1500 / CReaderLock::kWindowFrames + 1);
+  }
+}
+
 TEST(CalibrationProfile, SupplyAndGetConfiguration) {
   CLogCapture log;
   CCalibrationProfile profile;
@@ -491,6 +524,74 @@ TEST(SendPath, CancelsTheSpeakersEchoAndFeedsMetersAndTicker) {
   const TDeviceCalibration stored = transport.m_profile.GetDevice("S-M[8000]");
   EXPECT_EQ(1.0, stored.m_fCorrection);
   EXPECT_GT(stored.m_iFrames, 0);
+}
+
+// A speaker whose clock runs off the microphone's: at each capture time it
+// has played fSpeed stream samples for every microphone sample.
+struct CDriftingTransport : CFakeTransport {
+  double fSpeed = 1.0;
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    return 2u * uint32_t(std::floor(fSpeed * double(nCaptureTime)));
+  }
+};
+
+// The stream x read at fSpeed samples per output sample, by a long
+// windowed sinc: what a speaker on that clock plays.
+std::vector<float> PlayedAtSpeed(const std::vector<float>& x, double fSpeed, int nCount) {
+  const int H = 128;
+  const double pi = 3.14159265358979323846;
+  std::vector<float> y(static_cast<size_t>(nCount), 0.0f);
+  for (int m = 0; m < nCount; ++m) {
+    const double t = fSpeed * m;
+    const int i = int(std::floor(t));
+    double v = 0.0;
+    for (int k = i - H + 1; k <= i + H; ++k) {
+      if (k < 0 || k >= int(x.size())) continue;
+      const double d = t - k;
+      const double w = 0.5 + 0.5 * std::cos(pi * d / H);
+      v += x[size_t(k)] * (d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d)) * w;
+    }
+    y[size_t(m)] = float(v);
+  }
+  return y;
+}
+
+// A speaker 2 % slow or fast from the first frame of a call: the reader
+// locks onto its clock and the canceller takes 25 dB of its echo out, as
+// it does on a speaker in step with the microphone.
+TEST(SendPath, CancelsTheEchoOfASpeakerTwoPercentOffTheMicrophonesClock) {
+  const int n = 8000 * 12;
+  const std::vector<float> farEnd = SpeechLike(8000, n * 2, 0.5, 4);
+  const std::vector<int16_t> farPcm = ToPcm(farEnd);
+  std::vector<float> played(farPcm.begin(), farPcm.end());
+  for (float& f : played) f /= 32768.0f;
+  const std::vector<float> room = RoomImpulseResponse(8000, 30, 20.0, 600, 2);
+  for (const double fSpeed : {0.98, 1.0, 1.02}) {
+    SCOPED_TRACE(fSpeed);
+    CDriftingTransport transport;
+    transport.fSpeed = fSpeed;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(PlayedAtSpeed(played, fSpeed, n), room));
+    size_t nWritten = 0;
+    for (int i = 0; i + 160 <= n; i += 160) {
+      // The far end's frames reach the speaker ahead of what it plays.
+      while (nWritten < size_t(fSpeed * (i + 160)) + 480) {
+        transport.Play(farPcm.data() + nWritten, 320);
+        nWritten += 160;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+      computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+    }
+    ASSERT_EQ(size_t(n), transport.m_sent.size());
+    const double fIn = Energy(micPcm.data() + 8 * 8000, 4 * 8000);
+    const double fOut = Energy(transport.m_sent.data() + 8 * 8000, 4 * 8000);
+    const double fReduction = 10 * std::log10(fIn / (fOut + 1));
+    std::printf("[ DRIFT    ] speed %.2f: echo down %.1f dB, ratio %.5f\n", fSpeed, fReduction,
+                computation.GetEffectiveSampleRate() / 8000.0);
+    EXPECT_GT(fReduction, 25.0);
+    EXPECT_NEAR(fSpeed, computation.GetEffectiveSampleRate() / 8000.0, 1e-4);
+  }
 }
 
 TEST(SendPath, ResamplesTheReferenceByAStoredRatio) {

@@ -1,0 +1,58 @@
+// CReaderLock: keeps the echo canceller's speaker reader on the device's
+// play position, so a speaker that runs 2 % slow or fast is followed from
+// the first seconds of a call instead of at periodic jumps.
+//
+// The device's position read at each capture time jitters by several
+// samples, and a reader that moved with it would shake the reference under
+// the canceller's filter (one sample is 45 degrees at 1 kHz at 8 kHz). So
+// the lock fits a line through the device's positions (a least-squares fit
+// over about the last ten seconds, with the reader's own stall take-backs
+// undone): its slope is the device's clock ratio, and once a window of
+// frames the reader's ratio is set to it plus a part of the distance to the
+// line, which the reader then makes up smoothly.
+#pragma once
+
+class CReaderLock {
+ public:
+  // Ratios are kept within these: the speaker buffers hand the resampler
+  // no more than 1.025 frames at a time.
+  static constexpr double kMinRatio = 0.975;
+  static constexpr double kMaxRatio = 1.025;
+  static constexpr int kWindowFrames = 25;
+
+  // Starts again from a clock ratio.
+  void Reset(double fRatio, int nFrameLength);
+  // The reader jumped (was set to the device's position): the fit starts
+  // again, the learnt ratio stays.
+  void Restart();
+  // One frame: fLagSamples is the device's position minus the reader's at
+  // the frame's capture time. The lock's own reader never goes back, so a
+  // stall the reader took back leaves the device's clock without the stall.
+  // Gives the ratio to read the frame at.
+  double Update(double fLagSamples);
+  // A frame whose distance is not to be trusted (the positions are about to
+  // jump by a stall): read at the window's ratio, learn nothing.
+  double Hold();
+  // The device's clock against the microphone's, as learnt.
+  double GetRatio() const { return m_fRatio; }
+  // The line is fitted and the reader is within kSettledSamples of it: the
+  // reader only follows the device's clock and no longer catches up.
+  bool IsSettled() const { return m_bFitted && m_fDistance <= kSettledSamples && m_fDistance >= -kSettledSamples; }
+  static constexpr double kSettledSamples = 4.0;
+
+ private:
+  double Advance();
+
+  double m_fRatio = 1.0;
+  double m_fRead = 1.0;
+  int m_nFrame = 160;
+  // The fit: frames since the start, the reader's position without its
+  // take-backs, and the weighted means and (co)variances of the frame
+  // number and the device's position.
+  int m_nFrames = 0;
+  int m_nCount = 0;
+  double m_fReader = 0.0;
+  bool m_bFitted = false;    // a line was fitted since the last restart
+  double m_fDistance = 0.0;  // the reader's distance to it then
+  double m_fMeanX = 0.0, m_fMeanY = 0.0, m_fVarX = 0.0, m_fCovXY = 0.0;
+};
