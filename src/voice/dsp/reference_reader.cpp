@@ -117,7 +117,7 @@ const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
     m_fNext -= nDrop;
   }
   float* pTo = m_buffer.data() + m_nFill;
-  for (int j = 0; j < nNew; ++j) pTo[j] = float(pInput[j]);
+  for (int j = 0; j < nNew; ++j) pTo[j] = pInput ? float(pInput[j]) : 0.0f;
   m_nFill += nNew;
   for (int j = 0; j < m_nFrame; ++j) {
     const double fTime = m_fNext + double(j) * fStep;

@@ -36,8 +36,8 @@ class CReferenceReader {
   // The stream samples the next frame at this step reads and consumes from
   // the reader's position: at most ceil(1.025 frames) + 1.
   int Needed(double fStep) const;
-  // Makes the next frame from the Needed(fStep) samples at pInput; the
-  // frame stays valid until the next call.
+  // Makes the next frame from the Needed(fStep) samples at pInput (none:
+  // silence); the frame stays valid until the next call.
   const int16_t* Read(double fStep, const int16_t* pInput);
   // The reader's position went back by nSamples of the stream, which it
   // reads again: exact while its history holds them, a restart otherwise.
@@ -47,7 +47,7 @@ class CReferenceReader {
   double GetLag() const { return double(m_nFill) - m_fLast; }
 
  private:
-  static double ClampStep(double f) { return f < kMinStep ? kMinStep : f > kMaxStep ? kMaxStep : f; }
+  static double ClampStep(double f) { return f > kMaxStep ? kMaxStep : f >= kMinStep ? f : kMinStep; }
   float Interpolate(double fTime) const;
 
   int m_nFrame = 0;
