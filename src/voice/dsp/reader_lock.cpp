@@ -1,5 +1,6 @@
 #include "voice/dsp/reader_lock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -7,6 +8,14 @@ namespace {
 constexpr int kMemoryFrames = 500;
 // The share of the distance to the line the next window makes up.
 constexpr double kDistanceGain = 0.5;
+// The worth of the ratio a call starts from (the device pair's stored
+// correction): that of a fit over a fifth of a second of frames.
+constexpr double kStartFrames = 10.0;
+// Fits are worth their count of frames times their spread (the inverse of
+// the slope's variance for a given jitter); the ratio remembers at most a
+// full memory's worth, so it still follows a clock that changes.
+double SpanWeight(double fFrames, double fVarX) { return fFrames * fVarX; }
+const double kMostWeight = SpanWeight(kMemoryFrames, double(kMemoryFrames) * kMemoryFrames / 12.0);
 
 double Limit(double f) {
   return f < CReaderLock::kMinRatio ? CReaderLock::kMinRatio : f > CReaderLock::kMaxRatio ? CReaderLock::kMaxRatio : f;
@@ -16,15 +25,32 @@ double Limit(double f) {
 void CReaderLock::Reset(double fRatio, int nFrameLength) {
   m_fRatio = Limit(fRatio > 0.0 ? fRatio : 1.0);
   m_nFrame = nFrameLength > 0 ? nFrameLength : 160;
+  m_fPriorRatio = m_fRatio;
+  m_fPriorWeight = SpanWeight(kStartFrames, kStartFrames * kStartFrames / 12.0);
+  m_nCount = 0;
   Restart();
 }
 
+double CReaderLock::FitWeight() const {
+  if (m_nCount < kWindowFrames || m_fVarX <= 0.0) return 0.0;
+  return SpanWeight(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames, m_fVarX);
+}
+
 void CReaderLock::Restart() {
+  // What this fit learnt of the ratio joins what the fits before did.
+  const double w = FitWeight();
+  if (w > 0.0) {
+    const double fFitted = Limit(m_fCovXY / m_fVarX / m_nFrame);
+    m_fPriorRatio = (m_fPriorWeight * m_fPriorRatio + w * fFitted) / (m_fPriorWeight + w);
+    m_fPriorWeight = std::min(m_fPriorWeight + w, kMostWeight);
+    m_fRatio = m_fPriorRatio;
+  }
   m_fRead = m_fRatio;
   m_nFrames = m_nCount = 0;
   m_bFitted = false;
   m_fDistance = 0.0;
-  m_fReader = m_fMeanX = m_fMeanY = m_fVarX = m_fCovXY = 0.0;
+  m_fBand = 0.0;
+  m_fReader = m_fMeanX = m_fMeanY = m_fVarX = m_fVarY = m_fCovXY = 0.0;
 }
 
 double CReaderLock::Advance() {
@@ -50,14 +76,26 @@ double CReaderLock::Update(double fLagSamples) {
     m_fMeanX += a * dx;
     m_fMeanY += a * dy;
     m_fVarX = (1.0 - a) * (m_fVarX + a * dx * dx);
+    m_fVarY = (1.0 - a) * (m_fVarY + a * dy * dy);
     m_fCovXY = (1.0 - a) * (m_fCovXY + a * dx * dy);
   }
   if (m_nFrames % kWindowFrames == kWindowFrames - 1 && m_nCount >= kWindowFrames && m_fVarX > 0.0) {
     const double fSlope = m_fCovXY / m_fVarX;
-    m_fRatio = Limit(fSlope / m_nFrame);
-    m_fDistance = m_fMeanY + fSlope * (x - m_fMeanX) - m_fReader;
+    const double w = FitWeight();
+    m_fRatio = Limit((m_fPriorWeight * m_fPriorRatio + w * Limit(fSlope / m_nFrame)) / (m_fPriorWeight + w));
+    // The line's uncertainty where the reader is, from the positions'
+    // scatter about it: the distance within it is no distance.
+    const double n = double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
+    const double fScatter = std::max(0.0, m_fVarY - fSlope * m_fCovXY);
+    const double dx = x - m_fMeanX;
+    m_fBand = 2.0 * std::sqrt(fScatter * (1.0 / n + dx * dx / (n * m_fVarX)));
+    m_fDistance = m_fMeanY + fSlope * dx - m_fReader;
     m_bFitted = true;
-    m_fRead = Limit(m_fRatio + kDistanceGain * m_fDistance / (double(kWindowFrames) * m_nFrame));
+    const double fBeyond = m_fDistance > m_fBand ? m_fDistance - m_fBand
+                           : m_fDistance < -m_fBand ? m_fDistance + m_fBand
+                                                    : 0.0;
+    const double fCatchUp = kDistanceGain * fBeyond / (double(kWindowFrames) * m_nFrame);
+    m_fRead = Limit(m_fRatio + std::max(-kMaxCatchUp, std::min(kMaxCatchUp, fCatchUp)));
   }
   return Advance();
 }

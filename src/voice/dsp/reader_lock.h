@@ -10,7 +10,16 @@
 // undone): its slope is the device's clock ratio, and once a window of
 // frames the reader's ratio is set to it plus a part of the distance to the
 // line, which the reader then makes up smoothly.
+//
+// Where the positions jitter by tens of milliseconds (a loaded sound
+// server), a line through the few frames since the reader last jumped is
+// no measure of the clock: each fit counts for what its span and spread
+// make it worth, against what the fits before the jump learnt, and only
+// the part of the distance beyond the line's own uncertainty is made up,
+// at most kMaxCatchUp faster or slower than the clock.
 #pragma once
+
+#include <cmath>
 
 class CReaderLock {
  public:
@@ -19,6 +28,9 @@ class CReaderLock {
   static constexpr double kMinRatio = 0.975;
   static constexpr double kMaxRatio = 1.025;
   static constexpr int kWindowFrames = 25;
+  // The most the reader reads faster or slower than the device's clock to
+  // make up a distance.
+  static constexpr double kMaxCatchUp = 0.01;
 
   // Starts again from a clock ratio.
   void Reset(double fRatio, int nFrameLength);
@@ -35,13 +47,23 @@ class CReaderLock {
   double Hold();
   // The device's clock against the microphone's, as learnt.
   double GetRatio() const { return m_fRatio; }
-  // The line is fitted and the reader is within kSettledSamples of it: the
-  // reader only follows the device's clock and no longer catches up.
-  bool IsSettled() const { return m_bFitted && m_fDistance <= kSettledSamples && m_fDistance >= -kSettledSamples; }
+  // The line is fitted and the reader is within kSettledSamples of it, or
+  // of what the positions' jitter lets the line tell: the reader only
+  // follows the device's clock and no longer catches up.
+  bool IsSettled() const { return m_bFitted && std::fabs(m_fDistance) <= kSettledSamples + m_fBand; }
   static constexpr double kSettledSamples = 4.0;
 
  private:
   double Advance();
+  // What the fit since the last restart is worth as a measure of the slope
+  // (the inverse of its variance, in units of the positions' jitter).
+  double FitWeight() const;
+
+  // What the fits before the last restart learnt of the ratio, and their
+  // worth.
+  double m_fPriorRatio = 1.0;
+  double m_fPriorWeight = 0.0;
+  double m_fBand = 0.0;  // the distance the line cannot tell
 
   double m_fRatio = 1.0;
   double m_fRead = 1.0;
@@ -54,5 +76,5 @@ class CReaderLock {
   double m_fReader = 0.0;
   bool m_bFitted = false;    // a line was fitted since the last restart
   double m_fDistance = 0.0;  // the reader's distance to it then
-  double m_fMeanX = 0.0, m_fMeanY = 0.0, m_fVarX = 0.0, m_fCovXY = 0.0;
+  double m_fMeanX = 0.0, m_fMeanY = 0.0, m_fVarX = 0.0, m_fVarY = 0.0, m_fCovXY = 0.0;
 };

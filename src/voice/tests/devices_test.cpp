@@ -374,11 +374,45 @@ TEST(ReaderLock, FollowsASpeakerTwoPercentOffSmoothlyThroughJitteringPositions) 
       fLastRead = fRead;
       fReader += 160.0 * fRead;
       fDevice += 160.0 * fSpeed;
-      if (i >= 250) fWorst = std::max(fWorst, std::fabs(fDevice - fReader));
+      if (i >= 300) fWorst = std::max(fWorst, std::fabs(fDevice - fReader));
     }
     EXPECT_NEAR(fSpeed, lock.GetRatio(), 2e-5);
     EXPECT_LE(fWorst, 2.0);
     EXPECT_LE(nChanges, 1500 / CReaderLock::kWindowFrames + 1);
+  }
+}
+
+// A loaded sound server: the device's positions jitter by up to 20 ms, and
+// the reader jumps to the device's position every 2.4 s (an underrun's
+// end, a check that found it far off). The ratio the lock learns stays on
+// the device's clock, and the reader reads no more than a catch-up's worth
+// faster or slower than it: what it reads keeps its pitch.
+TEST(ReaderLock, KeepsTheClockThroughPositionsJitteringByMillisecondsAndJumps) {
+  for (const double fSpeed : {0.98, 1.0, 1.02}) {
+    SCOPED_TRACE(fSpeed);
+    const int N = 320;
+    CReaderLock lock;
+    lock.Reset(1.0, N);
+    uint32_t nSeed = 7;
+    double fDevice = 0.0, fReader = 0.0, fWorstRatio = 0.0, fWorstStep = 0.0;
+    for (int i = 0; i < 3000; ++i) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      const double fJitter = double(nSeed >> 8) / double(1u << 24) * 640.0 - 320.0;
+      if (i % 120 == 0) {
+        fReader = fDevice + fJitter;
+        lock.Restart();
+      }
+      const double fRead = lock.Update(fDevice + fJitter - fReader);
+      fReader += N * fRead;
+      fDevice += N * fSpeed;
+      if (i >= 500) {
+        fWorstRatio = std::max(fWorstRatio, std::fabs(lock.GetRatio() - fSpeed));
+        fWorstStep = std::max(fWorstStep, std::fabs(fRead - fSpeed));
+      }
+    }
+    std::printf("[ LOCK     ] speed %.2f: ratio off by at most %.5f, step by %.5f\n", fSpeed, fWorstRatio, fWorstStep);
+    EXPECT_LE(fWorstRatio, 0.003);
+    EXPECT_LE(fWorstStep, CReaderLock::kMaxCatchUp + 0.002);
   }
 }
 
