@@ -6,13 +6,18 @@
 
 #include <cstdint>
 
+class CReferenceReader;
+
 class IConferenceMixing {
  public:
   // Adds the streams' playout into a frame about to be played at stream
   // position nStreamPosition (bytes since the speaker started).
   virtual void MixSpeaker(int16_t* pFrame, int nBytes, uint64_t nStreamPosition) = 0;
   // Adds the streams' playout at a speaker position into the echo reference.
-  virtual void MixPlayout(uint32_t nPosition, int16_t* pFrame) = 0;
+  // The main stream's playout was just read there by the reader given; each
+  // stream's is read along with it (the same positions at the same step),
+  // so every stream stays unbroken however the reader's step moves.
+  virtual void MixPlayout(uint32_t nPosition, const CReferenceReader& mainReader, int16_t* pFrame) = 0;
   // Hands the processed microphone frame and the main stream's playout at
   // the capture position (without the streams' mix) to the streams; may add
   // the streams' audio to the frame.

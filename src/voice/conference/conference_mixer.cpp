@@ -4,11 +4,13 @@
 #include <new>
 
 #include "base/zelbase.h"
+#include "voice/dsp/reference_reader.h"
 
 struct CConferencer::TStream {
   CConferenceInputStream* pInput = nullptr;  // null for the main stream
   CConferenceOutputStream* pOutput = nullptr;
   const int16_t* pLastPlayout = nullptr;  // a frame of its speaker, from the last MixPlayout
+  CReferenceReader playout;               // reads its speaker along with the main stream's reader
   CFrameAdder adder;
   bool bActive = false;
   bool bMain = false;
@@ -89,7 +91,7 @@ bool CConferencer::Add(int nCodec, void* pUser, int& nStream, CJitterBufferPlayo
   } else {
     bMain = false;
     pSpeaker = nullptr;
-    if (!pStream->adder.Init(m_nFrameSamples)) {
+    if (!pStream->adder.Init(m_nFrameSamples) || !pStream->playout.Init(m_nFrameSamples)) {
       if (m_pLog) m_pLog->Log(SEVERITY_MAJOR, "CConferencer::Add - Can not init frame adder");
       delete pStream;
       return false;
@@ -214,13 +216,16 @@ void CConferencer::MixSpeaker(int16_t* pFrame, int nBytes, uint64_t nStreamPosit
   memcpy(pFrame, m_mainAdder.GetBuffer(), size_t(nSamples) * 2);
 }
 
-void CConferencer::MixPlayout(uint32_t nPosition, int16_t* pFrame) {
+void CConferencer::MixPlayout(uint32_t nPosition, const CReferenceReader& mainReader, int16_t* pFrame) {
   if (m_streams.GetCount() == 0 || !pFrame) return;
   m_mainAdder.Set(pFrame);
   ForEachStream([&](int, TStream& stream) {
     if (stream.bMain || !stream.pInput) return;
-    stream.pLastPlayout = stream.pInput->GetPlayoutFrame(nPosition);
-    m_mainAdder.Add(stream.pLastPlayout);
+    // The position moves by what the main reader consumed, which is a
+    // frame only at a step of exactly one: frames looked up there and
+    // joined as they are would skip or repeat samples at every frame.
+    stream.pLastPlayout = stream.playout.ReadAlong(mainReader, stream.pInput->GetPlayoutFrame(nPosition));
+    if (stream.pLastPlayout) m_mainAdder.Add(stream.pLastPlayout);
   });
   memcpy(pFrame, m_mainAdder.GetBuffer(), size_t(m_nFrameSamples) * 2);
 }

@@ -63,7 +63,7 @@ class CConferencer : public IConferencer {
   bool GetStreamStatistics(int nStream, TConferenceStreamStatistics& statistics, bool& bMain) override;
 
   void MixSpeaker(int16_t* pFrame, int nBytes, uint64_t nStreamPosition) override;
-  void MixPlayout(uint32_t nPosition, int16_t* pFrame) override;
+  void MixPlayout(uint32_t nPosition, const CReferenceReader& mainReader, int16_t* pFrame) override;
   void MixSend(int16_t* pFrame, const int16_t* pMainPlayout) override;
 
   bool IsInitialised() const { return m_bInitialised; }

@@ -301,12 +301,9 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
 void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
   const int nMoved = int(int32_t(nPosition - m_nSpeakerPosition)) / 2;
   m_nSpeakerPosition = nPosition;
-  // Back: the readers read that stream again. Forward: they go on from
+  // Back: the reader reads that stream again. Forward: it goes on from
   // the new position.
-  if (nMoved < 0) {
-    m_reader.MoveBack(-nMoved);
-    m_mixReader.MoveBack(-nMoved);
-  }
+  if (nMoved < 0) m_mixReader.MoveBack(-nMoved);
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
@@ -386,6 +383,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (m_bFirstFrame) {
     m_bNearEndSeen = false;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
+    m_nPlainPosition = m_nSpeakerPosition;
     m_reader.Restart();
     m_mixReader.Restart();
     m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
@@ -424,18 +422,27 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     if (pLog) pLog->Log("Underrun end discovered (position read again)");
     m_nFrameCounter = 0;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
+    m_nPlainPosition = m_nSpeakerPosition;
     m_reader.Restart();
     m_mixReader.Restart();
     pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
   }
   const int nConsumed = m_mixReader.Needed(r);
   const int16_t* pMixed = m_mixReader.Read(r, pMixSource);
+  // What was played, as the other participants of a conference hear it:
+  // whole frames one after another, so every voice keeps its pitch, with
+  // a jump to the echo reference's position once it is a frame away.
+  const int nPlainOff = int(int32_t(m_nSpeakerPosition - m_nPlainPosition)) / 2;
+  if (nPlainOff > N || nPlainOff < -N) {
+    if (nPlainOff < 0) m_reader.MoveBack(-nPlainOff);
+    m_nPlainPosition = m_nSpeakerPosition;
+  }
   bool bPlainBeyond = false, bPlainUnderrun = false;
-  const int16_t* pPlainSource = m_pTransport->GetLastSpeakerFrame(m_nSpeakerPosition, &bPlainBeyond, &bPlainUnderrun);
-  const int16_t* pPlain = m_reader.Read(r, pPlainSource);
+  const int16_t* pPlainSource = m_pTransport->GetLastSpeakerFrame(m_nPlainPosition, &bPlainBeyond, &bPlainUnderrun);
+  const int16_t* pPlain = m_reader.Read(1.0, pPlainSource);
   memcpy(m_phsConfMixBuffer, pPlain, size_t(N) * 2);
   if (IConferenceMixing* pConference = m_pTransport->GetConferenceMixing())
-    pConference->MixPlayout(m_nSpeakerPosition, m_phsConfMixBuffer);
+    pConference->MixPlayout(m_nPlainPosition, m_reader, m_phsConfMixBuffer);
 
   m_recording.Write(m_phsConfMixBuffer, m_nFrameBytes);
   m_dumpMicSpeaker.WriteStereo(m_pCaptured, m_phsConfMixBuffer, m_nFrameBytes);
@@ -490,12 +497,14 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   }
   // Read beyond what the speaker was given, the reader stays and reads
   // that stream again.
-  if (!bPlainBeyond) {
+  if (!bBeyond)
     m_nSpeakerPosition += uint32_t(2 * nConsumed);
-  } else {
-    m_reader.MoveBack(nConsumed);
+  else
     m_mixReader.MoveBack(nConsumed);
-  }
+  if (!bPlainBeyond)
+    m_nPlainPosition += uint32_t(2 * N);
+  else
+    m_reader.MoveBack(N);
 
   if (m_bSilenceTicker) {
     ippsZero_16s(pSamples, N);

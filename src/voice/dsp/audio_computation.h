@@ -125,7 +125,7 @@ class CAudioComputation : public CResamplingControl {
   // it played for that time where it was played, and the reader goes back
   // by that stream, so the echo path the filter learnt still holds.
   void TakeBackStall(uint32_t nBytes);
-  // Puts the reader at a stream position; both reference readers follow.
+  // Puts the reader at a stream position; the echo reference's reader follows.
   void SetSpeakerPosition(uint32_t nPosition);
   // The ratio to read this frame's speaker samples at.
   double LockReader(uint64_t nCaptureTime);
@@ -143,7 +143,8 @@ class CAudioComputation : public CResamplingControl {
   CDcFilter m_dcFilter;
   CSpectralVad m_micVad;
   CSoftLimiter m_limiter;
-  // The speaker's stream as played and as mixed, each read at the ratio.
+  // The speaker's stream as mixed, read at the ratio for the canceller,
+  // and as played, read a frame a frame for a conference's participants.
   CReferenceReader m_reader;
   CReferenceReader m_mixReader;
   CMixerAgc m_agc;
@@ -157,6 +158,7 @@ class CAudioComputation : public CResamplingControl {
   bool m_bVadAndAgc = false;
   bool m_bNearEndSeen = false;
   uint32_t m_nSpeakerPosition = 0;
+  uint32_t m_nPlainPosition = 0;  // the played stream's reader's
   uint32_t m_nStalledSeen = 0;  // the speaker's stalled bytes already taken back
   CReaderLock m_lock;
   int m_nLockHold = 0;  // frames the lock only reads at its ratio

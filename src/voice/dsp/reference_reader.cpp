@@ -68,12 +68,14 @@ bool CReferenceReader::Init(int nFrameLength) {
 
 void CReferenceReader::Close() {
   m_nFrame = 0;
+  m_bAlong = false;
   m_buffer.clear();
   m_frame.clear();
 }
 
 void CReferenceReader::Restart() {
   if (m_nFrame <= 0) return;
+  ++m_nRestarts;
   // Silence before the stream, as far back as the first output reads.
   m_nFill = K - 1;
   std::fill(m_buffer.begin(), m_buffer.begin() + m_nFill, 0.0f);
@@ -108,6 +110,7 @@ float CReferenceReader::Interpolate(double fTime) const {
 const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
   if (m_nFrame <= 0) return nullptr;
   fStep = ClampStep(fStep);
+  m_lastRead = {m_nFill, m_fNext, fStep};
   const int nNew = Needed(fStep);
   // Room for the new samples: the oldest beyond the history leave.
   if (m_nFill + nNew > int(m_buffer.size())) {
@@ -144,4 +147,29 @@ void CReferenceReader::MoveBack(int nSamples) {
   Restart();
   m_fNext += fPhase;
   m_fLast += fPhase;
+}
+
+const int16_t* CReferenceReader::ReadAlong(const CReferenceReader& lead, const int16_t* pInput) {
+  if (m_nFrame <= 0 || m_nFrame != lead.m_nFrame) return nullptr;
+  const TReadStart& start = lead.m_lastRead;
+  const int nBack = m_nFill - start.nFill;
+  const bool bSame = nBack == 0 && std::fabs(m_fNext - start.fNext) < 1e-9;
+  // The lead went back by nBack samples since it was last followed: this
+  // reader goes back with it while its history holds them.
+  const bool bMovedBack = nBack > 0 && std::fabs(m_fNext - double(nBack) - start.fNext) < 1e-9 &&
+                          start.fNext >= double(K / 2 - 1);
+  if (!m_bAlong || lead.m_nRestarts != m_nLeadRestarts || !(bSame || bMovedBack)) {
+    // From the lead's position with silence before it.
+    m_nFill = start.nFill;
+    std::fill(m_buffer.begin(), m_buffer.begin() + m_nFill, 0.0f);
+    m_fNext = start.fNext;
+    m_fLast = m_fNext - 1.0;
+    m_nLeadRestarts = lead.m_nRestarts;
+    m_bAlong = true;
+  } else if (bMovedBack) {
+    m_nFill = start.nFill;
+    m_fNext = start.fNext;
+    m_fLast -= double(nBack);
+  }
+  return Read(start.fStep, pInput);
 }

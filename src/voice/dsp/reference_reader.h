@@ -45,6 +45,12 @@ class CReferenceReader {
   // Stream samples from the newest sample handed out to the reader's
   // position (the next sample it consumes).
   double GetLag() const { return double(m_nFill) - m_fLast; }
+  // Reads another stream along with a lead reader that has just read its
+  // frame: from the same positions at the same step, so that stream comes
+  // out as continuous as the lead's and equally far behind. The lead's moves
+  // back are followed exactly; after the lead's restart, or on this
+  // reader's first frame, the other stream before reads as silence.
+  const int16_t* ReadAlong(const CReferenceReader& lead, const int16_t* pInput);
 
  private:
   static double ClampStep(double f) { return f > kMaxStep ? kMaxStep : f >= kMinStep ? f : kMinStep; }
@@ -57,4 +63,14 @@ class CReferenceReader {
   double m_fNext = 0.0;        // the next output's time, in buffer samples
   double m_fLast = 0.0;        // the newest output's time
   std::vector<int16_t> m_frame;
+  // Where the last Read started and what it took, for readers along.
+  struct TReadStart {
+    int nFill = 0;
+    double fNext = 0.0;
+    double fStep = 1.0;
+  };
+  TReadStart m_lastRead;
+  unsigned m_nRestarts = 0;      // this reader's restarts
+  unsigned m_nLeadRestarts = 0;  // the lead's, as last read along
+  bool m_bAlong = false;         // it has read along a lead
 };

@@ -191,7 +191,7 @@ class CTestConferencer : public IConferencer {
   void WriteFrame(int nStream, const uint8_t*, int, uint16_t) override { m_nOtherFrames += nStream; }
   bool GetStreamStatistics(int, TConferenceStreamStatistics&, bool&) override { return false; }
   void MixSpeaker(int16_t*, int, uint64_t) override {}
-  void MixPlayout(uint32_t, int16_t*) override {}
+  void MixPlayout(uint32_t, const CReferenceReader&, int16_t*) override {}
   void MixSend(int16_t*, const int16_t*) override {}
 
   int m_nMixRate = 0;

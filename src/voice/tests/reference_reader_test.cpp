@@ -3,6 +3,7 @@
 // and a reader moved back reads the same stream again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -121,6 +122,44 @@ TEST(ReferenceReader, AReaderMovedBackReadsTheSameStreamAgain) {
       }
     }
     EXPECT_LT(10.0 * std::log10(fError / fSignal), -70.0);
+  }
+}
+
+// A reader along a lead gives the frames a reader of its own stream would
+// have given through the same reads, moves back and restarts; one that
+// joins late does so from its second frame.
+TEST(ReferenceReader, AReaderAlongALeadReadsItsStreamAsTheLeadWouldHave) {
+  const int N = 160;
+  const std::vector<int16_t> lead = TToneStream(12, 0.4, 3).Samples(N * 200);
+  const std::vector<int16_t> other = TToneStream(9, 0.3, 11).Samples(N * 200);
+  CReferenceReader leadReader, twin, along, late;
+  for (CReferenceReader* p : {&leadReader, &twin, &along, &late}) ASSERT_TRUE(p->Init(N));
+  int nRead = 0;
+  auto moveBack = [&](int n) {
+    leadReader.MoveBack(n);
+    twin.MoveBack(n);
+    nRead -= n;
+  };
+  for (int f = 0; f < 100; ++f) {
+    SCOPED_TRACE(f);
+    if (f == 30) moveBack(37);
+    if (f == 50) {
+      leadReader.Restart();
+      twin.Restart();
+    }
+    if (f == 70) moveBack(5000);  // beyond the history: a restart
+    const double s = 0.98 + 0.0004 * ((f / 7) % 5);
+    const int n = leadReader.Needed(s);
+    leadReader.Read(s, lead.data() + nRead);
+    const int16_t* pExpected = twin.Read(s, other.data() + nRead);
+    const int16_t* pAlong = along.ReadAlong(leadReader, other.data() + nRead);
+    ASSERT_NE(nullptr, pAlong);
+    EXPECT_TRUE(std::equal(pExpected, pExpected + N, pAlong));
+    if (f >= 10) {
+      const int16_t* pLate = late.ReadAlong(leadReader, other.data() + nRead);
+      if (f > 10) EXPECT_TRUE(std::equal(pExpected, pExpected + N, pLate));
+    }
+    nRead += n;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "codecs/vocoder.h"
 #include "voice/conference/conference_mixer.h"
 #include "voice/conference/frame_adder.h"
+#include "voice/dsp/reference_reader.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -53,6 +55,44 @@ double AmplitudeAt(const std::vector<int16_t>& x, double fHz, int nRate) {
   return x.empty() ? 0 : 2 * std::hypot(re, im) / double(x.size());
 }
 
+// What is left of a signal beyond the best sum of tones at the given
+// frequencies, in dB against the signal: a tone joined from pieces that
+// skip or repeat samples leaves much, an unbroken one next to nothing.
+double ResidualDb(const std::vector<int16_t>& x, const std::vector<double>& afHz, int nRate) {
+  // Least squares over a cosine and a sine per tone (normal equations).
+  const size_t M = 2 * afHz.size();
+  std::vector<std::vector<double>> a(M, std::vector<double>(M + 1, 0.0));
+  std::vector<double> basis(M);
+  auto fill = [&](size_t n) {
+    for (size_t k = 0; k < afHz.size(); ++k) {
+      basis[2 * k] = std::cos(2 * kPi * afHz[k] * double(n) / nRate);
+      basis[2 * k + 1] = std::sin(2 * kPi * afHz[k] * double(n) / nRate);
+    }
+  };
+  for (size_t n = 0; n < x.size(); ++n) {
+    fill(n);
+    for (size_t i = 0; i < M; ++i) {
+      for (size_t j = 0; j < M; ++j) a[i][j] += basis[i] * basis[j];
+      a[i][M] += basis[i] * x[n];
+    }
+  }
+  for (size_t i = 0; i < M; ++i)
+    for (size_t r = 0; r < M; ++r) {
+      if (r == i) continue;
+      const double f = a[r][i] / a[i][i];
+      for (size_t j = i; j <= M; ++j) a[r][j] -= f * a[i][j];
+    }
+  double fSignal = 0, fResidual = 0;
+  for (size_t n = 0; n < x.size(); ++n) {
+    fill(n);
+    double fFit = 0;
+    for (size_t i = 0; i < M; ++i) fFit += a[i][M] / a[i][i] * basis[i];
+    fSignal += double(x[n]) * x[n];
+    fResidual += (x[n] - fFit) * (x[n] - fFit);
+  }
+  return 10 * std::log10(fResidual / fSignal);
+}
+
 std::vector<int16_t> Tail(const std::vector<int16_t>& x, size_t nSamples) {
   return std::vector<int16_t>(x.end() - long(std::min(nSamples, x.size())), x.end());
 }
@@ -76,9 +116,15 @@ class CConferenceBench {
     std::vector<int> sentLengths;
   };
 
-  explicit CConferenceBench(double fMicHz = 1500, double fMicAmplitude = 4000)
-      : m_conferencer(&m_ticks, [this] { return NewRunner(); }), m_mic(fMicHz, fMicAmplitude, kMixRate) {
+  // The capture reads what the device played at fCaptureStep samples of
+  // the device for each of its own (its clock against the device's), as
+  // the engine's reference reader does.
+  explicit CConferenceBench(double fMicHz = 1500, double fMicAmplitude = 4000, double fCaptureStep = 1.0)
+      : m_conferencer(&m_ticks, [this] { return NewRunner(); }),
+        m_mic(fMicHz, fMicAmplitude, kMixRate),
+        m_fCaptureStep(fCaptureStep) {
     EXPECT_TRUE(m_conferencer.Init(&m_log.Log(), nullptr, this, &OnSend, 3000, kMixRate, kFrameSamples, kHeaderRoom));
+    EXPECT_TRUE(m_mainReader.Init(kFrameSamples));
   }
 
   TLeg& AddLeg(TCodecId nCodec, double fHz, double fAmplitude = 4000, bool bActivate = true) {
@@ -119,17 +165,22 @@ class CConferenceBench {
     // The device plays the main participant's frame, mixed.
     std::vector<int16_t> played =
         m_legs.empty() ? std::vector<int16_t>(kFrameSamples) : m_legs[0]->tone.Next(kFrameSamples);
-    const std::vector<int16_t> mainPlayout = played;
+    m_mainPlayed.insert(m_mainPlayed.end(), played.begin(), played.end());
     m_conferencer.MixSpeaker(played.data(), kFrameSamples * 2, m_nPosition);
     m_heard.insert(m_heard.end(), played.begin(), played.end());
-    // The capture at that position: the playout reference, then the send mix.
+    m_nPosition += kFrameSamples * 2;
+    // The capture at its own position: the main participant's playout
+    // there, the playout reference, then the send mix.
+    const int nConsumed = m_mainReader.Needed(m_fCaptureStep);
+    const int16_t* pMain = m_mainReader.Read(m_fCaptureStep, m_mainPlayed.data() + m_nCapturePosition / 2);
+    const std::vector<int16_t> mainPlayout(pMain, pMain + kFrameSamples);
     std::vector<int16_t> reference = mainPlayout;
-    m_conferencer.MixPlayout(uint32_t(m_nPosition), reference.data());
+    m_conferencer.MixPlayout(uint32_t(m_nCapturePosition), m_mainReader, reference.data());
     m_reference.insert(m_reference.end(), reference.begin(), reference.end());
     std::vector<int16_t> mic = m_mic.Next(kFrameSamples);
     m_conferencer.MixSend(mic.data(), mainPlayout.data());
     m_toMain.insert(m_toMain.end(), mic.begin(), mic.end());
-    m_nPosition += kFrameSamples * 2;
+    m_nCapturePosition += uint64_t(nConsumed) * 2;
   }
 
   static void OnSend(void* pEngine, void* pUser, int nStream, uint8_t* pData, int nLength) {
@@ -154,8 +205,12 @@ class CConferenceBench {
   std::vector<std::unique_ptr<CManualRunner>> m_runners;
   CConferencer m_conferencer;
   CTone m_mic;
+  double m_fCaptureStep;
+  CReferenceReader m_mainReader;
   std::vector<std::unique_ptr<TLeg>> m_legs;
-  uint64_t m_nPosition = 0;
+  uint64_t m_nPosition = 0;          // the device's, in bytes
+  uint64_t m_nCapturePosition = 0;  // the capture's reader's
+  std::vector<int16_t> m_mainPlayed;
   std::vector<int16_t> m_heard;      // the device speaker
   std::vector<int16_t> m_reference;  // what the user heard at each capture
   std::vector<int16_t> m_toMain;     // the microphone frame after the mix
@@ -209,6 +264,26 @@ TEST(ConferenceMix, EachHearsTheOthersAndTheUserHearsAll) {
   EXPECT_EQ(size_t(150 * 160), narrow.received.size());
 }
 
+TEST(ConferenceMix, ParticipantsStayUnbrokenWhenTheCaptureReadsTheSpeakerOffItsClock) {
+  // The capture's clock 1 % off the device's: the capture position moves
+  // by 316 or 317 samples a frame. What each participant is sent of the
+  // others is read at that step, pitch and all, without a break at the
+  // frames' joins.
+  constexpr double kStep = 0.99;
+  CConferenceBench bench(1500, 4000, kStep);
+  bench.AddLeg(eCodecLinear16k, 440);
+  CConferenceBench::TLeg& wide = bench.AddLeg(eCodecLinear16k, 700);
+  CConferenceBench::TLeg& other = bench.AddLeg(eCodecLinear16k, 1100);
+  bench.Run(150);
+  const double fWideDb = ResidualDb(Tail(wide.received, kMixRate / 2), {440 * kStep, 1100 * kStep, 1500}, kMixRate);
+  const double fOtherDb = ResidualDb(Tail(other.received, kMixRate / 2), {440 * kStep, 700 * kStep, 1500}, kMixRate);
+  const double fMainDb = ResidualDb(Tail(bench.m_toMain, kMixRate / 2), {700 * kStep, 1100 * kStep, 1500}, kMixRate);
+  std::printf("[ STEP     ] left beyond the tones: %.1f, %.1f and %.1f dB\n", fWideDb, fOtherDb, fMainDb);
+  EXPECT_LT(fWideDb, -40.0);
+  EXPECT_LT(fOtherDb, -40.0);
+  EXPECT_LT(fMainDb, -40.0);
+}
+
 TEST(ConferenceMix, FullScaleParticipantsSaturate) {
   // Two participants at full scale with the same tone: what the speaker
   // plays is clipped at the 16-bit limits, never wrapped around.
@@ -249,7 +324,7 @@ TEST(ConferenceMix, WithoutOtherStreamsNothingChanges) {
   std::vector<int16_t> frame = CTone(500, 9000, kMixRate).Next(kFrameSamples);
   const std::vector<int16_t> original = frame;
   bench.m_conferencer.MixSpeaker(frame.data(), kFrameSamples * 2, 0);
-  bench.m_conferencer.MixPlayout(0, frame.data());
+  bench.m_conferencer.MixPlayout(0, bench.m_mainReader, frame.data());
   bench.m_conferencer.MixSend(frame.data(), original.data());
   EXPECT_EQ(original, frame);
 
