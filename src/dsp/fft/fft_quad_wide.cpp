@@ -120,19 +120,16 @@ inline void Radix8Pair(TO y, TO z, Any32f* pFirst, Any32f* pSecond) {
 }
 
 // Radix 16 on two groups at once (g: their four four-point transforms) with
-// the first record of the section of q = 4, or that record times the scale
-// when kScaled (g[0], which takes no factor, is then multiplied by the
-// scale): the sixteen values of each group are two octs from pFirst and
-// pSecond.
-template <bool kInv, bool kScaled>
-inline void Radix16Pair(const TO g[4], const Any32f* pRecord, __m256 scale, Any32f* pFirst, Any32f* pSecond) {
+// the first record of the section of q = 4: the sixteen values of each
+// group are two octs from pFirst and pSecond.
+template <bool kInv>
+inline void Radix16Pair(const TO g[4], const Any32f* pRecord, Any32f* pFirst, Any32f* pSecond) {
   // The record's four factors of each power, in both halves.
   auto Factor = [&](int nOffset) {
     return InRegister(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(pRecord + nOffset)));
   };
-  const TO g0 = kScaled ? TO{_mm256_mul_ps(g[0].re, scale), _mm256_mul_ps(g[0].im, scale)} : g[0];
   TO y0, y1, y2, y3;
-  Radix4<kInv>(g0, Mul<kInv>(g[1], Factor(8), Factor(12)), Mul<kInv>(g[2], Factor(0), Factor(4)),
+  Radix4<kInv>(g[0], Mul<kInv>(g[1], Factor(8), Factor(12)), Mul<kInv>(g[2], Factor(0), Factor(4)),
                Mul<kInv>(g[3], Factor(16), Factor(20)), y0, y1, y2, y3);
   StoreOctPair(pFirst, pSecond, y0, y1);
   StoreOctPair(pFirst + 16, pSecond + 16, y2, y3);
@@ -142,11 +139,10 @@ inline void Radix16Pair(const TO g[4], const Any32f* pRecord, __m256 scale, Any3
 // groups at a time. The four values a load brings belong to groups i,
 // i + n/16, i + n/32, i + 3n/32 (groups of 8; of 16: i + n/32, i + n/64,
 // i + 3n/64), since neighbouring sources lie half, a quarter and three
-// quarters of the vector apart after the permutation. pRecord is the
-// radix-16 record (scaled when kScaled, see Radix16Pair).
-template <bool kInv, bool kScaled>
-void FirstStage(const Any32f* pSrc, size_t n, bool bRadix16, const Any32f* pRecord, __m256 scale,
-                const Any32s* pIndexList, Any32f* T) {
+// quarters of the vector apart after the permutation.
+template <bool kInv>
+void FirstStage(const Any32f* pSrc, size_t n, bool bRadix16, const Any32f* pTw, const Any32s* pIndexList,
+                Any32f* T) {
   const size_t s = n / 2;  // a quarter of the vector, in floats
   __m256 y[4];
   if (!bRadix16) {
@@ -169,8 +165,8 @@ void FirstStage(const Any32f* pSrc, size_t n, bool bRadix16, const Any32f* pReco
       Dft4Quad<kInv>(pSrc + pIndexList[4 * i + r], s, y);
       ToPlanarQuads(y, ga[r], gb[r]);
     }
-    Radix16Pair<kInv, kScaled>(ga, pRecord, scale, T + 32 * i, T + 32 * (i + nQuarter));
-    Radix16Pair<kInv, kScaled>(gb, pRecord, scale, T + 32 * (i + 2 * nQuarter), T + 32 * (i + 3 * nQuarter));
+    Radix16Pair<kInv>(ga, pTw, T + 32 * i, T + 32 * (i + nQuarter));
+    Radix16Pair<kInv>(gb, pTw, T + 32 * (i + 2 * nQuarter), T + 32 * (i + 3 * nQuarter));
   }
 }
 
@@ -325,26 +321,12 @@ void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* p
   Any32f* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
   pTw = WideSections(pTw, m);
   const TWidePlan plan = WidePlan(m);
-  const bool bRadix16 = plan.nFirstLevels == 4;
-  const TInterleavedOutput<false> plain{pDst, _mm256_set1_ps(1.0f)};
-  if (!pScale) {
-    FirstStage<kInv, false>(pSrc, n, bRadix16, pTw, plain.scale, pIndexList, T);
-    PassesTo<kInv>(T, n, plan, pTw, plain);
-    return;
+  FirstStage<kInv>(pSrc, n, plan.nFirstLevels == 4, pTw, pIndexList, T);
+  if (pScale) {
+    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<true>{pDst, _mm256_set1_ps(*pScale)});
+  } else {
+    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<false>{pDst, _mm256_set1_ps(1.0f)});
   }
-  const __m256 scale = _mm256_set1_ps(*pScale);
-  if (!bRadix16) {
-    FirstStage<kInv, false>(pSrc, n, false, pTw, scale, pIndexList, T);
-    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<true>{pDst, scale});
-    return;
-  }
-  // The scale goes into the radix-16 stage, into the factors of its record
-  // and the quarter that takes none: a few products for the whole vector
-  // where the output would take one per value.
-  alignas(16) Any32f afScaledRecord[24];
-  for (int i = 0; i < 24; ++i) afScaledRecord[i] = pTw[i] * *pScale;
-  FirstStage<kInv, true>(pSrc, n, true, afScaledRecord, scale, pIndexList, T);
-  PassesTo<kInv>(T, n, plan, pTw, plain);
 }
 
 template void PermRadixWide_32fc<false>(const Any32f*, Any32f*, int, const Any32f*, const Any32s*, Any32f*,
