@@ -1,7 +1,9 @@
 // phonaro.exe logged on to the loopback operator: the options that belong
 // to the logged-on user (the proxy's log-on and the size of the most-used
 // list) are kept under that user's key, the proxy password enciphered, and
-// the options sheet shows them again when it next opens.
+// the options sheet shows them again when it next opens; the connection
+// page tells how the program is linked, and a hot key pressed into the
+// hot keys page is the one the program holds after OK.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -9,6 +11,9 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,11 +66,12 @@ class ProgramOptions : public ::testing::Test {
   void SetUp() override { ForgetValues(); }
   void TearDown() override { ForgetValues(); }
 
-  // The user's values go back to their defaults.
+  // The user's values and the hot keys go back to their defaults.
   static void ForgetValues() {
     for (const char* pszName : {"ProxyAuthentication", "ProxyUsername", "ProxyPassword"})
       RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Connection").c_str(), pszName);
     RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Advanced").c_str(), "MaxMostUsedContactListItems");
+    RegDeleteTreeA(HKEY_CURRENT_USER, programtest::SettingsKey("Hotkeys").c_str());
   }
 
   HWND OpenOptions() {
@@ -126,6 +132,99 @@ TEST_F(ProgramOptions, TheProxyLogOnAndTheMostUsedSizeAreKeptForTheUser) {
   EXPECT_EQ("7", WindowText(shown.hSize));
   ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0));
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+}
+
+// Runs the work on a thread of its own on the test's desktop, which ends
+// with it: the test's thread itself takes no input state or message queue
+// on the program's desktop, whose end would take the test's process with
+// it.
+void OnDesktopThread(const std::function<void()>& work) {
+  struct TWork {
+    HDESK hDesktop;
+    const std::function<void()>* pWork;
+  } job = {GetThreadDesktop(GetCurrentThreadId()), &work};
+  HANDLE hThread = CreateThread(
+      nullptr, 0,
+      [](void* pParam) -> DWORD {
+        auto* p = static_cast<TWork*>(pParam);
+        SetThreadDesktop(p->hDesktop);
+        (*p->pWork)();
+        return 0;
+      },
+      &job, 0, nullptr);
+  if (!hThread) return;
+  WaitForSingleObject(hThread, INFINITE);
+  CloseHandle(hThread);
+}
+
+// Whether another program of the desktop holds the combination: the test
+// cannot take it then.
+bool HeldElsewhere(UINT nModifiers, UINT nKey) {
+  bool bHeld = false;
+  OnDesktopThread([&] {
+    constexpr int kTrialId = 0x7A01;
+    bHeld = !RegisterHotKey(nullptr, kTrialId, nModifiers, nKey);
+    if (!bHeld) UnregisterHotKey(nullptr, kTrialId);
+  });
+  return bHeld;
+}
+
+// One key going down or up as a keyboard sends it, with its scan code.
+void SendKey(WORD nKey, bool bDown) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = nKey;
+  input.ki.wScan = WORD(MapVirtualKeyA(nKey, 0 /* MAPVK_VK_TO_VSC */));
+  input.ki.dwFlags = bDown ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
+TEST_F(ProgramOptions, TheConnectionPageTellsTheLinkAndAHotKeyPressedIntoItsPageIsHeld) {
+  constexpr int kStatusText = 1594;
+  constexpr int kChangeHotkeyButton = 1099;
+  constexpr int kHotKeyControl = 1237;
+  constexpr UINT kModifiers = MOD_CONTROL | MOD_SHIFT;
+  constexpr UINT kKey = 'K';
+  ASSERT_FALSE(HeldElsewhere(kModifiers, kKey)) << "the combination is taken before the test";
+  std::string strError;
+  ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
+
+  const HWND hOptions = OpenOptions();
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  const HWND hConnection = FindPage(hOptions, {kStatusText, kProxyAuthenticationCheck});
+  ASSERT_NE(nullptr, hConnection);
+  const std::string strStatus = WindowText(GetDlgItem(hConnection, kStatusText));
+  EXPECT_EQ(0u, strStatus.find("You are directly connected to the " PHONARO_PRODUCT_NAME " service using "))
+      << strStatus;
+
+  // The hot keys are on and the first row is chosen when the page opens.
+  const HWND hHotKeys = FindPage(hOptions, {kChangeHotkeyButton, 1140});
+  ASSERT_NE(nullptr, hHotKeys);
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hHotKeys, kChangeHotkeyButton), BM_CLICK, 0, 0));
+  const HWND hCapture = testkit::WaitForProcessWindow(m_program.Process().Handle(), m_program.Process().Id(),
+                                                      "Set hotkey", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hCapture) << "no capture dialog";
+  const HWND hControl = GetDlgItem(hCapture, kHotKeyControl);
+  const WORD nPressed = MAKEWORD(kKey, HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+  // The keys go to the focused window; a press that came too early is made
+  // again.
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    if (WORD(SendMessageA(hControl, HKM_GETHOTKEY, 0, 0)) == nPressed) return true;
+    OnDesktopThread([&] {
+      SetForegroundWindow(hCapture);
+      for (WORD nKey : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD(kKey)}) SendKey(nKey, true);
+      for (WORD nKey : {WORD(kKey), WORD(VK_SHIFT), WORD(VK_CONTROL)}) SendKey(nKey, false);
+    });
+    Sleep(200);
+    return WORD(SendMessageA(hControl, HKM_GETHOTKEY, 0, 0)) == nPressed;
+  })) << "the capture dialog never took the keys";
+  ASSERT_TRUE(PostMessageA(hCapture, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hCapture); }));
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+
+  EXPECT_TRUE(testkit::WaitUntil([&] { return HeldElsewhere(kModifiers, kKey); }))
+      << "the program did not register the new hot key";
 }
 
 }  // namespace
