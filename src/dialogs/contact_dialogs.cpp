@@ -130,7 +130,7 @@ TSearchResultsServices CContactDialogs::ResultsServices() {
     if (m_services.ports.pAccount) m_services.ports.pAccount->AddUserContact(contact);
   };
   results.fnCallContact = [this](const CContact& contact) {
-    if (m_services.ports.pCalls) m_services.ports.pCalls->StartCall(ECallDestination::eUser, contact.m_strUserName);
+    if (m_services.ports.pCalls) m_services.ports.pCalls->CallContact(contact);
   };
   return results;
 }

@@ -95,7 +95,7 @@ bool CCallControl::StartEchoTestCall(bool bQuiet, int32_t* pCallId) {
   call.bEcho = true;
   call.strDestination = kEchoDestination;
   call.nCountry = m_account.ownProfile.m_nCountry;
-  call.strCallerId = m_kernel.GetCallerIdForCalls();
+  call.strCallerId = m_kernel.GetAllowedCallerId();
   call.bQuiet = bQuiet;
   m_window.AddToDialHistory(kEchoDestination);
   call.bJoinConference = m_kernel.GetConferenceCallCount() > 1;
@@ -218,7 +218,7 @@ bool CCallControl::StartCall(int32_t nKind, CString strText, bool bKnownContact,
     call.bPstn = true;
     call.strDestination = strNumberDialled;
     call.bHideNumber = bHide;
-    call.strCallerId = m_kernel.GetCallerIdForCalls();
+    call.strCallerId = m_kernel.GetAllowedCallerId();
     call.bJoinConference = bConference || m_kernel.GetConferenceCallCount() > 1;
     call.bKnownContact = bKnownContact;
     bStarted = m_factory.StartCall(call, nCallId, strOtherParty, strNumber, strError);
@@ -240,7 +240,7 @@ bool CCallControl::StartCall(int32_t nKind, CString strText, bool bKnownContact,
     }
     call.strDestination = strText;
     call.bSip = nKind == eUserBySip;
-    call.strCallerId = m_kernel.GetCallerIdForCalls();
+    call.strCallerId = m_kernel.GetAllowedCallerId();
     m_window.AddToDialHistory(strText);
     call.bJoinConference = bConference || m_kernel.GetConferenceCallCount() > 1;
     call.bKnownContact = bKnownContact;

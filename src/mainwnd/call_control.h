@@ -71,9 +71,10 @@ class ICallControlKernel {
   virtual bool FindNumberOwner(const CString& strNumber, int32_t nCountry, CString& strName, int32_t& nKind,
                                bool& bAmbiguous) = 0;
   virtual bool FindContactKind(const CString& strName, int32_t& nKind, int32_t& nCountry) = 0;
-  // The caller ID for calls (when the operator allows a custom one) and
-  // the route the WAN test found best, or the stored one.
-  virtual CString GetCallerIdForCalls() = 0;
+  // The caller ID chosen for calls when the operator allows a custom one
+  // (empty otherwise), and the route the WAN test found best, or the stored
+  // one.
+  virtual CString GetAllowedCallerId() = 0;
   virtual int32_t TakeBestWanRoute() = 0;
 };
 

@@ -16,6 +16,10 @@ int32_t CCallPortRequests::StartCall(ECallDestination eKind, const CString& strD
   return nCallId;
 }
 
+// The contacts page chooses the destination, as for a contact called from
+// its own list.
+void CCallPortRequests::CallContact(const CContact& contact) { m_window.CallContact(contact); }
+
 bool CCallPortRequests::StartClickToCall(const CString& strDestination, const CString& strFirstLeg) {
   int32_t nCallId = -1;
   const bool bCarriedOut = m_calls.StartCall(CCallControl::eNumber, strDestination, false, false, &nCallId, false, true,

@@ -17,6 +17,7 @@ class CCallPortRequests final : public ICallPort {
       : m_calls(calls), m_window(window), m_kernel(kernel), m_tones(tones) {}
 
   int32_t StartCall(ECallDestination eKind, const CString& strDestination) override;
+  void CallContact(const CContact& contact) override;
   bool StartClickToCall(const CString& strDestination, const CString& strFirstLeg) override;
   void AnswerCall(int32_t nCallId) override;
   void HangUpCall(int32_t nCallId) override;

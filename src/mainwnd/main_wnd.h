@@ -331,6 +331,8 @@ class CPhonaroDlg : public CSkinDialog {
   // The answer to an add-contact request (main_wnd_contact_dialogs.cpp).
   LRESULT OnAddContactResult(WPARAM wParam, LPARAM lParam);
   LRESULT OnCallEvent(WPARAM wParam, LPARAM lParam);
+  // A ringing call's popup button (main_wnd_call_view.cpp).
+  LRESULT OnPopupButton(WPARAM wParam, LPARAM lParam);
   LRESULT OnChargeInfoAnswer(WPARAM wParam, LPARAM lParam);
   BOOL OnToolTipNeedText(UINT nId, NMHDR* pHeader, LRESULT* pResult);
   LRESULT OnClick2CallEvent(WPARAM wParam, LPARAM lParam);

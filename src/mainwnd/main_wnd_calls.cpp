@@ -19,6 +19,7 @@
 #include "mainwnd/ports/registered_messages.h"
 #include "mainwnd/ports/verify_wizard_port.h"
 #include "mainwnd/taskbar_wnd.h"
+#include "pages/main_window_pages.h"
 #include "mainwnd/timer_rules.h"
 #include "records/call_types.h"
 #include "records/file_system.h"
@@ -26,6 +27,7 @@
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
 #include "ui/gdiimage.h"
+#include "ui/history_combo.h"
 #include "version.h"
 #include "voice/devices/audio_device_list.h"
 #include "voice/devices/pc_speaker_ringer.h"
@@ -73,6 +75,11 @@ TToneSounds KernelSounds(CKernel* pKernel) {
   // The order of the kernel's sound set: ring, call-waiting, ring-back, ...,
   // the dialling tones ninth.
   return {KernelSound(pKernel, 0), KernelSound(pKernel, 1), KernelSound(pKernel, 2), KernelSound(pKernel, 8)};
+}
+
+// The dial box, whose list keeps the texts last called.
+CHistoryCombo* DialBox(CPhonaroDlg& window) {
+  return dynamic_cast<CHistoryCombo*>(window.GetSkinWindow("infocombo"));
 }
 
 }  // namespace
@@ -253,6 +260,7 @@ void CMainWndCallParts::KillTimer(uint32_t nTimer) {
 }
 void CMainWndCallParts::SetAddCreditsLink(const CString& strUserName) { m_window.SetAddCreditsLink(strUserName, CString()); }
 void CMainWndCallParts::LoadUserLists(const CString& strUserName) {
+  if (CHistoryCombo* pDialBox = DialBox(m_window)) pDialBox->LoadHistory(UserSection("CallHistory", strUserName), "Call_");
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(strUserName);
   m_window.LoadPagesMostUsed(strUserName);
@@ -261,6 +269,7 @@ void CMainWndCallParts::LoadUserLists(const CString& strUserName) {
   m_window.LoadPagesSpeedDial(strUserName);
 }
 void CMainWndCallParts::ClearUserLists() {
+  if (CHistoryCombo* pDialBox = DialBox(m_window)) pDialBox->ResetContent();
   if (!m_pKernel) return;
   m_pKernel->GetMostUsed().SetUserName(CString());
   m_window.ClearPagesHistory();
@@ -391,6 +400,13 @@ CString CMainWndCallParts::FormatCurrencyAmount(const CString& strCurrency, cons
   return strAmount + " " + strCurrency;
 }
 void CMainWndCallParts::CallContact(const CContact& contact) {
+  // The contacts page knows the echo test contact and what to say of a
+  // contact without a destination; the window without pages calls the
+  // contact's default destination.
+  if (CMainWindowPages* pPages = m_window.Pages()) {
+    pPages->Contacts().CallContact(contact, false);
+    return;
+  }
   bool bUserName = false;
   const CString strDestination = contact.GetDefaultDestination(bUserName);
   if (strDestination.IsEmpty()) return;
@@ -398,6 +414,21 @@ void CMainWndCallParts::CallContact(const CContact& contact) {
                         : contact.m_eStatus == eStatusOnlineSip ? CCallControl::eUserBySip
                                                                 : CCallControl::eUser;
   m_calls.StartCall(nKind, strDestination, true, false, nullptr, false, false, nullptr);
+}
+
+void CMainWndCallParts::AddToDialHistory(const CString& strText) {
+  if (CHistoryCombo* pDialBox = DialBox(m_window)) pDialBox->AddToHistory(strText);
+}
+bool CMainWndCallParts::AskOwnNumber(CString& strNumber) {
+  CDirectCallNumberDlg dialog(&m_window);
+  if (dialog.DoModal() != IDOK) return false;
+  strNumber = dialog.m_strNumber;
+  return true;
+}
+void CMainWndCallParts::RecordMostUsed(const CString& strName, int32_t nCountry, int32_t nKind) {
+  if (m_pKernel) m_pKernel->GetMostUsed().AddCallUse(strName, nCountry, nKind);
+  CMainWindowPages* pPages = m_window.Pages();
+  if (pPages && pPages->Contacts().GetSafeHwnd()) pPages->Contacts().UpdateMostUsed(strName, nKind);
 }
 
 // ---- Texts and the profile ------------------------------------------------------
@@ -505,6 +536,35 @@ bool CMainWndCallParts::GetClick2CallEndCause(int32_t nId, int32_t& nCause) {
 }
 void CMainWndCallParts::SendBonusRequest() {
   if (m_pKernel) m_pKernel->SendMessage803();
+}
+void CMainWndCallParts::RequestOnlineContacts() {
+  if (m_pKernel) m_pKernel->SendKeepAlive();
+}
+void CMainWndCallParts::OnOnlineContactsTimer() {
+  if (IsLoggedOn())
+    RequestOnlineContacts();
+  else
+    KillTimer(MainTimers::eOnlineContacts);
+}
+CString CMainWndCallParts::GetCallerIdForCalls() {
+  CUserSettings settings(nullptr);
+  return settings.Load(m_window.Settings().m_strUserName) ? settings.GetCallerIdForCalls() : CString();
+}
+CString CMainWndCallParts::GetAllowedCallerId() {
+  return WebConfig().abFlags[eCfgAllowCustomCallerId] ? GetCallerIdForCalls() : CString();
+}
+bool CMainWndCallParts::GetVoiceMailSmsNotice(CString& strNumbers) {
+  CUserSettings settings(nullptr);
+  if (!settings.Load(m_window.Settings().m_strUserName) || !settings.GetNotifyBySms()) return false;
+  strNumbers = settings.GetNotifyNumbers();
+  return true;
+}
+void CMainWndCallParts::SendSms(const CString& strNumbers, const CString& strText) {
+  m_window.SendSms(strNumbers, CString(), CString(), strText);
+}
+void CMainWndCallParts::EnableDirectCallInput() {
+  if (CMainWindowPages* pPages = m_window.Pages())
+    if (pPages->DirectCall().GetSafeHwnd()) pPages->DirectCall().EnableInput(true);
 }
 bool CMainWndCallParts::FindNumberOwner(const CString& strNumber, int32_t nCountry, CString& strName, int32_t& nKind,
                                         bool& bAmbiguous) {

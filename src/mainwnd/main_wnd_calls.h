@@ -29,6 +29,7 @@ class ICallKernel;
 class CHistoryHandover;
 class CServerMessageRouter;
 class CCall;
+struct TaskbarButtonInfo;
 
 class CMainWndCallParts final : public IConnectionWindow, public IConnectionKernel, public IKernelNotificationTarget,
                                 public IKernelContentHandler, public ICallWindow, public ICallQueries,
@@ -52,6 +53,11 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam) { return LRESULT(m_power.OnPowerBroadcast(uint32_t(wParam), uintptr_t(lParam))); }
   // The call-waiting timer.
   void OnCallWaitingTimer() { m_tones.OnCallWaitingTimer(); }
+  // The online-contacts timer: asks the server again while logged on, else
+  // stops.
+  void OnOnlineContactsTimer();
+  // A button of a taskbar call popup; the record stays the popup's.
+  void OnPopupButton(const TaskbarButtonInfo& button);
 
   CCallControl& Calls() { return m_calls; }
   // What the dialogs and the chat windows ask of telephony.
@@ -119,9 +125,9 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void SetConnectionSpeed() override;
   uint32_t GetWebConfigInterval() override;
   bool GetShowOnlineContacts(uint32_t& nIntervalMs) override;
-  void RequestOnlineContacts() override {}
+  void RequestOnlineContacts() override;
   bool HasSwitch(const char* pszSwitch) override;
-  CString GetCallerIdForCalls() override { return CString(); }
+  CString GetCallerIdForCalls() override;
   CString GetAccountPassword() override;
   void SetAccountPassword(const CString& strPassword) override;
   void FreeAccountPassword() override;
@@ -140,8 +146,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void RemoveCallRow(int32_t nId) override;
   void UpdateCallRow(int32_t nId) override;
   int32_t GetCurrentPage() override;
-  bool IsActiveCallsTabAutoHidden() override { return false; }
-  void ShowActiveCallsTab(bool) override {}
+  bool IsActiveCallsTabAutoHidden() override;
+  void ShowActiveCallsTab(bool bShow) override;
   void SetHighPriority(bool bHigh) override;
   bool AddCallToHistory(int32_t nCode, intptr_t lParam) override;
   bool AddClick2CallToHistory(int32_t nId) override;
@@ -149,15 +155,15 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void HideMainWindow() override;
   void SetTopMost(bool bTopMost) override;
   void ShowOwnStatusIcon() override;
-  void ShowIncomingCallPopup(int32_t, const CString& strText) override { SetStatusText(strText); }
+  void ShowIncomingCallPopup(int32_t nCallId, const CString& strText) override;
   int32_t MessageBox(const CString& strText, uint32_t nStyle) override;
   int32_t RememberedMessageBox(const char* pszKey, const CString& strText, uint32_t nStyle) override;
   void ShowSearchDialog(const CString& strText) override;
   void OpenAddContactDialog(const CString& strNumber) override;
   void PostVerificationOffer(uint32_t nKind, uint32_t nValue) override;
   void ShowAccountPage(int32_t nMode) override;
-  void EnableDirectCallInput() override {}
-  void SendSms(const CString&, const CString&) override {}
+  void EnableDirectCallInput() override;
+  void SendSms(const CString& strNumbers, const CString& strText) override;
   void UpdateBannerForNumber(const CString& strNumber) override;
   void StartWanTest() override;
   void NotifyApiCallStatus(int32_t nCallId, int32_t nCode) override;
@@ -186,7 +192,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool IsNumberOfOneContact(const CString& strNumber) override;
   bool IsNumberOfNoContact(const CString& strNumber) override;
   TWebConfigValues WebConfig() override;
-  bool GetVoiceMailSmsNotice(CString&) override { return false; }
+  bool GetVoiceMailSmsNotice(CString& strNumbers) override;
 
   // ITonePlatform, IToneCalls (and the connected call of ICallQueries)
   TToneDevices Devices() override;
@@ -210,12 +216,12 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
 
   // ICallControlWindow
   void ShowErrorPopup(const CString& strText) override;
-  void AddToDialHistory(const CString&) override {}
-  bool AskOwnNumber(CString&) override { return false; }
+  void AddToDialHistory(const CString& strText) override;
+  bool AskOwnNumber(CString& strNumber) override;
   void CallContact(const CContact& contact) override;
   std::vector<int32_t> GetCallRowIds() override { return m_rows; }
   std::vector<int32_t> GetSelectedCallRowIds() override { return {}; }
-  void RecordMostUsed(const CString&, int32_t, int32_t) override {}
+  void RecordMostUsed(const CString& strName, int32_t nCountry, int32_t nKind) override;
 
   // ICallControlKernel
   bool IsLoggedOn() override;
@@ -236,6 +242,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool FindNumberOwner(const CString& strNumber, int32_t nCountry, CString& strName, int32_t& nKind,
                        bool& bAmbiguous) override;
   bool FindContactKind(const CString& strName, int32_t& nKind, int32_t& nCountry) override;
+  CString GetAllowedCallerId() override;
   int32_t TakeBestWanRoute() override;
 
   // IPowerEventHost

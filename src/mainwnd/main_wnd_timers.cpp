@@ -72,6 +72,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
       case eCallWaitingBeep:
         if (m_pCallParts) m_pCallParts->OnCallWaitingTimer();
         break;
+      case eOnlineContacts:
+        if (m_pCallParts) m_pCallParts->OnOnlineContactsTimer();
+        break;
       case eWanTestStart:
         WanRoute().OnStartTimer();
         break;

@@ -81,8 +81,11 @@ void CPstnHandler::OnCallStart(CServerLink& link, TClientSession& session, const
   const auto& offer = message.m_ieMediaInfoV2;
   const uint32_t nCallId = message.m_ieCallIdV1.nId;
   const int nCodec = offer.nCodecCount > 0 ? int(offer.anCodecs[0]) : 0;
+  // The caller ID the user chose for the call, when the offer carries one.
+  const std::string strCli =
+      message.IsPresent(E::eCallerIdV2) ? " cli " + std::string(message.m_ieCallerIdV2.strCallerId.GetString()) : "";
   m_log.Add("pstn call " + session.strUser + " to " + message.m_ieDestinationV1.strDestination.GetString() + " id " +
-            std::to_string(nCallId) + " codec " + std::to_string(nCodec) + " mode " + m_strMode);
+            std::to_string(nCallId) + " codec " + std::to_string(nCodec) + " mode " + m_strMode + strCli);
   TCall call;
   call.pSession = &session;
   call.nCallId = nCallId;

@@ -36,6 +36,12 @@ constexpr WPARAM kSpeakerPhoneButtonId = 1004;
 constexpr int kHistoryTab = 1055;
 constexpr int kHistoryListId = 1479;
 constexpr int kHistoryRowHeight = 50;
+// The popup of a ringing call, its answer and end buttons; the
+// active-calls page's list.
+constexpr const char* kPopupClass = "PhonaroTaskbarWnd";
+constexpr int kPopupAnswerButton = 1001;
+constexpr int kPopupEndButton = 1002;
+constexpr int kActiveCallsList = 1477;
 // The volume sliders: the window's, and the active-calls page's.
 constexpr int kVolumeSliderId = 1293;
 constexpr int kActiveCallsVolumeSliderId = 1293;
@@ -200,11 +206,23 @@ TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone
   const DWORD dwWan = 5;
   ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strMiscKey.c_str(), "CashedBestWanNumber", REG_DWORD,
                                            &dwWan, sizeof dwWan));
+  // So does the caller ID the user chose for calls.
+  const std::string strCallerIdKey = programtest::UserSettingsKey("demo", "CallerId");
+  const char szCallerId[] = "+31612345678";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strCallerIdKey.c_str(), "CallerIdForCalls", REG_SZ,
+                                           szCallerId, sizeof szCallerId));
   std::string strRest;
   ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000", &strRest)) << strRest;
   const long nCallId = PlaceCall("+31201234567");
   ASSERT_GE(nCallId, 0);
-  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567"}));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn call demo to", "201234567", "cli +31612345678"}));
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strCallerIdKey.c_str(), "CallerIdForCalls");
+  // The number called heads the dial box's list, kept in the settings.
+  char szFirst[64] = "";
+  DWORD dwSize = sizeof szFirst;
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, programtest::SettingsKey("CallHistory\\demo").c_str(),
+                                        "Call_00", RRF_RT_REG_SZ, nullptr, szFirst, &dwSize));
+  EXPECT_STREQ("+31201234567", szFirst);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"in ", "WanSpecifierV2"})) << "the call went without the WAN route";
   RegDeleteKeyValueA(HKEY_CURRENT_USER, strMiscKey.c_str(), "CashedBestWanNumber");
   EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS"));
@@ -223,6 +241,64 @@ TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone
   m_program.SaveScreenshot("program-gateway-call");
   HangUp(nCallId);
   EXPECT_TRUE(m_program.Operator().WaitForLog({"statistics demo"}));
+}
+
+// The program's visible popup with the answer button of a ringing call;
+// null while there is none.
+HWND FindCallPopup(DWORD dwProcessId) {
+  struct TSearch {
+    DWORD dwProcessId;
+    HWND hFound;
+  } search{dwProcessId, nullptr};
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
+        DWORD dwOwner = 0;
+        GetWindowThreadProcessId(hWnd, &dwOwner);
+        char szClass[32] = {};
+        GetClassNameA(hWnd, szClass, sizeof szClass);
+        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || std::string(szClass) != kPopupClass ||
+            !GetDlgItem(hWnd, kPopupAnswerButton))
+          return TRUE;
+        pSearch->hFound = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
+// A call from a number rings with a popup above the taskbar; its answer
+// button answers the call, which then shows on the active-calls page.
+TEST_F(ProgramCalls, ARingingCallsPopupAnswersIt) {
+  const size_t nFrom = m_program.ApiLines().size();
+  ASSERT_TRUE(m_program.Operator().Ok("pstn-offer demo 7 +31207777777"));
+  TApiLine ringing;
+  ASSERT_TRUE(m_program.WaitForApi(
+      [](const TApiLine& line) { return line.nCommand == 0 && line.strText.find(" STATUS RINGING") != std::string::npos; },
+      &ringing, nFrom));
+  const long nCallId = CallIdOf(ringing.strText);
+  ASSERT_GE(nCallId, 0) << ringing.strText;
+  HWND hPopup = nullptr;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (hPopup = FindCallPopup(m_program.Process().Id())) != nullptr; }))
+      << "no popup for the ringing call";
+  EXPECT_NE(nullptr, GetDlgItem(hPopup, kPopupEndButton));
+  // Once it has slid up above the taskbar, it is there to look at.
+  RECT rcWorkArea = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &rcWorkArea, 0);
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    RECT rcPopup = {};
+    return GetWindowRect(hPopup, &rcPopup) && rcPopup.bottom <= rcWorkArea.bottom;
+  }));
+  m_program.SaveScreenshot("program-call-popup", hPopup);
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hPopup, kPopupAnswerButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(WaitForStatus(nCallId, "INPROGRESS")) << "the popup's button did not answer the call";
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn inbound 304 id 7"}));
+  // The call's row brought the active-calls page forward.
+  const HWND hCallList = programtest::FindControl(m_program.Window(), kActiveCallsList);
+  EXPECT_TRUE(hCallList && testkit::WaitUntil([&] { return IsWindowVisible(hCallList) != FALSE; }))
+      << "the active-calls page does not show";
+  HangUp(nCallId);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
 }
 
 // A second start with a callto: argument leaves the number to the running

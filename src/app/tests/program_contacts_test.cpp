@@ -52,6 +52,15 @@ TEST(ProgramContacts, AUserAskingToBeApprovedIsAskedAboutAndTheAnswerReachesTheS
   }
 }
 
+// When the operator's configuration asks for it, the program asks the
+// server for the online contacts as soon as it has logged on.
+TEST(ProgramContacts, TheOnlineContactsAreAskedForAtTheLogonWhenTheOperatorWantsThem) {
+  CProgramUnderTest program;
+  std::string strError;
+  ASSERT_TRUE(program.Start("demo", "demo", strError, {"config-line SHOWONLINECONTACTS=1"})) << strError;
+  EXPECT_TRUE(program.Operator().WaitForLog({"in ", "type=" + std::to_string(MT_KEEPALIVE) + " "}));
+}
+
 // The name of the user's own display picture in the user's settings.
 std::string OwnPictureName(const std::string& strUser) {
   char szName[MAX_PATH] = "";

@@ -6,6 +6,8 @@
 
 #include "afx/afxstr.h"
 
+class CContact;
+
 // How the destination of a call is read.
 enum class ECallDestination : int32_t {
   eResolve = 0,      // a text: a speed-dial key, a contact's name, a number or a user name
@@ -21,6 +23,9 @@ class ICallPort {
   // Starts one outgoing call; its id, or -1 when none was started (another
   // call is being set up, the text names no one, the user cancelled).
   virtual int32_t StartCall(ECallDestination eKind, const CString& strDestination) = 0;
+  // Calls the contact as the contacts page does: by its user name (through
+  // SIP when it is online there), else by one of its numbers.
+  virtual void CallContact(const CContact& contact) = 0;
   // A call from the first-leg number (the own number for phone-to-phone
   // calls when empty) to the destination; false when none was started.
   virtual bool StartClickToCall(const CString& strDestination, const CString& strFirstLeg) = 0;

@@ -92,7 +92,7 @@ class CCallControlWorld final : public ICallControlWindow, public ICallControlKe
     return true;
   }
   bool FindContactKind(const CString&, int32_t&, int32_t&) override { return false; }
-  CString GetCallerIdForCalls() override { return "+31611111111"; }
+  CString GetAllowedCallerId() override { return "+31611111111"; }
   int32_t TakeBestWanRoute() override { return 3; }
 
   // IOutgoingCallStarter
@@ -381,6 +381,13 @@ TEST_F(CallControlTest, DialogRequestsStartCallsThroughTheWindowsCallStart) {
   EXPECT_EQ(-1, m_port.StartCall(ECallDestination::eNumber, "+3120123"));
   EXPECT_TRUE(m_world.Has("Box(Unable to start the call.\r\nError: Not logged on|0)"));
   EXPECT_EQ(-1, m_port.StartCall(ECallDestination(9), "bob"));
+
+  // A contact from the search results goes to the contacts page, which
+  // chooses between its user name and its numbers.
+  CContact found;
+  found.m_strUserName = "carol";
+  m_port.CallContact(found);
+  EXPECT_TRUE(m_world.Has("CallContact(carol)"));
 
   // A click-to-call from the given first leg, or from the stored own number;
   // without either the user is asked, and cancelling starts nothing.
