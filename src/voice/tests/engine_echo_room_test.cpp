@@ -116,6 +116,51 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 
+// A room without an echo path (the bench's devices have none): with the
+// far end talking, the same near-end speech goes out as loud with the
+// canceller on as with it off.
+TEST(EngineEchoRoom, WithoutAnEchoPathTheCancellerTakesNothingFromTheNearEnd) {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
+
+  CAudioApiScope scope;
+  CEchoRoomDevices room(kRoomRate * 30 / 1000, std::vector<float>(1, 0.0f));
+  room.UsePacedClock();
+  room.Install(scope.Api());
+  scope.Api().GetWindowsMajorVersion = &Xp;
+
+  CMutex frameLock;
+  TEchoOwner owner;
+  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
+  CVoiceEngine engine;
+  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
+                          &TEchoOwner::OnFrame, false));
+  engine.EnableEchoCancellation(false);
+  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  CFarEnd farEnd;
+  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech, &room));
+
+  // The far end alone, then the same near-end speech without and with the
+  // canceller, each over the far end.
+  RunPhase(room, owner, frameLock, 0, 4000);
+  room.SetNearEnd(NearEndSpeech(6));
+  const double fOffDb = RunPhase(room, owner, frameLock, 1, 6000);
+  frameLock.Lock();
+  engine.EnableEchoCancellation(true);
+  frameLock.Unlock();
+  RunPhase(room, owner, frameLock, 2, 4000);
+  room.SetNearEnd(NearEndSpeech(6));
+  const double fOnDb = RunPhase(room, owner, frameLock, 3, 6000);
+  farEnd.Stop();
+  frameLock.Lock();
+  engine.Stop();
+  frameLock.Unlock();
+  std::printf("[ NO ECHO  ] near end sent without the canceller %.1f dB, with it %.1f dB\n", fOffDb, fOnDb);
+  std::printf("[ NO ECHO  ] the level sent, second by second:\n%s\n", owner.Timeline().c_str());
+  EXPECT_GT(fOffDb, 40.0) << "no near-end speech was sent";
+  EXPECT_NEAR(fOnDb, fOffDb, 1.5);
+}
+
 // A whole minute on a speaker whose clock runs 2 % slow or fast and that
 // stalls for 20 to 70 ms about three times a second, with the canceller on
 // as users have it: the speaker holds its target and a stall in every
