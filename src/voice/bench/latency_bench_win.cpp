@@ -209,8 +209,15 @@ struct TCheckpoint {
 // Frames the microphone sent in each second of the call.
 struct TFrameRate {
   double fMean = 0.0;
-  int nFewest = 0;
+  double fFewest = 0.0;
 };
+
+double CounterSeconds() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return double(now.QuadPart) / double(frequency.QuadPart);
+}
 
 std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate& rate) {
   std::vector<TCheckpoint> checkpoints;
@@ -237,12 +244,12 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
     std::printf("the engine did not start\n");
     return {};
   }
-  std::vector<int> perSecond;
-  int nFramesBefore = owner.nFrames;
+  // The frames sent with the counter's time, at each second of the feed:
+  // a busy machine makes those seconds longer, so rates are taken over the
+  // time that really passed.
+  std::vector<std::pair<double, int>> counts;  // seconds, frames
   run.FeedUntil(nSeconds, [&](int nSecond) {
-    const int nFrames = owner.nFrames;
-    perSecond.push_back(nFrames - nFramesBefore);
-    nFramesBefore = nFrames;
+    counts.emplace_back(CounterSeconds(), owner.nFrames.load());
     for (TCheckpoint& checkpoint : checkpoints) {
       if (checkpoint.nSecond != nSecond) continue;
       TVoiceStatistics statistics{};
@@ -253,11 +260,12 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
     }
   });
   // The first two seconds hold the start.
-  if (perSecond.size() > 2) {
-    rate.nFewest = *std::min_element(perSecond.begin() + 2, perSecond.end());
-    double fSum = 0.0;
-    for (size_t i = 2; i < perSecond.size(); ++i) fSum += perSecond[i];
-    rate.fMean = fSum / double(perSecond.size() - 2);
+  if (counts.size() > 3) {
+    rate.fMean = (counts.back().second - counts[2].second) / (counts.back().first - counts[2].first);
+    rate.fFewest = 1e9;
+    for (size_t i = 3; i < counts.size(); ++i)
+      rate.fFewest = std::min(rate.fFewest, (counts[i].second - counts[i - 1].second) /
+                                                std::max(1e-3, counts[i].first - counts[i - 1].first));
   }
   Sleep(1500);  // the last bursts reach the speaker
   owner.frameLock.Lock();
@@ -341,7 +349,8 @@ int main() {
     std::printf("%6d s %10.0f %10.0f %8zu %8.2f %14u %10.0f%s\n", c.nSecond, c.fMedianMs, c.fWorstMs, c.nHeard,
                 fFloorMs > 0 ? c.fMedianMs / fFloorMs : 0.0, c.nSpeakerBufferMs, fGoalMs,
                 c.nHeard && c.fMedianMs <= fGoalMs ? "" : "  (over the goal)");
-  std::printf("microphone: %.1f frames a second, %d in the fewest second (goal 50)\n", rate.fMean, rate.nFewest);
+  std::printf("microphone: %.1f frames a second, %.0f a second in the fewest second (goal 50)\n", rate.fMean,
+              rate.fFewest);
   std::fflush(stdout);
   MeasureEcho();
   if (bCom) CoUninitialize();
