@@ -95,13 +95,22 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   const double fDoubleTalkDb = RunPhase(room, owner, frameLock, 2, 6000);
   farEnd.Stop();
   const double fNearEndDb = RunPhase(room, owner, frameLock, 3, 4000);
+  // The same near-end speech again with the canceller off: the far end
+  // hears the near end as loud either way.
+  frameLock.Lock();
+  engine.EnableEchoCancellation(false);
+  frameLock.Unlock();
+  room.SetNearEnd(NearEndSpeech(12));
+  RunPhase(room, owner, frameLock, 4, 6000);
+  const double fNearEndOpenDb = RunPhase(room, owner, frameLock, 5, 4000);
 
   frameLock.Lock();
   engine.Stop();
   frameLock.Unlock();
   std::printf("[ ECHO     ] sent without the canceller %.1f dB, with it %.1f dB; double talk %.1f dB, "
-              "near end alone %.1f dB; speaker underrun %llu, microphone lost %llu samples\n",
-              fOpenDb, fCancelledDb, fDoubleTalkDb, fNearEndDb,
+              "near end alone %.1f dB (%.1f dB without the canceller); speaker underrun %llu, microphone lost %llu "
+              "samples\n",
+              fOpenDb, fCancelledDb, fDoubleTalkDb, fNearEndDb, fNearEndOpenDb,
               static_cast<unsigned long long>(room.SpeakerUnderrunSamples()),
               static_cast<unsigned long long>(room.MicrophoneLostSamples()));
   std::printf("[ ECHO     ] the level sent, second by second:\n%s\n", owner.Timeline().c_str());
@@ -113,6 +122,7 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   // not take it for echo, nor adds much to it.
   EXPECT_GT(fDoubleTalkDb, fNearEndDb - 3.0);
   EXPECT_LT(fDoubleTalkDb, fNearEndDb + 3.0);
+  EXPECT_NEAR(fNearEndDb, fNearEndOpenDb, 3.0);
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 
