@@ -135,4 +135,13 @@ void PostKey(HWND hWnd, UINT nVirtualKey) {
   PostMessageA(hWnd, WM_KEYUP, nVirtualKey, 0xC0000001);
 }
 
+void SendKeyboardKey(WORD nVirtualKey, bool bDown) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = nVirtualKey;
+  input.ki.wScan = WORD(MapVirtualKeyA(nVirtualKey, 0 /* MAPVK_VK_TO_VSC */));
+  input.ki.dwFlags = bDown ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
 }  // namespace testkit

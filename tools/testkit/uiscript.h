@@ -60,5 +60,10 @@ bool MoveCursor(int x, int y);
 void PostClick(HWND hWnd, int x, int y);
 void PostMouseMove(HWND hWnd, int x, int y, WPARAM wKeys = 0);
 void PostKey(HWND hWnd, UINT nVirtualKey);
+// One key going down or up in the system's input stream, as a keyboard
+// sends it: with its scan code, which controls such as the hot-key control
+// read beside the virtual key. It goes to the focused window of the
+// foreground.
+void SendKeyboardKey(WORD nVirtualKey, bool bDown);
 
 }  // namespace testkit

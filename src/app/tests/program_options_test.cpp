@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "testkit/uiscript.h"
 #include "testkit/wait.h"
 #include "version.h"
 
@@ -169,16 +170,6 @@ bool HeldElsewhere(UINT nModifiers, UINT nKey) {
   return bHeld;
 }
 
-// One key going down or up as a keyboard sends it, with its scan code.
-void SendKey(WORD nKey, bool bDown) {
-  INPUT input = {};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = nKey;
-  input.ki.wScan = WORD(MapVirtualKeyA(nKey, 0 /* MAPVK_VK_TO_VSC */));
-  input.ki.dwFlags = bDown ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &input, sizeof input);
-}
-
 TEST_F(ProgramOptions, TheConnectionPageTellsTheLinkAndAHotKeyPressedIntoItsPageIsHeld) {
   constexpr int kStatusText = 1594;
   constexpr int kChangeHotkeyButton = 1099;
@@ -212,8 +203,8 @@ TEST_F(ProgramOptions, TheConnectionPageTellsTheLinkAndAHotKeyPressedIntoItsPage
     if (WORD(SendMessageA(hControl, HKM_GETHOTKEY, 0, 0)) == nPressed) return true;
     OnDesktopThread([&] {
       SetForegroundWindow(hCapture);
-      for (WORD nKey : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD(kKey)}) SendKey(nKey, true);
-      for (WORD nKey : {WORD(kKey), WORD(VK_SHIFT), WORD(VK_CONTROL)}) SendKey(nKey, false);
+      for (WORD nKey : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD(kKey)}) testkit::SendKeyboardKey(nKey, true);
+      for (WORD nKey : {WORD(kKey), WORD(VK_SHIFT), WORD(VK_CONTROL)}) testkit::SendKeyboardKey(nKey, false);
     });
     Sleep(200);
     return WORD(SendMessageA(hControl, HKM_GETHOTKEY, 0, 0)) == nPressed;

@@ -275,22 +275,11 @@ struct TCapture {
   bool bTookTheKeys = false;
 };
 
-// One key going down or up, as a keyboard sends it: with its scan code,
-// which the hot-key control keeps beside the virtual key.
-void SendKey(WORD nKey, bool bDown) {
-  INPUT input = {};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = nKey;
-  input.ki.wScan = WORD(::MapVirtualKeyA(nKey, 0 /* MAPVK_VK_TO_VSC */));
-  input.ki.dwFlags = bDown ? 0 : KEYEVENTF_KEYUP;
-  ::SendInput(1, &input, sizeof input);
-}
-
 void PressInto(HWND hDialog, const std::vector<WORD>& keys) {
   ::SetForegroundWindow(hDialog);
   ::SetFocus(::GetDlgItem(hDialog, CSetHotkey::kHotKeyId));
-  for (WORD nKey : keys) SendKey(nKey, true);
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKey(*it, false);
+  for (WORD nKey : keys) testkit::SendKeyboardKey(nKey, true);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) testkit::SendKeyboardKey(*it, false);
 }
 
 void CaptureKeys(testkit::CUiScript& script, TCapture& capture, std::vector<WORD> keys, WORD nExpected,
