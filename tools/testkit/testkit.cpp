@@ -25,36 +25,53 @@ bool CreateDirectories(const std::string& path) {
 
 namespace {
 
-struct TWindowSearch {
-  DWORD dwProcessId;
-  const char* pszTitle;
-  HWND hFound;
-};
-
-BOOL CALLBACK MatchWindow(HWND hWnd, LPARAM lParam) {
-  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
-  DWORD dwProcessId = 0;
-  GetWindowThreadProcessId(hWnd, &dwProcessId);
-  char szTitle[256] = "";
-  GetWindowTextA(hWnd, szTitle, sizeof(szTitle));
-  if (dwProcessId == pSearch->dwProcessId && IsWindowVisible(hWnd) &&
-      lstrcmpA(szTitle, pSearch->pszTitle) == 0) {
-    pSearch->hFound = hWnd;
-    return FALSE;
-  }
+// The enumerations' one callback (it must have the system's calling
+// convention, which a lambda does not get on 32-bit Windows).
+BOOL CALLBACK AddWindow(HWND hWnd, LPARAM lParam) {
+  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
   return TRUE;
 }
 
 }  // namespace
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<HWND> ThreadWindows(DWORD dwThreadId) {
+  std::vector<HWND> windows;
+  EnumThreadWindows(dwThreadId, AddWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<HWND> ChildWindows(HWND hParent) {
+  std::vector<HWND> windows;
+  EnumChildWindows(hParent, AddWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+HWND FindProcessWindow(DWORD dwProcessId, const std::function<bool(HWND)>& fnAccept) {
+  for (HWND hWnd : TopLevelWindows()) {
+    DWORD dwOwner = 0;
+    GetWindowThreadProcessId(hWnd, &dwOwner);
+    if (dwOwner == dwProcessId && IsWindowVisible(hWnd) && fnAccept(hWnd)) return hWnd;
+  }
+  return nullptr;
+}
 
 HWND WaitForProcessWindow(HANDLE hProcess, DWORD dwProcessId, const char* pszTitle,
                           DWORD dwTimeoutMs) {
   const DWORD dwStart = GetTickCount();
   WaitForInputIdle(hProcess, g_bWaitsAbandoned ? 0 : dwTimeoutMs);
   for (;;) {
-    TWindowSearch search = {dwProcessId, pszTitle, nullptr};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-    if (search.hFound) return search.hFound;
+    HWND hFound = FindProcessWindow(dwProcessId, [pszTitle](HWND hWnd) {
+      char szTitle[256] = "";
+      GetWindowTextA(hWnd, szTitle, sizeof(szTitle));
+      return lstrcmpA(szTitle, pszTitle) == 0;
+    });
+    if (hFound) return hFound;
     if (GetTickCount() - dwStart >= dwTimeoutMs || g_bWaitsAbandoned) return nullptr;
     // Polling is the only way to see another process's window appear; the
     // wait doubles as the check that the process is still alive.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ std::string ModuleDirectory();
 
 // Creates a folder and its parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
+
+// The windows the system lists, in its order, for a test to pick from with
+// an ordinary loop: every top-level window, the top-level windows of one
+// thread, and every descendant of a window.
+std::vector<HWND> TopLevelWindows();
+std::vector<HWND> ThreadWindows(DWORD dwThreadId);
+std::vector<HWND> ChildWindows(HWND hParent);
+
+// The first visible top-level window of the process that the predicate
+// accepts; null when there is none.
+HWND FindProcessWindow(DWORD dwProcessId, const std::function<bool(HWND)>& fnAccept);
 
 // Waits until the process shows a visible top-level window with this title.
 // Returns the window, or nullptr when the time ran out or the process ended.

@@ -28,6 +28,9 @@ namespace {
 
 using programtest::CallIdOf;
 using programtest::CProgramUnderTest;
+using programtest::FindPageWith;
+using programtest::kOffHookButton;
+using programtest::kOnHookButton;
 using programtest::SettingsKey;
 using programtest::Settle;
 using programtest::WindowText;
@@ -45,8 +48,6 @@ constexpr int kExistingUserRadio = 1696;
 constexpr int kWizardNextButton = 1601;
 constexpr int kUserNameBox = 1095;
 constexpr int kPasswordBox = 1027;
-constexpr int kOffHookButton = 1029;
-constexpr int kOnHookButton = 1030;
 constexpr int kShowContacts = 1051;
 constexpr int kShowDialPad = 1052;
 constexpr int kShowSms = 1054;
@@ -91,52 +92,18 @@ constexpr int kBuiltInSkinResource = 871;
 // The dial pad's keys: 0 is 1003, 1 to 9 follow from 1004.
 int DialPadKey(char cDigit) { return cDigit == '0' ? 1003 : 1003 + (cDigit - '0'); }
 
-// The page of the window that holds the control; null when none does.
-HWND FindPageWith(HWND hParent, int nControlId) {
-  for (HWND hChild = GetWindow(hParent, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
-    if (GetDlgItem(hChild, nControlId)) return hChild;
-  return nullptr;
-}
-
-struct TWindowSearch {
-  DWORD dwProcessId;
-  const char* pszClass;
-  HWND hFound;
-};
-
-BOOL CALLBACK MatchProcessWindow(HWND hWnd, LPARAM lParam) {
-  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
-  DWORD dwOwner = 0;
-  GetWindowThreadProcessId(hWnd, &dwOwner);
-  char szClass[32] = {};
-  GetClassNameA(hWnd, szClass, sizeof szClass);
-  if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || std::string(szClass) != pSearch->pszClass)
-    return TRUE;
-  pSearch->hFound = hWnd;
-  return FALSE;
-}
-
 // The visible window of the process with the class (a menu is "#32768").
 HWND FindProcessWindow(DWORD dwProcessId, const char* pszClass) {
-  TWindowSearch search = {dwProcessId, pszClass, nullptr};
-  EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
-}
-
-BOOL CALLBACK MatchMainWindow(HWND hWnd, LPARAM lParam) {
-  auto* pSearch = reinterpret_cast<TWindowSearch*>(lParam);
-  DWORD dwOwner = 0;
-  GetWindowThreadProcessId(hWnd, &dwOwner);
-  if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || !GetDlgItem(hWnd, kDialBox)) return TRUE;
-  pSearch->hFound = hWnd;
-  return FALSE;
+  return testkit::FindProcessWindow(dwProcessId, [pszClass](HWND hWnd) {
+    char szClass[32] = {};
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    return std::string(szClass) == pszClass;
+  });
 }
 
 // The process's visible main window, known by its dial box.
 HWND FindMainWindow(DWORD dwProcessId) {
-  TWindowSearch search = {dwProcessId, nullptr, nullptr};
-  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  return testkit::FindProcessWindow(dwProcessId, [](HWND hWnd) { return GetDlgItem(hWnd, kDialBox) != nullptr; });
 }
 
 size_t CountLogLines(const std::vector<std::string>& log, const std::string& strText) {
@@ -762,12 +729,8 @@ TEST_F(Journey, TwoUsersCallChatAndPassOnAContactAndAPicture) {
   ASSERT_TRUE(bob.WaitForAnswer(bob.Send("CALL carol"), strAnswer));
   const long nBobCall = CallIdOf(strAnswer);
   ASSERT_GE(nBobCall, 0) << strAnswer;
-  TApiLine ringing;
-  ASSERT_TRUE(carol.WaitForApi(
-      [](const TApiLine& line) { return line.nCommand == 0 && line.strText.find(" STATUS RINGING") != std::string::npos; },
-      &ringing, nCarolFrom))
-      << "the call does not ring at carol's";
-  const long nCarolCall = CallIdOf(ringing.strText);
+  const long nCarolCall = carol.WaitForRingingCall(nCarolFrom);
+  ASSERT_GE(nCarolCall, 0) << "the call does not ring at carol's";
   EXPECT_TRUE(bob.Operator().WaitForLog({"relay type=301 from bob to carol"}));
   carol.SaveScreenshot("journey-user-call-ringing");
   ASSERT_TRUE(PostMessageA(GetDlgItem(carol.Window(), kOffHookButton), BM_CLICK, 0, 0));

@@ -22,6 +22,7 @@
 namespace {
 
 using CProcess = programtest::CChildProcess;
+using programtest::FindPageWith;
 
 // The main window's title: the product and its version.
 const char kTitle[] = PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT;
@@ -45,29 +46,9 @@ testing::AssertionResult StartLoggingOnAsDemo(loopoperator::COperatorProcess& se
   return testing::AssertionSuccess();
 }
 
-// The first visible top-level window of the process that the test accepts.
-HWND FindVisibleProcessWindow(DWORD dwProcessId, const std::function<bool(HWND)>& fnAccept) {
-  struct TSearch {
-    DWORD dwProcessId;
-    const std::function<bool(HWND)>* pAccept;
-    HWND hFound;
-  } search = {dwProcessId, &fnAccept, nullptr};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        DWORD dwOwner = 0;
-        GetWindowThreadProcessId(hWnd, &dwOwner);
-        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || !(*pSearch->pAccept)(hWnd)) return TRUE;
-        pSearch->hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
-}
-
 // The visible caption-less dialog of the process: the about box.
 HWND FindAboutBox(DWORD dwProcessId) {
-  return FindVisibleProcessWindow(dwProcessId, [](HWND hWnd) {
+  return testkit::FindProcessWindow(dwProcessId, [](HWND hWnd) {
     char szClass[16] = {};
     GetClassNameA(hWnd, szClass, sizeof szClass);
     return strcmp(szClass, "#32770") == 0 && GetWindowTextLengthA(hWnd) == 0 &&
@@ -88,13 +69,6 @@ bool CancelLogonDialog(const CProcess& process) {
   if (!hDialog) return false;
   PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
   return testkit::WaitUntil([&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); });
-}
-
-// The page of the main window that holds the control; null when none does.
-HWND FindPageWith(HWND hMain, int nControlId) {
-  for (HWND hChild = GetWindow(hMain, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
-    if (GetDlgItem(hChild, nControlId)) return hChild;
-  return nullptr;
 }
 
 // The text of a page's control, read without waiting on a busy window.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "program_harness.h"
+#include "testkit/testkit.h"
 #include "testkit/wait.h"
 #include "version.h"
 
@@ -23,25 +24,14 @@ constexpr WPARAM kLoadLanguageFileCommand = 32837;
 // A top-level dialog window of the process, visible or not, that the
 // predicate accepts.
 HWND FindProcessDialog(DWORD dwProcessId, const std::function<bool(HWND)>& fnAccept) {
-  struct TSearch {
-    DWORD dwProcessId;
-    const std::function<bool(HWND)>* pfnAccept;
-    HWND hFound;
-  } search = {dwProcessId, &fnAccept, nullptr};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        DWORD dwOwner = 0;
-        GetWindowThreadProcessId(hWnd, &dwOwner);
-        char szClass[16] = {};
-        GetClassNameA(hWnd, szClass, sizeof szClass);
-        if (dwOwner != pSearch->dwProcessId || strcmp(szClass, "#32770") != 0 || !(*pSearch->pfnAccept)(hWnd))
-          return TRUE;
-        pSearch->hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  for (HWND hWnd : testkit::TopLevelWindows()) {
+    DWORD dwOwner = 0;
+    GetWindowThreadProcessId(hWnd, &dwOwner);
+    char szClass[16] = {};
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (dwOwner == dwProcessId && strcmp(szClass, "#32770") == 0 && fnAccept(hWnd)) return hWnd;
+  }
+  return nullptr;
 }
 
 // The program's hidden owner dialog stands beside its main window without

@@ -41,19 +41,9 @@ std::string StoredPassword() {
 
 // A visible window the dialog owns: its message box.
 HWND OwnedWindow(HWND hOwner) {
-  struct TSearch {
-    HWND hOwner;
-    HWND hFound;
-  } search{hOwner, nullptr};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        if (GetWindow(hWnd, GW_OWNER) != pSearch->hOwner || !IsWindowVisible(hWnd)) return TRUE;
-        pSearch->hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  for (HWND hWnd : testkit::TopLevelWindows())
+    if (GetWindow(hWnd, GW_OWNER) == hOwner && IsWindowVisible(hWnd)) return hWnd;
+  return nullptr;
 }
 
 class ProgramAccount : public testing::Test {

@@ -19,6 +19,7 @@
 namespace {
 
 using programtest::CProgramUnderTest;
+using programtest::kOnHookButton;
 
 // The approval question's greeting box.
 constexpr int kGreetingEdit = 1399;
@@ -136,7 +137,6 @@ TEST(ProgramContacts, TheProfileWindowsNumberCallsIt) {
   constexpr int kContactSearchBox = 1001;
   constexpr WPARAM kViewProfileCommand = 32922;
   constexpr int kProfileFirstNumber = 1335;
-  constexpr int kOnHookButton = 1030;
   CProgramUnderTest program;
   std::string strError;
   ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;

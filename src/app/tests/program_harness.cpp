@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -122,22 +123,15 @@ std::string ToolTipText(HWND hOwner, HWND hTool) {
   // The owner's tooltip control is one of the process's top-level windows.
   DWORD dwProcessId = 0;
   GetWindowThreadProcessId(hOwner, &dwProcessId);
-  struct TSearch {
-    DWORD dwProcessId;
-    std::vector<HWND> tips;
-  } search = {dwProcessId, {}};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) {
-        auto& s = *reinterpret_cast<TSearch*>(lParam);
-        DWORD dwOwner = 0;
-        char szClass[64] = "";
-        GetWindowThreadProcessId(hWnd, &dwOwner);
-        GetClassNameA(hWnd, szClass, sizeof(szClass));
-        if (dwOwner == s.dwProcessId && lstrcmpiA(szClass, TOOLTIPS_CLASSA) == 0) s.tips.push_back(hWnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  for (HWND hTip : search.tips) {
+  std::vector<HWND> tips;
+  for (HWND hWnd : testkit::TopLevelWindows()) {
+    DWORD dwOwner = 0;
+    char szClass[64] = "";
+    GetWindowThreadProcessId(hWnd, &dwOwner);
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+    if (dwOwner == dwProcessId && lstrcmpiA(szClass, TOOLTIPS_CLASSA) == 0) tips.push_back(hWnd);
+  }
+  for (HWND hTip : tips) {
     CProcessMemory memory(hTip, sizeof(TTTOOLINFOW) + kRemoteTextChars * sizeof(WCHAR));
     if (!memory.IsValid()) continue;
     TTTOOLINFOW info = {};
@@ -328,6 +322,36 @@ bool CProgramUnderTest::WaitForApiText(const std::string& strText, size_t nFrom)
   return WaitForApi([&strText](const TApiLine& line) { return line.strText == strText; }, nullptr, nFrom);
 }
 
+std::vector<std::string> CProgramUnderTest::Notifications(size_t nFrom) {
+  std::vector<std::string> texts;
+  const std::vector<TApiLine> lines = ApiLines();
+  for (size_t i = nFrom; i < lines.size(); ++i)
+    if (lines[i].nCommand == 0) texts.push_back(lines[i].strText);
+  return texts;
+}
+
+bool CProgramUnderTest::Notified(const std::string& strText, size_t nFrom) {
+  const std::vector<std::string> texts = Notifications(nFrom);
+  return std::find(texts.begin(), texts.end(), strText) != texts.end();
+}
+
+std::string CProgramUnderTest::NotificationLog(size_t nFrom) {
+  std::string strLog;
+  for (const std::string& strText : Notifications(nFrom)) strLog += strText + "\n";
+  return strLog;
+}
+
+long CProgramUnderTest::WaitForRingingCall(size_t nFrom) {
+  TApiLine ringing;
+  if (!WaitForApi(
+          [](const TApiLine& line) {
+            return line.nCommand == 0 && line.strText.find(" STATUS RINGING") != std::string::npos;
+          },
+          &ringing, nFrom))
+    return -1;
+  return CallIdOf(ringing.strText);
+}
+
 std::string CProgramUnderTest::ControlText(int nControlId) { return WindowText(GetDlgItem(m_hWnd, nControlId)); }
 
 std::string WindowText(HWND hWnd) {
@@ -410,20 +434,15 @@ long CallIdOf(const std::string& strText) {
 }
 
 HWND FindControl(HWND hWnd, int nId) {
-  struct TSearch {
-    int nId;
-    HWND hFound;
-  } search = {nId, nullptr};
-  EnumChildWindows(
-      hWnd,
-      [](HWND hChild, LPARAM lParam) {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        if (GetDlgCtrlID(hChild) != pSearch->nId) return TRUE;
-        pSearch->hFound = hChild;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  for (HWND hChild : testkit::ChildWindows(hWnd))
+    if (GetDlgCtrlID(hChild) == nId) return hChild;
+  return nullptr;
+}
+
+HWND FindPageWith(HWND hParent, int nControlId) {
+  for (HWND hChild = GetWindow(hParent, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+    if (GetDlgItem(hChild, nControlId)) return hChild;
+  return nullptr;
 }
 
 std::string SettingsKey(const std::string& strSection) {

@@ -25,6 +25,10 @@ namespace programtest {
 // The virtual desktop every whole-program test shares with the program.
 constexpr const char* kDesktop = "phonaro-app-test";
 
+// The main window's green (off-hook) and red (on-hook) call buttons.
+constexpr int kOffHookButton = 1029;
+constexpr int kOnHookButton = 1030;
+
 // A started program, ended (if still running) when this object goes.
 class CChildProcess {
  public:
@@ -100,6 +104,15 @@ class CProgramUnderTest {
   // A line with exactly this text, whatever it answers.
   bool WaitForApiText(const std::string& strText, size_t nFrom = 0);
   std::vector<TApiLine> ApiLines();
+  // The texts of the API's notifications (the lines that answer no
+  // command) from the nFrom-th line on; whether one of them is this text;
+  // and all of them one a line, for failure messages.
+  std::vector<std::string> Notifications(size_t nFrom = 0);
+  bool Notified(const std::string& strText, size_t nFrom = 0);
+  std::string NotificationLog(size_t nFrom = 0);
+  // The id of the first call that rings at the program from the nFrom-th
+  // line on; -1 at the deadline.
+  long WaitForRingingCall(size_t nFrom);
 
   // The text of a control of the main window (the dial box, ...).
   std::string ControlText(int nControlId);
@@ -169,6 +182,9 @@ bool SendChatLine(HWND hChat, const std::string& strLine);
 // The control with the id among the window's descendants (the pages of a
 // dialog included); null when there is none.
 HWND FindControl(HWND hWnd, int nId);
+// The child window (a page of the main window or of a dialog) that holds
+// the control; null when none does.
+HWND FindPageWith(HWND hParent, int nControlId);
 
 // Texts a common control of the program gives only through a pointer into
 // the program's own memory (another process's pointers are not carried

@@ -54,27 +54,6 @@ void Type(HWND hEdit, const char* pszText) {
   for (const char* p = pszText; *p; ++p) PostMessageA(hEdit, WM_CHAR, WPARAM(uint8_t(*p)), 1);
 }
 
-// The first visible top-level window of the process that the test accepts.
-template <typename TAccept>
-HWND FindProcessWindow(DWORD dwProcessId, TAccept accept) {
-  struct TSearch {
-    DWORD dwProcessId;
-    TAccept* pAccept;
-    HWND hFound;
-  } search = {dwProcessId, &accept, nullptr};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) {
-        auto& s = *reinterpret_cast<TSearch*>(lParam);
-        DWORD dwOwner = 0;
-        GetWindowThreadProcessId(hWnd, &dwOwner);
-        if (dwOwner != s.dwProcessId || !IsWindowVisible(hWnd) || !(*s.pAccept)(hWnd)) return TRUE;
-        s.hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
-}
-
 class ProgramSmsPage : public testing::Test {
  protected:
   // Logs on as demo and shows the SMS page addressed and written; false
@@ -95,7 +74,7 @@ class ProgramSmsPage : public testing::Test {
   HWND WaitForMessage(const std::string& strPart) {
     HWND hFound = nullptr;
     testkit::WaitUntil([&] {
-      hFound = FindProcessWindow(m_program.Process().Id(), [&](HWND hWnd) {
+      hFound = testkit::FindProcessWindow(m_program.Process().Id(), [&](HWND hWnd) {
         return WindowText(hWnd) == PHONARO_PRODUCT_NAME &&
                WindowText(GetDlgItem(hWnd, kMessageText)).find(strPart) != std::string::npos;
       });
@@ -148,7 +127,7 @@ TEST_F(ProgramSmsPage, AContactAddedFromThePickerIsOfferedInIt) {
   ASSERT_TRUE(PostMessageA(GetDlgItem(m_hPage, kSmsPhonebook), BM_CLICK, 0, 0));
   HWND hPicker = nullptr;
   ASSERT_TRUE(testkit::WaitUntil([&] {
-    hPicker = FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) {
+    hPicker = testkit::FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) {
       const HWND hAdd = FindControl(hWnd, kPickerAddMobile);
       return hAdd && IsWindowVisible(hAdd) && FindControl(hWnd, kPickerList);
     });
@@ -160,7 +139,7 @@ TEST_F(ProgramSmsPage, AContactAddedFromThePickerIsOfferedInIt) {
   ASSERT_TRUE(PostMessageA(FindControl(hPicker, kPickerAddMobile), BM_CLICK, 0, 0));
   HWND hDialog = nullptr;
   ASSERT_TRUE(testkit::WaitUntil([&] {
-    hDialog = FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) {
+    hDialog = testkit::FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) {
       const HWND hName = FindControl(hWnd, kAddFirstName);
       return hName && IsWindowVisible(hName);
     });
@@ -203,7 +182,7 @@ TEST_F(ProgramSmsPage, AnUnverifiedSenderOpensTheVerificationWizard) {
   ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDYES, 0));
   HWND hWizard = nullptr;
   ASSERT_TRUE(testkit::WaitUntil([&] {
-    hWizard = FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) { return GetDlgItem(hWnd, kWizardNext); });
+    hWizard = testkit::FindProcessWindow(m_program.Process().Id(), [](HWND hWnd) { return GetDlgItem(hWnd, kWizardNext); });
     return hWizard != nullptr;
   })) << "no verification wizard";
   m_program.SaveScreenshot("page-sms-verify", hWizard);
@@ -219,7 +198,7 @@ TEST_F(ProgramSmsPage, AnUnverifiedSenderOpensTheVerificationWizard) {
   ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kPersonalProfile, 0));
   HWND hProfile = nullptr;
   ASSERT_TRUE(testkit::WaitUntil([&] {
-    hProfile = FindProcessWindow(m_program.Process().Id(), [&](HWND hWnd) {
+    hProfile = testkit::FindProcessWindow(m_program.Process().Id(), [&](HWND hWnd) {
       return hWnd != m_program.Window() && FindControl(hWnd, kProfileNumber1) && FindControl(hWnd, kProfileVerified1);
     });
     return hProfile != nullptr;

@@ -19,40 +19,8 @@ namespace {
 
 using programtest::CallIdOf;
 using programtest::CProgramUnderTest;
-using programtest::TApiLine;
-
-constexpr int kOffHookButton = 1029;
-constexpr int kOnHookButton = 1030;
-
-// The API's notifications, one a line, for failure messages.
-std::string Notifications(CProgramUnderTest& program, size_t nFrom) {
-  std::string strLines;
-  const std::vector<TApiLine> lines = program.ApiLines();
-  for (size_t i = nFrom; i < lines.size(); ++i)
-    if (lines[i].nCommand == 0) strLines += lines[i].strText + "\n";
-  return strLines;
-}
-
-// Whether a notification from the nFrom-th line on has this text.
-bool Notified(CProgramUnderTest& program, const std::string& strText, size_t nFrom) {
-  const std::vector<TApiLine> lines = program.ApiLines();
-  for (size_t i = nFrom; i < lines.size(); ++i)
-    if (lines[i].nCommand == 0 && lines[i].strText == strText) return true;
-  return false;
-}
-
-// The id of the first call that rings at the program from the nFrom-th line
-// on; -1 at the deadline.
-long RingingCall(CProgramUnderTest& program, size_t nFrom) {
-  TApiLine ringing;
-  if (!program.WaitForApi(
-          [](const TApiLine& line) {
-            return line.nCommand == 0 && line.strText.find(" STATUS RINGING") != std::string::npos;
-          },
-          &ringing, nFrom))
-    return -1;
-  return CallIdOf(ringing.strText);
-}
+using programtest::kOffHookButton;
+using programtest::kOnHookButton;
 
 class ProgramProxyCall : public ::testing::Test {
  protected:
@@ -76,23 +44,23 @@ class ProgramProxyCall : public ::testing::Test {
     nBobCall = CallIdOf(strAnswer);
     ASSERT_GE(nBobCall, 0) << strAnswer;
     const std::string strBobCall = "CALL " + std::to_string(nBobCall) + " STATUS ";
-    nCarolCall = RingingCall(m_carol, nCarolFrom);
-    ASSERT_GE(nCarolCall, 0) << "the call does not ring at carol's:\n" << Notifications(m_carol, nCarolFrom);
+    nCarolCall = m_carol.WaitForRingingCall(nCarolFrom);
+    ASSERT_GE(nCarolCall, 0) << "the call does not ring at carol's:\n" << m_carol.NotificationLog(nCarolFrom);
     const std::string strCarolCall = "CALL " + std::to_string(nCarolCall) + " STATUS ";
     ASSERT_TRUE(PostMessageA(GetDlgItem(m_carol.Window(), kOffHookButton), BM_CLICK, 0, 0));
     ASSERT_TRUE(m_carol.WaitForApiText(strCarolCall + "INPROGRESS", nCarolFrom))
-        << "carol's program did not answer:\n" << Notifications(m_carol, nCarolFrom);
+        << "carol's program did not answer:\n" << m_carol.NotificationLog(nCarolFrom);
     ASSERT_TRUE(m_bob.WaitForApiText(strBobCall + "INPROGRESS", nBobFrom))
-        << "bob's program does not see the answer:\n" << Notifications(m_bob, nBobFrom);
-    EXPECT_FALSE(Notified(m_bob, strBobCall + "FINISHED", nBobFrom) || Notified(m_bob, strBobCall + "FAILED", nBobFrom))
-        << "bob's call was reported over while it went on:\n" << Notifications(m_bob, nBobFrom);
+        << "bob's program does not see the answer:\n" << m_bob.NotificationLog(nBobFrom);
+    EXPECT_FALSE(m_bob.Notified(strBobCall + "FINISHED", nBobFrom) || m_bob.Notified(strBobCall + "FAILED", nBobFrom))
+        << "bob's call was reported over while it went on:\n" << m_bob.NotificationLog(nBobFrom);
     const size_t nBobConnected = m_bob.ApiLines().size();
     const size_t nCarolConnected = m_carol.ApiLines().size();
     ASSERT_TRUE(PostMessageA(GetDlgItem(m_bob.Window(), kOnHookButton), BM_CLICK, 0, 0));
     EXPECT_TRUE(m_bob.WaitForApiText(strBobCall + "FINISHED", nBobConnected))
-        << "bob's call goes on:\n" << Notifications(m_bob, nBobFrom);
+        << "bob's call goes on:\n" << m_bob.NotificationLog(nBobFrom);
     EXPECT_TRUE(m_carol.WaitForApiText(strCarolCall + "FINISHED", nCarolConnected))
-        << "carol's call goes on:\n" << Notifications(m_carol, nCarolFrom);
+        << "carol's call goes on:\n" << m_carol.NotificationLog(nCarolFrom);
   }
 
   CProgramUnderTest m_bob, m_carol;
@@ -105,11 +73,11 @@ TEST_F(ProgramProxyCall, TheCallStartedAgainThroughTheProxyIsReportedOnceAndTheN
   // The first attempt went nowhere and ended at carol's before the call
   // through the proxy rang there.
   EXPECT_TRUE(m_bob.Operator().WaitForLog({"proxy open"}));
-  EXPECT_NE(0, nCarolCall) << "the first attempt rang:\n" << Notifications(m_carol, nCarolFrom);
-  EXPECT_TRUE(Notified(m_carol, "CALL 0 STATUS FINISHED", nCarolFrom))
-      << "carol's first attempt did not end:\n" << Notifications(m_carol, nCarolFrom);
+  EXPECT_NE(0, nCarolCall) << "the first attempt rang:\n" << m_carol.NotificationLog(nCarolFrom);
+  EXPECT_TRUE(m_carol.Notified("CALL 0 STATUS FINISHED", nCarolFrom))
+      << "carol's first attempt did not end:\n" << m_carol.NotificationLog(nCarolFrom);
   // Nothing of carol's calls reached bob's API.
-  EXPECT_FALSE(Notified(m_bob, "CALL " + std::to_string(nCarolCall) + " STATUS RINGING", 0));
+  EXPECT_FALSE(m_bob.Notified("CALL " + std::to_string(nCarolCall) + " STATUS RINGING", 0));
 
   long nSecondBobCall = -1, nSecondCarolCall = -1;
   ASSERT_NO_FATAL_FAILURE(CallAnswerAndHangUp(nSecondBobCall, nSecondCarolCall));
