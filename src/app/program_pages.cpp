@@ -1,3 +1,6 @@
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include "app/program_pages.h"
 
 #include <windows.h>

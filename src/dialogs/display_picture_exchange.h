@@ -9,6 +9,9 @@
 // than the offer announced.
 #pragma once
 
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>

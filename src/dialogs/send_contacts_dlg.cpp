@@ -1,3 +1,6 @@
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include "dialogs/send_contacts_dlg.h"
 
 #include "dialogs/dialogsres.h"

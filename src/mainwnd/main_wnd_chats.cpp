@@ -2,6 +2,9 @@
 // kernel is up, the contacts page and the chat port open them, the kernel's
 // events reach every open chat window, and the P2P sessions' notices are
 // routed (chats) or answered (other kinds) here.
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include "mainwnd/main_wnd_chats.h"
 
 #include <memory>

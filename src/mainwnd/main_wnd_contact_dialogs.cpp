@@ -1,3 +1,6 @@
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include "mainwnd/main_wnd_contact_dialogs.h"
 
 #include "base/usersettings.h"

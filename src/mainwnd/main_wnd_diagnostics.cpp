@@ -1,6 +1,9 @@
 // The window as the diagnostics see it, with the program's socket engine;
 // and the Help menu's audio set-up, the audio wizard on the window's
 // devices, and its bandwidth test.
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include "mainwnd/main_wnd_diagnostics.h"
 
 #include "kernel/kernel.h"

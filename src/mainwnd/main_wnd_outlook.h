@@ -3,7 +3,6 @@
 // the window's list, the kernel's store and the user's settings.
 #pragma once
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>

@@ -2,6 +2,9 @@
 // routing of their notices run over real P2P sessions. Alice's first text
 // is queued while her session comes up and then delivered; typing notices
 // reach the other side; Alice's history file equals the golden one.
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>

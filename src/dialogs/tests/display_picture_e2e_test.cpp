@@ -4,6 +4,8 @@
 // when their sessions are gone.
 #include <gtest/gtest.h>
 
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <atomic>

@@ -4,6 +4,9 @@
 // says, a second start's number reaches the dial box, and the exit runs
 // its seven steps to the end of the window. Screenshots go to
 // screenshots/mainwnd in the build tree.
+// winsock2.h goes before anything that brings windows.h.
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
