@@ -139,4 +139,15 @@ double LastSecondRms(const std::vector<int16_t>& samples) {
   return testkit::Rms(samples.data() + samples.size() - kBenchRate, kBenchRate);
 }
 
+long FindToneBlock(const std::vector<int16_t>& samples, double fHz, double fOtherHz) {
+  constexpr size_t kStep = kToneBlock / 2;
+  for (size_t nAt = 0; nAt + kToneBlock <= samples.size(); nAt += kStep) {
+    const int16_t* pBlock = samples.data() + nAt;
+    if (testkit::ToneShare(pBlock, int(kToneBlock), fHz, kBenchRate) > 0.5 &&
+        testkit::ToneShare(pBlock, int(kToneBlock), fOtherHz, kBenchRate) < 0.1)
+      return long(nAt);
+  }
+  return -1;
+}
+
 }  // namespace programtest

@@ -65,4 +65,11 @@ class CBenchTone {
 double LastSecondToneShare(const std::vector<int16_t>& samples, double fHz);
 double LastSecondRms(const std::vector<int16_t>& samples);
 
+// The first 100 ms block of the samples (blocks start 50 ms apart) whose
+// power lies mostly at fHz (share above 0.5) and hardly at fOtherHz (share
+// below 0.1): a single tone such as the call-waiting beep, not the ring
+// that mixes fHz with fOtherHz. Its start, or -1 when none.
+constexpr size_t kToneBlock = kBenchRate / 10;
+long FindToneBlock(const std::vector<int16_t>& samples, double fHz, double fOtherHz);
+
 }  // namespace programtest

@@ -591,7 +591,13 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   ASSERT_GE(nFirst, 0) << strAnswer;
   ASSERT_TRUE(WaitForStatus(nFirst, "INPROGRESS"));
 
+  // What the speaker plays: two seconds of the first call hold no beep.
+  programtest::CBenchRecorder speaker;
+  ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return speaker.Count() >= size_t(2 * programtest::kBenchRate); }));
+  EXPECT_EQ(-1, programtest::FindToneBlock(speaker.Samples(), 440.0, 480.0)) << "a beep before the second call";
   const size_t nFrom = m_program.ApiLines().size();
+  const size_t nOfferAt = speaker.Count();
   // The server's call id of a call from a number names one of the
   // program's 64 channels.
   ASSERT_TRUE(m_program.Operator().Ok("pstn-offer demo 7 +31207777777"));
@@ -599,6 +605,18 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   ASSERT_GE(nSecond, 0) << "the arriving call does not ring";
   EXPECT_NE(nFirst, nSecond);
   m_program.SaveScreenshot("journey-call-waiting");
+  // It rings as the call-waiting beep (440 Hz alone, in short bursts over
+  // the call's sound), not as the ring (440 Hz with 480 Hz). The beep comes
+  // again every few seconds while the call waits; the search goes on from
+  // where it stopped.
+  size_t nSearchFrom = nOfferAt;
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const std::vector<int16_t> samples = speaker.Samples(nSearchFrom);
+    if (programtest::FindToneBlock(samples, 440.0, 480.0) >= 0) return true;
+    // The last block's length is searched again with what follows it.
+    if (samples.size() > programtest::kToneBlock) nSearchFrom += samples.size() - programtest::kToneBlock;
+    return false;
+  })) << "no call-waiting beep at the speaker";
 
   HWND hWnd = m_program.Window();
   ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOffHookButton), BM_CLICK, 0, 0));
