@@ -246,25 +246,11 @@ TEST_F(ProgramCalls, ANumberRingsAtTheGatewayWhichHearsTheProgramAndPlaysItsTone
 // The program's visible popup with the answer button of a ringing call;
 // null while there is none.
 HWND FindCallPopup(DWORD dwProcessId) {
-  struct TSearch {
-    DWORD dwProcessId;
-    HWND hFound;
-  } search{dwProcessId, nullptr};
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        DWORD dwOwner = 0;
-        GetWindowThreadProcessId(hWnd, &dwOwner);
-        char szClass[32] = {};
-        GetClassNameA(hWnd, szClass, sizeof szClass);
-        if (dwOwner != pSearch->dwProcessId || !IsWindowVisible(hWnd) || std::string(szClass) != kPopupClass ||
-            !GetDlgItem(hWnd, kPopupAnswerButton))
-          return TRUE;
-        pSearch->hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  return testkit::FindProcessWindow(dwProcessId, [](HWND hWnd) {
+    char szClass[32] = {};
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    return std::string(szClass) == kPopupClass && GetDlgItem(hWnd, kPopupAnswerButton) != nullptr;
+  });
 }
 
 // A call from a number rings with a popup above the taskbar; its answer
