@@ -7,12 +7,11 @@
 #
 #   phonaro_use_unity_builds()   once, in the top folder
 #
-# The win32 preset, which is compiled and linked only, switches it on; the
-# others switch it on per build folder:
-#   cmake --preset win -DPHONARO_UNITY_BUILD=ON
-# (off there until a whole build and test run with it has passed), and any
-# folder switches it off with -DPHONARO_UNITY_BUILD=OFF. Editing one source
-# recompiles its whole group.
+# The host, win and win32 presets switch it on, which roughly halves the
+# compile time of a clean build. Editing one source recompiles its whole
+# group; a developer who edits one library for a while can switch a build
+# folder back to one unit per source:
+#   cmake --preset win -DPHONARO_UNITY_BUILD=OFF
 
 option(PHONARO_UNITY_BUILD "Compile each target's sources in groups (unity build)" OFF)
 set(PHONARO_UNITY_GROUP_SIZE 8 CACHE STRING "Most sources in one unity group")
