@@ -59,7 +59,7 @@ void CContactReaderThread::Run() {
   {
     CComRef<IDispatch> messenger;
     const HRESULT hr = CoCreateInstance(kMessengerClass, nullptr, CLSCTX_LOCAL_SERVER, kMessengerInterface,
-                                        reinterpret_cast<void**>(messenger.Out()));
+                                        reinterpret_cast<void**>(messenger.Receive()));
     if (hr == REGDB_E_CLASSNOTREG || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
       CHeldLock held(m_lock);
       m_nStatus = eReaderNotInstalled;

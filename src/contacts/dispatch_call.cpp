@@ -68,7 +68,7 @@ HRESULT CDispatchCall::GetObject(IDispatch* pObject, const wchar_t* pszName, REF
   HRESULT hr = pArgument ? Call(pObject, pszName, value, pArgument) : Get(pObject, pszName, value);
   if (SUCCEEDED(hr)) {
     if ((value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) && value.punkVal)
-      hr = value.punkVal->QueryInterface(riid, reinterpret_cast<void**>(out.Out()));
+      hr = value.punkVal->QueryInterface(riid, reinterpret_cast<void**>(out.Receive()));
     else
       hr = E_NOINTERFACE;
   }

@@ -7,32 +7,7 @@
 #include <windows.h>
 
 #include "afx/afxstr.h"
-
-// An owned interface pointer, released when replaced or destroyed.
-template <class T>
-class CComRef {
- public:
-  CComRef() = default;
-  ~CComRef() { Release(); }
-  CComRef(const CComRef&) = delete;
-  CComRef& operator=(const CComRef&) = delete;
-
-  void Release() {
-    if (m_p) m_p->Release();
-    m_p = nullptr;
-  }
-  // The address to receive a new pointer; the old one is released first.
-  T** Out() {
-    Release();
-    return &m_p;
-  }
-  T* Get() const { return m_p; }
-  T* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  T* m_p = nullptr;
-};
+#include "base/com_ref.h"
 
 class CDispatchCall {
  public:

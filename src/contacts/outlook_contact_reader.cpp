@@ -35,7 +35,7 @@ HRESULT GetOptionalObject(CDispatchCall& dispatch, IDispatch* pObject, const wch
   const HRESULT hr = pArgument ? dispatch.Call(pObject, pszName, value, pArgument) : dispatch.Get(pObject, pszName, value);
   out.Release();
   if (SUCCEEDED(hr) && (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) && value.punkVal)
-    value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out.Out()));
+    value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out.Receive()));
   VariantClear(&value);
   return hr;
 }
@@ -130,7 +130,7 @@ void COutlookContactReader::Run() {
     CComRef<IDispatch> application;
     const HRESULT hr =
         CoCreateInstance(kOutlookClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
-                         IID_IDispatch, reinterpret_cast<void**>(application.Out()));
+                         IID_IDispatch, reinterpret_cast<void**>(application.Receive()));
     if (FAILED(hr) || !application) {
       m_strMessage = "1;Unable to instantiate Outlook.;Outlook Error";
     } else {

@@ -7,22 +7,9 @@
 #include <mmdeviceapi.h>
 
 #include "audio_env.h"
+#include "base/com_ref.h"
 
 namespace {
-
-template <class T>
-class CComRef {
- public:
-  ~CComRef() {
-    if (m_p) m_p->Release();
-  }
-  T** operator&() { return &m_p; }
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
 
 class CoreAudio : public ::testing::Test {
  protected:
@@ -39,7 +26,7 @@ class CoreAudio : public ::testing::Test {
 
   UINT CountEndpoints(EDataFlow flow) {
     CComRef<IMMDeviceCollection> devices;
-    if (m_enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &devices) != S_OK) return 0;
+    if (m_enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, devices.Receive()) != S_OK) return 0;
     UINT nCount = 0;
     devices->GetCount(&nCount);
     return nCount;
@@ -47,10 +34,10 @@ class CoreAudio : public ::testing::Test {
 
   void ExpectSharedClientInitialises(EDataFlow flow) {
     CComRef<IMMDevice> device;
-    ASSERT_EQ(S_OK, m_enumerator->GetDefaultAudioEndpoint(flow, eConsole, &device));
+    ASSERT_EQ(S_OK, m_enumerator->GetDefaultAudioEndpoint(flow, eConsole, device.Receive()));
     CComRef<IAudioClient> client;
     ASSERT_EQ(S_OK, device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                     reinterpret_cast<void**>(&client)));
+                                     client.ReceiveVoid()));
     WAVEFORMATEX* pFormat = nullptr;
     ASSERT_EQ(S_OK, client->GetMixFormat(&pFormat));
     const REFERENCE_TIME kBufferDuration = 200 * 10000;  // 200 ms in 100 ns units
