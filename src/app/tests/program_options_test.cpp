@@ -135,24 +135,26 @@ TEST_F(ProgramOptions, TheProxyLogOnAndTheMostUsedSizeAreKeptForTheUser) {
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
 }
 
+// A thread's work and the desktop it runs on.
+struct TDesktopWork {
+  HDESK hDesktop;
+  const std::function<void()>* pWork;
+};
+
+DWORD WINAPI RunDesktopWork(void* pParam) {
+  auto* p = static_cast<TDesktopWork*>(pParam);
+  SetThreadDesktop(p->hDesktop);
+  (*p->pWork)();
+  return 0;
+}
+
 // Runs the work on a thread of its own on the test's desktop, which ends
 // with it: the test's thread itself takes no input state or message queue
 // on the program's desktop, whose end would take the test's process with
 // it.
 void OnDesktopThread(const std::function<void()>& work) {
-  struct TWork {
-    HDESK hDesktop;
-    const std::function<void()>* pWork;
-  } job = {GetThreadDesktop(GetCurrentThreadId()), &work};
-  HANDLE hThread = CreateThread(
-      nullptr, 0,
-      [](void* pParam) -> DWORD {
-        auto* p = static_cast<TWork*>(pParam);
-        SetThreadDesktop(p->hDesktop);
-        (*p->pWork)();
-        return 0;
-      },
-      &job, 0, nullptr);
+  TDesktopWork job = {GetThreadDesktop(GetCurrentThreadId()), &work};
+  HANDLE hThread = CreateThread(nullptr, 0, RunDesktopWork, &job, 0, nullptr);
   if (!hThread) return;
   WaitForSingleObject(hThread, INFINITE);
   CloseHandle(hThread);
