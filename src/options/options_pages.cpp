@@ -239,9 +239,7 @@ CString COptionsPageHotKeys::FormatHotKey(unsigned short nModifiers, unsigned sh
   if (nModifiers & 2) strText += "CTRL + ";
   if (nModifiers & 1) strText += "ALT + ";
   if (nModifiers & 4) strText += "SHIFT + ";
-  char szName[64] = "";
-  const LONG nScan = LONG(::MapVirtualKeyA(nVirtualKey, 0 /* MAPVK_VK_TO_VSC */)) << 16;
-  if (nVirtualKey && ::GetKeyNameTextA(nScan, szName, sizeof szName) > 0) strText += szName;
+  if (nVirtualKey) strText += NameOfKey(nVirtualKey, false);
   return strText;
 }
 

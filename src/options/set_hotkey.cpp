@@ -6,17 +6,12 @@
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
 
-namespace {
-
-// The name of one key as the keyboard layout gives it.
-CString NameOfKey(UINT nVirtualKey, bool bExtended) {
+CString NameOfKey(unsigned nVirtualKey, bool bExtended) {
   LONG nScan = LONG(::MapVirtualKeyA(nVirtualKey, 0 /* MAPVK_VK_TO_VSC */)) << 16;
   if (bExtended) nScan |= 1L << 24;
   char szName[64] = "";
   return ::GetKeyNameTextA(nScan, szName, sizeof szName) > 0 ? CString(szName) : CString();
 }
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CSetHotkey, CDialog)
   ON_MESSAGE(WM_APP, OnTakeControls)

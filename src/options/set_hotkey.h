@@ -8,6 +8,10 @@
 #include "afx/afxdlg.h"
 #include "afx/afxstr.h"
 
+// The keyboard layout's name of one key (empty when it has none); an
+// extended key is one of the keys doubled on the keyboard's right side.
+CString NameOfKey(unsigned nVirtualKey, bool bExtended);
+
 class CSetHotkey : public CDialog {
  public:
   explicit CSetHotkey(CWnd* pParent = nullptr);
