@@ -2,8 +2,9 @@
 """Draws the options' pictures: the bandwidth test's rating marks (20 x 20:
 a filled mark, an empty one, and the grey one shown while there is no
 rating), the bandwidth host's banner picture (96 x 96: a speed gauge), the
-audio wizard's banner picture (96 x 96: a headset) and the options sheet's
-page icons (24 x 24). ImageMagick's convert renders them; run it from any
+audio wizard's banner picture (96 x 96: a headset), the options sheet's
+page icons (24 x 24) and the pages' small pictures beside their settings
+(16 x 16). ImageMagick's convert renders them; run it from any
 folder, it writes into images/ beside itself."""
 import os
 import subprocess
@@ -77,6 +78,42 @@ def page_icon(name, target):
     convert(24, draw, target)
 
 
+# The pages' small pictures, white glyphs on a coloured tile as the page
+# icons are; the glyphs keep clear of the tile's left quarter, so that the
+# tile's own colour shows there.
+SMALL_GLYPHS = {
+    # General: the two idle times (a clock at two hours) and the profile.
+    "away": ("#e0a800", ["-draw", "circle 9,8 9,3", "-fill", "#e0a800", "-draw", "circle 9,8 9,4",
+                         "-fill", "#ffffff", "-draw", "rectangle 8.5,5 9.5,8.5", "-draw", "rectangle 9,7.5 12,8.5"]),
+    "not-available": ("#c8402a", ["-draw", "circle 9,8 9,3", "-fill", "#c8402a", "-draw", "rectangle 6,7 12,9"]),
+    "profile": ("#4a7fc1", ["-draw", "circle 9,6 9,3.5", "-draw", "ellipse 9,14 4.5,4 180,360"]),
+    # Privacy: who may call, who may chat.
+    "allow-calls": ("#3a8d3a", ["-draw", "polygon 5,4 7,3 8,6 7,7 9,10 10,9 13,10 12,12 9,12 5,7"]),
+    "allow-chats": ("#3d6fb6", ["-draw", "roundrectangle 4,3 14,10 2,2", "-draw", "polygon 6,9 9,9 6,13"]),
+    # Notifications, one beside each choice.
+    "comes-online": ("#2e9d4e", ["-draw", "circle 9,8 9,4"]),
+    "calls-me": ("#2a7fb0", ["-draw", "polygon 5,4 7,3 8,6 7,7 9,10 10,9 13,10 12,12 9,12 5,7"]),
+    "authorizes-me": ("#6b8e23", ["-fill", "none", "-stroke", "#ffffff", "-strokewidth", "2",
+                                  "-draw", "polyline 5,8 8,11 13,4"]),
+    "incoming-call": ("#1f8f7a", ["-draw", "polygon 5,12 5,6 7,8 11,4 12,5 8,9 10,11"]),
+    "outgoing-call": ("#8a4fb0", ["-draw", "polygon 13,3 13,9 11,7 7,11 6,10 10,6 8,4"]),
+    "error": ("#d0302a", ["-draw", "rectangle 8,3 10,9", "-draw", "rectangle 8,11 10,13"]),
+    "connection": ("#5a6b7b", ["-draw", "rectangle 5,7 9,9", "-draw", "rectangle 9,5 12,11",
+                               "-draw", "rectangle 12,6 14,7", "-draw", "rectangle 12,9 14,10"]),
+    "on-top": ("#b0701c", ["-draw", "rectangle 4,3 14,5", "-draw", "rectangle 5,7 13,13",
+                           "-fill", "#b0701c", "-draw", "rectangle 6,9 12,12"]),
+    # Call settings: a call sent on.
+    "forward": ("#2e8b57", ["-draw", "polygon 4,7 10,7 10,4 14,8 10,12 10,9 4,9"]),
+}
+
+
+def small_picture(name, target):
+    tile, glyph = SMALL_GLYPHS[name]
+    draw = ["-fill", tile, "-stroke", "none", "-draw", "roundrectangle 0,0 15,15 3,3",
+            "-fill", "#ffffff", "-stroke", "none"] + glyph
+    convert(16, draw, target)
+
+
 os.makedirs(OUT, exist_ok=True)
 mark("#f5b50a", "#b07c00", "bandwidth-mark-full.png")
 mark("#ffffff", "#a0aab4", "bandwidth-mark-empty.png")
@@ -85,3 +122,5 @@ gauge("bandwidth-banner.png")
 headset("audio-wizard-banner.png")
 for page in PAGE_GLYPHS:
     page_icon(page, f"page-{page}.png")
+for picture in SMALL_GLYPHS:
+    small_picture(picture, f"small-{picture}.png")

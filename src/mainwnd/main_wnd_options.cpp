@@ -116,9 +116,10 @@ class CWindowOptionsHost : public IOptionsHost {
   bool RunOptionsSheet(TOptionsSheetValues& values) override {
     COptionsSheetV2 sheet(&m_window);
     sheet.m_bAllowCustomCallerId = m_pKernel && m_pKernel->GetWebConfig().GetAllowCustomCallerId();
-    // The General page's link runs the window's edit-profile command over
-    // the open sheet.
+    // The General and caller-ID pages' links run the window's edit-profile
+    // command over the open sheet.
     sheet.m_pageGeneral.m_fnEditProfile = [this] { m_window.SendMessage(WM_COMMAND, ID_PERSONAL_PROFILE); };
+    sheet.m_pageCallerId.m_fnEditProfile = sheet.m_pageGeneral.m_fnEditProfile;
     // The connection page follows the kernel's link while it is open.
     std::unique_ptr<CKernelConnectionStatus> pStatus;
     if (m_pKernel) pStatus = std::make_unique<CKernelConnectionStatus>(*m_pKernel);

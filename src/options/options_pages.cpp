@@ -30,6 +30,16 @@ bool IsChecked(CWnd* pPage, int nId) { return ::IsDlgButtonChecked(pPage->m_hWnd
 
 // The connection status's text, a dark slate grey.
 constexpr COLORREF kStatusTextColour = 0x004F4F2F;
+constexpr COLORREF kLinkBlue = 0x00FF0000;
+
+// A static of the page made a blue, underlined link that tells the page
+// when it is clicked.
+void MakeLink(CStaticAdvanced& link, CWnd* pPage, int nId, const CString& strText) {
+  if (!link.SubclassDlgItem(nId, pPage)) return;
+  link.SetText(strText).SetFontUnderline(TRUE).SetTextColor(kLinkBlue);
+  link.ModifyStyle(0, SS_NOTIFY);
+  link.EnableWindow(TRUE);
+}
 
 }  // namespace
 
@@ -38,7 +48,6 @@ constexpr COLORREF kStatusTextColour = 0x004F4F2F;
 namespace {
 
 constexpr int kEditProfileLink = 1138;
-constexpr COLORREF kLinkBlue = 0x00FF0000;
 
 }  // namespace
 
@@ -47,18 +56,19 @@ BEGIN_MESSAGE_MAP(COptionsPageGeneral, COptionsPage)
   ON_STN_CLICKED(kEditProfileLink, OnEditProfileLink)
 END_MESSAGE_MAP()
 
-COptionsPageGeneral::COptionsPageGeneral() : COptionsPage(IDD_OPTIONS_GENERAL) {}
+COptionsPageGeneral::COptionsPageGeneral()
+    : COptionsPage(IDD_OPTIONS_GENERAL),
+      m_look({1087, 1088}, {},
+             {{IDC_GENERAL_AWAY_IMAGE, IDB_OPTIONS_AWAY},
+              {IDC_GENERAL_NOT_AVAILABLE_IMAGE, IDB_OPTIONS_NOT_AVAILABLE},
+              {IDC_GENERAL_PROFILE_IMAGE, IDB_OPTIONS_PROFILE}}) {}
 
 BOOL COptionsPageGeneral::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
-  if (m_editProfileLink.SubclassDlgItem(kEditProfileLink, this)) {
-    m_editProfileLink.SetText(FormatResourceString(IDS_EDIT_MY_PROFILE, GetBrandProductName().GetString()))
-        .SetFontUnderline(TRUE)
-        .SetTextColor(kLinkBlue);
-    m_editProfileLink.ModifyStyle(0, SS_NOTIFY);
-    m_editProfileLink.EnableWindow(TRUE);
-  }
+  m_look.Apply(*this);
+  MakeLink(m_editProfileLink, this, kEditProfileLink,
+           FormatResourceString(IDS_EDIT_MY_PROFILE, GetBrandProductName().GetString()));
   return TRUE;
 }
 
@@ -83,7 +93,10 @@ BEGIN_MESSAGE_MAP(COptionsPagePrivacy, COptionsPage)
   ON_BN_CLICKED(1172, OnClearHistory)
 END_MESSAGE_MAP()
 
-COptionsPagePrivacy::COptionsPagePrivacy() : COptionsPage(IDD_OPTIONS_PRIVACY) {}
+COptionsPagePrivacy::COptionsPagePrivacy()
+    : COptionsPage(IDD_OPTIONS_PRIVACY),
+      m_look({1162}, {1174, 1173},
+             {{IDC_PRIVACY_CALLS_IMAGE, IDB_OPTIONS_ALLOW_CALLS}, {IDC_PRIVACY_CHATS_IMAGE, IDB_OPTIONS_ALLOW_CHATS}}) {}
 
 namespace {
 
@@ -103,6 +116,7 @@ bool AnyChatHistory(const CString& strFolder) {
 BOOL COptionsPagePrivacy::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  m_look.Apply(*this);
   Enable(this, 1172, AnyChatHistory(m_strDataFolder));
   return TRUE;
 }
@@ -139,7 +153,24 @@ BEGIN_MESSAGE_MAP(COptionsPageNotfications, COptionsPage)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
-COptionsPageNotfications::COptionsPageNotfications() : COptionsPage(IDD_OPTIONS_NOTIFICATIONS) {}
+COptionsPageNotfications::COptionsPageNotfications()
+    : COptionsPage(IDD_OPTIONS_NOTIFICATIONS),
+      m_look({1145}, {1146, 1163, 1159, 1160},
+             {{IDC_NOTIFICATIONS_FIRST_IMAGE + 0, IDB_OPTIONS_COMES_ONLINE},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 1, IDB_OPTIONS_CALLS_ME},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 2, IDB_OPTIONS_AUTHORIZES_ME},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 3, IDB_OPTIONS_INCOMING_CALL},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 4, IDB_OPTIONS_OUTGOING_CALL},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 5, IDB_OPTIONS_ERROR},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 6, IDB_OPTIONS_CONNECTION},
+              {IDC_NOTIFICATIONS_FIRST_IMAGE + 7, IDB_OPTIONS_ON_TOP}}) {}
+
+BOOL COptionsPageNotfications::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  m_look.Apply(*this);
+  return TRUE;
+}
 
 void COptionsPageNotfications::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);
@@ -164,7 +195,8 @@ BEGIN_MESSAGE_MAP(COptionsPageSoundDevices, COptionsPage)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
-COptionsPageSoundDevices::COptionsPageSoundDevices() : COptionsPage(IDD_OPTIONS_SOUND_DEVICES) {}
+COptionsPageSoundDevices::COptionsPageSoundDevices()
+    : COptionsPage(IDD_OPTIONS_SOUND_DEVICES), m_look({1207}, {1246, 1245, 1248}, {}) {}
 
 CString COptionsPageSoundDevices::Unavailable(const CString& strName) {
   return strName + " (" + LoadResourceString(IDS_OPTIONS_NOT_AVAILABLE) + ")";
@@ -173,6 +205,7 @@ CString COptionsPageSoundDevices::Unavailable(const CString& strName) {
 BOOL COptionsPageSoundDevices::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  m_look.Apply(*this);
   FillDeviceLists();
   for (int nId : {1210, 1097, 1248, 1048}) Show(this, nId);
   return TRUE;
@@ -232,7 +265,7 @@ BEGIN_MESSAGE_MAP(COptionsPageHotKeys, COptionsPage)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
-COptionsPageHotKeys::COptionsPageHotKeys() : COptionsPage(IDD_OPTIONS_HOTKEYS) {}
+COptionsPageHotKeys::COptionsPageHotKeys() : COptionsPage(IDD_OPTIONS_HOTKEYS), m_look({1139}, {}, {}) {}
 
 CString COptionsPageHotKeys::FormatHotKey(unsigned short nModifiers, unsigned short nVirtualKey) {
   CString strText;
@@ -246,6 +279,7 @@ CString COptionsPageHotKeys::FormatHotKey(unsigned short nModifiers, unsigned sh
 BOOL COptionsPageHotKeys::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  m_look.Apply(*this);
   HWND hList = ::GetDlgItem(m_hWnd, 1098);
   ListView_SetExtendedListViewStyle(hList, LVS_EX_FULLROWSELECT);
   RECT rc;
@@ -353,11 +387,13 @@ BEGIN_MESSAGE_MAP(COptionsPageConnection, COptionsPage)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-COptionsPageConnection::COptionsPageConnection() : COptionsPage(IDD_OPTIONS_CONNECTION) {}
+COptionsPageConnection::COptionsPageConnection()
+    : COptionsPage(IDD_OPTIONS_CONNECTION), m_look({1115, 1124}, {}, {}) {}
 
 BOOL COptionsPageConnection::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  m_look.Apply(*this);
   if (m_pStatusSource) m_pStatusSource->Observe(true, m_hWnd, kStatusChanged);
   for (int nId : {1206, 1122, 1101, 1123, 1102}) ::ShowWindow(::GetDlgItem(m_hWnd, nId), SW_HIDE);
   const UINT anDetection[] = {IDS_OPTIONS_PROXY_AUTOMATIC, IDS_OPTIONS_PROXY_HTTPS, IDS_OPTIONS_PROXY_SOCKS5};
@@ -455,11 +491,13 @@ BEGIN_MESSAGE_MAP(COptionsPageAdvanced, COptionsPage)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
-COptionsPageAdvanced::COptionsPageAdvanced() : COptionsPage(IDD_OPTIONS_ADVANCED) {}
+COptionsPageAdvanced::COptionsPageAdvanced()
+    : COptionsPage(IDD_OPTIONS_ADVANCED), m_look({1230}, {1105, 1106, 1107}, {}) {}
 
 BOOL COptionsPageAdvanced::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  m_look.Apply(*this);
   const CString strProduct = GetBrandProductName();
   CString strText;
   GetDlgItemText(1108, strText);
@@ -520,11 +558,14 @@ BEGIN_MESSAGE_MAP(COptionsPageCallSettings, COptionsPage)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
-COptionsPageCallSettings::COptionsPageCallSettings() : COptionsPage(IDD_OPTIONS_CALL_SETTINGS) {}
+COptionsPageCallSettings::COptionsPageCallSettings()
+    : COptionsPage(IDD_OPTIONS_CALL_SETTINGS),
+      m_look({1373, 1384, 1378, 1375}, {}, {{IDC_CALL_SETTINGS_IMAGE, IDB_OPTIONS_FORWARD}}) {}
 
 BOOL COptionsPageCallSettings::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
+  m_look.Apply(*this);
   for (const char* pszItem : {"Never", "Always", "When offline", "When offline, away or not available"})
     ::SendDlgItemMessageA(m_hWnd, 1095, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszItem));
   if (m_nForwardMode < 1 || m_nForwardMode > 3) m_nForwardMode = 0;
@@ -569,6 +610,34 @@ LRESULT COptionsPageCallSettings::OnFinish(WPARAM, LPARAM) {
   return 0;
 }
 
-COptionsPageCallerId::COptionsPageCallerId() : COptionsPage(IDD_OPTIONS_CALLER_ID) {}
+// Caller ID.
+
+namespace {
+
+constexpr int kCustomizeProfileLink = 1139;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(COptionsPageCallerId, COptionsPage)
+  ON_STN_CLICKED(kCustomizeProfileLink, OnEditProfileLink)
+END_MESSAGE_MAP()
+
+COptionsPageCallerId::COptionsPageCallerId()
+    : COptionsPage(IDD_OPTIONS_CALLER_ID),
+      m_look({1456}, {}, {{IDC_CALLER_ID_IMAGE, IDB_OPTIONS_PAGE_CALLER_ID}}) {}
+
+BOOL COptionsPageCallerId::OnInitDialog() {
+  COptionsPage::OnInitDialog();
+  Translate(this);
+  m_look.Apply(*this);
+  CString strLink;
+  GetDlgItemText(kCustomizeProfileLink, strLink);
+  MakeLink(m_editProfileLink, this, kCustomizeProfileLink, strLink);
+  return TRUE;
+}
+
+void COptionsPageCallerId::OnEditProfileLink() {
+  if (m_fnEditProfile) m_fnEditProfile();
+}
 
 COptionsPageVoicemail::COptionsPageVoicemail() : COptionsPage(200) {}

@@ -9,6 +9,7 @@
 #include "afx/afxstr.h"
 #include "options/connection_status.h"
 #include "options/options_page.h"
+#include "options/page_look.h"
 #include "ui/infownd.h"
 #include "ui/staticadvanced.h"
 
@@ -29,6 +30,7 @@ class COptionsPageGeneral : public COptionsPage {
   DECLARE_MESSAGE_MAP()
 
  private:
+  CPageLook m_look;
   CStaticAdvanced m_editProfileLink;
 };
 
@@ -48,6 +50,9 @@ class COptionsPagePrivacy : public COptionsPage {
   // Deletes every chat history of the user's folder once the user agrees.
   void OnClearHistory();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CPageLook m_look;
 };
 
 class COptionsPageNotfications : public COptionsPage {
@@ -63,9 +68,13 @@ class COptionsPageNotfications : public COptionsPage {
   int m_nOnTopWhenConnected = 0;
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CPageLook m_look;
 };
 
 class COptionsPageSoundDevices : public COptionsPage {
@@ -85,6 +94,9 @@ class COptionsPageSoundDevices : public COptionsPage {
   void DoDataExchange(CDataExchange* pDX) override;
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CPageLook m_look;
 };
 
 class COptionsPageHotKeys : public COptionsPage {
@@ -114,6 +126,7 @@ class COptionsPageHotKeys : public COptionsPage {
  private:
   void ShowRowState(int nRow);
   void EnableControls();
+  CPageLook m_look;
 };
 
 class COptionsPageConnection : public COptionsPage {
@@ -154,6 +167,7 @@ class COptionsPageConnection : public COptionsPage {
   void UpdateStatusText();
   int m_nPortAtOpening = 0;
   bool m_bInitialised = false;
+  CPageLook m_look;
 };
 
 class COptionsPageAdvanced : public COptionsPage {
@@ -184,6 +198,7 @@ class COptionsPageAdvanced : public COptionsPage {
 
  private:
   void EnableMostUsedSize();
+  CPageLook m_look;
 };
 
 class COptionsPageCallSettings : public COptionsPage {
@@ -210,11 +225,24 @@ class COptionsPageCallSettings : public COptionsPage {
  private:
   CInfoWnd m_infoWnd;
   bool m_bInitialised = false;
+  CPageLook m_look;
 };
 
 class COptionsPageCallerId : public COptionsPage {
  public:
   COptionsPageCallerId();
+  // The main window's edit-profile command, run by the page's link over
+  // the still open sheet.
+  std::function<void()> m_fnEditProfile;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnEditProfileLink();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CPageLook m_look;
+  CStaticAdvanced m_editProfileLink;
 };
 
 // Never shown; its members pass through the sheet unchanged.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,29 +148,39 @@ TEST(OptionsSheet, PagesHandBackTheirSettingsAndTakeTheUsersChanges) {
   }
 }
 
-// The General page's link names the product and runs the window's
-// edit-profile command while the sheet stays open.
-TEST(OptionsSheet, TheEditProfileLinkNamesTheProductAndRunsTheCommand) {
+// The General page's link names the product, the caller-ID page's points
+// to the profile; both run the window's edit-profile command while the
+// sheet stays open.
+TEST(OptionsSheet, TheEditProfileLinksNameTheProductAndRunTheCommand) {
   App();
   CScriptedSheet sheet;
   Fill(sheet);
-  int nEditProfileRuns = 0;
-  sheet.m_pageGeneral.m_fnEditProfile = [&] { ++nEditProfileRuns; };
-  std::string strLink;
-  bool bLinkEnabled = false;
-  sheet.m_script = [&](CScriptedSheet& s) {
-    const HWND hLink = ::GetDlgItem(s.m_pageGeneral.m_hWnd, 1138);
+  sheet.m_bAllowCustomCallerId = true;
+  int nGeneralRuns = 0, nCallerIdRuns = 0;
+  sheet.m_pageGeneral.m_fnEditProfile = [&] { ++nGeneralRuns; };
+  sheet.m_pageCallerId.m_fnEditProfile = [&] { ++nCallerIdRuns; };
+  std::string strLink, strCallerIdLink;
+  bool bLinkEnabled = false, bCallerIdLinkEnabled = false;
+  auto Click = [](CWnd& page, int nId, std::string& strText, bool& bEnabled) {
+    const HWND hLink = ::GetDlgItem(page.m_hWnd, nId);
     char szText[128] = "";
     ::GetWindowTextA(hLink, szText, sizeof szText);
-    strLink = szText;
-    bLinkEnabled = ::IsWindowEnabled(hLink) != FALSE;
-    s.m_pageGeneral.SendMessage(WM_COMMAND, MAKEWPARAM(1138, STN_CLICKED), LPARAM(hLink));
+    strText = szText;
+    bEnabled = ::IsWindowEnabled(hLink) != FALSE;
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(nId, STN_CLICKED), LPARAM(hLink));
+  };
+  sheet.m_script = [&](CScriptedSheet& s) {
+    Click(s.m_pageGeneral, 1138, strLink, bLinkEnabled);
+    Click(s.m_pageCallerId, 1139, strCallerIdLink, bCallerIdLinkEnabled);
     s.Cancel();
   };
   ASSERT_EQ(IDCANCEL, sheet.DoModal());
   EXPECT_EQ(strLink, "Edit my " + std::string(GetBrandProductName().GetString()) + " profile");
   EXPECT_TRUE(bLinkEnabled);
-  EXPECT_EQ(nEditProfileRuns, 1);
+  EXPECT_EQ(nGeneralRuns, 1);
+  EXPECT_EQ(strCallerIdLink, "Click here to go to the 'customize profile' screen");
+  EXPECT_TRUE(bCallerIdLinkEnabled);
+  EXPECT_EQ(nCallerIdRuns, 1);
 }
 
 TEST(OptionsSheet, AMostUsedListSizeOutsideOneToTenKeepsTheSheetOpen) {
@@ -592,6 +603,75 @@ TEST(OptionsSheet, EveryRowShowsItsPagesIconAndAllRowsFitTheList) {
     EXPECT_TRUE(testkit::NearColour(aTiles[i], shown[i])) << "row " << i << ": " << std::hex << shown[i];
   EXPECT_GE(rcLastRow.Height(), COptionsSheetV2::kIconSize);
   EXPECT_LE(rcLastRow.bottom, rcList.bottom);
+}
+
+// Every page shows its small pictures beside its settings (each a tile of
+// its own colour), its section titles as bars that start in the highlight
+// colour, and its sub-headings in bold.
+TEST(OptionsSheet, EveryPageShowsItsPicturesTitlesAndBoldHeadings) {
+  App();
+  struct TPicture {
+    int nRow;
+    int nControl;
+    COLORREF crTile;
+  };
+  const TPicture aPictures[] = {
+      {0, 1537, RGB(0xe0, 0xa8, 0x00)}, {0, 1288, RGB(0xc8, 0x40, 0x2a)}, {0, 1289, RGB(0x4a, 0x7f, 0xc1)},
+      {1, 1287, RGB(0x3a, 0x8d, 0x3a)}, {1, 1493, RGB(0x3d, 0x6f, 0xb6)}, {2, 1287, RGB(0x2e, 0x9d, 0x4e)},
+      {2, 1288, RGB(0x2a, 0x7f, 0xb0)}, {2, 1289, RGB(0x6b, 0x8e, 0x23)}, {2, 1290, RGB(0x1f, 0x8f, 0x7a)},
+      {2, 1291, RGB(0x8a, 0x4f, 0xb0)}, {2, 1292, RGB(0xd0, 0x30, 0x2a)}, {2, 1293, RGB(0x5a, 0x6b, 0x7b)},
+      {2, 1294, RGB(0xb0, 0x70, 0x1c)}, {7, 1287, RGB(0x2e, 0x8b, 0x57)}, {8, 1287, RGB(0xb5, 0x48, 0x5d)}};
+  const std::vector<std::vector<int>> titles = {{1087, 1088}, {1162}, {1145}, {1207}, {1139},
+                                                {1115, 1124}, {1230}, {1373, 1384, 1378, 1375}, {1456}};
+  const std::vector<std::vector<int>> headings = {{}, {1174, 1173}, {1146, 1163, 1159, 1160}, {1246, 1245, 1248},
+                                                  {}, {}, {1105, 1107}, {}, {}};
+  CScriptedSheet sheet;
+  sheet.m_bAllowCustomCallerId = true;
+  std::vector<COLORREF> shown;
+  std::vector<std::string> plainTitles, plainHeadings;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    CWnd* apPages[9] = {&s.m_pageGeneral,  &s.m_pagePrivacy,  &s.m_pageNotifications,
+                        &s.m_pageSoundDevices, &s.m_pageHotKeys, &s.m_pageConnection,
+                        &s.m_pageAdvanced, &s.m_pageCallSettings, &s.m_pageCallerId};
+    s.ShowWindow(SW_SHOW);
+    const COLORREF crHighlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    for (int nRow = 0; nRow < 9; ++nRow) {
+      s.SelectPage(nRow);
+      const HWND hPage = apPages[nRow]->m_hWnd;
+      std::string error;
+      const std::string strShot = "page-" + std::to_string(nRow);
+      EXPECT_TRUE(testkit::SaveScreenshot(s.m_hWnd, "options", strShot.c_str(), error)) << error;
+      for (const TPicture& picture : aPictures) {
+        if (picture.nRow != nRow) continue;
+        const HWND hPicture = ::GetDlgItem(hPage, picture.nControl);
+        CRect rc;
+        ::GetClientRect(hPicture, &rc);
+        // The tile beside the glyph, half-way down.
+        shown.push_back(testkit::ClientPixel(hPicture, rc.Width() * 2 / 16, rc.Height() / 2));
+      }
+      for (int nTitle : titles[size_t(nRow)]) {
+        const HWND hTitle = ::GetDlgItem(hPage, nTitle);
+        CRect rc;
+        ::GetClientRect(hTitle, &rc);
+        if (!testkit::NearColour(crHighlight, testkit::ClientPixel(hTitle, 1, rc.Height() / 2)))
+          plainTitles.push_back(std::to_string(nRow) + ":" + std::to_string(nTitle));
+      }
+      for (int nHeading : headings[size_t(nRow)]) {
+        const auto* pHeading =
+            static_cast<const CStaticAdvanced*>(CWnd::FromHandlePermanent(::GetDlgItem(hPage, nHeading)));
+        if (!pHeading || pHeading->GetLogFont().lfWeight < FW_BOLD)
+          plainHeadings.push_back(std::to_string(nRow) + ":" + std::to_string(nHeading));
+      }
+    }
+    s.Cancel();
+  };
+  ASSERT_EQ(IDCANCEL, sheet.DoModal());
+  ASSERT_EQ(std::size(aPictures), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_TRUE(testkit::NearColour(aPictures[i].crTile, shown[i]))
+        << "page " << aPictures[i].nRow << ", control " << aPictures[i].nControl << ": " << std::hex << shown[i];
+  EXPECT_TRUE(plainTitles.empty()) << plainTitles.front();
+  EXPECT_TRUE(plainHeadings.empty()) << plainHeadings.front();
 }
 
 TEST(OptionsSheet, RemembersTheLastPageAndFallsBackToGeneral) {
