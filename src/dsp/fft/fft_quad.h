@@ -35,7 +35,7 @@ void PermRadix_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
 // PermRadix_32fc in passes of its own (radix 8 where the order allows) with
 // fused multiply-adds in the complex products, so the results agree with
 // its own within rounding. pTw is a table of MakePassTwiddlesWithWide
-// (fft_tables.h).
+// (fft_tables.h), made with the scale *pScale when pScale is not null.
 // Between stages the vector is held in planar octs: each group of eight
 // consecutive values as its eight real parts, then its eight imaginary
 // parts.

@@ -185,13 +185,10 @@ struct TOctScratch {
   }
 };
 
-// The interleaved result, multiplied by the scale or not.
-template <bool kScale>
+// The interleaved result.
 struct TInterleavedOutput {
   Any32f* p;
-  __m256 scale;
   void Put(size_t nOffset, TO v) const {
-    if (kScale) v = {_mm256_mul_ps(v.re, scale), _mm256_mul_ps(v.im, scale)};
     const __m256 lo = _mm256_unpacklo_ps(v.re, v.im);  // values 0, 1 | 4, 5
     const __m256 hi = _mm256_unpackhi_ps(v.re, v.im);  // values 2, 3 | 6, 7
     _mm256_storeu_ps(p + nOffset, _mm256_permute2f128_ps(lo, hi, 0x20));
@@ -199,14 +196,24 @@ struct TInterleavedOutput {
   }
 };
 
+// The untwiddled input of a butterfly, multiplied by the scale in the last
+// pass of a scaling transform (whose factors carry the scale for the
+// others).
+template <bool kScale>
+inline TO LoadScaled(const Any32f* p, __m256 scale) {
+  const TO v = LoadO(p);
+  if (!kScale) return v;
+  return {_mm256_mul_ps(v.re, scale), _mm256_mul_ps(v.im, scale)};
+}
+
 // Eight radix-4 butterflies on the octs at p, p + nQuarter, .., as the
 // four-lane Butterfly does four: W^2k on the second quarter, W^k on the
 // third, W^3k on the fourth, then the radix-4 combination. pRecord is the
 // butterflies' record of the eight-lane sections (fft_tables.h).
-template <bool kInv, class TSink>
+template <bool kInv, bool kScale, class TSink>
 WIDE_ALWAYS_INLINE void Butterfly(const Any32f* p, size_t nQuarter, const Any32f* pRecord, const TSink& sink,
-                             size_t nOffset) {
-  const TO a = LoadO(p);
+                             size_t nOffset, __m256 scale) {
+  const TO a = LoadScaled<kScale>(p, scale);
   const TO b = MulFactors<kInv>(LoadO(p + nQuarter), pRecord + 16);
   const TO c = MulFactors<kInv>(LoadO(p + 2 * nQuarter), pRecord);
   const TO d = MulFactors<kInv>(LoadO(p + 3 * nQuarter), pRecord + 32);
@@ -227,12 +234,12 @@ constexpr float kHalfSqrt2 = 0x1.6a09e6p-1f;
 // residues 1 to 7, 16 floats each. The even residues make a radix-4
 // transform E, the odd ones O; y_k = E_k + W_8^k O_k, y_(k+4) = E_k -
 // W_8^k O_k, to the places p + k nEighth of the sink.
-template <bool kInv, class TSink>
+template <bool kInv, bool kScale, class TSink>
 WIDE_ALWAYS_INLINE void Butterfly8(const Any32f* p, size_t nEighth, const Any32f* pRecord, const TSink& sink,
-                              size_t nOffset) {
+                              size_t nOffset, __m256 scale) {
   auto Twiddled = [&](int j, int r) { return MulFactors<kInv>(LoadO(p + j * nEighth), pRecord + 16 * (r - 1)); };
   TO e0, e1, e2, e3, o0, o1, o2, o3;
-  Radix4<kInv>(LoadO(p), Twiddled(1, 4), Twiddled(2, 2), Twiddled(3, 6), e0, e1, e2, e3);
+  Radix4<kInv>(LoadScaled<kScale>(p, scale), Twiddled(1, 4), Twiddled(2, 2), Twiddled(3, 6), e0, e1, e2, e3);
   Radix4<kInv>(Twiddled(4, 1), Twiddled(5, 5), Twiddled(6, 3), Twiddled(7, 7), o0, o1, o2, o3);
   const __m256 c = _mm256_set1_ps(kHalfSqrt2);
   // Forward: W_8 = (1 - i) c, W_8^2 = -i, W_8^3 = -(1 + i) c; the inverse
@@ -260,9 +267,14 @@ WIDE_ALWAYS_INLINE void Butterfly8(const Any32f* p, size_t nEighth, const Any32f
 
 // One pass of radix 4 (nRadixBits 2) or 8 (3) on the sub-transforms of L
 // values in T, with the pass's twiddle sections at pTw: in place, or to the
-// output when it is the last pass (one group of n values).
-template <bool kInv, int nRadixBits, class TSink>
-void Pass(Any32f* T, size_t n, size_t L, const Any32f* pTw, const TSink& sinkOf) {
+// output when it is the last pass (one group of n values), there scaled
+// (kScale: the sections at pTw carry the scale fScale). No 256-bit value
+// crosses a call: the compiler leaves the upper register halves dirty on
+// return from a function that takes one, and the four-lane code that may
+// follow then runs at half speed.
+template <bool kInv, int nRadixBits, bool kScale = false, class TSink>
+void Pass(Any32f* T, size_t n, size_t L, const Any32f* pTw, const TSink& sinkOf, float fScale = 0) {
+  const __m256 scale = _mm256_set1_ps(fScale);
   constexpr size_t kRecordFloats = 16 * ((size_t(1) << nRadixBits) - 1);
   // A copy of its own, so that the stores cannot change its pointer and
   // the compiler need not reload it after each one.
@@ -272,18 +284,19 @@ void Pass(Any32f* T, size_t n, size_t L, const Any32f* pTw, const TSink& sinkOf)
     for (size_t e = 0; e < L; e += 8) {
       const Any32f* pRecord = pTw + e / 8 * kRecordFloats;
       if constexpr (nRadixBits == 2) {
-        Butterfly<kInv>(pGroup + 2 * e, 2 * L, pRecord, sink, 2 * (nGroup + e));
+        Butterfly<kInv, kScale>(pGroup + 2 * e, 2 * L, pRecord, sink, 2 * (nGroup + e), scale);
       } else {
-        Butterfly8<kInv>(pGroup + 2 * e, 2 * L, pRecord, sink, 2 * (nGroup + e));
+        Butterfly8<kInv, kScale>(pGroup + 2 * e, 2 * L, pRecord, sink, 2 * (nGroup + e), scale);
       }
     }
   }
 }
 
 // The passes after the first stage, in the order of the plan, in place on
-// T (planar octs); the last one hands its results to the output.
-template <bool kInv, class TSink>
-void PassesTo(Any32f* T, size_t n, const TWidePlan& plan, const Any32f* pTw, const TSink& out) {
+// T (planar octs); the last one hands its results to the output, scaled
+// (kScale) with the scaled copy of its section that follows the plain one.
+template <bool kInv, bool kScale, class TSink>
+void PassesTo(Any32f* T, size_t n, const TWidePlan& plan, const Any32f* pTw, const TSink& out, float fScale) {
   const TOctScratch scratch{T};
   size_t L = size_t(1) << plan.nFirstLevels;
   if (plan.nFirstLevels == 4) pTw += 24;  // the first stage's record
@@ -292,7 +305,7 @@ void PassesTo(Any32f* T, size_t n, const TWidePlan& plan, const Any32f* pTw, con
     const bool bLast = i + 1 == nPasses;
     if (i < plan.nRadix4) {
       if (bLast) {
-        Pass<kInv, 2>(T, n, L, pTw, out);
+        Pass<kInv, 2, kScale>(T, n, L, kScale ? pTw + 6 * L : pTw, out, fScale);
       } else {
         Pass<kInv, 2>(T, n, L, pTw, scratch);
       }
@@ -300,7 +313,7 @@ void PassesTo(Any32f* T, size_t n, const TWidePlan& plan, const Any32f* pTw, con
       L *= 4;
     } else {
       if (bLast) {
-        Pass<kInv, 3>(T, n, L, pTw, out);
+        Pass<kInv, 3, kScale>(T, n, L, kScale ? pTw + 14 * L : pTw, out, fScale);
       } else {
         Pass<kInv, 3>(T, n, L, pTw, scratch);
       }
@@ -323,9 +336,9 @@ void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* p
   const TWidePlan plan = WidePlan(m);
   FirstStage<kInv>(pSrc, n, plan.nFirstLevels == 4, pTw, pIndexList, T);
   if (pScale) {
-    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<true>{pDst, _mm256_set1_ps(*pScale)});
+    PassesTo<kInv, true>(T, n, plan, pTw, TInterleavedOutput{pDst}, *pScale);
   } else {
-    PassesTo<kInv>(T, n, plan, pTw, TInterleavedOutput<false>{pDst, _mm256_set1_ps(1.0f)});
+    PassesTo<kInv, false>(T, n, plan, pTw, TInterleavedOutput{pDst}, 0.0f);
   }
 }
 

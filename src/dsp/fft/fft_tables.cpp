@@ -227,10 +227,11 @@ float* PutWidePass(float* pOut, const float* pSine, int s, int l, int nRadixBits
 
 }  // namespace
 
-float* MakePassTwiddlesWithWide(int o, const float* pSine, int s) {
+float* MakePassTwiddlesWithWide(int o, const float* pSine, int s, float fScale) {
   const int64_t M = int64_t(1) << o;
-  // Both parts fit in 2M floats each (the wide one in fewer).
-  float* pTable = AllocFloats(4 * M);
+  // Both parts fit in 2M floats each (the wide one in fewer), and so does
+  // the scaled copy of the last section.
+  float* pTable = AllocFloats((fScale != 0 ? 6 : 4) * M);
   if (!pTable) return nullptr;
   PutPassSections(pTable, o, pSine, s);
   const TWidePlan plan = WidePlan(o);
@@ -239,8 +240,13 @@ float* MakePassTwiddlesWithWide(int o, const float* pSine, int s) {
     for (int r = 1; r <= 3; ++r) pOut = PutQuad(pOut, pSine, s, 4, r, 0);
   }
   int l = plan.nFirstLevels;
-  for (int i = 0; i < plan.nRadix4; ++i, l += 2) pOut = PutWidePass(pOut, pSine, s, l, 2);
-  for (int i = 0; i < plan.nRadix8; ++i, l += 3) pOut = PutWidePass(pOut, pSine, s, l, 3);
+  float* pLast = pOut;
+  for (int i = 0; i < plan.nRadix4; ++i, l += 2) pOut = PutWidePass(pLast = pOut, pSine, s, l, 2);
+  for (int i = 0; i < plan.nRadix8; ++i, l += 3) pOut = PutWidePass(pLast = pOut, pSine, s, l, 3);
+  if (fScale != 0) {
+    const float* pEnd = pOut;
+    for (const float* p = pLast; p != pEnd; ++p) *pOut++ = *p * fScale;
+  }
   return pTable;
 }
 
@@ -460,7 +466,7 @@ int InitComplexTables(int nForm, TFftSpec& spec, int m, const float* pSine, int 
   int nStatus = eDspOk;
   int64_t nBufSize = 0;
   if (m <= DirectLimit(nForm)) {
-    spec.twiddles = nForm >= 3 && m >= 5 ? MakePassTwiddlesWithWide(m, pSine, s)
+    spec.twiddles = nForm >= 3 && m >= 5 ? MakePassTwiddlesWithWide(m, pSine, s, spec.scale)
                                          : MakeDirectTwiddles(nForm, m, pSine, s);
     if (!spec.twiddles) nStatus = eDspErrNoMemory;
     nBufSize = nForm == 1 ? 0 : (int64_t(8) << m) + 16;

@@ -48,8 +48,10 @@ inline TWidePlan WidePlan(int m) {
 
 // Forms 3 and 4 at the orders of their 256-bit direct path (5 and up): the
 // pass sections above, followed by those of the 256-bit path
-// (WideSections).
-float* MakePassTwiddlesWithWide(int o, const float* pSine, int s);
+// (WideSections). A record that scales a direction (fScale not 0) also gets
+// a copy of the last pass's section multiplied by fScale, right behind it:
+// that pass then scales its results through its factors.
+float* MakePassTwiddlesWithWide(int o, const float* pSine, int s, float fScale);
 // The twiddle sections of the 256-bit direct path of order o that
 // MakePassTwiddlesWithWide puts behind the four-lane ones, in the order of
 // its passes (WidePlan): for a radix-16 first stage the four-lane record of
