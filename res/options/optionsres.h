@@ -96,6 +96,15 @@
 #define IDS_OPTIONS_PROXY_SOCKS5 381
 #define IDS_OPTIONS_ASSOCIATE 386
 #define IDS_OPTIONS_INVALID_CHARACTER 818
+// The call settings page's explanations, each with links to the operator's
+// pages, and the callback number's cue.
+#define IDS_CALL_FORWARDING_HELP 541
+#define IDS_PHONE_TO_PHONE_HELP 236
+#define IDS_AREA_CODE_HELP 820
+#define IDS_CALLBACK_NUMBER_CUE 790
+// The forward destination's cue is the dial box's, among the main window's
+// strings.
+#define IDS_FORWARD_DESTINATION_CUE 791
 #define IDS_HOTKEY_ACTION 225
 #define IDS_HOTKEY_STATUS 226
 #define IDS_HOTKEY_KEY 227

@@ -80,6 +80,7 @@ int CProgram::Run(int nShowCmd) {
   services.pSettingsHost = m_pSettingsHost.get();
   services.pSystem = m_pSystem.get();
   services.pfnIsEmailAddress = IsValidEmailAddress;
+  services.pfnWebPageUrl = OperatorWebPageUrl;
   services.pCallKernel = m_pCallFactory->Host();
   services.pHistory = m_pHistory.get();
   services.pMessages = m_pMessages.get();

@@ -16,6 +16,10 @@ namespace {
 constexpr int kQualityRatingPage = 0;
 }  // namespace
 
+CString OperatorWebPageUrl(int nPageId) {
+  return BuildWebPageUrlFrom(GetWwwUrl(), GetVersionsUrl(), nPageId, GetTranslationSet().GetLanguageCode());
+}
+
 CString CWindowAccountSession::GetAccountUserName() {
   return m_pWindow ? m_pWindow->Settings().m_strUserName : CString();
 }
@@ -55,9 +59,7 @@ CProgramAccount::CProgramAccount(CKernel& kernel, CWinApp& app)
     m_bandwidthTest.SetUpPage(page, diagnostics, CBandwidthTestServices::eGettingStarted);
   };
   m_pGettingStarted = std::make_unique<CGettingStartedLauncher>(wizard);
-  m_bandwidthTest.SetRatingPageUrl([] {
-    return BuildWebPageUrlFrom(GetWwwUrl(), GetVersionsUrl(), kQualityRatingPage, GetTranslationSet().GetLanguageCode());
-  });
+  m_bandwidthTest.SetRatingPageUrl([] { return OperatorWebPageUrl(kQualityRatingPage); });
   MakeVerifyWizard(kernel);
 }
 

@@ -22,6 +22,9 @@ class CKernel;
 class CPhonaroDlg;
 class CWinApp;
 
+// The address of the operator's web page of an id, in the user's language.
+CString OperatorWebPageUrl(int nPageId);
+
 // The main window's account values; nothing before the window is set.
 class CWindowAccountSession final : public IAccountSession {
  public:

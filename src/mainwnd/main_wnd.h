@@ -127,6 +127,9 @@ struct TMainWindowServices {
   // The program's e-mail address check (the contact dialogs take it); none:
   // no address passes.
   bool (*pfnIsEmailAddress)(LPCTSTR pszText) = nullptr;
+  // The operator's web page of an id (the options' explanations link to
+  // them); none: the links have no address.
+  CString (*pfnWebPageUrl)(int nPageId) = nullptr;
   // The pages' services; without them the window shows no pages.
   const TMainWindowPageServices* pPages = nullptr;
   // The application shell's about box, firewall exception and update

@@ -11,6 +11,7 @@
 #include "mainwndres.h"
 #include "options/kernel_connection_status.h"
 #include "options/options_sheet.h"
+#include "pages/main_window_pages.h"
 
 #include <memory>
 
@@ -104,10 +105,21 @@ void ExchangeSheet(const TSheetExchange& x, TOptionsSheetValues& values, COption
   x.Pass(calls.m_nAllowSecondCall, s.m_bAllowMultiCalls);
 }
 
+// The own profile's values the call settings page edits.
+TOwnCallSettings OwnCallSettings(const CContact& profile) {
+  TOwnCallSettings own;
+  own.nForwardMode = profile.m_nForwardValue;
+  own.nForwardFlag = profile.m_abForwardFlags[0] ? 1 : 0;
+  own.strForwardDestination = profile.m_astrForwardNumbers[0];
+  own.strAreaCode = profile.m_strAreaCode;
+  return own;
+}
+
 class CWindowOptionsHost : public IOptionsHost {
  public:
-  explicit CWindowOptionsHost(CPhonaroDlg& window, CKernel* pKernel, IMainSettingsHost& settingsHost)
-      : m_window(window), m_pKernel(pKernel), m_settingsHost(settingsHost) {
+  explicit CWindowOptionsHost(CPhonaroDlg& window, CKernel* pKernel, IMainSettingsHost& settingsHost,
+                              const CContact& ownProfile)
+      : m_window(window), m_pKernel(pKernel), m_settingsHost(settingsHost), m_ownProfile(ownProfile) {
     // Logged off, the most-used list has its default size, which the sheet
     // accepts on OK.
     m_user.nMaxMostUsed = COptionsPageAdvanced::kMaxMostUsed;
@@ -124,6 +136,12 @@ class CWindowOptionsHost : public IOptionsHost {
     std::unique_ptr<CKernelConnectionStatus> pStatus;
     if (m_pKernel) pStatus = std::make_unique<CKernelConnectionStatus>(*m_pKernel);
     sheet.m_pageConnection.m_pStatusSource = pStatus.get();
+    // The call settings edit forwarding only while logged on, and a logon
+    // brings the profile the server keeps.
+    CKernelConnectionStatus* pLink = pStatus.get();
+    sheet.m_pageCallSettings.m_pStatusSource = pLink;
+    sheet.m_pageCallSettings.m_fnOwnProfile = [this] { return OwnCallSettings(m_ownProfile); };
+    sheet.m_pageCallSettings.m_fnWebPageUrl = m_window.Services().pfnWebPageUrl;
     ExchangeSheet(TSheetExchange{false}, values, sheet);
     CWinApp* pApp = AfxGetApp();
     const CString strCallbackSection = kCallbackSectionPrefix + values.settings.m_strUserName;
@@ -135,8 +153,15 @@ class CWindowOptionsHost : public IOptionsHost {
     if (!GetAppDataSubfolder(history, values.settings.m_strUserName, sheet.m_pagePrivacy.m_strDataFolder))
       sheet.m_pagePrivacy.m_strDataFolder.Empty();
     if (sheet.DoModal() != IDOK) return false;
+    // The page's values go into the own profile as it is now: a logon
+    // while the sheet was open brought the server's.
+    values.ownProfileUntouched.Assign(m_ownProfile);
+    values.ownProfile.Assign(m_ownProfile);
     ExchangeSheet(TSheetExchange{true}, values, sheet);
     if (pApp) pApp->WriteProfileString(strCallbackSection, kCallbackEntry, sheet.m_pageCallSettings.m_strCallbackNumber);
+    // The direct-call page offers the callback number it now finds.
+    if (CMainWindowPages* pPages = m_window.Pages())
+      if (pPages->DirectCall().GetSafeHwnd()) pPages->DirectCall().EnableInput(m_pKernel && m_pKernel->IsLoggedOn());
     return true;
   }
   bool GetKeepChatHistory() override { return m_settingsHost.GetKeepChatHistory(); }
@@ -214,13 +239,14 @@ class CWindowOptionsHost : public IOptionsHost {
   CPhonaroDlg& m_window;
   CKernel* m_pKernel;
   IMainSettingsHost& m_settingsHost;
+  const CContact& m_ownProfile;
   TUserOptionValues m_user;
 };
 
 }  // namespace
 
 void CPhonaroDlg::ShowOptions(int) {
-  CWindowOptionsHost host(*this, m_pKernel, *m_services.pSettingsHost);
+  CWindowOptionsHost host(*this, m_pKernel, *m_services.pSettingsHost, m_ownProfile);
   ExchangeOptions(m_settings, m_bFreeTrialSms, m_ownProfile, m_bSpeakerPhone, host);
 }
 

@@ -11,6 +11,7 @@
 #include "voice/devices/audio_device_list.h"
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace {
@@ -553,9 +554,25 @@ LRESULT COptionsPageAdvanced::OnFinish(WPARAM, LPARAM) {
 
 // Call settings.
 
+namespace {
+
+// A grey hint in an empty edit.
+void SetCue(CWnd* pPage, int nId, UINT nText) {
+  const CString strCue = LoadResourceString(nText);
+  const std::wstring cue(strCue.GetString(), strCue.GetString() + strCue.GetLength());
+  ::SendDlgItemMessageW(pPage->m_hWnd, nId, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(cue.c_str()));
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(COptionsPageCallSettings, COptionsPage)
   ON_EN_CHANGE(kAreaCodeId, OnAreaCodeChanged)
+  ON_BN_CLICKED(1048, UpdateControls)
+  ON_CBN_SELCHANGE(kForwardModeId, UpdateControls)
   ON_MESSAGE(WM_APP, OnFinish)
+  ON_MESSAGE(COptionsPageConnection::kStatusChanged, OnLinkChanged)
+  ON_WM_SHOWWINDOW()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 COptionsPageCallSettings::COptionsPageCallSettings()
@@ -566,17 +583,82 @@ BOOL COptionsPageCallSettings::OnInitDialog() {
   COptionsPage::OnInitDialog();
   Translate(this);
   m_look.Apply(*this);
-  for (const char* pszItem : {"Never", "Always", "When offline", "When offline, away or not available"})
-    ::SendDlgItemMessageA(m_hWnd, 1095, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszItem));
-  if (m_nForwardMode < 1 || m_nForwardMode > 3) m_nForwardMode = 0;
-  ::SendDlgItemMessageA(m_hWnd, 1374, EM_LIMITTEXT, 39, 0);
-  ::SendDlgItemMessageA(m_hWnd, 1428, EM_LIMITTEXT, 39, 0);
-  ::SendDlgItemMessageA(m_hWnd, kAreaCodeId, EM_LIMITTEXT, 9, 0);
   m_infoWnd.Create(this);
   m_infoWnd.SetShowAlways(true);
-  UpdateData(FALSE);
+  auto Url = [this](int nPage) { return m_fnWebPageUrl ? m_fnWebPageUrl(nPage) : CString(); };
+  if (m_forwardingHelp.SubclassDlgItem(1377, this))
+    m_forwardingHelp.SetWindowText(FormatResourceString(IDS_CALL_FORWARDING_HELP, GetBrandProductName().GetString(),
+                                                        Url(kRatesPage).GetString(),
+                                                        Url(kForwardingPage).GetString()));
+  if (m_phoneToPhoneHelp.SubclassDlgItem(1427, this))
+    m_phoneToPhoneHelp.SetWindowText(FormatResourceString(IDS_PHONE_TO_PHONE_HELP, Url(kPhoneToPhonePage).GetString()));
+  if (m_areaCodeHelp.SubclassDlgItem(1430, this))
+    m_areaCodeHelp.SetWindowText(FormatResourceString(IDS_AREA_CODE_HELP, Url(kAreaCodePage).GetString()));
+  if (m_pStatusSource) m_pStatusSource->Observe(true, m_hWnd, COptionsPageConnection::kStatusChanged);
+  for (const char* pszItem : {"Never", "Always", "When offline", "When offline, away or not available"})
+    ::SendDlgItemMessageA(m_hWnd, kForwardModeId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszItem));
+  LoadFromProfile();
+  SetCue(this, kForwardDestinationId, IDS_FORWARD_DESTINATION_CUE);
+  SetCue(this, kCallbackNumberId, IDS_CALLBACK_NUMBER_CUE);
+  ::SendDlgItemMessageA(m_hWnd, kAreaCodeId, EM_LIMITTEXT, 9, 0);
+  ::SendDlgItemMessageA(m_hWnd, kForwardDestinationId, EM_LIMITTEXT, 39, 0);
+  ::SendDlgItemMessageA(m_hWnd, kCallbackNumberId, EM_LIMITTEXT, 39, 0);
   m_bInitialised = true;
+  UpdateControls();
   return TRUE;
+}
+
+void COptionsPageCallSettings::LoadFromProfile() {
+  if (m_fnOwnProfile) {
+    const TOwnCallSettings own = m_fnOwnProfile();
+    m_nForwardMode = own.nForwardMode;
+    m_nForwardFlag = own.nForwardFlag;
+    m_strForwardDestination = own.strForwardDestination;
+    m_strAreaCode = own.strAreaCode;
+  }
+  // 1 to 3 choose that mode; anything else is "Never".
+  if (m_nForwardMode < 1 || m_nForwardMode > 3) m_nForwardMode = 0;
+  Enable(this, kCallbackNumberId, true);
+  UpdateData(FALSE);
+}
+
+bool COptionsPageCallSettings::IsLoggedOn() const {
+  return !m_pStatusSource || m_pStatusSource->GetConnectionInfo().bLoggedOn;
+}
+
+void COptionsPageCallSettings::UpdateControls() {
+  if (!m_bInitialised) return;
+  bool bForwarding = false;
+  if (IsLoggedOn()) {
+    Enable(this, kCallbackNumberId, true);
+    UpdateData(TRUE);
+    Enable(this, kForwardModeId, true);
+    const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, kForwardModeId, CB_GETCURSEL, 0, 0);
+    if (nItem == CB_ERR) return;
+    m_nForwardMode = nItem >= 1 && nItem <= 3 ? int(nItem) : 0;
+    bForwarding = m_nForwardMode != 0;
+  } else {
+    Enable(this, kForwardModeId, false);
+  }
+  Enable(this, 1048, bForwarding);
+  Enable(this, kForwardDestinationId, bForwarding);
+}
+
+LRESULT COptionsPageCallSettings::OnLinkChanged(WPARAM nState, LPARAM) {
+  // The kernel's state 3: logged on, with the profile the server keeps.
+  if (nState == 3) LoadFromProfile();
+  UpdateControls();
+  return 0;
+}
+
+void COptionsPageCallSettings::OnShowWindow(BOOL bShow, UINT nStatus) {
+  COptionsPage::OnShowWindow(bShow, nStatus);
+  if (bShow) UpdateControls();
+}
+
+void COptionsPageCallSettings::OnDestroy() {
+  if (m_pStatusSource) m_pStatusSource->Observe(false, m_hWnd, COptionsPageConnection::kStatusChanged);
+  COptionsPage::OnDestroy();
 }
 
 void COptionsPageCallSettings::OnAreaCodeChanged() {
@@ -597,10 +679,10 @@ void COptionsPageCallSettings::OnAreaCodeChanged() {
 
 void COptionsPageCallSettings::DoDataExchange(CDataExchange* pDX) {
   COptionsPage::DoDataExchange(pDX);
-  DDX_CBIndex(pDX, 1095, m_nForwardMode);
+  DDX_CBIndex(pDX, kForwardModeId, m_nForwardMode);
   DDX_Check(pDX, 1048, m_nForwardFlag);
-  DDX_Text(pDX, 1374, m_strForwardDestination);
-  DDX_Text(pDX, 1428, m_strCallbackNumber);
+  DDX_Text(pDX, kForwardDestinationId, m_strForwardDestination);
+  DDX_Text(pDX, kCallbackNumberId, m_strCallbackNumber);
   DDX_Text(pDX, kAreaCodeId, m_strAreaCode);
   DDX_Check(pDX, 1052, m_nAllowSecondCall);
 }

@@ -12,6 +12,7 @@
 #include "options/page_look.h"
 #include "ui/infownd.h"
 #include "ui/staticadvanced.h"
+#include "ui/xhtmlstatic.h"
 
 class COptionsPageGeneral : public COptionsPage {
  public:
@@ -201,6 +202,14 @@ class COptionsPageAdvanced : public COptionsPage {
   CPageLook m_look;
 };
 
+// The own profile's values the call settings page edits.
+struct TOwnCallSettings {
+  int nForwardMode = 0;
+  int nForwardFlag = 0;
+  CString strForwardDestination;
+  CString strAreaCode;
+};
+
 class COptionsPageCallSettings : public COptionsPage {
  public:
   COptionsPageCallSettings();
@@ -210,8 +219,24 @@ class COptionsPageCallSettings : public COptionsPage {
   CString m_strCallbackNumber;
   CString m_strAreaCode;
   int m_nAllowSecondCall = 0;
+  // Set by the opener. The link's state: forwarding is edited only while
+  // logged on, and a logon reloads the profile's values; none counts as
+  // logged on. The main window's own profile as it is now; none keeps the
+  // values the opener set. The operator's web page of an id, for the
+  // explanations' links; none leaves them without an address.
+  IConnectionStatusSource* m_pStatusSource = nullptr;
+  std::function<TOwnCallSettings()> m_fnOwnProfile;
+  std::function<CString(int nPage)> m_fnWebPageUrl;
 
   static constexpr int kAreaCodeId = 1429;
+  static constexpr int kForwardModeId = 1095;
+  static constexpr int kForwardDestinationId = 1374;
+  static constexpr int kCallbackNumberId = 1428;
+  // The operator's pages the explanations link to.
+  static constexpr int kRatesPage = 7;
+  static constexpr int kForwardingPage = 8;
+  static constexpr int kPhoneToPhonePage = 9;
+  static constexpr int kAreaCodePage = 10;
   const CInfoWnd& GetInfoWnd() const { return m_infoWnd; }
 
  protected:
@@ -220,12 +245,23 @@ class COptionsPageCallSettings : public COptionsPage {
   // Only digits stay in the area code; anything else is taken out again.
   void OnAreaCodeChanged();
   LRESULT OnFinish(WPARAM, LPARAM);
+  LRESULT OnLinkChanged(WPARAM nState, LPARAM);
+  void OnShowWindow(BOOL bShow, UINT nStatus);
+  void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The profile's values into the members and the controls.
+  void LoadFromProfile();
+  // Forwarding is chosen only while logged on; its destination only while
+  // it forwards.
+  void UpdateControls();
+  bool IsLoggedOn() const;
+
   CInfoWnd m_infoWnd;
   bool m_bInitialised = false;
   CPageLook m_look;
+  CXHTMLStatic m_forwardingHelp, m_phoneToPhoneHelp, m_areaCodeHelp;
 };
 
 class COptionsPageCallerId : public COptionsPage {

@@ -40,7 +40,7 @@ class COptionsSheetV2 : public CDialog {
   int GetSelectedRow() const;
   const CInfoWnd& GetInfoWnd() const { return m_infoWnd; }
 
-  enum { kRowAdvanced = 6 };
+  enum { kRowAdvanced = 6, kRowCallSettings = 7 };
   // The rows' icons are this square; a row is as high as its icon with
   // the list's inset above and below it.
   static constexpr int kIconSize = 24;

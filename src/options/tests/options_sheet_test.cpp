@@ -472,6 +472,83 @@ TEST(OptionsSheet, TheConnectionStatusTellsHowTheServiceIsReached) {
   EXPECT_EQ(2, link.m_nObserveCalls);
 }
 
+// The call settings choose forwarding only while logged on, and its
+// destination only while it forwards; a logon reloads the profile's values;
+// the explanations link to the operator's pages.
+TEST(OptionsSheet, CallForwardingFollowsTheLogonAndTheChosenMode) {
+  App();
+  CFakeLink link;
+  TOwnCallSettings own;
+  own.strAreaCode = "020";
+  CScriptedSheet sheet;
+  Fill(sheet);
+  COptionsPageCallSettings& calls = sheet.m_pageCallSettings;
+  calls.m_pStatusSource = &link;
+  calls.m_fnOwnProfile = [&] { return own; };
+  calls.m_fnWebPageUrl = [](int nPage) {
+    CString strUrl;
+    strUrl.Format("http://operator.test/page%d", nPage);
+    return strUrl;
+  };
+  struct TState {
+    bool bModeEnabled = false;
+    bool bDestinationEnabled = false;
+    CString strDestination;
+  };
+  TState offline, online, never, always;
+  CString strForwardingHelp, strPhoneHelp, strAreaHelp;
+  sheet.m_script = [&](CScriptedSheet& s) {
+    CWnd& page = s.m_pageCallSettings;
+    s.SelectPage(COptionsSheetV2::kRowCallSettings);
+    auto State = [&] {
+      TState state;
+      state.bModeEnabled = ::IsWindowEnabled(::GetDlgItem(page.m_hWnd, COptionsPageCallSettings::kForwardModeId));
+      state.bDestinationEnabled =
+          ::IsWindowEnabled(::GetDlgItem(page.m_hWnd, COptionsPageCallSettings::kForwardDestinationId));
+      page.GetDlgItemText(COptionsPageCallSettings::kForwardDestinationId, state.strDestination);
+      return state;
+    };
+    auto Choose = [&](int nMode) {
+      const HWND hBox = ::GetDlgItem(page.m_hWnd, COptionsPageCallSettings::kForwardModeId);
+      ::SendMessageA(hBox, CB_SETCURSEL, WPARAM(nMode), 0);
+      page.SendMessage(WM_COMMAND, MAKEWPARAM(COptionsPageCallSettings::kForwardModeId, CBN_SELCHANGE), LPARAM(hBox));
+    };
+    offline = State();
+    // The server's profile arrives with the logon.
+    own.nForwardMode = 1;
+    own.strForwardDestination = "+31207654321";
+    TConnectionInfo loggedOn;
+    loggedOn.bLoggedOn = true;
+    link.Change(loggedOn);
+    online = State();
+    Choose(0);
+    never = State();
+    Choose(1);
+    always = State();
+    page.GetDlgItemText(1377, strForwardingHelp);
+    page.GetDlgItemText(1427, strPhoneHelp);
+    page.GetDlgItemText(1430, strAreaHelp);
+    s.Ok();
+  };
+  ASSERT_EQ(IDOK, sheet.DoModal());
+  EXPECT_FALSE(offline.bModeEnabled);
+  EXPECT_FALSE(offline.bDestinationEnabled);
+  EXPECT_TRUE(online.bModeEnabled);
+  EXPECT_TRUE(online.bDestinationEnabled);
+  EXPECT_STREQ("+31207654321", online.strDestination);
+  EXPECT_FALSE(never.bDestinationEnabled);
+  EXPECT_TRUE(always.bDestinationEnabled);
+  EXPECT_EQ(1, calls.m_nForwardMode);
+  EXPECT_STREQ("+31207654321", calls.m_strForwardDestination);
+  EXPECT_STREQ("020", calls.m_strAreaCode);
+  for (const char* pszPage : {"page7", "page8"})
+    EXPECT_NE(-1, strForwardingHelp.Find(CString("http://operator.test/") + pszPage)) << strForwardingHelp.GetString();
+  EXPECT_NE(-1, strForwardingHelp.Find(GetBrandProductName())) << strForwardingHelp.GetString();
+  EXPECT_NE(-1, strPhoneHelp.Find("http://operator.test/page9")) << strPhoneHelp.GetString();
+  EXPECT_NE(-1, strAreaHelp.Find("http://operator.test/page10")) << strAreaHelp.GetString();
+  EXPECT_EQ(nullptr, link.m_hObserver) << "the closed page still observes the link";
+}
+
 // Answers the thread's first message box other than the sheet with a button.
 bool AnswerMessageBox(HWND hSheet, int nButton) {
   struct TFind {
