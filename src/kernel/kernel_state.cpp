@@ -61,6 +61,10 @@ void CKernel::HandleEvent(EConnectionEvent eEvent, const CVoipSignalingMessageV2
       break;
   }
   if (bHandled) return;
+  // Every call that gives back its channel posts SESSION_ENDED; only a
+  // log-off waits for it. In the other states it is expected and needs
+  // nothing (after a lost link the calls end while the kernel connects).
+  if (eEvent == evtSessionEnded) return;
   // An error nobody expects ends the connection without a reconnect.
   if (eEvent == evtServerError || eEvent == evtHttpsFail) {
     ClearConnectionTimers();

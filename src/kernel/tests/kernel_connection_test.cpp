@@ -569,6 +569,26 @@ TEST(KernelConnection, UnexpectedEventsAreLoggedAndErrorsClearTheConnection) {
   EXPECT_EQ(nLines, h.m_host.m_log.size());
 }
 
+// A call that gives back its channel posts SESSION_ENDED in whatever state
+// the connection is: only a log-off waits for it, and no other state logs
+// it as a fault or changes for it.
+TEST(KernelConnection, AnEndedSessionIsExpectedInEveryState) {
+  CKernelHarness h;
+  ASSERT_TRUE(h.Init());
+  h.m_host.m_switches["server"] = "127.0.0.1";
+  ASSERT_TRUE(h.StartLogon());
+  ASSERT_EQ(eStateConnecting, h.m_pKernel->GetState());
+  h.m_pKernel->PostEvent(evtSessionEnded);
+  EXPECT_EQ(eStateConnecting, h.m_pKernel->GetState());
+  h.m_pKernel->OnNatResult(0);
+  h.Pump();
+  ASSERT_TRUE(h.m_pKernel->IsLoggedOn());
+  h.m_pKernel->PostEvent(evtSessionEnded);
+  EXPECT_EQ(eStateLoggedOn, h.m_pKernel->GetState());
+  EXPECT_EQ(2u, h.m_host.LogLinesWith("CONNECTION: event:SESSION_ENDED").size());
+  EXPECT_TRUE(h.m_host.LogLinesWith("not handled").empty());
+}
+
 TEST(KernelConnection, ConnectingEndsWithinItsWatchdog) {
   CKernelHarness h([](TKernelServices& services) { services.timings.nConnectWatchdogMs = 5000; });
   ASSERT_TRUE(h.Init());
