@@ -134,6 +134,13 @@ void CCall::Log(const char* pszFormat, ...) {
 }
 
 void CCall::LogUnhandled(int32_t nEvent) {
+  // The end of an inserted sound is a notice that no state acts on, not a
+  // fault: it is logged as what it is.
+  if (nEvent == evtPlayComplete || nEvent == evtPlayCanceled) {
+    Log("Sound %d %s in state %s", int(m_nPlayCompleteKind),
+        nEvent == evtPlayComplete ? "played to its end" : "was cancelled", CallStateName(m_nState));
+    return;
+  }
   Log("Previous event %s not handled in state %s", CallEventName(nEvent), CallStateName(m_nState));
 }
 

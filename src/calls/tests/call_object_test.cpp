@@ -322,10 +322,11 @@ TEST(CallMediaTest, EngineEventsAsTheEnginePostsThem) {
   pEngine->EmitEvent(ICallEngine::eEventDtmf, '*');
   pEngine->EmitEvent(ICallEngine::eEventDtmf, '5');
   EXPECT_EQ((std::vector<std::string>{"DTMF: *", "DTMF: 5"}), harness.kernel.m_platform.LogLinesWith("DTMF:"));
-  EXPECT_EQ((std::vector<std::string>{"Previous event evtPlayComplete not handled in state LocalRinging",
-                                      "Previous event evtPlayCanceled not handled in state LocalRinging",
-                                      "Previous event evtDtmf not handled in state LocalRinging"}),
+  EXPECT_EQ((std::vector<std::string>{"Previous event evtDtmf not handled in state LocalRinging"}),
             harness.kernel.m_platform.LogLinesWith("not handled"));
+  EXPECT_EQ((std::vector<std::string>{"Sound 180 played to its end in state LocalRinging",
+                                      "Sound 180 was cancelled in state LocalRinging"}),
+            harness.kernel.m_platform.LogLinesWith("Sound 180"));
 }
 
 TEST(CallMediaTest, AnEngineThatDoesNotStartEndsTheCallWithCause21) {
