@@ -179,6 +179,10 @@ bool CP2PConnection::Send(int nIndex, const sockaddr_in& destination, const uint
   int32_t nError = 0, nSysError = 0;
   if (nMethod == eMethodUdp) {
     const SOCKET s = pChannel != nullptr && pChannel->socket != 0 ? pChannel->socket : m_udp.GetMainSocket();
+    if (s == 0) {  // the server link closed the main socket; the next connect opens one
+      if (pError != nullptr) *pError = kNotConnected;
+      return false;
+    }
     if (m_udp.SendTo(s, destination, pData, nLength, &nError, &nSysError, bReliable, nIndex, nChannelByte)) return true;
     if (pError != nullptr) *pError = CP2PUdp::GetErrorText(nError, nSysError);
     return false;

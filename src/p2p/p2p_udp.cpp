@@ -210,6 +210,12 @@ void CP2PUdp::OnPeerClosed(int nPeerIndex, CSarLayer::ECloseReasons eReason) {
     if (bClose && peer.socket != 0) {
       m_udp.CloseSocket(peer.socket, nullptr, nullptr);
       if (peer.socket == m_closingSocket) m_bClosingSocketClosed = true;
+      // A closed main socket is forgotten: its handle may soon name another
+      // socket, which sends and the next opening would otherwise reach.
+      if (peer.socket == m_mainSocket) {
+        m_mainSocket = 0;
+        m_nMainPort = 0;
+      }
     }
     m_pfnClose(m_pUser, this, peer.socket, &peer.peer, nPeerIndex, eReason);
   }

@@ -153,6 +153,44 @@ TEST(P2PUdp, ChannelPacketsCarryTheFarChannelInFront) {
   EXPECT_EQ(1u, a.MessageCount());
 }
 
+// The server link's close takes the main socket with it. The transport
+// then forgets that socket: the next socket opened may get its handle, and
+// neither a send nor the next opening of the main socket may reach that one.
+TEST(P2PUdp, TheServerLinksCloseTakesTheMainSocketAndTheTransportForgetsIt) {
+  CEndpoint client, server;
+  CString strError;
+  ASSERT_TRUE(client.udp.OpenMainSocket(strError));
+  ASSERT_TRUE(server.udp.OpenMainSocket(strError));
+  const std::string strLogon = "logon";
+  ASSERT_TRUE(client.udp.SendTo(client.udp.GetMainSocket(), server.MainAddress(),
+                                reinterpret_cast<const uint8_t*>(strLogon.data()), int(strLogon.size()), nullptr, nullptr,
+                                true, CP2PUdp::kServerPeer, 0x40));
+  ASSERT_TRUE(WaitUntil([&] { return server.MessageCount() == 1; }));
+  {
+    CP2PLockScope lock(&client.lock);
+    client.udp.CloseConnection(CP2PUdp::kServerPeer, true);
+  }
+  ASSERT_EQ(1u, client.closes.size());
+  EXPECT_EQ(SOCKET(0), client.udp.GetMainSocket());
+  EXPECT_EQ(0, client.udp.GetMainPort());
+
+  SOCKET channel = 0;
+  uint16_t nChannelPort = 0;
+  ASSERT_TRUE(client.udp.ReopenSocket(channel, nChannelPort, strError)) << strError.GetString();
+  ASSERT_TRUE(client.udp.OpenMainSocket(strError)) << strError.GetString();
+  EXPECT_NE(channel, client.udp.GetMainSocket());
+  EXPECT_NE(0, client.udp.GetMainPort());
+  // Both sockets are open and send.
+  const int nRawBefore = server.nRaw;
+  const uint8_t abByte[1] = {0x40};
+  for (SOCKET s : {channel, client.udp.GetMainSocket()}) {
+    int32_t nError = 0, nSysError = 0;
+    EXPECT_TRUE(client.udp.SendTo(s, server.MainAddress(), abByte, 1, &nError, &nSysError, false, -1, -1))
+        << nError << " " << nSysError;
+  }
+  EXPECT_TRUE(WaitUntil([&] { return server.nRaw >= nRawBefore + 2; }));
+}
+
 TEST(P2PUdp, SocketsPortsAndRefusals) {
   CEndpoint endpoint, other;
   CString strError;
