@@ -61,6 +61,7 @@ BEGIN_MESSAGE_MAP(CAudioWizardSpeakerSetupDlg, CAudioTestPage)
   ON_CONTROL(CBN_DROPDOWN, IDC_WIZARD_RING, OnDropDown)
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
+  ON_MESSAGE(MM_MIXM_CONTROL_CHANGE, OnMixerChange)
   ON_MESSAGE(WM_APP, OnResult)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -171,6 +172,13 @@ void CAudioWizardSpeakerSetupDlg::OnHScroll(UINT, UINT, CWnd* pScrollBar) {
   const int nId = pScrollBar->GetDlgCtrlID();
   if (nId == IDC_WIZARD_SPEAKER_VOLUME) m_speakerVolume.ApplySliderPosition(pScrollBar->m_hWnd);
   if (nId == IDC_WIZARD_RING_VOLUME) m_ringVolume.ApplySliderPosition(pScrollBar->m_hWnd);
+}
+
+LRESULT CAudioWizardSpeakerSetupDlg::OnMixerChange(WPARAM wParam, LPARAM lParam) {
+  // Only before Vista: from then on the volumes' sessions move the sliders.
+  const HMIXER hMixer = reinterpret_cast<HMIXER>(wParam);
+  if (!m_speakerVolume.OnControlChange(hMixer, DWORD(lParam))) m_ringVolume.OnControlChange(hMixer, DWORD(lParam));
+  return 0;
 }
 
 LRESULT CAudioWizardSpeakerSetupDlg::OnResult(WPARAM wParam, LPARAM lParam) {

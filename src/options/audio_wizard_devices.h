@@ -43,6 +43,8 @@ class CAudioWizardSpeakerSetupDlg : public CAudioTestPage {
   void OnHScroll(UINT nCode, UINT nPos, CWnd* pScrollBar);
   void OnVScroll(UINT nCode, UINT nPos, CWnd* pScrollBar) { OnHScroll(nCode, nPos, pScrollBar); }
   LRESULT OnResult(WPARAM wParam, LPARAM lParam);
+  // A mixer's change notice moves the slider of the volume it names.
+  LRESULT OnMixerChange(WPARAM wParam, LPARAM lParam);
   void OnPaint();
   DECLARE_MESSAGE_MAP()
 
