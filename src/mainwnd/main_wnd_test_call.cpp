@@ -103,7 +103,9 @@ bool CMainWndCallParts::StartTestCall(const CString& strUser, HWND hNotify, UINT
   const TMainSettings& settings = m_window.Settings();
   auto pCall = std::make_unique<CCall>(nullptr, m_account.strUserName, hNotify, nMessage, m_pCallKernel, false,
                                        settings.m_strOutputDevice, settings.m_strInputDevice, true, 0, 0);
-  if (!pCall->StartOutboundP2PCall(int32_t(GetLanguageId()), strUser, 0, false, nCallId, CString(), nullptr, 1, true)) {
+  // The user's caller ID goes with it when the operator allows one.
+  if (!pCall->StartOutboundP2PCall(int32_t(GetLanguageId()), strUser, 0, false, nCallId, GetAllowedCallerId(), nullptr,
+                                   1, true)) {
     strError = pCall->GetEndCauseText();
     return false;
   }

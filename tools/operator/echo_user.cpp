@@ -105,8 +105,11 @@ void CEchoUser::OnCallStart(CServerLink& link, TClientSession& session, const CV
     Refuse("socket: " + strWhy);
     return;
   }
+  // The caller ID the caller chose, when the offer carries one.
+  const std::string strCli =
+      message.IsPresent(E::eCallerIdV2) ? " cli " + std::string(message.m_ieCallerIdV2.strCallerId.GetString()) : "";
   m_log.Add("echo call " + session.strUser + " id " + std::to_string(nCallId) + " codec " + std::to_string(nCodec) +
-            " port " + std::to_string(pCall->pUdp->Port()));
+            " port " + std::to_string(pCall->pUdp->Port()) + strCli);
 
   CVoipSignalingMessageV2 answer = CallMessage(MT_CALL_REPLY, nCallId, 1);
   auto& media = answer.m_ieMediaInfoV2;

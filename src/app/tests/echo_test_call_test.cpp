@@ -69,9 +69,16 @@ TEST(EchoTestCall, TheWizardsTestCallReachesTheEchoUserAndTheUserHearsHimself) {
   HWND hStatus = programtest::FindControl(hWizard, kTestCallStatus);
   ASSERT_NE(nullptr, hStatus);
 
+  // The caller ID the user chose goes with the test call.
+  const std::string strCallerIdKey = programtest::UserSettingsKey("demo", "CallerId");
+  const char szCallerId[] = "+31612345678";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strCallerIdKey.c_str(), "CallerIdForCalls", REG_SZ,
+                                           szCallerId, sizeof szCallerId));
   const std::string strIdleButton = WindowText(hCallButton);
   ASSERT_TRUE(PostMessageA(hCallButton, BM_CLICK, 0, 0));
   EXPECT_TRUE(program.Operator().WaitForLog({"echo call demo id"})) << "the echo user was not called";
+  EXPECT_TRUE(program.Operator().WaitForLog({"echo call demo id", "cli +31612345678"})) << "no caller ID";
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strCallerIdKey.c_str(), "CallerIdForCalls");
   ASSERT_TRUE(testkit::WaitUntil([&] { return WindowText(hStatus).find("Connected") != std::string::npos; }))
       << "the test call is not connected: " << WindowText(hStatus);
   EXPECT_NE(strIdleButton, WindowText(hCallButton)) << "the button does not offer to stop the call";
