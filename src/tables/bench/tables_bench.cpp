@@ -10,7 +10,8 @@
 // Every case runs in a process of its own, forked from a parent that has
 // allocated next to nothing, so each container starts on a fresh heap and
 // no case inherits the holes another left behind. The cases run in
-// interleaved rounds (each round all of them once, in a new random order);
+// interleaved rounds (each round all of them once, in a new random order;
+// the small sizes in more rounds than the large, see DefaultRounds);
 // the table gives the median round and, for the ratios, the ratio of the
 // fastest rounds and the median of the per-round ratios.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,28 +381,46 @@ bool RunInChild(const TCase& c, size_t nOps, TChildReport& report) {
   return bRead && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
 }
 
-// The rounds: every selected case once a round, in a new random order.
+// The rounds each size runs by default. A round at a million records takes
+// minutes (every child makes its keys and fills its container first),
+// while the small sizes take seconds and are where the ratios lie close to
+// 1 and swing most from run to run; so those get a median of several.
+int DefaultRounds(size_t n) {
+  if (n <= 10000) return 5;
+  if (n <= 100000) return 3;
+  return 1;
+}
+
+// The rounds: every selected case once a round, in a new random order; a
+// case whose size has fewer rounds (nRounds 0: DefaultRounds) sits out the
+// later ones.
 void RunRounds(const std::string& strFilter, int nRounds, size_t nOps, Zel::Bench::CRunCollector& results) {
   std::vector<const TCase*> selected;
   for (const TCase& c : g_cases) {
     if (c.strName.find(strFilter) != std::string::npos) selected.push_back(&c);
   }
+  auto RoundsOf = [nRounds](const TCase& c) { return nRounds > 0 ? nRounds : DefaultRounds(c.nRecords); };
+  int nMostRounds = 0;
+  for (const TCase* pCase : selected) nMostRounds = std::max(nMostRounds, RoundsOf(*pCase));
   std::map<std::string, Zel::Bench::TRunTimes> runs;
   std::mt19937 rng(2024);
-  for (int nRound = 0; nRound < nRounds; ++nRound) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int nRound = 0; nRound < nMostRounds; ++nRound) {
     std::shuffle(selected.begin(), selected.end(), rng);
     for (const TCase* pCase : selected) {
+      if (nRound >= RoundsOf(*pCase)) continue;
       TChildReport report{};
       if (!RunInChild(*pCase, nOps, report)) continue;
       Zel::Bench::TRunTimes& times = runs[pCase->strName];
-      times.rounds.resize(size_t(nRounds), 0);
+      times.rounds.resize(size_t(RoundsOf(*pCase)), 0);
       times.rounds[size_t(nRound)] = report.dCpuTime;
       times.dCpuTime = report.dCpuTime;
       times.dRealTime = report.dRealTime;
       times.counters["ops"] = report.dOps;
       if (report.dBytesPerRecord > 0) times.counters["bytes_per_record"] = report.dBytesPerRecord;
     }
-    std::fprintf(stderr, "round %d of %d done\n", nRound + 1, nRounds);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "round %d of %d done, %.0f s in all\n", nRound + 1, nMostRounds, elapsed.count());
   }
   for (auto& [strName, times] : runs) {
     // Rounds a child failed in are left out.
@@ -446,11 +466,13 @@ void PrintSummary(const Zel::Bench::CRunCollector& results) {
 
 }  // namespace
 
-// Options: --rounds=N (by default PHONARO_TABLES_BENCH_ROUNDS from the
-// environment, else 1: a round takes minutes), --ops=N (operations a case makes, 100000 unless
-// given), --filter=TEXT (cases whose name contains the text).
+// Options: --rounds=N, the rounds of every size (by default
+// PHONARO_TABLES_BENCH_ROUNDS from the environment, else DefaultRounds:
+// five at 1e3 and 1e4 records, three at 1e5, one at 1e6), --ops=N
+// (operations a case makes, 100000 unless given), --filter=TEXT (cases
+// whose name contains the text).
 int main(int argc, char** argv) {
-  int nRounds = 1;
+  int nRounds = 0;
   if (const char* pszRounds = std::getenv("PHONARO_TABLES_BENCH_ROUNDS")) nRounds = std::max(1, std::atoi(pszRounds));
   size_t nOps = 100000;
   std::string strFilter;
