@@ -536,18 +536,12 @@ void SplitQuad(const TFftSpec& spec, Any32f* pVec, int m, Any32f* pWork, TScalin
   }
 }
 
+// The orders above the direct path: permutation, then one long pass or the
+// split. Kept out of ComplexCore so that the direct path, which the small
+// transforms take, does not pay for this one's registers and stack frame.
 template <int nForm, bool kInv>
-void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
-  const int nDirectMax = nForm == 4 ? 15 : 14;
-  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
-  if (m <= nDirectMax) {
-    if (WideVectors && m >= 5) {
-      PermRadixWide_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
-      return;
-    }
-    PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
-    return;
-  }
+__attribute__((noinline)) void ComplexCoreLarge(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m,
+                                                Any32f* pWork, TScaling scaling, int nDirectMax) {
   if (pSrc == pDst) {
     BitRevSwapBlocks_32fc_I(pDst, m, spec.bitRevTable);
   } else {
@@ -557,6 +551,19 @@ void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, 
     RadixQuad_32fc<kInv>(pDst, m, spec.twiddles, pWork, true, scaling.pScale);
   } else {
     SplitQuad<nForm, kInv, 0>(spec, pDst, m, pWork, scaling);
+  }
+}
+
+template <int nForm, bool kInv>
+void ComplexCore(const TFftSpec& spec, const Any32f* pSrc, Any32f* pDst, int m, Any32f* pWork) {
+  const int nDirectMax = nForm == 4 ? 15 : 14;
+  const TScaling scaling = {(kInv ? spec.scaleInv : spec.scaleFwd) ? &spec.scale : nullptr};
+  if (m > nDirectMax) {
+    ComplexCoreLarge<nForm, kInv>(spec, pSrc, pDst, m, pWork, scaling, nDirectMax);
+  } else if (WideVectors && m >= 5) {
+    PermRadixWide_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
+  } else {
+    PermRadix_32fc<kInv>(pSrc, pDst, m, spec.twiddles, spec.bitRevTable, pWork, scaling.pScale);
   }
 }
 

@@ -325,21 +325,43 @@ void PassesTo(Any32f* T, size_t n, const TWidePlan& plan, const Any32f* pTw, con
 
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
-}  // namespace
-
+// The first stage from pSrc into T, then the passes to pDst.
 template <bool kInv>
-void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
-                        const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale) {
-  const size_t n = size_t(1) << m;
-  Any32f* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
-  pTw = WideSections(pTw, m);
-  const TWidePlan plan = WidePlan(m);
+inline void Transform(const Any32f* pSrc, Any32f* T, Any32f* pDst, size_t n, const TWidePlan& plan,
+                      const Any32f* pTw, const Any32s* pIndexList, const Any32f* pScale) {
   FirstStage<kInv>(pSrc, n, plan.nFirstLevels == 4, pTw, pIndexList, T);
   if (pScale) {
     PassesTo<kInv, true>(T, n, plan, pTw, TInterleavedOutput{pDst}, *pScale);
   } else {
     PassesTo<kInv, false>(T, n, plan, pTw, TInterleavedOutput{pDst}, 0.0f);
   }
+}
+
+// The whole transform at one small order in a single body: with the order
+// a constant, the plan and every loop bound are constants too, and the
+// first stage and the passes are inlined (flatten), so the transform runs
+// without the calls, plan arithmetic and loop set-up of the general path,
+// which cost a tenth of the time at 64 points and a few hundredths up to
+// 1024 (orders 5 to 10; above, the passes' own loops outweigh it).
+template <bool kInv, int m>
+__attribute__((flatten)) void WideOfOrder(const Any32f* pSrc, Any32f* T, Any32f* pDst, const Any32f* pTw,
+                                          const Any32s* pIndexList, const Any32f* pScale) {
+  constexpr TWidePlan plan = WidePlan(m);
+  Transform<kInv>(pSrc, T, pDst, size_t(1) << m, plan, pTw, pIndexList, pScale);
+}
+
+}  // namespace
+
+template <bool kInv>
+void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
+                        const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale) {
+  Any32f* T = (pSrc == pDst || !Aligned16(pDst)) ? pWork : pDst;
+  pTw = WideSections(pTw, m);
+  using PfnOrder = void (*)(const Any32f*, Any32f*, Any32f*, const Any32f*, const Any32s*, const Any32f*);
+  static constexpr PfnOrder kOrders[] = {WideOfOrder<kInv, 5>, WideOfOrder<kInv, 6>, WideOfOrder<kInv, 7>,
+                                         WideOfOrder<kInv, 8>, WideOfOrder<kInv, 9>, WideOfOrder<kInv, 10>};
+  if (m <= 10) return kOrders[m - 5](pSrc, T, pDst, pTw, pIndexList, pScale);
+  Transform<kInv>(pSrc, T, pDst, size_t(1) << m, WidePlan(m), pTw, pIndexList, pScale);
 }
 
 template void PermRadixWide_32fc<false>(const Any32f*, Any32f*, int, const Any32f*, const Any32s*, Any32f*,

@@ -38,7 +38,7 @@ struct TWidePlan {
   int nRadix4;
   int nRadix8;
 };
-inline TWidePlan WidePlan(int m) {
+constexpr TWidePlan WidePlan(int m) {
   if (m == 5) return {3, 1, 0};
   const int r = m - 4;
   if (r % 3 == 0) return {4, 0, r / 3};

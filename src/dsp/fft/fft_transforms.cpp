@@ -9,7 +9,9 @@
 
 namespace Zel::Dsp::Fft {
 
-CWorkBuffer::~CWorkBuffer() { ippsFree(m_pOwned); }
+CWorkBuffer::~CWorkBuffer() {
+  if (m_pOwned) ippsFree(m_pOwned);
+}
 
 int CWorkBuffer::Choose(int32_t nBufSize, uint8_t* pCaller) {
   if (nBufSize <= 0) return eDspOk;
