@@ -158,6 +158,8 @@ bool CMicrophone::Init(ICaptureOwner* pOwner, CSyncObject* pFrameLock, int nFram
   if (m_bMixerControl && CWaveInMixer::Init(pLog, m_hWaveIn)) EnforceMicrophone();
   m_bSampling = false;
   m_frameClock.Init(nEngineRate);
+  m_gaps.Start(uint64_t(CMicFrameTiming::kDefaultPeriod));
+  m_lostFrame.assign(size_t(nFrameBytes / 2 + 1), 0);
   m_bOpen = true;
   if (pLog) pLog->Log(SEVERITY_INFO, "Mic - Init [%s] completed", m_deviceName.GetString());
   return true;
@@ -290,17 +292,28 @@ bool CMicrophone::HandleBuffer(int32_t nIndex) {
     pData = m_downsampled.data();
     if (nBytes > 2 * nOut) nBytes = 2 * nOut;
   }
+  const uint64_t nCapture = m_captureTimes[size_t(nIndex)];
+  uint64_t nHanded = 0;
+  m_timing.Advance(nCapture, nHanded, pLog);
+  // The frames the device lost before this buffer go out as silence at
+  // its time, so the stream keeps the device's clock.
+  const int nLost = m_gaps.Returned(nCapture);
+  if (nLost > 0 && pLog) pLog->Log("Mic - the device lost %d frames, sent as silence", nLost);
+  const int nLostBytes = nBytes < int(m_lostFrame.size() * 2) ? nBytes : int(m_lostFrame.size() * 2);
+  for (int i = 0; i < nLost && nLostBytes > 0; ++i) {
+    memset(m_lostFrame.data(), 0, m_lostFrame.size() * 2);
+    m_soundInsertion.SoundInsertion(m_lostFrame.data(), nLostBytes);
+    if (m_pOwner)
+      m_pOwner->OnMicFrame(m_lostFrame.data(), nLostBytes, uint32_t(nHanded), uint32_t(nHanded >> 32), true);
+  }
+  m_frameClock.Update(nCapture, uint32_t(nBytes) * uint32_t(1 + nLost));
+
   bool bReplaced = false;
   if (m_bMute) {
     memset(pData, 0, size_t(nBytes));
     bReplaced = true;
   }
   if (m_soundInsertion.SoundInsertion(pData, nBytes)) bReplaced = true;
-
-  const uint64_t nCapture = m_captureTimes[size_t(nIndex)];
-  uint64_t nHanded = 0;
-  m_timing.Advance(nCapture, nHanded, pLog);
-  m_frameClock.Update(nCapture, uint32_t(nBytes));
   if (m_pOwner && nBytes > 0)
     m_pOwner->OnMicFrame(pData, nBytes, uint32_t(nHanded), uint32_t(nHanded >> 32), bReplaced);
 

@@ -8,6 +8,9 @@
 // recording source to the microphone, and lets stored sound replace what
 // was captured.
 //
+// A buffer's frame goes out at once; frames the device lost before it
+// (capture_gaps.h) go out as silence ahead of it.
+//
 // The device callback only stamps a buffer and queues its index. The
 // capture thread takes the owner's frame lock through one wait together
 // with its stop event (frame_lock.h), so Stop may be called by a thread
@@ -25,6 +28,7 @@
 #include "afx/afxstr.h"
 #include "base/messagequeue.h"
 #include "base/msclock.h"
+#include "voice/devices/capture_gaps.h"
 #include "voice/devices/mic_frame_timing.h"
 #include "voice/devices/rate_estimator.h"
 #include "voice/devices/sound_insertion.h"
@@ -117,6 +121,8 @@ class CMicrophone : public CWaveInMixer {
   CMessageQueue<int32_t> m_frameQueue;
   CMicFrameTiming m_timing;
   CMicFrameClock m_frameClock;
+  CCaptureGaps m_gaps;
+  std::vector<int16_t> m_lostFrame;  // one frame at the engine rate
   CString m_profileName;
   CString m_deviceName;
 };

@@ -190,6 +190,21 @@ void CEchoRoomDevices::AdvanceToNow() {
     }
     m_played[m_nNow % kPlayedRing] = fPlayed;
 
+    // A stalled microphone driver: what it cannot keep is lost, what it
+    // fills is returned when the stall ends.
+    bool bMicStalled = false;
+    if (m_anMicStall[0] > 0) {
+      const uint64_t nInCycle = (m_nNow - m_nMicStallFrom) % m_anMicStall[0];
+      bMicStalled = nInCycle >= m_anMicStall[0] - m_anMicStall[1];
+      if (bMicStalled && m_anMicStall[0] - nInCycle > m_anMicStall[2] && m_in.bOpen && m_bRecording) {
+        ++m_nMicDropped;
+        continue;
+      }
+    }
+    if (!bMicStalled && !m_heldIn.empty()) {
+      m_events.insert(m_events.end(), m_heldIn.begin(), m_heldIn.end());
+      m_heldIn.clear();
+    }
     if (!m_in.bOpen || !m_bRecording) continue;
     // What plays at sample n is heard at n + delay + k with weight h[k].
     double fHeard = 0.0;
@@ -211,6 +226,10 @@ void CEchoRoomDevices::AdvanceToNow() {
     if (m_in.nOffset + 2 > header.dwBufferLength) {
       Finish(m_in, kInHandle, WIM_DATA);
       ++m_nMicrophoneOut;
+      if (bMicStalled) {
+        m_heldIn.push_back(m_events.back());
+        m_events.pop_back();
+      }
     }
   }
   m_nNowShared = m_nNow;
@@ -231,6 +250,21 @@ bool CEchoRoomDevices::PlaySpeakerSample(float& fPlayed) {
 uint32_t CEchoRoomDevices::NextStallRandom(int nFrom, int nTo) {
   m_nStallSeed = m_nStallSeed * 1103515245u + 12345u;
   return uint32_t(nFrom) + (m_nStallSeed >> 16) % uint32_t(nTo - nFrom + 1);
+}
+
+void CEchoRoomDevices::SetMicrophoneStalls(int nEveryMs, int nStallMs, int nKeepMs) {
+  CLock state(m_state);
+  AdvanceToNow();
+  m_nMicStallFrom = m_nNow;
+  m_anMicStall[0] = uint64_t(nEveryMs) * uint64_t(m_nRate) / 1000;
+  m_anMicStall[1] = uint64_t(nStallMs) * uint64_t(m_nRate) / 1000;
+  m_anMicStall[2] = uint64_t(nKeepMs) * uint64_t(m_nRate) / 1000;
+}
+
+uint64_t CEchoRoomDevices::MicrophoneDroppedSamples() {
+  CLock state(m_state);
+  AdvanceToNow();
+  return m_nMicDropped;
 }
 
 void CEchoRoomDevices::SetSpeakerSpeed(double fSpeed) {
@@ -282,7 +316,12 @@ void CEchoRoomDevices::ReturnAll(TDevice& device, HANDLE hDevice, UINT uMsg) {
   {
     CLock state(m_state);
     AdvanceToNow();
-    if (&device == &m_in) m_bRecording = false, m_nMicrophoneOut = 0;
+    if (&device == &m_in) {
+      m_bRecording = false, m_nMicrophoneOut = 0;
+      // A reset returns what a stalled driver held back first.
+      m_events.insert(m_events.end(), m_heldIn.begin(), m_heldIn.end());
+      m_heldIn.clear();
+    }
     while (!device.queue.empty()) Finish(device, hDevice, uMsg);
   }
   Deliver();

@@ -72,6 +72,13 @@ class CEchoRoomDevices {
   // from a fixed seed. During a stall the speaker plays silence and its
   // position stands; the time is lost.
   void SetSpeakerStalls(int nMinGapMs, int nMaxGapMs, int nMinMs, int nMaxMs, uint32_t nSeed);
+  // Stalls of the microphone's driver, as one starved of the processor has
+  // them: from now on, the last nStallMs of every nEveryMs (0: none) it
+  // returns no buffer, then returns the ones it filled in a burst; of the
+  // stall it keeps only the last nKeepMs, what it heard before is lost.
+  void SetMicrophoneStalls(int nEveryMs, int nStallMs, int nKeepMs);
+  // Samples the microphone's driver lost in its stalls.
+  uint64_t MicrophoneDroppedSamples();
   // What the speaker holds and has not played yet, in milliseconds.
   double SpeakerQueuedMs();
   // Samples the speaker had nothing to play for since its first buffer,
@@ -195,6 +202,10 @@ class CEchoRoomDevices {
   uint64_t m_nStallStart = 0, m_nStallEnd = 0;  // the next (or current) stall, room samples
   int m_anStall[4] = {};                        // gap range, length range (ms)
   uint32_t m_nStallSeed = 0;
+  uint64_t m_nMicStallFrom = 0;  // room sample the microphone's stalls count from
+  uint64_t m_anMicStall[3] = {};  // every, stall, keep (room samples)
+  uint64_t m_nMicDropped = 0;
+  std::vector<TEvent> m_heldIn;  // buffers the stalled driver has not returned
 };
 
 }  // namespace VoiceTest

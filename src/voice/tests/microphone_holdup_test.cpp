@@ -76,4 +76,53 @@ TEST(MicrophoneHeldUp, ASecondAndAHalfUnderTheOwnersLockLosesNoSampleAndEveryFra
   EXPECT_TRUE(bCaughtUp) << nSent << " frames sent for " << nStreamFrames << " frames of the stream";
 }
 
+// A wave-in driver starved of the processor returns its buffers in bursts
+// and loses what it could not keep through a stall: 300 ms of every second
+// held back, of which it keeps the last 100 ms. The stream still sends a
+// frame for every 20 ms of the card's clock (silence for what was lost),
+// so a call keeps 50 frames a second and the echo canceller's reader keeps
+// its place against the speaker.
+TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery20MsOfTheStream) {
+  constexpr int kRate = 48000;
+  CAudioApiScope scope;
+  CEchoRoomDevices room(kRate * 30 / 1000, std::vector<float>(1, 0.25f), kRate);
+  room.Install(scope.Api());
+  scope.Api().GetWindowsMajorVersion = &Xp;
+  room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
+
+  CMutex frameLock;
+  TEchoOwner owner;
+  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
+  CVoiceEngine engine;
+  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
+                          &TEchoOwner::OnFrame, false));
+  engine.EnableEchoCancellation(true);
+  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
+  const uint64_t nFirstSample = room.NowSample();
+  const size_t nFirstFrame = owner.Frames();
+  room.SetMicrophoneStalls(1000, 300, 100);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return room.NowSample() - nFirstSample >= uint64_t(kRate) * 6; }));
+  room.SetMicrophoneStalls(0, 0, 0);
+  // A loss shows half a second after it: the frames sent then catch up
+  // with the card's stream.
+  size_t nSent = 0, nStreamFrames = 0;
+  const bool bCaughtUp = testkit::WaitUntil([&] {
+    nSent = owner.Frames() - nFirstFrame;
+    nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
+    return nSent + 3 >= nStreamFrames && room.NowSample() - nFirstSample >= uint64_t(kRate) * 8;
+  });
+  frameLock.Lock();
+  engine.Stop();
+  frameLock.Unlock();
+
+  const uint64_t nDropped = room.MicrophoneDroppedSamples();
+  std::printf("[ STALLS   ] %zu frames sent for %zu frames of the card's stream; the driver lost %llu samples\n",
+              nSent, nStreamFrames, static_cast<unsigned long long>(nDropped));
+  EXPECT_GE(nDropped, uint64_t(kRate)) << "the driver lost less than a second in six";
+  EXPECT_TRUE(bCaughtUp) << nSent << " frames sent for " << nStreamFrames << " frames of the stream";
+  EXPECT_LE(nSent, nStreamFrames + 3) << "more frames sent than the stream holds";
+}
+
 }  // namespace

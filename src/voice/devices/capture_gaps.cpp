@@ -1,0 +1,52 @@
+#include "voice/devices/capture_gaps.h"
+
+void CCaptureGaps::Start(uint64_t nPeriod) {
+  m_nPeriod = nPeriod;
+  m_nFrames = m_nLost = 0;
+  m_bStarted = false;
+  m_fStart = 0.0;
+  m_nCount = m_nNext = 0;
+}
+
+int CCaptureGaps::Returned(uint64_t nTime) {
+  if (m_nPeriod == 0) return 0;
+  ++m_nFrames;
+  const double fPeriod = double(m_nPeriod);
+  // When the stream's first sample would have been heard, had this buffer
+  // come back without delay.
+  const double fOffset = double(nTime) - double(m_nFrames) * fPeriod;
+  if (!m_bStarted) {
+    m_fStart = fOffset;
+    m_bStarted = true;
+  }
+  m_anTimes[m_nNext] = nTime;
+  m_afLate[m_nNext] = fOffset - m_fStart;
+  m_nNext = (m_nNext + 1) % kWindow;
+  if (m_nCount < kWindow) ++m_nCount;
+
+  double fLeast = m_afLate[0];
+  for (int i = 1; i < m_nCount; ++i)
+    if (m_afLate[i] < fLeast) fLeast = m_afLate[i];
+  if (fLeast < 0.0) {
+    // Heard earlier than the start said: the start was a late callback.
+    m_fStart += fLeast;
+    for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fLeast;
+    return 0;
+  }
+  if (m_nCount < kWindow) return 0;
+  const uint64_t nSpan = nTime - m_anTimes[m_nNext];  // since the oldest
+  const bool bSpread = double(nSpan) >= kMinWindowShare * double(kWindow - 1) * fPeriod;
+  if (bSpread && fLeast >= kLimitPeriods * fPeriod) {
+    const int nMissing = int(fLeast / fPeriod + 0.5);
+    m_nFrames += uint64_t(nMissing);
+    m_nLost += uint64_t(nMissing);
+    const double fShift = double(nMissing) * fPeriod;
+    for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fShift;
+    return nMissing;
+  }
+  // A device clock off the counter's moves the least lateness slowly.
+  const double fFollow = fLeast / 16.0;
+  m_fStart += fFollow;
+  for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fFollow;
+  return 0;
+}

@@ -1,0 +1,54 @@
+// CCaptureGaps: finds the frames a wave-in device lost, so that the
+// microphone's stream stays on its clock.
+//
+// A wave-in driver starved of the processor holds its buffers back and
+// then returns them in a burst; where it was held up for longer than it
+// can keep, the sound of that time is gone and fewer buffers come back than
+// the time that passed. A stream that only counted the buffers fell behind
+// the device's clock by a frame for each lost one: the engine sent fewer
+// than 50 frames a second, and the echo canceller's reader, which moves a
+// frame for every microphone frame, fell behind the speaker by as much.
+//
+// Each buffer comes back at a time (the driver's callback), at least its
+// own length after the time its first sample was heard. So the callback
+// time minus the stream's time so far (the frames counted, each one frame
+// period long) is the stream's start plus how late that callback came; the
+// least of it over the last frames is the start plus the driver's usual
+// latency. A burst that loses nothing falls back to it within the burst; a
+// loss raises it for good by the time lost. Once that least value has
+// stayed at least kLimitPeriods frame periods above the start for kWindow
+// frames that came back over at least kMinWindowShare of their own length
+// (not one burst), the frames missing are counted as lost, and the start
+// moves on by them. The start follows a device clock a little slower or
+// faster than the counter's by moving towards that least value each frame.
+#pragma once
+
+#include <cstdint>
+
+class CCaptureGaps {
+ public:
+  static constexpr int kWindow = 25;  // frames: half a second of 20 ms
+  static constexpr double kLimitPeriods = 0.75;
+  static constexpr double kMinWindowShare = 0.8;
+
+  // nPeriod: one frame's length in the callback times' units.
+  void Start(uint64_t nPeriod);
+  // One buffer came back at nTime: the frames lost before it, which the
+  // caller puts into the stream ahead of it (0 for none).
+  int Returned(uint64_t nTime);
+  // Frames counted as lost since Start.
+  uint64_t GetLost() const { return m_nLost; }
+
+ private:
+  uint64_t m_nPeriod = 0;
+  uint64_t m_nFrames = 0;  // the stream's frames, lost ones included
+  uint64_t m_nLost = 0;
+  bool m_bStarted = false;
+  double m_fStart = 0.0;  // the stream's start plus the usual latency
+  // The last kWindow frames: callback time and its lateness against the
+  // stream's clock.
+  uint64_t m_anTimes[kWindow] = {};
+  double m_afLate[kWindow] = {};
+  int m_nCount = 0;
+  int m_nNext = 0;
+};

@@ -1,0 +1,90 @@
+// The wave-in frames a device lost, found from the times its buffers come
+// back: a driver on a simulated clock whose callbacks come late, in bursts
+// after stalls, with or without losing what it could not hold, on a clock
+// a little off the counter's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "voice/devices/capture_gaps.h"
+
+namespace {
+
+constexpr uint64_t kPeriod = 200000;  // 20 ms in 100 ns units
+
+struct TDriver {
+  const char* pszName;
+  double fSpeed;      // the device's clock against the counter's
+  int nJitterMs;      // each callback up to this late
+  int nStallEveryMs;  // 0: never stalls
+  int nStallMs;
+  int nKeepMs;        // what the driver holds through a stall; the rest is lost
+};
+
+// Runs a driver for nSeconds of its clock: the frames it lost, and the
+// frames CCaptureGaps counted as lost.
+std::pair<uint64_t, uint64_t> RunDriver(const TDriver& driver, int nSeconds) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> jitter(0, driver.nJitterMs * 10000);
+  CCaptureGaps gaps;
+  gaps.Start(kPeriod);
+  uint64_t nLost = 0;
+  const int nFrames = nSeconds * 50;
+  const uint64_t nBase = 5000000000ull;
+  uint64_t nLastCallback = 0;
+  for (int i = 0; i < nFrames; ++i) {
+    // The frame is whole at the end of its period on the device's clock.
+    const double fFull = double(i + 1) * double(kPeriod) / driver.fSpeed;
+    uint64_t nCallback = nBase + uint64_t(fFull) + uint64_t(jitter(random));
+    // The last two seconds run without stalls, so every loss shows.
+    if (driver.nStallEveryMs > 0 && i < nFrames - 100) {
+      const uint64_t nEvery = uint64_t(driver.nStallEveryMs) * 10000, nStall = uint64_t(driver.nStallMs) * 10000;
+      const uint64_t nInCycle = uint64_t(fFull) % nEvery;
+      if (nInCycle >= nEvery - nStall) {
+        // Held up until the stall ends; what came before the last nKeepMs
+        // of the stall is gone.
+        const uint64_t nEnd = uint64_t(fFull) - nInCycle + nEvery;
+        if (nEnd - uint64_t(fFull) >= uint64_t(driver.nKeepMs) * 10000) {
+          ++nLost;
+          continue;
+        }
+        nCallback = nBase + nEnd + uint64_t(jitter(random));
+      }
+    }
+    // Callbacks come in order.
+    if (nCallback < nLastCallback) nCallback = nLastCallback;
+    nLastCallback = nCallback;
+    gaps.Returned(nCallback);
+  }
+  return {nLost, gaps.GetLost()};
+}
+
+TEST(CaptureGaps, CountsTheFramesADriverLostAndNoneItOnlyHeldBack) {
+  const TDriver drivers[] = {
+      {"steady, callbacks up to 15 ms late", 1.0, 15, 0, 0, 0},
+      {"2 % slow", 0.98, 15, 0, 0, 0},
+      {"2 % fast", 1.02, 15, 0, 0, 0},
+      {"held 200 ms every 700 ms, nothing lost", 1.0, 10, 700, 200, 300},
+      {"held 70 ms three times a second, nothing lost", 1.0, 10, 333, 70, 100},
+      {"held 300 ms every second, keeps 100 ms", 1.0, 10, 1000, 300, 100},
+      {"held 600 ms every 3 s, keeps 100 ms, 2 % slow", 0.98, 10, 3000, 600, 100},
+      {"one buffer lost every 2 s", 1.0, 5, 2000, 20, 0},
+  };
+  for (const TDriver& driver : drivers) {
+    const auto [nLost, nCounted] = RunDriver(driver, 60);
+    if (driver.nKeepMs >= driver.nStallMs) {
+      EXPECT_EQ(nLost, 0u) << driver.pszName;
+    } else {
+      EXPECT_GT(nLost, 0u) << driver.pszName;
+    }
+    // Losses are counted in frames of the counter's clock: on a device 2 %
+    // slow a loss of 24.5 of its frames is 25 of them.
+    const double fSlack = double(nLost) * std::fabs(1.0 - driver.fSpeed) * 2.5;
+    EXPECT_NEAR(double(nCounted), double(nLost), fSlack) << driver.pszName;
+  }
+}
+
+}  // namespace
