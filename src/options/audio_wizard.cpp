@@ -3,6 +3,7 @@
 #include "base/identity.h"
 #include "mainwnd/ports/diagnostics_port.h"
 #include "options/optionsres.h"
+#include "options/program_icon.h"
 #include "options/wizard_band.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
@@ -122,6 +123,7 @@ BOOL CAudioWizard::OnInitDialog() {
   m_apPages[kMicrophone] = &m_microphonePage;
   m_apPages[kVerify] = &m_verifyPage;
   m_apPages[kFinish] = &m_finishPage;
+  SetProgramIcon(*this);
   CheckDlgButton(IDC_WIZARD_DONT_SHOW, m_bDontShowAgain ? BST_CHECKED : BST_UNCHECKED);
   TranslateWindow(this, false);
   m_header.SetLogFont(GetFont());

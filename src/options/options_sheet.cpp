@@ -5,6 +5,7 @@
 #include "afx/afxwinapp.h"
 #include "base/identity.h"
 #include "options/optionsres.h"
+#include "options/program_icon.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
 
@@ -29,6 +30,7 @@ COptionsSheetV2::~COptionsSheetV2() = default;
 BOOL COptionsSheetV2::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(FormatResourceString(IDS_OPTIONS_CAPTION, GetBrandProductName().GetString()));
+  SetProgramIcon(*this);
 
   m_rows = {{IDS_OPTIONS_GENERAL, IDB_OPTIONS_PAGE_GENERAL, IDD_OPTIONS_GENERAL, &m_pageGeneral},
             {IDS_OPTIONS_PRIVACY, IDB_OPTIONS_PAGE_PRIVACY, IDD_OPTIONS_PRIVACY, &m_pagePrivacy},

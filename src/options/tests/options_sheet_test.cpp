@@ -682,9 +682,9 @@ TEST(OptionsSheet, EveryRowShowsItsPagesIconAndAllRowsFitTheList) {
   EXPECT_LE(rcLastRow.bottom, rcList.bottom);
 }
 
-// Every page shows its small pictures beside its settings (each a tile of
-// its own colour), its section titles as bars that start in the highlight
-// colour, and its sub-headings in bold.
+// The sheet shows the program's icon, and every page its small pictures
+// beside its settings (each a tile of its own colour), its section titles
+// as bars that start in the highlight colour, and its sub-headings in bold.
 TEST(OptionsSheet, EveryPageShowsItsPicturesTitlesAndBoldHeadings) {
   App();
   struct TPicture {
@@ -706,7 +706,9 @@ TEST(OptionsSheet, EveryPageShowsItsPicturesTitlesAndBoldHeadings) {
   sheet.m_bAllowCustomCallerId = true;
   std::vector<COLORREF> shown;
   std::vector<std::string> plainTitles, plainHeadings;
+  LRESULT nIcon = 0;
   sheet.m_script = [&](CScriptedSheet& s) {
+    nIcon = s.SendMessage(WM_GETICON, ICON_SMALL, 0);
     CWnd* apPages[9] = {&s.m_pageGeneral,  &s.m_pagePrivacy,  &s.m_pageNotifications,
                         &s.m_pageSoundDevices, &s.m_pageHotKeys, &s.m_pageConnection,
                         &s.m_pageAdvanced, &s.m_pageCallSettings, &s.m_pageCallerId};
@@ -743,6 +745,7 @@ TEST(OptionsSheet, EveryPageShowsItsPicturesTitlesAndBoldHeadings) {
     s.Cancel();
   };
   ASSERT_EQ(IDCANCEL, sheet.DoModal());
+  EXPECT_NE(0, nIcon) << "the sheet does not show the program's icon";
   ASSERT_EQ(std::size(aPictures), shown.size());
   for (size_t i = 0; i < shown.size(); ++i)
     EXPECT_TRUE(testkit::NearColour(aPictures[i].crTile, shown[i]))
