@@ -184,17 +184,24 @@ bool CWaveOut::Write(const uint8_t* pData, int nLength, int* pWritten, bool* pUn
 
 bool CWaveOut::WriteToDevice(const uint8_t* pData, int nLength) {
   if (!m_hWaveOut) return false;
-  m_doneLock.Lock();
+  // The played headers are taken under the lock their done notices take,
+  // and given back to the driver after it: a driver that serves header
+  // calls on the thread of its notices (Wine serves every device on one)
+  // would otherwise wait for a notice that waits for this lock.
+  uint32_t anPlayed[kMaxHeaders];
+  int nPlayed = 0;
   uint32_t nIndex = 0;
-  while (m_doneQueue.Get(nIndex, 0) == eQueueDone) {
-    WAVEHDR& header = m_aHeaders[nIndex];
+  m_doneLock.Lock();
+  while (nPlayed < kMaxHeaders && m_doneQueue.Get(nIndex, 0) == eQueueDone) anPlayed[nPlayed++] = nIndex;
+  m_doneLock.Unlock();
+  for (int i = 0; i < nPlayed; ++i) {
+    WAVEHDR& header = m_aHeaders[anPlayed[i]];
     if (header.dwFlags & WHDR_DONE) {
       AudioApi().waveOutUnprepareHeader(m_hWaveOut, &header, sizeof(WAVEHDR));
       header.dwFlags = 0;
     }
-    m_freeQueue.Put(nIndex);
+    m_freeQueue.Put(anPlayed[i]);
   }
-  m_doneLock.Unlock();
 
   if (m_nFactor != 1) {
     const uint8_t* pResampled = nullptr;
