@@ -51,14 +51,6 @@ bool IsValidEmailAddress(LPCTSTR pszText) {
   return AllOf(domain, ".-") && AllOf(local, "._-");
 }
 
-CString CurrencySymbol(LPCTSTR pszCode) {
-  const CString code(pszCode);
-  if (code.CompareNoCase("EUR") == 0) return CString('\x80');
-  if (code.CompareNoCase("GBP") == 0) return CString('\xA3');
-  if (code.CompareNoCase("USD") == 0) return "$";
-  return code;
-}
-
 CString FormatMoneyText(int64_t nMillionths, LPCTSTR pszCurrencyCode, LPCTSTR pszDecimalSeparator) {
   int nDecimals = 2;
   if (nMillionths % 10 != 0)

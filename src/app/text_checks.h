@@ -7,6 +7,7 @@
 
 #include "afx/afxstr.h"
 #include "afx/afxtime.h"
+#include "base/account_currency.h"
 
 // String-table ids of the password checks' messages.
 enum : unsigned {
@@ -26,10 +27,6 @@ unsigned CheckNewPasswordRule(LPCTSTR pszPassword, LPCTSTR pszConfirmation, char
 // the lower-cased text).
 bool IsValidEmailAddress(LPCTSTR pszText);
 
-// The sign of a currency code: "EUR", "GBP" and "USD" (any case) give the
-// euro sign (0x80), the pound sign (0xA3) and "$"; other codes stand for
-// themselves.
-CString CurrencySymbol(LPCTSTR pszCode);
 // An amount in millionths of the currency unit after the currency's sign,
 // with 2 to 6 decimals (as many as the amount needs), every "." and ","
 // written as the decimal separator.

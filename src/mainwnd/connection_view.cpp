@@ -136,7 +136,8 @@ void CConnectionView::TakeOwnProfile(const CVoipSignalingMessageV2& reply) {
   ContactFromMessage(reply, profile, nullptr);
   if (reply.IsPresent(CVoipSignalingMessageV2::eVerificationInfoV1))
     for (int i = 0; i < kContactNumbers; ++i) profile.m_abVerified[i] = reply.m_ieVerificationInfoV1.abVerified[i] ? 1 : 0;
-  m_window.ResetVerification();
+  // A caller-ID verification keeps its pending request in the wizard's
+  // page that sent it and ends with it: the window holds none to forget.
   profile.m_eKind = eContactUser;
   if (reply.IsPresent(CVoipSignalingMessageV2::eForwardInfoV1)) {
     TForwardRecord forward;

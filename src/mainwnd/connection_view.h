@@ -71,8 +71,6 @@ class IConnectionWindow {
   // message; the banner without values.
   virtual void ClearAccountInfo() = 0;
   virtual void UpdateBanner(const CString& strUserName) = 0;
-  // The caller-ID verification's pending state is forgotten.
-  virtual void ResetVerification() = 0;
   virtual void ResumeTellAFriend() = 0;
   virtual void OpenOwnProfileDialog() = 0;
   // The mail-program contacts module: stopped, or loaded and started;

@@ -198,6 +198,11 @@ class CPhonaroDlg : public CSkinDialog {
   void OnDialTextChanged(bool bNotify);
   // The pages; null when the window was given no page services.
   CMainWindowPages* Pages() const { return m_pPages.get(); }
+  // The connection, account and call parts the kernel's and the calls'
+  // notifications go to.
+  CMainWndCallParts* CallParts() const { return m_pCallParts.get(); }
+  // The SMS page's free-trial mode (main_wnd_account_view.cpp).
+  void SetSmsFreeTrialMode(bool bOn);
   // The kernel's contact, group and presence news for the pages.
   void OnPagesKernelContent(int32_t nCode, intptr_t lParam);
   // The start page's account lines, link and contact count; the pages'
@@ -392,6 +397,9 @@ class CPhonaroDlg : public CSkinDialog {
   // live update they start (main_wnd_update.cpp).
   LRESULT OnUpdateAvailable(WPARAM wParam, LPARAM lParam);
   void OnCheckForUpdate();
+  // The version request in the user's mode with the busy box until its
+  // answer; false when one runs already or none could start.
+  bool RunUserVersionRequest();
   LRESULT OnVersionAnswer(WPARAM wParam, LPARAM lParam);
   void StartLiveUpdate(const CString& strReason, unsigned nMode, const CString& strUserName);
   void RunLiveUpdateHere(const CString& strReason, unsigned nMode, const CString& strUserName);

@@ -396,9 +396,6 @@ void CMainWndCallParts::SetCreditsText(const CString& strText, bool bShow) {
   m_window.m_creditsText.SetWindowText(strText);
   if (bShow) m_window.m_creditsText.ShowWindow(SW_SHOW);
 }
-CString CMainWndCallParts::FormatCurrencyAmount(const CString& strCurrency, const CString& strAmount) {
-  return strAmount + " " + strCurrency;
-}
 void CMainWndCallParts::CallContact(const CContact& contact) {
   // The contacts page knows the echo test contact and what to say of a
   // contact without a destination; the window without pages calls the

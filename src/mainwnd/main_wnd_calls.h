@@ -77,7 +77,9 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   void SetStatusIcon(int32_t nStatus) override;
   void SetTrayIconState(int32_t nState) override;
   void ShowSkinControls(bool bShow) override;
-  void ShowAccountElements() override {}
+  // The credit elements the skin gives and the web configuration allows
+  // (main_wnd_account_view.cpp).
+  void ShowAccountElements() override;
   void ShowPage(int32_t nPage) override;
   void SetTimer(uint32_t nTimer, uint32_t nMs) override;
   void KillTimer(uint32_t nTimer) override;
@@ -86,17 +88,16 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool IsMessagePopupVisible() override;
   void ShowMissedCallsPopup(const CString& strText, const CString& strSecondText) override;
   void HideNoticePopups() override;
-  void SetSmsFreeTrialMode(bool) override {}
+  void SetSmsFreeTrialMode(bool bFreeTrial) override;
   void SetAddCreditsLink(const CString& strUserName) override;
   void SetAccountNotice(const CString& strUserName, const CString& strText, int32_t nKind) override;
   void SetContactCount(int32_t nTotal, int32_t nOnline) override;
   void ClearContactList() override;
-  void ShowContactFilter(bool) override {}
+  void ShowContactFilter(bool bShow) override;
   void LoadUserLists(const CString& strUserName) override;
   void ClearUserLists() override;
   void ClearAccountInfo() override;
   void UpdateBanner(const CString& strUserName) override;
-  void ResetVerification() override {}
   void ResumeTellAFriend() override;
   void OpenOwnProfileDialog() override;
   // IChatPort: the contact dialogs' chats and display pictures.
@@ -113,7 +114,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   int32_t MessageBox(const CString& strText, const CString& strCaption, uint32_t nStyle) override;
   int32_t UpdateOfferBox(const CString& strText, const CString& strButtons) override;
   bool RunLogonDialog(CString& strUserName, CString& strPassword) override;
-  bool StartVersionRequest() override { return false; }
+  bool StartVersionRequest() override;
   // The account's dialogs (main_wnd_account.cpp).
   bool IsRelogonDialogOpen() override;
   void SetRelogonCountdown(uint32_t nDelayMs, int32_t nAttempts) override;
@@ -220,7 +221,7 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   bool AskOwnNumber(CString& strNumber) override;
   void CallContact(const CContact& contact) override;
   std::vector<int32_t> GetCallRowIds() override { return m_rows; }
-  std::vector<int32_t> GetSelectedCallRowIds() override { return {}; }
+  std::vector<int32_t> GetSelectedCallRowIds() override;
   void RecordMostUsed(const CString& strName, int32_t nCountry, int32_t nKind) override;
 
   // ICallControlKernel
@@ -273,15 +274,15 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
 
   // IAccountInfoWindow
   void SetCreditsText(const CString& strText, bool bShow) override;
-  bool IsCreditsElementVisible() override { return true; }
+  bool IsCreditsElementVisible() override;
   CString FormatCurrencyAmount(const CString& strCurrency, const CString& strAmount) override;
-  void SetAccountCurrency(const CString&) override {}
+  void SetAccountCurrency(const CString& strCurrency) override;
   void UpdateStartBalance(const CVoipSignalingMessageV2::TDateTime* pDate) override;
   int32_t GetLowBalanceMessageCents() override;
   uint32_t GetLanguageId() override;
   bool IsExiting() override;
-  CString GetClientUrl() override { return CString(); }
-  bool NavigateBanner(const CString&) override { return false; }
+  CString GetClientUrl() override;
+  bool NavigateBanner(const CString& strUrl) override;
 
  private:
   // Keeps the settings' user name and the account's in step around a

@@ -211,7 +211,7 @@ class CWindowOptionsHost : public IOptionsHost {
     reason.strText = strText;
     m_pKernel->Logoff(reason);
   }
-  void SetSmsFreeTrialMode(bool) override {}
+  void SetSmsFreeTrialMode(bool bOn) override { m_window.SetSmsFreeTrialMode(bOn); }
   void Logon(const CString& strUserName) override {
     if (!m_pKernel) return;
     CString strPassword = m_window.GetAccountPassword();

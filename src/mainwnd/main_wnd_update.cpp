@@ -73,15 +73,20 @@ void CPhonaroDlg::OnCheckForUpdate() {
     ::MessageBoxA(m_hWnd, LoadResourceString(IDS_UPDATE_BLOCKED_BY_CALLS), "", MB_OK);
     return;
   }
-  if (m_hVersionRequestThread || !m_services.pShell) return;
+  RunUserVersionRequest();
+}
+
+bool CPhonaroDlg::RunUserVersionRequest() {
+  if (m_hVersionRequestThread || !m_services.pShell) return false;
   m_hVersionRequestThread = static_cast<HANDLE>(
       m_services.pShell->StartVersionRequest(m_hWnd, MainWindowMessages::kVersionAnswer, IShellPort::kUpdateModeUser));
-  if (!m_hVersionRequestThread) return;
+  if (!m_hVersionRequestThread) return false;
   // The answer closes the box; it may come in before the box shows.
   CBusyDlg busy(this);
   m_pBusyDlg = &busy;
   busy.ShowModal("%s", LoadResourceString(IDS_CHECKING_FOR_UPDATES).GetString());
   m_pBusyDlg = nullptr;
+  return true;
 }
 
 LRESULT CPhonaroDlg::OnVersionAnswer(WPARAM, LPARAM lParam) {

@@ -146,6 +146,15 @@ TEST(MainWindow, LogsOnToTheOperatorWithTheCommandLinesAccount) {
       SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, &nResult);
       return IsWindowVisible(GetDlgItem(hWnd, kDialBoxId)) != FALSE;
     }));
+    // The logon shows the buy-credit button and the free-days line of the
+    // skin, and the contact list's filter row.
+    constexpr int kBuyCreditButton = 1048, kFreeDaysText = 1619, kContactList = 1407, kContactSearchBox = 1001;
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(hWnd, kBuyCreditButton)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(hWnd, kFreeDaysText)));
+    HWND hContacts = FindPageWith(hWnd, kContactList);
+    ASSERT_NE(nullptr, hContacts);
+    EXPECT_NE(0, GetWindowLongA(GetDlgItem(GetDlgItem(hContacts, kContactList), kContactSearchBox), GWL_STYLE) &
+                     WS_VISIBLE);
     // The start page: this operator sends no account information, and the
     // contact count follows the book it pushed.
     constexpr int kCreditLine = 1249, kContactLine = 1254;

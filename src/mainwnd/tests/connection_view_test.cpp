@@ -217,7 +217,7 @@ TEST_F(ConnectionViewTest, LogonSetsUpTheUsersSessionAndShowsTheStoredMissedCall
                           "Filter(1)", "LoadLists(alice)", "Timer(6,1000)", "Speed",
                           "MissedCalls(You have 3 missed calls.|[457])", "TellAFriend", "Banner(alice)",
                           "CreditsLink(alice)", "AccountNotice(alice||0)", "Timer(28,43200000)", "OnlineContacts",
-                          "Timer(40,600000)", "Timer(42,30000)", "ResetVerification"})
+                          "Timer(40,600000)", "Timer(42,30000)"})
     EXPECT_TRUE(m_window.Has(psz)) << psz;
   EXPECT_EQ(eContactUser, m_account.ownProfile.m_eKind);
 }

@@ -23,6 +23,7 @@
 #include "kernel/system_services.h"
 #include "mainwnd/app_profile.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/ports/diagnostics_port.h"
 #include "kernel/kernel_types.h"
 #include "net/zel_async_socket.h"
@@ -454,6 +455,41 @@ TEST_F(MainWindowTest, ASecondStartsNumberIsDialledFromTheDialBoxAndCleared) {
   EXPECT_TRUE(script.Finished()) << "no report of the call that did not start";
   EXPECT_EQ(m_pWindow->GetDialText(), "+442079460958");
   EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, strKey, "TempNumber", "missing"), "");
+}
+
+// At the logon the window shows the credit elements its skin gives (the
+// web configuration allows all three by default); the credit is written in
+// the locale's currency form with the account's currency; the built-in
+// skin has no banner to send anywhere.
+TEST_F(MainWindowTest, TheLogonShowsTheAccountsElementsAndTheCreditIsInTheAccountsCurrency) {
+  CPhonaroDlg& window = *m_pWindow;
+  ASSERT_NE(nullptr, window.CallParts());
+  CMainWndCallParts& parts = *window.CallParts();
+  // Logged off the elements are hidden with the skin's controls, and
+  // coming back they stay hidden until the logon shows them.
+  window.LeaveOfflineMode();
+  window.EnterOfflineMode();
+  window.LeaveOfflineMode();
+  auto shown = [&window](int nId) {
+    return (::GetWindowLongA(::GetDlgItem(window.m_hWnd, nId), GWL_STYLE) & WS_VISIBLE) != 0;
+  };
+  for (int nId : {IDC_CREDITS_TEXT, IDC_FREEDAYS_TEXT, IDC_BUYCREDIT_BUTTON}) EXPECT_FALSE(shown(nId)) << nId;
+  parts.ShowAccountElements();
+  for (int nId : {IDC_CREDITS_TEXT, IDC_FREEDAYS_TEXT, IDC_BUYCREDIT_BUTTON}) EXPECT_TRUE(shown(nId)) << nId;
+  EXPECT_TRUE(parts.IsCreditsElementVisible());
+
+  parts.SetAccountCurrency("EUR");
+  const CString strEuro = parts.FormatCurrencyAmount("", "1234.50");
+  EXPECT_NE(-1, strEuro.Find('\x80')) << strEuro.GetString();
+  EXPECT_NE(-1, strEuro.Find("234")) << strEuro.GetString();
+  const CString strDollar = parts.FormatCurrencyAmount("USD", "-5.00");
+  EXPECT_NE(-1, strDollar.Find('$')) << strDollar.GetString();
+  EXPECT_EQ(-1, strDollar.Find('\x80')) << strDollar.GetString();
+  EXPECT_EQ("not a number", parts.FormatCurrencyAmount("USD", "not a number"));
+  parts.SetAccountCurrency("");
+
+  EXPECT_EQ(GetClientUrl(), parts.GetClientUrl());
+  EXPECT_FALSE(parts.NavigateBanner(GetClientUrl() + "/banner/banner.aspx?username=anna"));
 }
 
 TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {

@@ -65,7 +65,6 @@ class CRecordingWindow final : public IConnectionWindow, public IConnectionKerne
   void ClearUserLists() override { Add("ClearLists"); }
   void ClearAccountInfo() override { Add("ClearAccountInfo"); }
   void UpdateBanner(const CString& strUser) override { Add("Banner(" + S(strUser) + ")"); }
-  void ResetVerification() override { Add("ResetVerification"); }
   void ResumeTellAFriend() override { Add("TellAFriend"); }
   void OpenOwnProfileDialog() override { Add("ProfileDialog"); }
   void StopContactsModule() override { Add("StopModule"); }
