@@ -338,6 +338,8 @@ void COptionsPageHotKeys::EnableControls() {
 void COptionsPageHotKeys::OnEnableAll() {
   UpdateData(TRUE);
   EnableControls();
+  ListView_SetItemState(::GetDlgItem(m_hWnd, 1098), m_nSelectedRow, LVIS_SELECTED | LVIS_FOCUSED,
+                        LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void COptionsPageHotKeys::OnToggleKey() {
@@ -382,6 +384,7 @@ BEGIN_MESSAGE_MAP(COptionsPageConnection, COptionsPage)
   ON_EN_CHANGE(1019, OnPortChanged)
   ON_BN_CLICKED(1048, OnUsePort)
   ON_BN_CLICKED(1206, OnProxyAuthentication)
+  ON_CBN_SELCHANGE(1095, OnSpeedChanged)
   ON_MESSAGE(WM_APP, OnFinish)
   ON_MESSAGE(COptionsPageConnection::kStatusChanged, OnStatusChanged)
   ON_WM_CTLCOLOR()
@@ -475,6 +478,8 @@ void COptionsPageConnection::OnUsePort() {
 
 void COptionsPageConnection::OnProxyAuthentication() { UpdateProxyControls(); }
 
+void COptionsPageConnection::OnSpeedChanged() { UpdateData(TRUE); }
+
 void COptionsPageConnection::UpdateProxyControls() {
   UpdateData(TRUE);
   for (int nId : {1122, 1101, 1123, 1102}) Enable(this, nId, m_nProxyAuthentication != 0);
@@ -489,6 +494,7 @@ LRESULT COptionsPageConnection::OnFinish(WPARAM, LPARAM) {
 
 BEGIN_MESSAGE_MAP(COptionsPageAdvanced, COptionsPage)
   ON_BN_CLICKED(1049, OnShowMostUsed)
+  ON_CBN_SELCHANGE(1111, OnChatStyleChanged)
   ON_MESSAGE(WM_APP, OnFinish)
 END_MESSAGE_MAP()
 
@@ -536,6 +542,11 @@ void COptionsPageAdvanced::DoDataExchange(CDataExchange* pDX) {
 void COptionsPageAdvanced::OnShowMostUsed() {
   UpdateData(TRUE);
   EnableMostUsedSize();
+}
+
+void COptionsPageAdvanced::OnChatStyleChanged() {
+  const LRESULT nItem = ::SendDlgItemMessageA(m_hWnd, 1111, CB_GETCURSEL, 0, 0);
+  if (nItem != CB_ERR) m_nChatStyle = int(nItem);
 }
 
 void COptionsPageAdvanced::EnableMostUsedSize() {

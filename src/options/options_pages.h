@@ -157,6 +157,7 @@ class COptionsPageConnection : public COptionsPage {
   void OnPortChanged();
   void OnUsePort();
   void OnProxyAuthentication();
+  void OnSpeedChanged();
   LRESULT OnFinish(WPARAM, LPARAM);
   LRESULT OnStatusChanged(WPARAM, LPARAM);
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
@@ -194,6 +195,7 @@ class COptionsPageAdvanced : public COptionsPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   void OnShowMostUsed();
+  void OnChatStyleChanged();
   LRESULT OnFinish(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
