@@ -18,7 +18,9 @@
 //
 // Echo: far-end speech plays through the speaker while the microphone is
 // the bench's echo path (it hears the speaker); the level the engine sends
-// without and with its canceller gives the echo reduction.
+// without and with its canceller gives the echo reduction. Beside it: the
+// canceller's strongest tap, and where the echo lay against the reference
+// the canceller read, second by second, from the engine's dump of the two.
 //
 // PHONARO_LATENCY_BENCH_SECONDS sets the call's length (600 by default).
 #include <windows.h>
@@ -27,8 +29,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "afx/afxmt.h"
@@ -282,8 +286,83 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
   return checkpoints;
 }
 
+// The engine's microphone/speaker dump (stereo 16-bit: the microphone, and
+// the speaker's playout at the reader's position); empty when unreadable.
+bool ReadDump(const char* pszFile, std::vector<int16_t>& mic, std::vector<int16_t>& reference) {
+  FILE* pFile = std::fopen(pszFile, "rb");
+  if (!pFile) return false;
+  std::vector<char> bytes;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(pFile);
+  size_t nAt = 12;  // the chunks after "RIFF", size, "WAVE"
+  while (nAt + 8 <= bytes.size() && std::memcmp(&bytes[nAt], "data", 4) != 0) {
+    uint32_t nSize = 0;
+    std::memcpy(&nSize, &bytes[nAt + 4], 4);
+    nAt += 8 + nSize;
+  }
+  if (nAt + 8 > bytes.size()) return false;
+  const size_t nFrames = (bytes.size() - nAt - 8) / 4;
+  mic.resize(nFrames);
+  reference.resize(nFrames);
+  for (size_t i = 0; i < nFrames; ++i) {
+    std::memcpy(&mic[i], &bytes[nAt + 8 + 4 * i], 2);
+    std::memcpy(&reference[i], &bytes[nAt + 8 + 4 * i + 2], 2);
+  }
+  return true;
+}
+
+// Where the echo lies behind the reference the canceller reads, second by
+// second: the lag (ms, within +-250) of the microphone's strongest
+// correlation with it. The filter models lags of 0 to its length.
+std::vector<double> EchoLagsMs(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  constexpr int kWindow = kRate, kMaxLag = kRate / 4;
+  std::vector<double> lags;
+  for (size_t nStart = kMaxLag; nStart + kWindow + kMaxLag <= mic.size(); nStart += kWindow) {
+    double fMic = 0.0;
+    for (int i = 0; i < kWindow; ++i) fMic += double(mic[nStart + i]) * mic[nStart + i];
+    if (fMic < 1e3 * kWindow) continue;  // the far end paused
+    double fBest = 0.0;
+    int nBest = 0;
+    for (int nLag = -kMaxLag; nLag <= kMaxLag; ++nLag) {
+      double fCross = 0.0, fReference = 0.0;
+      for (int i = 0; i < kWindow; ++i) {
+        const double r = reference[nStart + i - nLag];
+        fCross += mic[nStart + i] * r;
+        fReference += r * r;
+      }
+      const double fScore = fReference > 0.0 ? fCross * fCross / fReference : 0.0;
+      if (fScore > fBest) fBest = fScore, nBest = nLag;
+    }
+    lags.push_back(1000.0 * nBest / kRate);
+  }
+  return lags;
+}
+
+void PrintEchoAlignment(const char* pszDump, int nFilterMs) {
+  std::vector<int16_t> mic, reference;
+  if (!ReadDump(pszDump, mic, reference)) {
+    std::printf("echo path: the microphone/speaker dump could not be read\n");
+    return;
+  }
+  const std::vector<double> lags = EchoLagsMs(mic, reference);
+  if (lags.empty()) return;
+  int nOutside = 0, nJumps = 0;
+  for (size_t i = 0; i < lags.size(); ++i) {
+    if (lags[i] < 0.0 || lags[i] > nFilterMs) ++nOutside;
+    if (i > 0 && std::fabs(lags[i] - lags[i - 1]) > 5.0) ++nJumps;
+  }
+  std::printf("echo path: the echo lags the reference by %.0f ms (median of %zu seconds, %.0f to %.0f ms; "
+              "below 0 it is heard before it is read); %d seconds outside the filter's 0-%d ms, "
+              "%d moves of more than 5 ms\n",
+              Median(lags), lags.size(), *std::min_element(lags.begin(), lags.end()),
+              *std::max_element(lags.begin(), lags.end()), nOutside, nFilterMs, nJumps);
+}
+
 // The level the engine sends while the far end talks, without and with the
-// canceller, on the bench's echo path.
+// canceller, on the bench's echo path; and where the echo lay against the
+// canceller's reference meanwhile.
 void MeasureEcho() {
   const std::vector<int16_t> speech = LoadSpeech8k();
   if (speech.empty()) {
@@ -311,18 +390,34 @@ void MeasureEcho() {
   }
   Sleep(10000);
   const double fOpenDb = owner.LevelDb(0, 250);
+  char szDump[MAX_PATH + 32] = {};
+  const DWORD nTemp = GetTempPathA(MAX_PATH, szDump);
+  std::snprintf(szDump + nTemp, 32, "phonaro-echo-%lu.wav", GetCurrentProcessId());
   frameLock.Lock();
   engine.EnableEchoCancellation(true);
+  engine.DumpMicSpeaker(true, szDump);
   owner.nPhase = 1;
   frameLock.Unlock();
   Sleep(30000);  // adaptation, then the last 10 s count
   const double fCancelledDb = owner.LevelDb(1, 500);
   farEnd.Stop();
+  std::vector<float> taps(4096);
+  int nTaps = 0;
   frameLock.Lock();
+  engine.DumpMicSpeaker(false, "");
+  engine.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
   engine.Stop();
   frameLock.Unlock();
   std::printf("echo: sent %.1f dB without the canceller, %.1f dB with it after 30 s: reduction %.1f dB (goal 20)\n",
               fOpenDb, fCancelledDb, fOpenDb - fCancelledDb);
+  int nPeak = 0;
+  for (int i = 1; i < nTaps; ++i)
+    if (std::fabs(taps[size_t(i)]) > std::fabs(taps[size_t(nPeak)])) nPeak = i;
+  if (nTaps > 0)
+    std::printf("echo: the canceller's strongest tap at %.1f ms (%.3f) of %d ms\n", 1000.0 * nPeak / kRate,
+                taps[size_t(nPeak)], 1000 * nTaps / kRate);
+  PrintEchoAlignment(szDump, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
+  DeleteFileA(szDump);
 }
 
 }  // namespace
