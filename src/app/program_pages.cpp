@@ -153,10 +153,6 @@ void CProgramPages::BindPrices() {
     CUserSettings settings(nullptr);
     if (settings.Load(m_kernel.GetUserName()) && settings.SetSmsOriginator(strSender)) settings.Save();
   };
-  m_services.directCall.fnCallerIdSetting = [this] {
-    CUserSettings settings(nullptr);
-    return settings.Load(m_kernel.GetUserName()) ? settings.GetCallerIdForCalls() : CString();
-  };
 }
 
 // The history page shows the kernel's history store, whose objects are

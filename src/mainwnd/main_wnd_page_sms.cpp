@@ -38,6 +38,9 @@ void CPhonaroDlg::BindSmsPageServices(TMainWindowPageServices& services) {
   services.sms.fnObserveConnection = observe;
   services.directCall.fnObserveConnection = observe;
   services.directCall.fnUserName = [this] { return m_pCallParts ? m_pCallParts->Account().strUserName : CString(); };
+  services.directCall.fnCallerIdSetting = [this] {
+    return m_pCallParts ? m_pCallParts->GetCallerIdForCalls() : CString();
+  };
 
   const auto fnSeparator = services.sms.fnListSeparator;
   services.sms.fnCountUses = [this, fnSeparator](const CString& strNames, const CString& strNumbers,
