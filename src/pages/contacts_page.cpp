@@ -559,22 +559,14 @@ void CChildDlgContacts::OnSetSpeedDial() {
     if (dialog.Ask(strUserName, strName, nKind) != IDOK) return;
     strSlot = dialog.m_strSpeedDialNumber;
   }
-  if (strSlot == strCurrent) return;
-  // A slot the list could not keep changes nothing, and takes nothing from
-  // the contact holding it.
-  if (!strSlot.IsEmpty() && !CSpeedDialList::CanKeep(strUserName, strSlot)) return;
-  // The chosen slot is taken from the contact that held it.
-  CString strHolder;
-  int32_t nHolderKind = 0;
-  if (!strSlot.IsEmpty() && speedDial.GetSlotContact(strSlot, strHolder, nHolderKind)) {
-    speedDial.RemoveSlot(strSlot);
-    CContactListModel::TItem* pHolder = nullptr;
-    if (model.FindContactItem(strHolder, nHolderKind, pHolder)) model.SetItemSpeedDial(pHolder, CString());
-  }
-  if (strSlot.IsEmpty())
-    speedDial.RemoveContactSlot(strUserName, nKind);
-  else
-    speedDial.SetSlot(strUserName, nKind, strSlot, true);
+  // The same slot (letter case aside) or one the list could not keep
+  // changes nothing; the chosen slot is taken from the contact that held it,
+  // whose row then shows none.
+  CSpeedDialList::TFormerHolder former;
+  if (!speedDial.AssignSlot(strUserName, nKind, strCurrent, strSlot, &former)) return;
+  CContactListModel::TItem* pHolder = nullptr;
+  if (!former.strName.IsEmpty() && model.FindContactItem(former.strName, former.nKind, pHolder))
+    model.SetItemSpeedDial(pHolder, CString());
   model.SetItemSpeedDial(pItem, strSlot);
 }
 

@@ -162,18 +162,19 @@ bool CSpeedDialList::ResolveSlot(CContactStore& store, const CString& strText, C
   return store.GetContact(strName, nKind, contact);
 }
 
-void CSpeedDialList::AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot,
-                                const CString& strNewSlot) {
-  if (strNewSlot.CompareNoCase(strOldSlot) == 0) return;
+bool CSpeedDialList::AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot,
+                                const CString& strNewSlot, TFormerHolder* pFormer) {
+  if (strNewSlot.CompareNoCase(strOldSlot) == 0) return false;
   // A slot the file could not keep takes nothing from its holder.
-  if (!strNewSlot.IsEmpty() && !CanKeep(strName, strNewSlot)) return;
-  CString strHolder;
-  int32_t nHolderKind = 0;
-  if (!strNewSlot.IsEmpty() && GetSlotContact(strNewSlot, strHolder, nHolderKind)) RemoveSlot(strNewSlot);
+  if (!strNewSlot.IsEmpty() && !CanKeep(strName, strNewSlot)) return false;
+  TFormerHolder former;
+  if (!strNewSlot.IsEmpty() && GetSlotContact(strNewSlot, former.strName, former.nKind)) RemoveSlot(strNewSlot);
+  if (pFormer) *pFormer = former;
   if (strNewSlot.IsEmpty())
     RemoveContactSlot(strName, nKind);
   else
     SetSlot(strName, nKind, strNewSlot, true);
+  return true;
 }
 
 CString SpeedDialPromptName(const CString& strUserName, const CString& strDisplayName, int32_t nKind) {

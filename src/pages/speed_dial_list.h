@@ -64,12 +64,19 @@ class CSpeedDialList {
   bool GetSlotContact(const CString& strSlot, CString& strName, int32_t& nKind) const;
   // The slot of (name, kind), else of (name, 0) as older storage kept it.
   CString GetSlotOfContact(const CString& strName, int32_t nKind) const;
+  // The contact that held a slot before another took it.
+  struct TFormerHolder {
+    CString strName;  // empty when the slot was free
+    int32_t nKind = 0;
+  };
   // The user's choice of a new slot for a contact whose slot was the old
-  // one: nothing when both are the same (letter case aside) or the file
-  // could not keep the new one (CanKeep); else a contact
-  // holding the new slot loses it, and the contact gets the new slot (its
-  // old slot stays) or, for an empty one, loses its slot. Saves.
-  void AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot, const CString& strNewSlot);
+  // one: false, changing nothing, when both are the same (letter case
+  // aside) or the file could not keep the new one (CanKeep); else a contact
+  // holding the new slot loses it (reported in pFormer when given), and the
+  // contact gets the new slot (its old slot stays) or, for an empty one,
+  // loses its slot. Saves.
+  bool AssignSlot(const CString& strName, int32_t nKind, const CString& strOldSlot, const CString& strNewSlot,
+                  TFormerHolder* pFormer = nullptr);
   // The contact of the slot the text names, when the store still has it.
   bool ResolveSlot(CContactStore& store, const CString& strText, CContact& contact) const;
 

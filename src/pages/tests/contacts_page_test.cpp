@@ -512,6 +512,13 @@ TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
   m_pPage->SendMessage(WM_COMMAND, 32962);
   EXPECT_EQ(CString("7"), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
   EXPECT_EQ(CString("7"), pBob->pData->strSpeedDial);
+  // Slots are one whatever their letters' case: "A" after "a" is no change.
+  m_strChosenSlot = "a";
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  m_strChosenSlot = "A";
+  m_pPage->SendMessage(WM_COMMAND, 32962);
+  EXPECT_EQ(CString("a"), m_pSpeedDial->GetSlotOfContact("bob", eContactPhone));
+  EXPECT_EQ(CString("a"), pBob->pData->strSpeedDial);
   // An empty choice frees Bob's slot.
   m_strChosenSlot.clear();
   m_pPage->SendMessage(WM_COMMAND, 32962);

@@ -140,15 +140,21 @@ TEST_F(SpeedDial, LegacyStorageStaysWhenTheListCannotBeSaved) {
 
 TEST_F(SpeedDial, AssigningASlotTakesItFromItsHolder) {
   m_list.Load("al");
-  m_list.SetSlot("bob", 1, "3", false);
-  m_list.AssignSlot("ann", 1, "", "3");
-  EXPECT_EQ("ann;1", Slot("3"));
-  EXPECT_EQ(CString(), m_list.GetSlotOfContact("bob", 1));
-  EXPECT_EQ("3=ann;1\r\n", m_files.Contents(UserFile()));
-  m_list.AssignSlot("ann", 1, "3", "3");  // unchanged: nothing written
+  m_list.SetSlot("bob", 2, "x", false);
+  CSpeedDialList::TFormerHolder former;
+  EXPECT_TRUE(m_list.AssignSlot("ann", 1, "", "X", &former));
+  EXPECT_EQ(CString("bob"), former.strName);
+  EXPECT_EQ(2, former.nKind);
+  EXPECT_EQ("ann;1", Slot("x"));
+  EXPECT_EQ(CString(), m_list.GetSlotOfContact("bob", 2));
+  EXPECT_EQ("X=ann;1\r\n", m_files.Contents(UserFile()));
   m_files.m_files.clear();
-  m_list.AssignSlot("ann", 1, "3", "");
-  EXPECT_EQ("-", Slot("3"));
+  // The same slot in other letters is no change: nothing is written.
+  EXPECT_FALSE(m_list.AssignSlot("ann", 1, "X", "x", &former));
+  EXPECT_FALSE(m_files.Has(UserFile()));
+  EXPECT_TRUE(m_list.AssignSlot("ann", 1, "X", "", &former));
+  EXPECT_EQ(CString(), former.strName);
+  EXPECT_EQ("-", Slot("x"));
   EXPECT_EQ("", m_files.Contents(UserFile()));
 }
 
