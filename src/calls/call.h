@@ -14,10 +14,11 @@
 // queries from its fields.
 //
 // The files: call.cpp (life, events, state change, timers, notifications),
-// call_pstn.cpp and call_p2p.cpp (the two machines), call_setup.cpp (start
-// operations, offers, received messages, media frames out), call_media.cpp
-// (the voice engine, sounds, devices, calibration), call_texts.cpp (queries
-// and texts), call_history.cpp (the history record).
+// call_pstn.cpp and call_p2p.cpp (the two machines), call_machine_actions.cpp
+// (what both machines do alike), call_setup.cpp (start operations, offers,
+// received messages, media frames out), call_media.cpp (the voice engine,
+// sounds, devices, calibration), call_texts.cpp (queries and texts),
+// call_history.cpp (the history record).
 #pragma once
 
 #include <array>
@@ -259,16 +260,47 @@ class CCall : public IKernelCall, public IHistoryCall {
   uint32_t Now();
   int64_t NowSeconds();
 
+  // call_machine_actions.cpp: what both machines do alike.
+  void LogMachineEvent(const char* pszMachine, int32_t nEvent);
+  bool HandleNullEvent(int32_t nEvent, const TEventArgs& args);
+  bool HandleFinalEvent(int32_t nEvent);
+  bool HandleConnectedEvent(int32_t nEvent, const TEventArgs& args, int32_t nEndLocation);
+  bool HandleLocalEndingEvent(int32_t nEvent, const CVoipSignalingMessageV2* pMessage);
+  // An outgoing media frame to the other side; an incoming one to the engine.
+  void SendLocalFrame(const TEventArgs& args);
+  void PlayRemoteFrame(const TEventArgs& args);
+  // The start time, and the call id this side chose.
+  void MarkStart();
+  void TakeOwnCallId(int32_t nId);
+  // Sends the call start and arms its response timer.
+  void SendStart(const TMediaInfo& offer);
+  // Answers an inbound start with the refusal cause and ends with nCause.
+  void RefuseInbound(int32_t nCause);
+  void SendEnd(bool bResponseRequired, int32_t nCause, const char* pszText);
+  // Sends this side's end with nCause and waits for the answer.
+  void EndLocally(int32_t nCause);
+  void LocalEnd();
+  // No sound device for the engine: the start failed.
+  void EndWithoutSound();
+  void EndRemoteRingingLocally();
+  // Ends at once, with no message to the other side.
+  void EndFinally(int32_t nCause, int32_t nLocation);
+  // Answers an end that asks for it and keeps its cause (else nDefaultCause).
+  void TakeRemoteEnd(const CVoipSignalingMessageV2* pMessage, int32_t nDefaultCause, int32_t nLocation);
+  // The other side ended the call before it connected: the start failed.
+  void EndOnRemoteRefusal(const CVoipSignalingMessageV2* pMessage, int32_t nDefaultCause, int32_t nLocation);
+  // The ends of a connected or held call; bEndSoundWhenHeard: the end sound
+  // plays only for the call the user hears.
+  void EndEstablishedLocally();
+  void EndEstablishedRemotely(const CVoipSignalingMessageV2* pMessage, int32_t nLocation, bool bEndSoundWhenHeard);
+  bool BindMedia(const CVoipSignalingMessageV2* pMessage, bool bFromServer, bool bUpdate);
+  void SetMediaEncrypted(bool bEncrypted, bool bFromServer);
+  void UnmuteEngine();
+  void JoinPendingConference();
+
   // call_pstn.cpp and call_p2p.cpp
   void HandlePstnEvent(int32_t nEvent, const TEventArgs& args);
   void HandleP2PEvent(int32_t nEvent, const TEventArgs& args);
-  void LogMachineEvent(const char* pszMachine, int32_t nEvent);
-  bool HandleFinalEvent(int32_t nEvent);
-  void SendEnd(bool bResponseRequired, int32_t nCause, const char* pszText);
-  void LocalEnd();
-  void TakeRemoteEnd(const CVoipSignalingMessageV2* pMessage, int32_t nDefaultCause, int32_t nLocation);
-  bool BindMedia(const CVoipSignalingMessageV2* pMessage, bool bFromServer, bool bUpdate);
-  void SetMediaEncrypted(bool bEncrypted, bool bFromServer);
   void PstnStartOutbound();
   void PstnStartInbound(const TEventArgs& args);
   void PstnAccept(const TEventArgs& args);
@@ -287,7 +319,6 @@ class CCall : public IKernelCall, public IHistoryCall {
   bool ResetSessionKeyForPstn();
   CCall* StartForwardingCall(const CString& strDestination, bool bUseP2PProxy);
   void RegisterForwardingGroup();
-  void JoinPendingConference();
 
   // What the P2P interface registers on the call's channel: the kernel
   // finds the call there.

@@ -20,10 +20,6 @@ constexpr uint32_t kP2PConnectionTimeoutMs = 2000;
 constexpr const char* kOldPeerText =
     "The other peer is probably using an old version that does not support encrypted P2P messaging.";
 
-bool AsksForResponse(const CVoipSignalingMessageV2* pMessage) {
-  return pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eResponseRequiredV1);
-}
-
 bool HasEndCause(const CVoipSignalingMessageV2* pMessage) {
   return pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eEndCauseV1);
 }
@@ -51,8 +47,7 @@ ICallSessionKey* CCall::KeyObject() { return m_bMediaEncrypted ? m_pSessionKey.g
 // ---- Outbound start and answer ---------------------------------------------------
 
 void CCall::P2PStartOutbound() {
-  m_nStartTime = NowSeconds();
-  m_nStartTick = Now();
+  MarkStart();
   TMediaInfo offer;
   BuildMediaOffer(offer);
   int32_t nId = -1;
@@ -62,12 +57,8 @@ void CCall::P2PStartOutbound() {
       unsigned(nStatus));
   switch (nStatus) {
     case ICallChannels::eStartOk:
-      m_nId = nId;
-      m_nCallIdOwner = 1;
-      m_nCallIdValue = nId;
-      m_pKernel->SendCallStart(*this, offer);
-      m_bStartSent = true;
-      SetTimer(eCallTimerResponse, 30000);
+      TakeOwnCallId(nId);
+      SendStart(offer);
       SetState(eCallLocalStarting);
       Announce();
       if (!m_bUseP2PProxy) SetTimer(eCallTimerP2PConnection, kP2PConnectionTimeoutMs);
@@ -75,9 +66,7 @@ void CCall::P2PStartOutbound() {
       break;
     case ICallChannels::eStartWaitForResult:
       // The offer goes out with the public address (evtPublicAddressOk).
-      m_nId = nId;
-      m_nCallIdOwner = 1;
-      m_nCallIdValue = nId;
+      TakeOwnCallId(nId);
       SetState(eCallLocalStarting);
       Announce();
       break;
@@ -141,8 +130,7 @@ void CCall::P2PFallBackToProxy() {
   SendEnd(false, eCauseP2PImpossible, "P2P communication is not possible");
   SetState(eCallNull);
   m_bUseP2PProxy = true;
-  m_pKernel->SendCallStart(*this, m_savedOffer);
-  SetTimer(eCallTimerResponse, 30000);
+  SendStart(m_savedOffer);
   SetState(eCallLocalStarting);
 }
 
@@ -164,10 +152,7 @@ void CCall::P2PRemoteConnect(const TEventArgs& args) {
   LogCodec();
   if (m_nState == eCallRemoteRinging) NotifyWindow(eCallCodeRemoteRingingEnded);
   if (!StartVoiceEngine()) {
-    SetEndCause(eCauseSoundDevice, eEndLocationLocal, CString());
-    SendEnd(true, eCauseSoundDevice, nullptr);
-    SetState(eCallLocalEnding);
-    NotifyWindow(eCallCodeStartFailed);
+    EndWithoutSound();
     return;
   }
   SetState(eCallConnected);
@@ -179,15 +164,10 @@ void CCall::P2PRemoteConnect(const TEventArgs& args) {
 // ---- Inbound start ---------------------------------------------------------------
 
 void CCall::P2PStartInbound(const TEventArgs& args) {
-  m_nStartTime = NowSeconds();
-  m_nStartTick = Now();
+  MarkStart();
   const CVoipSignalingMessageV2& offer = *args.pMessage;
   if (m_nRefusalCause != 0) {
-    const int32_t nRefusal = m_nRefusalCause;
-    SetEndCause(nRefusal, eEndLocationLocal, "Multicalls not allowed");
-    m_pKernel->SendInboundCallReply(*this, nullptr, &nRefusal);
-    SetState(eCallFinal);
-    Announce();
+    RefuseInbound(m_nRefusalCause);
     return;
   }
   m_nChosenCodec = ChooseCodec(offer.m_ieMediaInfoV2);
@@ -232,15 +212,9 @@ void CCall::P2PLocalConnect() {
     SetState(eCallConnected);
     if (m_pGroup) m_pGroup->HangupOthers(m_nId);
   } else {
-    SetEndCause(eCauseSoundDevice, eEndLocationLocal, CString());
-    SendEnd(true, eCauseSoundDevice, nullptr);
-    SetState(eCallLocalEnding);
-    NotifyWindow(eCallCodeStartFailed);
+    EndWithoutSound();
   }
-  if (m_pEngine) {
-    m_pEngine->MuteSpeaker(false);
-    m_pEngine->MuteMicrophone(false);
-  }
+  UnmuteEngine();
 }
 
 // ---- Forwarding ------------------------------------------------------------------
@@ -332,25 +306,6 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
   if (!m_pKernel) return;
   LogMachineEvent("P2P", nEvent);
   const CVoipSignalingMessageV2* pMessage = args.pMessage;
-  auto sendFrame = [&] { P2PSendMessage(args.pData, args.nSize); };
-  auto playFrame = [&] { WriteRemoteFrame(args.pData, args.nSize, args.nSequence); };
-  auto endOkWhenAsked = [&] {
-    if (AsksForResponse(pMessage)) m_pKernel->SendCallMessage306(*this);
-  };
-  // The peer's end of an established call.
-  auto remoteEndEstablished = [&](bool bFirstConnectedSound) {
-    StopVoiceEngine();
-    if (!bFirstConnectedSound || m_pKernel->GetConnectedCallId() == m_nId) PlaySound(1, eCallWaveEndOfCall);
-    TakeRemoteEnd(pMessage, eCauseUserEnded, eEndLocationPeer);
-    SetState(eCallFinal);
-  };
-  auto localEndEstablished = [&] {
-    StopVoiceEngine();
-    SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-    KillTimer(eCallTimerMediaWatchdog);
-    SendEnd(true, m_nLocalEndCause, nullptr);
-    SetState(eCallLocalEnding);
-  };
   auto localHoldFromConnected = [&](int32_t nNextState, bool bKeepAlive) {
     if (IsInConference()) {
       m_pConference->RemoveCall(*this);
@@ -367,13 +322,10 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
   auto sharedEstablished = [&]() -> bool {
     switch (nEvent) {
       case evtDataTimeout:
-        SetEndCause(eCauseNoMedia, eEndLocationLocal, CString());
-        SendEnd(true, eCauseNoMedia, nullptr);
-        SetState(eCallLocalEnding);
+        EndLocally(eCauseNoMedia);
         return true;
       case evtServerTimeout:
-        SetEndCause(eCauseNetwork, eEndLocationPeer, CString());
-        SetState(eCallFinal);
+        EndFinally(eCauseNetwork, eEndLocationPeer);
         return true;
       case evtDuration:
         NotifyWindow(eCallCodeStateChanged);
@@ -388,12 +340,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
 
   switch (m_nState) {
     case eCallNull:
-      if (nEvent == evtLocalStart && m_nType == eOutboundP2P)
-        P2PStartOutbound();
-      else if (nEvent == evtRemoteStart && m_nType == eInboundP2P && pMessage)
-        P2PStartInbound(args);
-      else
-        bHandled = false;
+      bHandled = HandleNullEvent(nEvent, args);
       break;
 
     case eCallFinal:
@@ -419,8 +366,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           if (pMessage) P2PAccept(args);
           break;
         case evtResponseTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationLocal, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationLocal);
           break;
         case evtStartSilenceTicker:
           PlaySound(0, eCallWaveWaitingTick);
@@ -428,10 +374,8 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
         case evtPublicAddressOk: {
           TMediaInfo offer = *args.pAddress;
           BuildMediaOffer(offer);
-          m_pKernel->SendCallStart(*this, offer);
-          m_bStartSent = true;
+          SendStart(offer);
           m_savedOffer = offer;
-          SetTimer(eCallTimerResponse, 30000);
           if (!m_bUseP2PProxy) SetTimer(eCallTimerP2PConnection, kP2PConnectionTimeoutMs);
           break;
         }
@@ -451,8 +395,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
     case eCallRemoteStarting:
       switch (nEvent) {
         case evtLocalEnd:
-          SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-          SetState(eCallFinal);
+          EndFinally(m_nLocalEndCause, eEndLocationLocal);
           break;
         case evtPublicAddressOk: {
           TMediaInfo reply = *args.pAddress;
@@ -482,38 +425,16 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
       break;
 
     case eCallLocalEnding:
-      switch (nEvent) {
-        case evtRemoteEnd:
-          endOkWhenAsked();
-          KillTimer(eCallTimerResponse);
-          SetState(eCallFinal);
-          break;
-        case evtEndOk:
-        case evtServerTimeout:
-          SetState(eCallFinal);
-          KillTimer(eCallTimerResponse);
-          break;
-        case evtResponseTimeout:
-          SetState(eCallFinal);
-          break;
-        case evtStartSilenceTicker:
-          KillTimer(eCallTimerStartSilence);
-          break;
-        case evtRemoteData:
-        case evtTestMessage:
-          break;
-        default:
-          bHandled = false;
-      }
+      bHandled = nEvent == evtTestMessage || HandleLocalEndingEvent(nEvent, pMessage);
       break;
 
     case eCallLocalHeld:
       switch (nEvent) {
         case evtLocalEnd:
-          localEndEstablished();
+          EndEstablishedLocally();
           break;
         case evtRemoteEnd:
-          remoteEndEstablished(false);
+          EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
           break;
         case evtLocalData:
         case evtRemoteData:
@@ -548,20 +469,11 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           NotifyWindow(eCallCodeLocalRingingStarted);
           break;
         case evtLocalEnd:
-          SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-          SendEnd(true, m_nLocalEndCause, nullptr);
-          SetState(eCallLocalEnding);
+          LocalEnd();
           break;
         case evtRemoteEnd:
-          endOkWhenAsked();
-          if (HasEndCause(pMessage)) {
-            if (pMessage->m_ieEndCauseV1.nCause == eCauseP2PImpossible) m_bNoHistory = true;
-            SetEndCause(int32_t(pMessage->m_ieEndCauseV1.nCause), eEndLocationPeer, pMessage->m_ieEndCauseV1.strText);
-          } else {
-            SetEndCause(eCauseUserEnded, eEndLocationPeer, CString());
-          }
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          if (HasEndCause(pMessage) && pMessage->m_ieEndCauseV1.nCause == eCauseP2PImpossible) m_bNoHistory = true;
+          EndOnRemoteRefusal(pMessage, eCauseUserEnded, eEndLocationPeer);
           break;
         case evtDataTimeout:
           SetEndCause(eCauseNoMedia, eEndLocationLocal, CString());
@@ -569,8 +481,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           SetState(eCallFinal);
           break;
         case evtServerTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationPeer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationPeer);
           break;
         case evtStartSilenceTicker:
           PlaySound(0, eCallWaveWaitingTick);
@@ -589,25 +500,18 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           LocalEnd();
           break;
         case evtRemoteEnd:
-          endOkWhenAsked();
-          if (HasEndCause(pMessage))
-            SetEndCause(int32_t(pMessage->m_ieEndCauseV1.nCause), eEndLocationPeer, pMessage->m_ieEndCauseV1.strText);
-          else
-            SetEndCause(eCauseRejected, eEndLocationPeer, CString());
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          EndOnRemoteRefusal(pMessage, eCauseRejected, eEndLocationPeer);
           break;
         case evtLocalData:
-          sendFrame();
+          SendLocalFrame(args);
           break;
         case evtRemoteData:
           KillTimer(eCallTimerP2PConnection);
-          playFrame();
+          PlayRemoteFrame(args);
           break;
         case evtServerTimeout:
         case evtDialingTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationPeer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationPeer);
           break;
         case evtRemoteConnect:
           // Answered without ringing first: the media starts here as it
@@ -637,14 +541,9 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           SetState(eCallLocalEnding);
           break;
         case evtRemoteEnd:
-          endOkWhenAsked();
-          if (HasEndCause(pMessage)) {
-            const auto& cause = pMessage->m_ieEndCauseV1;
-            SetEndCause(int32_t(cause.nCause), eEndLocationPeer, cause.strText);
-            if (cause.nCause == eCauseUserEnded) SetEndCause(eCauseNoAnswer, eEndLocationPeer, CString());
-          } else {
+          TakeRemoteEnd(pMessage, eCauseNoAnswer, eEndLocationPeer);
+          if (HasEndCause(pMessage) && pMessage->m_ieEndCauseV1.nCause == eCauseUserEnded)
             SetEndCause(eCauseNoAnswer, eEndLocationPeer, CString());
-          }
           NotifyWindow(eCallCodeLocalRingingEnded);
           SetState(eCallFinal);
           break;
@@ -654,8 +553,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           SetState(eCallFinal);
           break;
         case evtServerTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationPeer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationPeer);
           break;
         case evtLocalConnect:
           P2PLocalConnect();
@@ -671,32 +569,24 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
     case eCallRemoteRinging:
       switch (nEvent) {
         case evtLocalEnd:
-          SetEndCause(m_nLocalEndCause == eCauseUserEnded ? eCauseNoAnswer : m_nLocalEndCause, eEndLocationLocal,
-                      CString());
-          SendEnd(true, m_nLocalEndCause, nullptr);
-          SetState(eCallLocalEnding);
-          NotifyWindow(eCallCodeRemoteRingingEnded);
+          EndRemoteRingingLocally();
           break;
         case evtRemoteEnd:
-          endOkWhenAsked();
-          if (!HasEndCause(pMessage) || pMessage->m_ieEndCauseV1.nCause == eCauseUserEnded)
+          TakeRemoteEnd(pMessage, eCauseRejected, eEndLocationPeer);
+          if (HasEndCause(pMessage) && pMessage->m_ieEndCauseV1.nCause == eCauseUserEnded)
             SetEndCause(eCauseRejected, eEndLocationPeer, CString());
-          else
-            SetEndCause(int32_t(pMessage->m_ieEndCauseV1.nCause), eEndLocationPeer, pMessage->m_ieEndCauseV1.strText);
           SetState(eCallFinal);
           NotifyWindow(eCallCodeRemoteRingingEnded);
           NotifyWindow(eCallCodeStartFailed);
           break;
         case evtDataTimeout:
-          SetEndCause(eCauseNoMedia, eEndLocationLocal, CString());
+          // The ringing's end goes to the window before the state change.
           NotifyWindow(eCallCodeRemoteRingingEnded);
-          SendEnd(true, eCauseNoMedia, nullptr);
-          SetState(eCallLocalEnding);
+          EndLocally(eCauseNoMedia);
           break;
         case evtServerTimeout:
           NotifyWindow(eCallCodeRemoteRingingEnded);
-          SetEndCause(eCauseNetwork, eEndLocationPeer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationPeer);
           break;
         case evtRemoteConnect:
           P2PRemoteConnect(args);
@@ -707,9 +597,7 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
         case evtTestMessage:
           break;
         case evtNoAnswerTimeout:
-          SetEndCause(eCauseNoAnswer, eEndLocationLocal, CString());
-          SendEnd(true, eCauseNoAnswer, nullptr);
-          SetState(eCallLocalEnding);
+          EndLocally(eCauseNoAnswer);
           NotifyWindow(eCallCodeRemoteRingingEnded);
           break;
         case evtP2PConnectionTimeout:
@@ -723,21 +611,6 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
 
     case eCallConnected:
       switch (nEvent) {
-        case evtLocalEnd:
-          localEndEstablished();
-          break;
-        case evtRemoteEnd:
-          remoteEndEstablished(true);
-          break;
-        case evtLocalData:
-          sendFrame();
-          break;
-        case evtRemoteData:
-          playFrame();
-          break;
-        case evtStartSilenceTicker:
-          KillTimer(eCallTimerStartSilence);
-          break;
         case evtLocalHold:
           localHoldFromConnected(eCallLocalHeld, true);
           break;
@@ -747,24 +620,24 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
           PlaySound(3, eCallWaveHold);
           break;
         default:
-          bHandled = sharedEstablished();
+          bHandled = HandleConnectedEvent(nEvent, args, eEndLocationPeer) || sharedEstablished();
       }
       break;
 
     case eCallRemoteHeld:
       switch (nEvent) {
         case evtLocalEnd:
-          localEndEstablished();
+          EndEstablishedLocally();
           break;
         case evtRemoteEnd:
-          remoteEndEstablished(false);
+          EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
           break;
         case evtLocalData:
           break;
         case evtRemoteData:
           // The peer sends media again: it resumed.
           SetState(eCallConnected);
-          playFrame();
+          PlayRemoteFrame(args);
           break;
         case evtLocalHold:
           localHoldFromConnected(eCallLocalAndRemoteHeld, false);
@@ -781,10 +654,10 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
     case eCallLocalAndRemoteHeld:
       switch (nEvent) {
         case evtLocalEnd:
-          localEndEstablished();
+          EndEstablishedLocally();
           break;
         case evtRemoteEnd:
-          remoteEndEstablished(false);
+          EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
           break;
         case evtLocalData:
         case evtRemoteData:

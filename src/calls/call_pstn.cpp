@@ -15,87 +15,10 @@ constexpr uint32_t kHoldToneMs = 500;
 
 }  // namespace
 
-// ---- Actions shared by both machines ---------------------------------------------
-
-// Every event but the frames and the duration ticks goes to the log.
-void CCall::LogMachineEvent(const char* pszMachine, int32_t nEvent) {
-  if (nEvent == evtLocalData || nEvent == evtRemoteData || nEvent == evtDuration) return;
-  Log("CALL[%d] %s: event=%s state=%s", m_nId, pszMachine, CallEventName(nEvent), CallStateName(m_nState));
-}
-
-// The final state is the same in both machines: the engine's stop arms the
-// clean-up, whose timer returns the call to the null state.
-bool CCall::HandleFinalEvent(int32_t nEvent) {
-  if (nEvent == evtCleanup) {
-    SetState(eCallNull);
-    NotifyWindow(eCallCodeCleanedUp);
-  } else if (nEvent == evtStartSilenceTicker) {
-    KillTimer(eCallTimerStartSilence);
-  } else if (nEvent == evtVoiceEngineStopped) {
-    SetTimer(eCallTimerCleanup, uint32_t(m_nCleanupDelayMs));
-  } else {
-    return false;
-  }
-  return true;
-}
-
-void CCall::SendEnd(bool bResponseRequired, int32_t nCause, const char* pszText) {
-  if (!m_pKernel) return;
-  if (pszText) {
-    const CString strText(pszText);
-    m_pKernel->SendCallEnd(*this, bResponseRequired, nCause, &strText);
-  } else {
-    m_pKernel->SendCallEnd(*this, bResponseRequired, nCause, nullptr);
-  }
-}
-
-void CCall::LocalEnd() {
-  SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-  SendEnd(true, m_nLocalEndCause, nullptr);
-  SetState(eCallLocalEnding);
-}
-
-void CCall::TakeRemoteEnd(const CVoipSignalingMessageV2* pMessage, int32_t nDefaultCause, int32_t nLocation) {
-  if (pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eResponseRequiredV1))
-    m_pKernel->SendCallMessage306(*this);
-  if (pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eEndCauseV1))
-    SetEndCause(int32_t(pMessage->m_ieEndCauseV1.nCause), nLocation, pMessage->m_ieEndCauseV1.strText);
-  else
-    SetEndCause(nDefaultCause, nLocation, CString());
-}
-
-// The other side's media flag switches encryption off only when it came
-// through the server: a peer may not talk this client out of it.
-void CCall::SetMediaEncrypted(bool bEncrypted, bool bFromServer) {
-  if (bEncrypted || bFromServer) {
-    if (m_bMediaEncrypted && !bEncrypted) Log("CALL[%d]: media encryption switched off by the other side", m_nId);
-    m_bMediaEncrypted = bEncrypted;
-    return;
-  }
-  if (m_bMediaEncrypted) Log("CALL[%d]: unenciphered media asked for on the peer route; encryption stays on", m_nId);
-}
-
-bool CCall::BindMedia(const CVoipSignalingMessageV2* pMessage, bool bFromServer, bool bUpdate) {
-  if (!pMessage) return false;
-  const TMediaInfo& media = pMessage->m_ieMediaInfoV2;
-  SetMediaEncrypted(media.bEncrypted != 0, bFromServer);
-  ICallSessionKey* pKey = m_bMediaEncrypted ? m_pSessionKey.get() : nullptr;
-  ICallChannels& channels = m_pKernel->Channels();
-  return bUpdate ? channels.UpdateChannelMedia(m_nId, media, pKey) : channels.BindChannelMedia(m_nId, media, pKey);
-}
-
-void CCall::JoinPendingConference() {
-  if (!m_pConferenceToJoin) return;
-  CCallConference* pConference = m_pConferenceToJoin;
-  m_pConferenceToJoin = nullptr;
-  pConference->AddCall(*this);
-}
-
 // ---- PSTN actions ----------------------------------------------------------------
 
 void CCall::PstnStartOutbound() {
-  m_nStartTime = NowSeconds();
-  m_nStartTick = Now();
+  MarkStart();
   TMediaInfo offer;
   BuildMediaOffer(offer);
   int32_t nId = -1;
@@ -105,21 +28,16 @@ void CCall::PstnStartOutbound() {
     SetState(eCallFinal);
     return;
   }
-  m_nId = nId;
-  m_nCallIdOwner = 1;
-  m_nCallIdValue = nId;
-  m_pKernel->SendCallStart(*this, offer);
-  m_bStartSent = true;
+  TakeOwnCallId(nId);
+  SendStart(offer);
   SetTimer(eCallTimerStartSilence, 5000, true);
-  SetTimer(eCallTimerResponse, 30000);
   SetState(eCallLocalStarting);
   Announce();
   NotifyWindow(eCallCodeStartSent);
 }
 
 void CCall::PstnStartInbound(const TEventArgs& args) {
-  m_nStartTime = NowSeconds();
-  m_nStartTick = Now();
+  MarkStart();
   const CVoipSignalingMessageV2& offer = *args.pMessage;
   TMediaInfo media;
   int32_t nId = -1;
@@ -132,11 +50,7 @@ void CCall::PstnStartInbound(const TEventArgs& args) {
   }
   m_nId = nId;
   if (m_nRefusalCause != 0) {
-    const int32_t nRefusal = m_nRefusalCause;
-    m_pKernel->SendInboundCallReply(*this, nullptr, &nRefusal);
-    SetEndCause(eCauseBusy, eEndLocationLocal, "Multicalls not allowed");
-    SetState(eCallFinal);
-    Announce();
+    RefuseInbound(eCauseBusy);
     return;
   }
   if (offer.m_ieMediaInfoV2.nPublicPort == 0) {
@@ -195,14 +109,10 @@ void CCall::PstnAccept(const TEventArgs& args) {
     const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(&nAddress);
     Log("Callid %d over gateway %u.%u.%u.%u:%d", m_nId, pBytes[0], pBytes[1], pBytes[2], pBytes[3], int(nPort));
   }
-  if (StartVoiceEngine()) {
+  if (StartVoiceEngine())
     SetState(eCallRemoteAccepted);
-  } else {
-    SendEnd(true, eCauseSoundDevice, nullptr);
-    SetState(eCallLocalEnding);
-    SetEndCause(eCauseSoundDevice, eEndLocationLocal, CString());
-    NotifyWindow(eCallCodeStartFailed);
-  }
+  else
+    EndWithoutSound();
   KillTimer(eCallTimerResponse);
   if (pMessage->IsPresent(CVoipSignalingMessageV2::eDestinationV1))
     m_strDestinationText = pMessage->m_ieDestinationV1.strDestination;
@@ -224,18 +134,11 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
   if (!m_pKernel) return;
   LogMachineEvent("PSTN", nEvent);
   const CVoipSignalingMessageV2* pMessage = args.pMessage;
-  auto sendFrame = [&] { P2PSendMessage(args.pData, args.nSize); };
-  auto playFrame = [&] { WriteRemoteFrame(args.pData, args.nSize, args.nSequence); };
   bool bHandled = true;
 
   switch (m_nState) {
     case eCallNull:
-      if (nEvent == evtLocalStart && m_nType == eOutboundPstn)
-        PstnStartOutbound();
-      else if (nEvent == evtRemoteStart && m_nType == eInboundPstn && pMessage)
-        PstnStartInbound(args);
-      else
-        bHandled = false;
+      bHandled = HandleNullEvent(nEvent, args);
       break;
 
     case eCallFinal:
@@ -245,27 +148,21 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
     case eCallLocalStarting:
       switch (nEvent) {
         case evtLocalEnd:
-          SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-          SendEnd(true, m_nLocalEndCause, nullptr);
-          SetState(eCallLocalEnding);
+          LocalEnd();
           break;
         case evtRemoteEnd:
-          TakeRemoteEnd(pMessage, eCauseRejected, eEndLocationServer);
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          EndOnRemoteRefusal(pMessage, eCauseRejected, eEndLocationServer);
           KillTimer(eCallTimerResponse);
           break;
         case evtAccept:
           PstnAccept(args);
           break;
         case evtServerTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationServer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationServer);
           KillTimer(eCallTimerResponse);
           break;
         case evtResponseTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationLocal, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationLocal);
           NotifyWindow(eCallCodeStartFailed);
           break;
         case evtStartSilenceTicker:
@@ -282,13 +179,10 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           LocalEnd();
           break;
         case evtRemoteEnd:
-          TakeRemoteEnd(pMessage, eCauseUserEnded, eEndLocationServer);
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          EndOnRemoteRefusal(pMessage, eCauseUserEnded, eEndLocationServer);
           break;
         case evtServerTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationServer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationServer);
           break;
         case evtAdditionalSessionInfo:
           if (!BindMedia(pMessage, args.bFromServer, false)) {
@@ -306,50 +200,21 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
       break;
 
     case eCallLocalEnding:
-      switch (nEvent) {
-        case evtRemoteEnd:
-          if (pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eResponseRequiredV1))
-            m_pKernel->SendCallMessage306(*this);
-          SetState(eCallFinal);
-          KillTimer(eCallTimerResponse);
-          break;
-        case evtEndOk:
-        case evtServerTimeout:
-          SetState(eCallFinal);
-          KillTimer(eCallTimerResponse);
-          break;
-        case evtRemoteData:
-          break;
-        case evtResponseTimeout:
-          SetState(eCallFinal);
-          break;
-        case evtStartSilenceTicker:
-          KillTimer(eCallTimerStartSilence);
-          break;
-        default:
-          bHandled = false;
-      }
+      bHandled = HandleLocalEndingEvent(nEvent, pMessage);
       break;
 
     case eCallLocalHeld:
       switch (nEvent) {
         case evtLocalEnd:
-          StopVoiceEngine();
-          SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-          KillTimer(eCallTimerMediaWatchdog);
-          SendEnd(true, m_nLocalEndCause, nullptr);
-          SetState(eCallLocalEnding);
+          EndEstablishedLocally();
           break;
         case evtRemoteEnd:
-          StopVoiceEngine();
-          PlaySound(1, eCallWaveEndOfCall);
-          TakeRemoteEnd(pMessage, eCauseUserEnded, eEndLocationServer);
-          SetState(eCallFinal);
+          EndEstablishedRemotely(pMessage, eEndLocationServer, false);
           break;
         case evtLocalData:
           if (m_bHoldToneInjected) break;
           if (Now() - m_nHoldTick < kHoldToneMs) {
-            sendFrame();
+            SendLocalFrame(args);
           } else {
             if (m_pEngine) m_pEngine->StartSilenceTicker();
             m_bHoldToneInjected = true;
@@ -358,20 +223,14 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
         case evtRemoteData:
           break;
         case evtDataTimeout:
-          SetEndCause(eCauseNoMedia, eEndLocationLocal, CString());
-          SendEnd(true, eCauseNoMedia, nullptr);
-          SetState(eCallLocalEnding);
+          EndLocally(eCauseNoMedia);
           break;
         case evtServerTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationServer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationServer);
           break;
         case evtDuration:
           NotifyWindow(eCallCodeStateChanged);
-          if (!m_pKernel->IsLoggedOn()) {
-            SetEndCause(eCauseLoggedOff, eEndLocationLocal, CString());
-            SetState(eCallFinal);
-          }
+          if (!m_pKernel->IsLoggedOn()) EndFinally(eCauseLoggedOff, eEndLocationLocal);
           break;
         case evtLocalResume:
           SetState(eCallConnected);
@@ -391,12 +250,10 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           LocalEnd();
           break;
         case evtRemoteEnd:
-          TakeRemoteEnd(pMessage, eCauseUserEnded, eEndLocationServer);
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          EndOnRemoteRefusal(pMessage, eCauseUserEnded, eEndLocationServer);
           break;
         case evtLocalData:
-          sendFrame();
+          SendLocalFrame(args);
           break;
         case evtRemoteData:
           // The first media frame: the gateway reaches us, so we ring, and
@@ -428,20 +285,17 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           LocalEnd();
           break;
         case evtRemoteEnd:
-          TakeRemoteEnd(pMessage, eCauseRejected, eEndLocationServer);
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          EndOnRemoteRefusal(pMessage, eCauseRejected, eEndLocationServer);
           break;
         case evtLocalData:
-          sendFrame();
+          SendLocalFrame(args);
           break;
         case evtRemoteData:
-          if (!m_pGroup) playFrame();
+          if (!m_pGroup) PlayRemoteFrame(args);
           break;
         case evtServerTimeout:
         case evtDialingTimeout:
-          SetEndCause(eCauseNetwork, eEndLocationServer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationServer);
           break;
         case evtRemoteConnect:
           SetState(eCallConnected);
@@ -486,7 +340,7 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           NotifyWindow(eCallCodeStartFailed);
           break;
         case evtLocalData:
-          sendFrame();
+          SendLocalFrame(args);
           break;
         case evtRemoteData:
           break;
@@ -500,16 +354,12 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
         case evtServerTimeout:
           if (m_pEngine) m_pEngine->StopSoundInsertion();
           NotifyWindow(eCallCodeLocalRingingEnded);
-          SetEndCause(eCauseNetwork, eEndLocationServer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationServer);
           break;
         case evtLocalConnect:
           m_pKernel->SendCallMessage304(*this);
           SetState(eCallConnected);
-          if (m_pEngine) {
-            m_pEngine->MuteSpeaker(false);
-            m_pEngine->MuteMicrophone(false);
-          }
+          UnmuteEngine();
           if (m_pGroup) m_pGroup->HangupOthers(m_nId);
           NotifyWindow(eCallCodeLocalRingingEnded);
           if (m_pEngine) m_pEngine->StopSoundInsertion();
@@ -525,34 +375,25 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
     case eCallRemoteRinging:
       switch (nEvent) {
         case evtLocalEnd:
-          SendEnd(true, m_nLocalEndCause, nullptr);
-          SetEndCause(m_nLocalEndCause == eCauseUserEnded ? eCauseNoAnswer : m_nLocalEndCause, eEndLocationLocal,
-                      CString());
-          SetState(eCallLocalEnding);
-          NotifyWindow(eCallCodeRemoteRingingEnded);
+          EndRemoteRingingLocally();
           break;
         case evtRemoteEnd:
-          TakeRemoteEnd(pMessage, eCauseRejected, eEndLocationServer);
-          SetState(eCallFinal);
-          NotifyWindow(eCallCodeStartFailed);
+          EndOnRemoteRefusal(pMessage, eCauseRejected, eEndLocationServer);
           NotifyWindow(eCallCodeRemoteRingingEnded);
           break;
         case evtLocalData:
-          sendFrame();
+          SendLocalFrame(args);
           break;
         case evtRemoteData:
-          if (!m_pGroup) playFrame();
+          if (!m_pGroup) PlayRemoteFrame(args);
           break;
         case evtDataTimeout:
-          SetEndCause(eCauseNoMedia, eEndLocationLocal, CString());
-          SendEnd(true, eCauseNoMedia, nullptr);
-          SetState(eCallLocalEnding);
+          EndLocally(eCauseNoMedia);
           NotifyWindow(eCallCodeRemoteRingingEnded);
           break;
         case evtServerTimeout:
           NotifyWindow(eCallCodeRemoteRingingEnded);
-          SetEndCause(eCauseNetwork, eEndLocationServer, CString());
-          SetState(eCallFinal);
+          EndFinally(eCauseNetwork, eEndLocationServer);
           NotifyWindow(eCallCodeRemoteRingingEnded);
           break;
         case evtRemoteConnect:
@@ -567,9 +408,7 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           KillTimer(eCallTimerStartSilence);
           break;
         case evtNoAnswerTimeout:
-          SetEndCause(eCauseNoAnswer, eEndLocationLocal, CString());
-          SendEnd(true, eCauseNoAnswer, nullptr);
-          SetState(eCallLocalEnding);
+          EndLocally(eCauseNoAnswer);
           NotifyWindow(eCallCodeRemoteRingingEnded);
           break;
         case evtAdditionalSessionInfo:
@@ -583,30 +422,9 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
 
     case eCallConnected:
       switch (nEvent) {
-        case evtLocalEnd:
-          StopVoiceEngine();
-          SetEndCause(m_nLocalEndCause, eEndLocationLocal, CString());
-          KillTimer(eCallTimerMediaWatchdog);
-          SendEnd(true, m_nLocalEndCause, nullptr);
-          SetState(eCallLocalEnding);
-          break;
-        case evtRemoteEnd:
-          StopVoiceEngine();
-          if (m_pKernel->GetConnectedCallId() == m_nId) PlaySound(1, eCallWaveEndOfCall);
-          TakeRemoteEnd(pMessage, eCauseUserEnded, eEndLocationServer);
-          SetState(eCallFinal);
-          break;
-        case evtLocalData:
-          sendFrame();
-          break;
-        case evtRemoteData:
-          playFrame();
-          break;
         case evtDataTimeout:
           StopVoiceEngine();
-          SetEndCause(eCauseNoMedia, eEndLocationLocal, CString());
-          SendEnd(true, eCauseNoMedia, nullptr);
-          SetState(eCallLocalEnding);
+          EndLocally(eCauseNoMedia);
           break;
         case evtServerTimeout:
           SetEndCause(eCauseNetwork, eEndLocationServer, CString());
@@ -615,13 +433,7 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           break;
         case evtDuration:
           NotifyWindow(eCallCodeStateChanged);
-          if (!m_pKernel->IsLoggedOn()) {
-            SetEndCause(eCauseLoggedOff, eEndLocationLocal, CString());
-            SetState(eCallFinal);
-          }
-          break;
-        case evtStartSilenceTicker:
-          KillTimer(eCallTimerStartSilence);
+          if (!m_pKernel->IsLoggedOn()) EndFinally(eCauseLoggedOff, eEndLocationLocal);
           break;
         case evtLocalHold:
           if (IsInConference()) {
@@ -635,7 +447,7 @@ void CCall::HandlePstnEvent(int32_t nEvent, const TEventArgs& args) {
           m_nHoldTick = Now();
           break;
         default:
-          bHandled = false;
+          bHandled = HandleConnectedEvent(nEvent, args, eEndLocationServer);
       }
       break;
 
