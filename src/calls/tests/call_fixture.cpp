@@ -216,4 +216,20 @@ std::string CCallHarness::Sent() const { return Join(kernel.SentSummary()); }
 
 std::string CCallHarness::EngineJournal() const { return Join(kernel.m_platform.m_engines.journal); }
 
+void ExpectPaths(const std::vector<TPathCase>& cases) {
+  for (const TPathCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CCallHarness harness;
+    harness.kernel.m_channels.m_nOutboundStatus = c.nOutboundStatus;
+    harness.m_bAnswerKey = c.bAnswerKey;
+    harness.m_nAnswerPartyType = c.nAnswerPartyType;
+    harness.Run(c.steps);
+    EXPECT_EQ(c.pszStates, harness.StateChanges());
+    EXPECT_EQ(c.pszSent, harness.Sent());
+    ASSERT_NE(nullptr, harness.m_pCall);
+    EXPECT_EQ(c.nEndCause, harness.m_pCall->GetEndCause());
+    EXPECT_EQ(c.nEndLocation, harness.m_pCall->GetEndLocation());
+  }
+}
+
 }  // namespace Zel::Calls::Testing

@@ -82,6 +82,24 @@ class CCallHarness {
   int64_t m_nCredit = 0;           // the credit value new calls are made with
 };
 
+// One path through a call's machine: its steps, and the state changes,
+// sent messages and end the call must show after them. The P2P machine's
+// paths also choose the channel's start status and how the peer answers.
+struct TPathCase {
+  const char* pszName;
+  std::vector<TStep> steps;
+  const char* pszStates;
+  const char* pszSent;
+  int32_t nEndCause;
+  int32_t nEndLocation;
+  int32_t nOutboundStatus = ICallChannels::eStartOk;
+  bool bAnswerKey = true;
+  int32_t nAnswerPartyType = 0;
+};
+
+// Runs each path on a harness of its own.
+void ExpectPaths(const std::vector<TPathCase>& cases);
+
 // A call read from a history record (lines "KEY=value").
 std::unique_ptr<CCall> CallFromRecord(CFakeKernel& kernel, const std::string& strRecord);
 

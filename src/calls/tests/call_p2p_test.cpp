@@ -9,18 +9,6 @@ namespace {
 
 using S = TStep;
 
-struct TPathCase {
-  const char* pszName;
-  std::vector<TStep> steps;
-  const char* pszStates;
-  const char* pszSent;
-  int32_t nEndCause;
-  int32_t nEndLocation;
-  int32_t nOutboundStatus = ICallChannels::eStartOk;
-  bool bAnswerKey = true;
-  int32_t nAnswerPartyType = 0;
-};
-
 TEST(P2PCallTest, EveryPathOfTheMachine) {
   const S kOut{S::eStartOutboundP2P, 1};
   const S kAccept{S::eMessage, MT_CALL_REPLY, 1};
@@ -88,19 +76,7 @@ TEST(P2PCallTest, EveryPathOfTheMachine) {
        "Null>LocalAccepted LocalAccepted>LocalRinging LocalRinging>LocalEnding LocalEnding>Final",
        "302 303 305 r1 c24 20", 24, 4},
   };
-  for (const TPathCase& c : cases) {
-    SCOPED_TRACE(c.pszName);
-    CCallHarness harness;
-    harness.kernel.m_channels.m_nOutboundStatus = c.nOutboundStatus;
-    harness.m_bAnswerKey = c.bAnswerKey;
-    harness.m_nAnswerPartyType = c.nAnswerPartyType;
-    harness.Run(c.steps);
-    EXPECT_EQ(c.pszStates, harness.StateChanges());
-    EXPECT_EQ(c.pszSent, harness.Sent());
-    ASSERT_NE(nullptr, harness.m_pCall);
-    EXPECT_EQ(c.nEndCause, harness.m_pCall->GetEndCause());
-    EXPECT_EQ(c.nEndLocation, harness.m_pCall->GetEndLocation());
-  }
+  ExpectPaths(cases);
 }
 
 TEST(P2PCallTest, KeyExchangeAndMediaPath) {

@@ -8,15 +8,6 @@ namespace {
 
 using S = TStep;
 
-struct TPathCase {
-  const char* pszName;
-  std::vector<TStep> steps;
-  const char* pszStates;
-  const char* pszSent;
-  int32_t nEndCause;
-  int32_t nEndLocation;
-};
-
 TEST(PstnCallTest, EveryPathOfTheMachine) {
   const S kOut{S::eStartOutboundPstn};
   const S kAccept{S::eMessage, MT_CALL_REPLY, 1};
@@ -88,16 +79,7 @@ TEST(PstnCallTest, EveryPathOfTheMachine) {
        {{S::eStartInboundPstn, 5000}, {S::eRemoteFrame}, {S::eMessage, MT_CALL_RELEASE, 1, false}},
        "Null>LocalAccepted LocalAccepted>LocalRinging LocalRinging>Final", "302 303 20", 3, 2},
   };
-  for (const TPathCase& c : cases) {
-    SCOPED_TRACE(c.pszName);
-    CCallHarness fixture;
-    fixture.Run(c.steps);
-    EXPECT_EQ(c.pszStates, fixture.StateChanges());
-    EXPECT_EQ(c.pszSent, fixture.Sent());
-    ASSERT_NE(nullptr, fixture.m_pCall);
-    EXPECT_EQ(c.nEndCause, fixture.m_pCall->GetEndCause());
-    EXPECT_EQ(c.nEndLocation, fixture.m_pCall->GetEndLocation());
-  }
+  ExpectPaths(cases);
 }
 
 // A lost server link in every state of the machine: the call ends at once
