@@ -260,6 +260,13 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
 }
 
 void CAudioComputation::TakeBackStall(uint32_t nBytes) {
+  // A stall is known only once the device plays again, some frames after
+  // it began. If the reader was put at the device's position after the
+  // device had stood still there, that position holds the stall already:
+  // taking it back again would leave the reader a whole stall behind the
+  // echo, and the lock would learn the jump as a clock running fast.
+  const uint32_t nStallAt = m_pTransport->GetSpeakerStallPosition();
+  if (m_bPlaced && nStallAt != 0 && int32_t(m_nPlacedAt - nStallAt) >= 0) return;
   const double r = m_lock.GetRatio();
   const int nUnplayed = int(nBytes / 2);               // samples of the stream
   const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
@@ -267,10 +274,9 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
     // The newest sample of the canceller's history: the reader's next
     // sample lies a frame behind its position, and the reference reader's
     // newest output lags that by its delay.
-    const uint32_t nStall = m_pTransport->GetSpeakerStallPosition();
     const double fNewest =
-        double(int32_t(m_nSpeakerPosition - nStall)) / 2.0 - double(m_nFrame) - m_mixReader.GetLag();
-    if (nStall != 0 && fNewest > 0.0) m_echo.InsertSilence(int(fNewest / r + 0.5) + 1, nLost);
+        double(int32_t(m_nSpeakerPosition - nStallAt)) / 2.0 - double(m_nFrame) - m_mixReader.GetLag();
+    if (nStallAt != 0 && fNewest > 0.0) m_echo.InsertSilence(int(fNewest / r + 0.5) + 1, nLost);
   }
   SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * nUnplayed));
   m_nLockHold = 3;
@@ -278,7 +284,7 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
 
 double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10) {
-    SetSpeakerPosition(GetPlayOutPosition(nCaptureTime));
+    PlaceAtDevice(GetPlayOutPosition(nCaptureTime));
     m_lock.Restart();
     return m_lock.Hold();
   }
@@ -304,6 +310,12 @@ void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
   // Back: the reader reads that stream again. Forward: it goes on from
   // the new position.
   if (nMoved < 0) m_mixReader.MoveBack(-nMoved);
+}
+
+void CAudioComputation::PlaceAtDevice(uint32_t nDevicePosition) {
+  SetSpeakerPosition(nDevicePosition);
+  m_nPlacedAt = nDevicePosition;
+  m_bPlaced = nDevicePosition != 0;
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
@@ -382,6 +394,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
 
   if (m_bFirstFrame) {
     m_bNearEndSeen = false;
+    m_bPlaced = false;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
     m_nPlainPosition = m_nSpeakerPosition;
     m_reader.Restart();
@@ -422,6 +435,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     if (pLog) pLog->Log("Underrun end discovered (position read again)");
     m_nFrameCounter = 0;
     m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
+    m_nPlacedAt = m_nSpeakerPosition;
+    m_bPlaced = m_nSpeakerPosition != 0;
     m_nPlainPosition = m_nSpeakerPosition;
     m_reader.Restart();
     m_mixReader.Restart();
@@ -457,9 +472,11 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks still move the reader (and the taps) should it
     // ever fall a threshold behind.
-    const uint32_t nBefore = m_nSpeakerPosition;
-    SetSpeakerPosition(CResamplingControl::Process(m_nSpeakerPosition, m_lock.GetRatio(), nCaptureTime));
-    if (m_nSpeakerPosition != nBefore) m_lock.Restart();
+    const uint32_t nChecked = CResamplingControl::Process(m_nSpeakerPosition, m_lock.GetRatio(), nCaptureTime);
+    if (nChecked != m_nSpeakerPosition) {
+      PlaceAtDevice(nChecked);
+      m_lock.Restart();
+    }
     Raise(m_fMicPeakMax, result.fMicPeakDb);
     Raise(m_fMicPowerMax, result.fMicPowerDb);
     Raise(m_fSpeakerPeakMax, result.fSpeakerPeakDb);

@@ -127,6 +127,9 @@ class CAudioComputation : public CResamplingControl {
   void TakeBackStall(uint32_t nBytes);
   // Puts the reader at a stream position; the echo reference's reader follows.
   void SetSpeakerPosition(uint32_t nPosition);
+  // Puts the reader at the device's own position: whatever the device lost
+  // to a stall before it reached that position is in it already.
+  void PlaceAtDevice(uint32_t nDevicePosition);
   // The ratio to read this frame's speaker samples at.
   double LockReader(uint64_t nCaptureTime);
 
@@ -160,6 +163,9 @@ class CAudioComputation : public CResamplingControl {
   uint32_t m_nSpeakerPosition = 0;
   uint32_t m_nPlainPosition = 0;  // the played stream's reader's
   uint32_t m_nStalledSeen = 0;  // the speaker's stalled bytes already taken back
+  // The device's position the reader was last put at (valid once placed).
+  uint32_t m_nPlacedAt = 0;
+  bool m_bPlaced = false;
   CReaderLock m_lock;
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   CString m_deviceKey;

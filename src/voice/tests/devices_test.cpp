@@ -628,6 +628,61 @@ TEST(SendPath, CancelsTheEchoOfASpeakerTwoPercentOffTheMicrophonesClock) {
   }
 }
 
+// A speaker that stood still for 50 ms while the reader was still being
+// put at its position (the call's first frames), a stall the device's
+// position tracking tells of only some frames later, once it plays again.
+// The reader's position holds that stall already: it stays with the device
+// instead of going a stall back, the lock keeps the clock (no jump learnt
+// as a fast clock), and the echo goes.
+struct CStallingTransport : CFakeTransport {
+  static constexpr uint32_t kFrom = 800, kLength = 400, kKnownAt = 2880;  // samples
+  uint32_t nNow = 0;  // the capture time of the frame in hand
+  static uint32_t Played(uint32_t t) { return t < kFrom ? t : t < kFrom + kLength ? kFrom : t - kLength; }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    return 2u * Played(uint32_t(nCaptureTime));
+  }
+  uint32_t GetSpeakerStalledBytes() override { return nNow >= kKnownAt ? 2u * kLength : 0u; }
+  uint32_t GetSpeakerStallPosition() override { return nNow >= kKnownAt ? 2u * kFrom : 0u; }
+};
+
+TEST(SendPath, AStallBeforeTheReaderWasPlacedIsNotTakenBackAgain) {
+  const int n = 8000 * 12;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  std::vector<float> played(size_t(n), 0.0f);
+  for (uint32_t t = 0; t < uint32_t(n); ++t)
+    if (t < CStallingTransport::kFrom || t >= CStallingTransport::kFrom + CStallingTransport::kLength)
+      played[t] = farPcm[CStallingTransport::Played(t)] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+  CStallingTransport transport;
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  size_t nWritten = 0;
+  double fWorstOff = 0.0, fWorstRatio = 0.0;
+  for (int i = 0; i + 160 <= n; i += 160) {
+    while (nWritten < size_t(i + 160) + 480) {
+      transport.Play(farPcm.data() + nWritten, 320);
+      nWritten += 160;
+    }
+    transport.nNow = uint32_t(i + 160);
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+    computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
+    if (i >= 20 * 160) {
+      // The reader's position after the frame against where the device
+      // plays when the next frame is captured.
+      const double fDevice = CStallingTransport::Played(uint32_t(i + 320));
+      fWorstOff = std::max(fWorstOff, std::fabs(double(computation.GetSpeakerPosition()) / 2.0 - fDevice));
+      fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+    }
+  }
+  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 8 * 8000, 4 * 8000) /
+                                            (Energy(transport.m_sent.data() + 8 * 8000, 4 * 8000) + 1));
+  std::printf("[ STALL    ] reader off the device by at most %.0f samples, ratio off by %.5f, echo down %.1f dB\n",
+              fWorstOff, fWorstRatio, fReduction);
+  EXPECT_LE(fWorstOff, 8.0);
+  EXPECT_LE(fWorstRatio, 0.001);
+  EXPECT_GT(fReduction, 25.0);
+}
+
 TEST(SendPath, ResamplesTheReferenceByAStoredRatio) {
   // A stored correction of 1.02: the reference is read 2 % faster from the
   // first frame on, also from the silence frame before anything played.
