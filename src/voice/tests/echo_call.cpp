@@ -65,6 +65,30 @@ std::string TEchoOwner::Timeline() {
   return text;
 }
 
+bool TEchoEngine::Start(bool bEchoCancellation, int nWaveIn, int nWaveOut) {
+  if (!owner.decoder.Init(kEchoCodec, 320, false)) return false;
+  if (!engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, nWaveIn, nWaveOut, nullptr, nullptr,
+                   &TEchoOwner::OnFrame, false))
+    return false;
+  engine.EnableEchoCancellation(bEchoCancellation);
+  m_bStarted = engine.Start(kEchoCodec, &owner);
+  return m_bStarted;
+}
+
+void TEchoEngine::EnableEchoCancellation(bool bOn) {
+  frameLock.Lock();
+  engine.EnableEchoCancellation(bOn);
+  frameLock.Unlock();
+}
+
+void TEchoEngine::Stop() {
+  if (!m_bStarted) return;
+  m_bStarted = false;
+  frameLock.Lock();
+  engine.Stop();
+  frameLock.Unlock();
+}
+
 bool CFarEnd::Start(CVoiceEngine& engine, CSyncObject& frameLock, const std::vector<int16_t>& speech,
                     CEchoRoomDevices* pRoom) {
   CVocoderPtr encoder;

@@ -15,8 +15,7 @@
 
 #include "afx/afxmt.h"
 #include "codecs/vocoder.h"
-
-class CVoiceEngine;
+#include "voice/voice_engine.h"
 
 namespace VoiceTest {
 
@@ -40,6 +39,24 @@ struct TEchoOwner {
   size_t Frames();
   // The level in dB of each second (50 frames) sent, phase by phase.
   std::string Timeline();
+};
+
+// The engine of an echo test and the owner it sends to: started on wave
+// devices (0 and 0: the system's, or a simulated card's) with the echo
+// canceller on or off; switched and stopped under the owner's frame lock.
+struct TEchoEngine {
+  CMutex frameLock;
+  TEchoOwner owner;
+  CVoiceEngine engine;
+  ~TEchoEngine() { Stop(); }
+  // The decoder of what is sent, the engine and its call: false when any
+  // fails.
+  bool Start(bool bEchoCancellation, int nWaveIn = 0, int nWaveOut = 0);
+  void EnableEchoCancellation(bool bOn);
+  void Stop();
+
+ private:
+  bool m_bStarted = false;
 };
 
 class CEchoRoomDevices;

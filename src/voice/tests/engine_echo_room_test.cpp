@@ -46,12 +46,12 @@ void RunRoom(CEchoRoomDevices& room, uint64_t nMs) {
 
 // Lets a phase run, then gives the level the engine sent over its last
 // 150 frames (3 s).
-double RunPhase(CEchoRoomDevices& room, TEchoOwner& owner, CSyncObject& frameLock, int nPhase, uint64_t nMs) {
-  frameLock.Lock();
-  owner.nPhase = nPhase;
-  frameLock.Unlock();
+double RunPhase(CEchoRoomDevices& room, TEchoEngine& call, int nPhase, uint64_t nMs) {
+  call.frameLock.Lock();
+  call.owner.nPhase = nPhase;
+  call.frameLock.Unlock();
   RunRoom(room, nMs);
-  return owner.LevelDb(nPhase, 150);
+  return call.owner.LevelDb(nPhase, 150);
 }
 
 // The echo of the room: 30 ms after the speaker, a direct path 18 dB down
@@ -62,58 +62,55 @@ std::vector<float> RoomEcho() {
   return response;
 }
 
+// The simulated card with the given echo, on its paced clock, in the
+// audio entry points the engine uses while it lives.
+struct TRoomCard {
+  CAudioApiScope scope;
+  CEchoRoomDevices room;
+  explicit TRoomCard(std::vector<float> response) : room(kRoomRate * 30 / 1000, std::move(response)) {
+    room.UsePacedClock();
+    room.Install(scope.Api());
+    scope.Api().GetWindowsMajorVersion = &Xp;
+  }
+};
+
 TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearEnd) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
 
-  CAudioApiScope scope;
-  CEchoRoomDevices room(kRoomRate * 30 / 1000, RoomEcho());
-  room.UsePacedClock();
-  room.Install(scope.Api());
-  scope.Api().GetWindowsMajorVersion = &Xp;
+  TRoomCard card(RoomEcho());
+  CEchoRoomDevices& room = card.room;
 
-  CMutex frameLock;
-  TEchoOwner owner;
-  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
-  CVoiceEngine engine;
-  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
-                          &TEchoOwner::OnFrame, false));
-  engine.EnableEchoCancellation(false);
-  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(false));
   CFarEnd farEnd;
-  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech, &room));
+  ASSERT_TRUE(farEnd.Start(call.engine, call.frameLock, speech, &room));
 
   // Far-end speech only: without the canceller it comes back in full;
   // with it, once it has adapted, far less.
-  const double fOpenDb = RunPhase(room, owner, frameLock, 0, 8000);
-  frameLock.Lock();
-  engine.EnableEchoCancellation(true);
-  frameLock.Unlock();
-  const double fCancelledDb = RunPhase(room, owner, frameLock, 1, 8000);
+  const double fOpenDb = RunPhase(room, call, 0, 8000);
+  call.EnableEchoCancellation(true);
+  const double fCancelledDb = RunPhase(room, call, 1, 8000);
   // Double talk: the near end speaks over the far end's echo, then alone.
   room.SetNearEnd(NearEndSpeech(12));
-  const double fDoubleTalkDb = RunPhase(room, owner, frameLock, 2, 6000);
+  const double fDoubleTalkDb = RunPhase(room, call, 2, 6000);
   farEnd.Stop();
-  const double fNearEndDb = RunPhase(room, owner, frameLock, 3, 4000);
+  const double fNearEndDb = RunPhase(room, call, 3, 4000);
   // The same near-end speech again with the canceller off: the far end
   // hears the near end as loud either way.
-  frameLock.Lock();
-  engine.EnableEchoCancellation(false);
-  frameLock.Unlock();
+  call.EnableEchoCancellation(false);
   room.SetNearEnd(NearEndSpeech(12));
-  RunPhase(room, owner, frameLock, 4, 6000);
-  const double fNearEndOpenDb = RunPhase(room, owner, frameLock, 5, 4000);
+  RunPhase(room, call, 4, 6000);
+  const double fNearEndOpenDb = RunPhase(room, call, 5, 4000);
 
-  frameLock.Lock();
-  engine.Stop();
-  frameLock.Unlock();
+  call.Stop();
   std::printf("[ ECHO     ] sent without the canceller %.1f dB, with it %.1f dB; double talk %.1f dB, "
               "near end alone %.1f dB (%.1f dB without the canceller); speaker underrun %llu, microphone lost %llu "
               "samples\n",
               fOpenDb, fCancelledDb, fDoubleTalkDb, fNearEndDb, fNearEndOpenDb,
               static_cast<unsigned long long>(room.SpeakerUnderrunSamples()),
               static_cast<unsigned long long>(room.MicrophoneLostSamples()));
-  std::printf("[ ECHO     ] the level sent, second by second:\n%s\n", owner.Timeline().c_str());
+  std::printf("[ ECHO     ] the level sent, second by second:\n%s\n", call.owner.Timeline().c_str());
   std::printf("[ ECHO     ] the speaker ran dry %s\n", room.UnderrunStretches().c_str());
 
   EXPECT_GT(fOpenDb, 40.0) << "the echo path carried no speech";
@@ -133,40 +130,27 @@ TEST(EngineEchoRoom, WithoutAnEchoPathTheCancellerTakesNothingFromTheNearEnd) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
 
-  CAudioApiScope scope;
-  CEchoRoomDevices room(kRoomRate * 30 / 1000, std::vector<float>(1, 0.0f));
-  room.UsePacedClock();
-  room.Install(scope.Api());
-  scope.Api().GetWindowsMajorVersion = &Xp;
+  TRoomCard card(std::vector<float>(1, 0.0f));
+  CEchoRoomDevices& room = card.room;
 
-  CMutex frameLock;
-  TEchoOwner owner;
-  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
-  CVoiceEngine engine;
-  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
-                          &TEchoOwner::OnFrame, false));
-  engine.EnableEchoCancellation(false);
-  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(false));
   CFarEnd farEnd;
-  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech, &room));
+  ASSERT_TRUE(farEnd.Start(call.engine, call.frameLock, speech, &room));
 
   // The far end alone, then the same near-end speech without and with the
   // canceller, each over the far end.
-  RunPhase(room, owner, frameLock, 0, 4000);
+  RunPhase(room, call, 0, 4000);
   room.SetNearEnd(NearEndSpeech(6));
-  const double fOffDb = RunPhase(room, owner, frameLock, 1, 6000);
-  frameLock.Lock();
-  engine.EnableEchoCancellation(true);
-  frameLock.Unlock();
-  RunPhase(room, owner, frameLock, 2, 4000);
+  const double fOffDb = RunPhase(room, call, 1, 6000);
+  call.EnableEchoCancellation(true);
+  RunPhase(room, call, 2, 4000);
   room.SetNearEnd(NearEndSpeech(6));
-  const double fOnDb = RunPhase(room, owner, frameLock, 3, 6000);
+  const double fOnDb = RunPhase(room, call, 3, 6000);
   farEnd.Stop();
-  frameLock.Lock();
-  engine.Stop();
-  frameLock.Unlock();
+  call.Stop();
   std::printf("[ NO ECHO  ] near end sent without the canceller %.1f dB, with it %.1f dB\n", fOffDb, fOnDb);
-  std::printf("[ NO ECHO  ] the level sent, second by second:\n%s\n", owner.Timeline().c_str());
+  std::printf("[ NO ECHO  ] the level sent, second by second:\n%s\n", call.owner.Timeline().c_str());
   EXPECT_GT(fOffDb, 40.0) << "no near-end speech was sent";
   EXPECT_NEAR(fOnDb, fOffDb, 1.5);
 }
@@ -182,54 +166,41 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
   for (const double fSpeed : {0.98, 1.02}) {
     SCOPED_TRACE(fSpeed);
-    CAudioApiScope scope;
-    CEchoRoomDevices room(kRoomRate * 30 / 1000, RoomEcho());
-    room.UsePacedClock();
-    room.Install(scope.Api());
-    scope.Api().GetWindowsMajorVersion = &Xp;
+    TRoomCard card(RoomEcho());
+    CEchoRoomDevices& room = card.room;
     room.SetSpeakerSpeed(fSpeed);
 
-    CMutex frameLock;
-    TEchoOwner owner;
-    ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
-    CVoiceEngine engine;
-    ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
-                            &TEchoOwner::OnFrame, false));
-    engine.EnableEchoCancellation(false);
-    ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+    TEchoEngine call;
+    ASSERT_TRUE(call.Start(false));
     CFarEnd farEnd;
-    ASSERT_TRUE(farEnd.Start(engine, frameLock, speech, &room));
-    const double fOpenDb = RunPhase(room, owner, frameLock, 0, 6000);
-    frameLock.Lock();
-    engine.EnableEchoCancellation(true);
-    frameLock.Unlock();
+    ASSERT_TRUE(farEnd.Start(call.engine, call.frameLock, speech, &room));
+    const double fOpenDb = RunPhase(room, call, 0, 6000);
+    call.EnableEchoCancellation(true);
     room.SetSpeakerStalls(150, 450, 20, 70, 7);
 
     // A minute of stalls: the speaker's fill, second by second.
     std::vector<double> queued;
     std::string engineView;  // the engine's speaker buffer / filtered delay / shrink share
-    owner.nPhase = 1;
+    call.owner.nPhase = 1;
     // The frames sent against the room's clock, both read together: the
     // test's own thread may read them late on a busy machine.
     const uint64_t nStartMs = room.NowMs();
-    const size_t nFramesBefore = owner.Frames();
+    const size_t nFramesBefore = call.owner.Frames();
     for (int nSecond = 0; nSecond < 60; ++nSecond) {
       RunRoom(room, 1000);
       queued.push_back(room.SpeakerQueuedMs());
       TVoiceStatistics statistics{};
-      frameLock.Lock();
-      engine.GetStatistics(statistics);
-      frameLock.Unlock();
+      call.frameLock.Lock();
+      call.engine.GetStatistics(statistics);
+      call.frameLock.Unlock();
       engineView += std::to_string(statistics.nSpeakerBufferMs) + "/" + std::to_string(statistics.nFilteredDelayMs) + "/" +
                     std::to_string(int(statistics.fShrinkPercentage)) + " ";
     }
-    const size_t nFramesSent = owner.Frames() - nFramesBefore;
+    const size_t nFramesSent = call.owner.Frames() - nFramesBefore;
     const uint64_t nSentMs = room.NowMs() - nStartMs;
-    const double fCancelledDb = owner.LevelDb(1, 500);
+    const double fCancelledDb = call.owner.LevelDb(1, 500);
     farEnd.Stop();
-    frameLock.Lock();
-    engine.Stop();
-    frameLock.Unlock();
+    call.Stop();
 
     std::string fill;
     for (double f : queued) fill += std::to_string(int(f)) + " ";

@@ -38,16 +38,11 @@ TEST(EngineEcho, DISABLED_TheEchoCancellerTakesTheFarEndOutOfWhatIsSent) {
   }
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8);
-  CMutex frameLock;
-  TEchoOwner owner;
-  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
-  CVoiceEngine engine;
-  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, FindWaveIn(kEchoMicName),
-                          FindWaveOut(kSpeakerName), nullptr, nullptr, &TEchoOwner::OnFrame, false));
-  engine.EnableEchoCancellation(false);
-  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(false, FindWaveIn(kEchoMicName), FindWaveOut(kSpeakerName)));
+  TEchoOwner& owner = call.owner;
   CFarEnd farEnd;
-  ASSERT_TRUE(farEnd.Start(engine, frameLock, speech));
+  ASSERT_TRUE(farEnd.Start(call.engine, call.frameLock, speech));
 
   // Without the canceller the microphone sends the speaker's speech back;
   // with it, once it has adapted, far less. A busy machine may break the
@@ -55,10 +50,8 @@ TEST(EngineEcho, DISABLED_TheEchoCancellerTakesTheFarEndOutOfWhatIsSent) {
   // settles, and the canceller a few chances.
   Sleep(8000);
   const double fOpenDb = owner.LevelDb(0, 200);
-  frameLock.Lock();
-  engine.EnableEchoCancellation(true);
+  call.EnableEchoCancellation(true);
   owner.nPhase = 1;
-  frameLock.Unlock();
   double fCancelledDb = fOpenDb;
   for (int nTry = 0; nTry < 6 && fCancelledDb > fOpenDb - 10.0; ++nTry) {
     Sleep(6000);
@@ -67,9 +60,7 @@ TEST(EngineEcho, DISABLED_TheEchoCancellerTakesTheFarEndOutOfWhatIsSent) {
                 RunsOnCoreAudio() ? "Core Audio" : "wave devices", fOpenDb, fCancelledDb, 6 * (nTry + 1));
   }
   farEnd.Stop();
-  frameLock.Lock();
-  engine.Stop();
-  frameLock.Unlock();
+  call.Stop();
 
   EXPECT_GT(fOpenDb, 50.0) << "the echo path carried no speech";
   EXPECT_LT(fCancelledDb, fOpenDb - 10.0);

@@ -39,14 +39,10 @@ TEST(MicrophoneHeldUp, ASecondAndAHalfUnderTheOwnersLockLosesNoSampleAndEveryFra
   scope.Api().GetWindowsMajorVersion = &Xp;
   room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
 
-  CMutex frameLock;
-  TEchoOwner owner;
-  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
-  CVoiceEngine engine;
-  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
-                          &TEchoOwner::OnFrame, false));
-  engine.EnableEchoCancellation(true);  // as users have it
-  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(true));  // the echo canceller on, as users have it
+  CMutex& frameLock = call.frameLock;
+  TEchoOwner& owner = call.owner;
 
   // The call settles, then the owner holds the lock three times.
   ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
@@ -66,9 +62,7 @@ TEST(MicrophoneHeldUp, ASecondAndAHalfUnderTheOwnersLockLosesNoSampleAndEveryFra
     nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
     return nSent + 3 >= nStreamFrames;
   });
-  frameLock.Lock();
-  engine.Stop();
-  frameLock.Unlock();
+  call.Stop();
 
   std::printf("[ HOLD     ] %zu frames sent for %zu frames of the card's stream; %llu samples lost\n", nSent,
               nStreamFrames, static_cast<unsigned long long>(room.MicrophoneLostSamples()));
