@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "afx/afxmt.h"
-#include "records/testing/fixed_zone_clock.h"
-#include "records/testing/memory_file_system.h"
+#include "records/testing/memory_user_files.h"
 #include "kernel/contact_store.h"
 #include "kernel/group_store.h"
 
@@ -12,18 +11,8 @@ namespace {
 
 constexpr int32_t kGermany = 276;
 
-class ContactStoreTest : public testing::Test {
+class ContactStoreTest : public testing::Test, protected Zel::Calls::CMemoryUserFiles {
  protected:
-  Zel::Calls::TUserFileServices Services() {
-    Zel::Calls::TUserFileServices services;
-    services.pFiles = &m_files;
-    services.pClock = &m_clock;
-    services.fnDataFolder = [this](CString& strFolder) {
-      strFolder = "data";
-      return m_files.EnsureFolder(strFolder);
-    };
-    return services;
-  }
   CContact* Add(const char* pszName, EContactKind eKind, const char* pszDisplay = "", EUserStatus eStatus = eStatusOnline) {
     CContact* pContact = new CContact;
     pContact->m_strUserName = pszName;
@@ -35,8 +24,6 @@ class ContactStoreTest : public testing::Test {
   }
 
   CMutex m_lock;
-  Zel::Calls::CMemoryFileSystem m_files;
-  Zel::Calls::CFixedZoneClock m_clock{1276603200};
   CContactStore m_store{&m_lock, Services()};
 };
 

@@ -11,8 +11,7 @@
 
 #include "pages/contacts_page.h"
 #include "pages/tests/pages_window_test.h"
-#include "records/testing/fixed_zone_clock.h"
-#include "records/testing/memory_file_system.h"
+#include "records/testing/memory_user_files.h"
 #include "testkit/uiscript.h"
 #include "ui/gdiimage.h"
 
@@ -20,7 +19,7 @@ namespace {
 
 using pagestest::Pump;
 
-class ContactsPage : public testing::Test {
+class ContactsPage : public testing::Test, protected Zel::Calls::CMemoryUserFiles {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_frame.Open("Contacts", 320, 380));
@@ -108,13 +107,7 @@ class ContactsPage : public testing::Test {
       for (const CString& strText : card.astrTexts) strLine += " [" + strText.Std() + "]";
       m_log.push_back(strLine);
     };
-    Zel::Calls::TUserFileServices files;
-    files.pFiles = &m_files;
-    files.pClock = &m_clock;
-    files.fnDataFolder = [this](CString& strFolder) {
-      strFolder = "data";
-      return m_files.EnsureFolder(strFolder);
-    };
+    Zel::Calls::TUserFileServices files = Services();
     files.strLegacyHistoryFolder = "root";
     m_pSpeedDial = std::make_unique<CSpeedDialList>(files);
     m_pSpeedDial->Load("me");
@@ -164,8 +157,6 @@ class ContactsPage : public testing::Test {
       if (strLine.rfind("dial ", 0) != 0 && strLine != "clear") commands.push_back(strLine);
     return commands;
   }
-  Zel::Calls::CMemoryFileSystem m_files;
-  Zel::Calls::CFixedZoneClock m_clock{1276603200};
   std::unique_ptr<CSpeedDialList> m_pSpeedDial;
   std::string m_strChosenSlot;
   std::map<std::string, TMostUsedEntry> m_mostUsed;

@@ -12,8 +12,7 @@
 #include "pages/history_page.h"
 #include "pages/tests/pages_window_test.h"
 #include "records/history_records.h"
-#include "records/testing/fixed_zone_clock.h"
-#include "records/testing/memory_file_system.h"
+#include "records/testing/memory_user_files.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -77,19 +76,9 @@ class CRecordReader : public IHistoryEntryReader {
   }
 };
 
-class HistoryPage : public testing::Test {
+class HistoryPage : public testing::Test, protected Zel::Calls::CMemoryUserFiles {
  protected:
   HistoryPage() : m_factory(Services()), m_store(&m_lock, m_factory, Services()) {}
-  Zel::Calls::TUserFileServices Services() {
-    Zel::Calls::TUserFileServices services;
-    services.pFiles = &m_files;
-    services.pClock = &m_clock;
-    services.fnDataFolder = [this](CString& strFolder) {
-      strFolder = "data";
-      return m_files.EnsureFolder(strFolder);
-    };
-    return services;
-  }
   void SetUp() override {
     ASSERT_TRUE(m_frame.Open("History", 400, 420));
     THistoryPageServices services;
@@ -140,8 +129,6 @@ class HistoryPage : public testing::Test {
   }
 
   CCriticalSection m_lock;
-  Zel::Calls::CMemoryFileSystem m_files;
-  Zel::Calls::CFixedZoneClock m_clock{1276603200};
   CHistoryRecordFactory m_factory;
   CHistoryStore m_store;
   CRecordReader m_reader;

@@ -6,8 +6,7 @@
 #include "kernel/contact.h"
 #include "kernel/contact_store.h"
 #include "pages/speed_dial_list.h"
-#include "records/testing/fixed_zone_clock.h"
-#include "records/testing/memory_file_system.h"
+#include "records/testing/memory_user_files.h"
 
 namespace {
 
@@ -28,18 +27,13 @@ class CMemoryLegacySlots final : public ILegacySpeedDialSlots {
   std::map<int, CString> values;
 };
 
-class SpeedDial : public testing::Test {
+class SpeedDial : public testing::Test, protected Zel::Calls::CMemoryUserFiles {
  protected:
   SpeedDial() : m_list(Services(), &m_legacy) {}
 
+  // The oldest versions' folder for the file is "root".
   Zel::Calls::TUserFileServices Services() {
-    Zel::Calls::TUserFileServices services;
-    services.pFiles = &m_files;
-    services.pClock = &m_clock;
-    services.fnDataFolder = [this](CString& strFolder) {
-      strFolder = "data";
-      return m_files.EnsureFolder(strFolder);
-    };
+    Zel::Calls::TUserFileServices services = CMemoryUserFiles::Services();
     services.strLegacyHistoryFolder = "root";
     return services;
   }
@@ -52,8 +46,6 @@ class SpeedDial : public testing::Test {
     return strName.Std() + ";" + std::to_string(nKind);
   }
 
-  Zel::Calls::CMemoryFileSystem m_files;
-  Zel::Calls::CFixedZoneClock m_clock{1276603200};
   CMemoryLegacySlots m_legacy;
   CSpeedDialList m_list;
 };

@@ -5,12 +5,11 @@
 #include "afx/afxwinapp.h"
 #include "base/registry.h"
 #include "pages/speed_dial_registry.h"
-#include "records/testing/fixed_zone_clock.h"
-#include "records/testing/memory_file_system.h"
+#include "records/testing/memory_user_files.h"
 
 namespace {
 
-class SpeedDialRegistry : public testing::Test {
+class SpeedDialRegistry : public testing::Test, protected Zel::Calls::CMemoryUserFiles {
  protected:
   SpeedDialRegistry() : m_app("SpeedDial") { m_app.SetRegistryKey("PhonaroTest"); }
   void SetUp() override {
@@ -20,20 +19,8 @@ class SpeedDialRegistry : public testing::Test {
     ASSERT_TRUE(AppRegSetString("SpeedDial", "SpeedDial07", "alpha;1"));
     ASSERT_TRUE(AppRegSetString("SpeedDial", "SpeedDial42", "beta"));
   }
-  Zel::Calls::TUserFileServices Services() {
-    Zel::Calls::TUserFileServices services;
-    services.pFiles = &m_files;
-    services.pClock = &m_clock;
-    services.fnDataFolder = [this](CString& strFolder) {
-      strFolder = "data";
-      return m_files.EnsureFolder(strFolder);
-    };
-    return services;
-  }
 
   CWinApp m_app;
-  Zel::Calls::CMemoryFileSystem m_files;
-  Zel::Calls::CFixedZoneClock m_clock{1276603200};
   CRegistrySpeedDialSlots m_slots;
 };
 
