@@ -1,5 +1,6 @@
 #include "voice/dsp/audio_computation.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/zelbase.h"
@@ -249,6 +250,14 @@ void CAudioComputation::ChangeDevice(const CString& deviceKey) {
 uint32_t CAudioComputation::GetPlayOutPosition(uint64_t nCaptureTime) {
   return m_pTransport->GetLastSpeakerPlayOutPosition(nCaptureTime);
 }
+
+uint32_t CAudioComputation::GetCheckedPosition(uint32_t nReader, uint64_t nCaptureTime) {
+  double fLag = 0.0;
+  m_bCheckedOnLine = m_lock.GetLineLag(fLag);
+  if (!m_bCheckedOnLine) return GetPlayOutPosition(nCaptureTime);
+  return nReader + uint32_t(2 * int32_t(std::lround(fLag)));
+}
+
 bool CAudioComputation::GetMicrophoneRate(double& fRate) { return m_pTransport->GetMicClockRatio(fRate); }
 bool CAudioComputation::GetSpeakerRate(double& fRate) { return m_pTransport->GetSpeakerClockRatio(fRate); }
 
@@ -470,10 +479,17 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     double fDrift = r;
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
     // The reader lock measures the clock ratio from the device's positions;
-    // the periodic checks still move the reader (and the taps) should it
-    // ever fall a threshold behind.
+    // the periodic checks compare the reader with the lock's line and move
+    // it (and the taps) onto the line should it ever fall a threshold off,
+    // while the lock's fit goes on. Only a device that left the line (or no
+    // line yet) puts the reader at the device's own position and starts the
+    // fit again.
     const uint32_t nChecked = CResamplingControl::Process(m_nSpeakerPosition, m_lock.GetRatio(), nCaptureTime);
-    if (nChecked != m_nSpeakerPosition) {
+    if (nChecked != m_nSpeakerPosition && m_bCheckedOnLine) {
+      const int nMoved = int(int32_t(nChecked - m_nSpeakerPosition)) / 2;
+      SetSpeakerPosition(nChecked);
+      m_lock.Moved(double(nMoved));
+    } else if (nChecked != m_nSpeakerPosition) {
       PlaceAtDevice(nChecked);
       m_lock.Restart();
     }

@@ -106,6 +106,10 @@ class CAudioComputation : public CResamplingControl {
 
  protected:
   uint32_t GetPlayOutPosition(uint64_t nCaptureTime) override;
+  // The reader lock's line where it has one (the device's position read
+  // at a capture time jitters by up to tens of milliseconds on a loaded
+  // sound server, its line does not); the device's own otherwise.
+  uint32_t GetCheckedPosition(uint32_t nReader, uint64_t nCaptureTime) override;
   bool GetMicrophoneRate(double& fRate) override;
   bool GetSpeakerRate(double& fRate) override;
   void OnPositionMoved(int nDifference, bool bResetDrift) override;
@@ -168,6 +172,7 @@ class CAudioComputation : public CResamplingControl {
   bool m_bPlaced = false;
   CReaderLock m_lock;
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
+  bool m_bCheckedOnLine = false;  // the last check compared with the lock's line
   CString m_deviceKey;
   CWaveDump m_recording;
   CWaveDump m_conversation;

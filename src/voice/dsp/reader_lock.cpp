@@ -51,6 +51,9 @@ void CReaderLock::Restart() {
   m_fDistance = 0.0;
   m_fBand = 0.0;
   m_fReader = m_fMeanX = m_fMeanY = m_fVarX = m_fVarY = m_fCovXY = 0.0;
+  m_bLine = false;
+  m_fLineLag = 0.0;
+  m_nOffLine = 0;
 }
 
 double CReaderLock::Advance() {
@@ -60,7 +63,10 @@ double CReaderLock::Advance() {
   return fRead;
 }
 
-double CReaderLock::Hold() { return Advance(); }
+double CReaderLock::Hold() {
+  m_bLine = false;
+  return Advance();
+}
 
 double CReaderLock::Update(double fLagSamples) {
   const double x = double(m_nFrames);
@@ -69,6 +75,7 @@ double CReaderLock::Update(double fLagSamples) {
   // A position a frame or more off the line is no position of the
   // device's (a late capture time): it is left out.
   const bool bOutlier = bFitted && std::fabs(y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX))) > m_nFrame;
+  m_nOffLine = bOutlier ? m_nOffLine + 1 : 0;
   if (!bOutlier) {
     ++m_nCount;
     const double a = 1.0 / double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
@@ -97,5 +104,7 @@ double CReaderLock::Update(double fLagSamples) {
     const double fCatchUp = kDistanceGain * fBeyond / (double(kWindowFrames) * m_nFrame);
     m_fRead = Limit(m_fRatio + std::max(-kMaxCatchUp, std::min(kMaxCatchUp, fCatchUp)));
   }
+  m_bLine = m_nCount >= kWindowFrames && m_fVarX > 0.0;
+  if (m_bLine) m_fLineLag = m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX) - m_fReader;
   return Advance();
 }

@@ -47,6 +47,17 @@ class CReaderLock {
   double Hold();
   // The device's clock against the microphone's, as learnt.
   double GetRatio() const { return m_fRatio; }
+  // The reader was moved on by fSamples to the line (not a jump of the
+  // device): the fit goes on as before.
+  void Moved(double fSamples) { m_fReader += fSamples; }
+  // The device's position by the line minus the reader's, at the capture
+  // time of the frame just updated; false without a line, or once the
+  // device's positions have all lain off it for a window of frames (the
+  // device itself jumped, which the line does not follow).
+  bool GetLineLag(double& fSamples) const {
+    fSamples = m_fLineLag;
+    return m_bLine && m_nOffLine < kWindowFrames;
+  }
   // The line is fitted and the reader is within kSettledSamples of it, or
   // of what the positions' jitter lets the line tell: the reader only
   // follows the device's clock and no longer catches up.
@@ -77,4 +88,7 @@ class CReaderLock {
   bool m_bFitted = false;    // a line was fitted since the last restart
   double m_fDistance = 0.0;  // the reader's distance to it then
   double m_fMeanX = 0.0, m_fMeanY = 0.0, m_fVarX = 0.0, m_fVarY = 0.0, m_fCovXY = 0.0;
+  bool m_bLine = false;     // m_fLineLag holds for the last frame updated
+  double m_fLineLag = 0.0;
+  int m_nOffLine = 0;       // positions off the line in a row
 };

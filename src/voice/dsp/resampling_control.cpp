@@ -103,7 +103,7 @@ uint32_t CResamplingControl::Process(uint32_t nPosition, double fEstimatedRatio,
     PushHistory(fEstimatedRatio);
   }
   if (m_nCounter % kCheckFrames != 0) return nPosition;
-  const uint32_t P = GetPlayOutPosition(nCaptureTime);
+  const uint32_t P = GetCheckedPosition(nPosition, nCaptureTime);
   const int D = int(int32_t(P - nPosition));
   const int T = m_nThreshold;
   const bool bOver = std::abs(D) > T;

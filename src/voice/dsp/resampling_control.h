@@ -50,6 +50,12 @@ class CResamplingControl {
 
  protected:
   virtual uint32_t GetPlayOutPosition(uint64_t nCaptureTime) = 0;
+  // The device's position the periodic check compares the reader with:
+  // the device's own by default.
+  virtual uint32_t GetCheckedPosition(uint32_t nReader, uint64_t nCaptureTime) {
+    (void)nReader;
+    return GetPlayOutPosition(nCaptureTime);
+  }
   virtual bool GetMicrophoneRate(double& fRate) = 0;
   virtual bool GetSpeakerRate(double& fRate) = 0;
   virtual void OnPositionMoved(int nDifference, bool bResetDrift) = 0;

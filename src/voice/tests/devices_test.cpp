@@ -683,6 +683,60 @@ TEST(SendPath, AStallBeforeTheReaderWasPlacedIsNotTakenBackAgain) {
   EXPECT_GT(fReduction, 25.0);
 }
 
+// A loaded sound server: the speaker's position, read at each capture
+// time, jitters by up to 30 ms about its clock, which runs 1 % slow or
+// fast. The half-second checks of the reader against the device must not
+// put the reader at those noisy positions (each such jump restarted the
+// lock, which then learnt the noise as a clock 1-1.5 % off): the reader
+// follows the device's clock through the lock, and the lock keeps that
+// clock.
+struct CJitteringTransport : CDriftingTransport {
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    uint32_t h = uint32_t(nCaptureTime) * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    const double fJitter = double(h % 481u) - 240.0;  // samples
+    return 2u * uint32_t(std::max(0.0, std::floor(fSpeed * double(nCaptureTime) + fJitter)));
+  }
+};
+
+TEST(SendPath, TheDriftCheckLeavesTheReaderOnTheClockThroughJitteringPositions) {
+  const int n = 8000 * 60;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n * 2, 0.5, 4));
+  for (const double fSpeed : {0.99, 1.01}) {
+    SCOPED_TRACE(fSpeed);
+    CJitteringTransport transport;
+    transport.fSpeed = fSpeed;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    size_t nWritten = 0;
+    double fWorstRatio = 0.0, fLeastOff = 1e9, fMostOff = -1e9;
+    std::vector<int16_t> frame(160, 0);
+    for (int i = 0; i + 160 <= n; i += 160) {
+      while (nWritten < size_t(fSpeed * (i + 160)) + 2400) {
+        transport.Play(farPcm.data() + nWritten, 320);
+        nWritten += 160;
+      }
+      std::fill(frame.begin(), frame.end(), int16_t(0));
+      computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+      if (i >= 8000 * 20) {
+        fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - fSpeed));
+        const double fDevice = fSpeed * double(i + 320);
+        const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - fDevice;
+        fLeastOff = std::min(fLeastOff, fOff);
+        fMostOff = std::max(fMostOff, fOff);
+      }
+    }
+    std::printf("[ JITTER   ] speed %.2f: ratio off by at most %.5f, the reader's distance to the device's clock "
+                "spread over %.0f samples; %d moves\n",
+                fSpeed, fWorstRatio, fMostOff - fLeastOff, transport.m_log.Count("(moved)"));
+    EXPECT_LE(fWorstRatio, 0.002);
+    // The echo path under the canceller moves by no more than 10 ms in 40 s.
+    EXPECT_LE(fMostOff - fLeastOff, 80.0);
+  }
+}
+
 TEST(SendPath, ResamplesTheReferenceByAStoredRatio) {
   // A stored correction of 1.02: the reference is read 2 % faster from the
   // first frame on, also from the silence frame before anything played.
