@@ -318,9 +318,16 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
     PlaySound(3, eCallWaveHold);
     if (m_pEngine) m_pEngine->StartSilenceTicker();
   };
-  // Events 10, 11, 14 and 20, alike in Connected and both held states.
+  // The ends and events 10, 11, 14 and 20, alike in Connected (which takes
+  // the ends first) and the three held states.
   auto sharedEstablished = [&]() -> bool {
     switch (nEvent) {
+      case evtLocalEnd:
+        EndEstablishedLocally();
+        return true;
+      case evtRemoteEnd:
+        EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
+        return true;
       case evtDataTimeout:
         EndLocally(eCauseNoMedia);
         return true;
@@ -430,12 +437,6 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
 
     case eCallLocalHeld:
       switch (nEvent) {
-        case evtLocalEnd:
-          EndEstablishedLocally();
-          break;
-        case evtRemoteEnd:
-          EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
-          break;
         case evtLocalData:
         case evtRemoteData:
           break;
@@ -626,12 +627,6 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
 
     case eCallRemoteHeld:
       switch (nEvent) {
-        case evtLocalEnd:
-          EndEstablishedLocally();
-          break;
-        case evtRemoteEnd:
-          EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
-          break;
         case evtLocalData:
           break;
         case evtRemoteData:
@@ -653,12 +648,6 @@ void CCall::HandleP2PEvent(int32_t nEvent, const TEventArgs& args) {
 
     case eCallLocalAndRemoteHeld:
       switch (nEvent) {
-        case evtLocalEnd:
-          EndEstablishedLocally();
-          break;
-        case evtRemoteEnd:
-          EndEstablishedRemotely(pMessage, eEndLocationPeer, false);
-          break;
         case evtLocalData:
         case evtRemoteData:
           break;

@@ -59,6 +59,16 @@ TEST(P2PCallTest, EveryPathOfTheMachine) {
        "Connected>LocalHeld LocalHeld>LocalAndRemoteHeld LocalAndRemoteHeld>RemoteHeld RemoteHeld>Connected "
        "Connected>Final",
        "301 307 308 306 20", 1, 5},
+      {"held here, hung up while held",
+       {kOut, kAccept, kTest, kConnect, {S::eHold}, {S::eHangup, 1}, kEndOk},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Connected Connected>LocalHeld "
+       "LocalHeld>LocalEnding LocalEnding>Final",
+       "301 307 305 r1 c1 20", 1, 4},
+      {"held on both sides, ended by the peer",
+       {kOut, kAccept, kTest, kConnect, {S::eHold}, {S::eMessage, MT_CALL_HOLD}, {S::eMessage, MT_CALL_RELEASE, 16, true}},
+       "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Connected Connected>LocalHeld "
+       "LocalHeld>LocalAndRemoteHeld LocalAndRemoteHeld>Final",
+       "301 307 306 20", 16, 5},
       {"held by the peer, whose media returns without a resume",
        {kOut, kAccept, kTest, kConnect, {S::eMessage, MT_CALL_HOLD}, {S::eRemoteFrame}},
        "Null>LocalStarting LocalStarting>RemoteAccepted RemoteAccepted>Connected Connected>RemoteHeld "
