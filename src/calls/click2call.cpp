@@ -521,16 +521,7 @@ void CClick2Call::CopyRecord(IHistoryClick2Call& record) {
   if (auto* pObject = dynamic_cast<CClick2Call*>(&record)) {
     pObject->CopyFrom(*this);
   } else if (auto* pRecord = dynamic_cast<CClick2CallHistoryRecord*>(&record)) {
-    TClick2CallHistoryFields& fields = pRecord->m_fields;
-    fields.strANumber = m_strANumber;
-    fields.strBNumber = m_strBNumber;
-    fields.nEndCause = m_nEndCause;
-    fields.strEndCause = m_strEndCauseText;
-    fields.nEndLocation = m_nEndLocation;
-    fields.nStartTime = m_nStartTime;
-    fields.nConnectTime = m_nConnectTime;
-    fields.nEndTime = m_nEndTime;
-    fields.nDuration = m_nDuration;
+    FillHistoryFields(pRecord->m_fields);
   }
 }
 
@@ -555,6 +546,11 @@ bool CClick2Call::ReadHistoryRecord(Zel::Calls::CRecordFileReader& file) {
 void CClick2Call::WriteHistoryRecord(Zel::Calls::CRecordFileWriter& file) {
   CLock lock(*this);
   TClick2CallHistoryFields fields;
+  FillHistoryFields(fields);
+  WriteClick2CallHistoryRecord(file, fields);
+}
+
+void CClick2Call::FillHistoryFields(TClick2CallHistoryFields& fields) {
   fields.strANumber = m_strANumber;
   fields.strBNumber = m_strBNumber;
   fields.nEndCause = m_nEndCause;
@@ -564,5 +560,4 @@ void CClick2Call::WriteHistoryRecord(Zel::Calls::CRecordFileWriter& file) {
   fields.nConnectTime = m_nConnectTime;
   fields.nEndTime = m_nEndTime;
   fields.nDuration = m_nDuration;
-  WriteClick2CallHistoryRecord(file, fields);
 }

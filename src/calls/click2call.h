@@ -20,6 +20,8 @@
 #include "kernel/signaling_objects.h"
 #include "signalling/message.h"
 
+struct TClick2CallHistoryFields;
+
 class CClick2Call : public IKernelClick2Call, public IHistoryClick2Call {
  public:
   enum EClick2CallState : int32_t {
@@ -156,6 +158,8 @@ class CClick2Call : public IKernelClick2Call, public IHistoryClick2Call {
 #endif
       ;
   uint32_t Now();
+  // What the history record keeps.
+  void FillHistoryFields(TClick2CallHistoryFields& fields);
   CString SideChargeText(const Zel::Ng::Signalling::TSignalingValues::IEChargeInfoV1& side);
 
   int32_t m_nId = -1;
