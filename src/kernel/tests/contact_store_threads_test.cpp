@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "afx/afxmt.h"
-#include "records/testing/fixed_zone_clock.h"
-#include "records/testing/memory_file_system.h"
+#include "records/testing/memory_user_files.h"
 #include "kernel/contact_store.h"
 
 namespace {
@@ -26,16 +25,8 @@ CString UserName(int i) {
 
 TEST(ContactStoreThreads, ReadersSeeWholeContactsWhileStatusesChange) {
   CMutex lock;
-  Zel::Calls::CMemoryFileSystem files;
-  Zel::Calls::CFixedZoneClock clock{1276603200};
-  Zel::Calls::TUserFileServices services;
-  services.pFiles = &files;
-  services.pClock = &clock;
-  services.fnDataFolder = [&files](CString& strFolder) {
-    strFolder = "data";
-    return files.EnsureFolder(strFolder);
-  };
-  CContactStore store(&lock, services);
+  Zel::Calls::CMemoryUserFiles files;
+  CContactStore store(&lock, files.Services());
   for (int i = 0; i < kContacts; ++i) {
     CContact* pContact = new CContact;
     pContact->m_strUserName = UserName(i);
