@@ -24,6 +24,7 @@
 #include "account/update_test_private_key.h"
 #include "operator/client/operator_process.h"
 #include "shell/resourcestrings.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -331,6 +332,11 @@ TEST_F(LiveUpdate, ARenameFailingMidwayPutsEveryFileBack) {
   EXPECT_TRUE(m_window.deleted.empty());
 }
 
+// A guard timer: ends every dialog of the thread.
+VOID CALLBACK EndThreadDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  for (HWND hWnd : testkit::ThreadWindows(::GetCurrentThreadId())) ::EndDialog(hWnd, -2);
+}
+
 // The dialog opened with "start at once" installs what the check offers
 // and ends asking for a restart; a refused update shows its text and
 // stays open until closed.
@@ -350,9 +356,7 @@ TEST_F(LiveUpdate, TheDialogInstallsAtOnceOrShowsTheRefusal) {
     return IDOK;
   };
   // A dialog that hangs ends after a minute, so the test fails instead.
-  const UINT_PTR nGuard = ::SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
-    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND hWnd, LPARAM) { return ::EndDialog(hWnd, -2), TRUE; }, 0);
-  });
+  const UINT_PTR nGuard = ::SetTimer(nullptr, 0, 60000, EndThreadDialogs);
 
   Publish(files, manifest, Sign(manifest));
   CLiveUpdateDlg installing(services, CheckOffering({{"a.exe", 0}}), SiteUrl().c_str(), true, 2, "demo");

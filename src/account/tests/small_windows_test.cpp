@@ -167,18 +167,22 @@ TEST_F(SmallWindows, RelogonCountsDownOnItsClockAndOnlyCancelEndsIt) {
   EXPECT_EQ((std::vector<std::string>{"0 Close button in relogon dialog was pressed"}), kernel.logoffs);
 }
 
+// The countdown test's dialogs and the script that drives them now, and
+// its guard timer: a script that gave up ends the countdown.
+CAccountDialogs* s_pDialogs = nullptr;
+CUiScript* s_pScript = nullptr;
+VOID CALLBACK EndCountdownOnTimeout(HWND, UINT, UINT_PTR, DWORD) {
+  if (s_pScript && s_pScript->TimedOut()) s_pDialogs->EndRelogonDialog();
+}
+
 // The countdown as the main window runs it: one at a time, later reconnect
 // events only move it, and it ends when the next logon starts or on Cancel.
 TEST_F(SmallWindows, TheWindowsCountdownRunsOnceAndEndsByTheWindowOrByCancel) {
   CFixedRandomSource random({});
-  static CAccountDialogs* s_pDialogs = nullptr;
-  static CUiScript* s_pScript = nullptr;
   CAccountDialogs dialogs(services, random);
   s_pDialogs = &dialogs;
   // A script that gave up ends the countdown, so a failing test never hangs.
-  const UINT_PTR nGuard = ::SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (s_pScript && s_pScript->TimedOut()) s_pDialogs->EndRelogonDialog();
-  });
+  const UINT_PTR nGuard = ::SetTimer(nullptr, 0, 250, EndCountdownOnTimeout);
   HWND hDialog = nullptr;
   auto findDialog = [&] {
     hDialog = testkit::FindOwnWindow("", "#32770");

@@ -12,6 +12,7 @@
 #include "account/random_source.h"
 #include "afx/afxdlg.h"
 #include "shell/resourcestrings.h"
+#include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 
 namespace accounttest {
@@ -121,30 +122,36 @@ inline void Type(HWND hWnd, int nId, const char* pszText) { ::SetDlgItemTextA(hW
 inline void Press(HWND hWnd, int nId) { ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0); }
 inline bool Shown(HWND hWnd, int nId) { return ::IsWindowVisible(::GetDlgItem(hWnd, nId)) != FALSE; }
 
+// The dialog RunModal runs and the script that drives it, for its timer.
+struct TModalRun {
+  CDialog* pDialog = nullptr;
+  testkit::CUiScript* pScript = nullptr;
+};
+inline TModalRun& CurrentModalRun() {
+  static TModalRun s_run;
+  return s_run;
+}
+
+// RunModal's timer: once the script gave up, every box the dialog runs (a
+// busy box among them) ends first, then the dialog.
+inline VOID CALLBACK EndModalRunOnTimeout(HWND, UINT, UINT_PTR, DWORD) {
+  const TModalRun& run = CurrentModalRun();
+  if (run.pScript == nullptr || !run.pScript->TimedOut() || run.pDialog->m_hWnd == nullptr) return;
+  for (HWND hWnd : testkit::ThreadWindows(::GetCurrentThreadId())) {
+    if (hWnd != run.pDialog->m_hWnd && ::IsWindowVisible(hWnd)) ::EndDialog(hWnd, -2);
+  }
+  run.pDialog->EndDialog(-2);
+}
+
 // Runs the dialog modally while the script drives it; a script that gave
 // up ends the dialog with -2, so a failing test never hangs.
 inline INT_PTR RunModal(CDialog& dialog, testkit::CUiScript& script) {
-  static CDialog* s_pDialog = nullptr;
-  static testkit::CUiScript* s_pScript = nullptr;
-  s_pDialog = &dialog;
-  s_pScript = &script;
-  const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (s_pScript == nullptr || !s_pScript->TimedOut() || s_pDialog->m_hWnd == nullptr) return;
-    // A box the dialog runs (a busy box among them) ends first.
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hWnd, LPARAM) {
-          if (hWnd != s_pDialog->m_hWnd && ::IsWindowVisible(hWnd)) ::EndDialog(hWnd, -2);
-          return TRUE;
-        },
-        0);
-    s_pDialog->EndDialog(-2);
-  });
+  CurrentModalRun() = {&dialog, &script};
+  const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 250, EndModalRunOnTimeout);
   script.Start();
   const INT_PTR nResult = dialog.DoModal();
   ::KillTimer(nullptr, nTimer);
-  s_pDialog = nullptr;
-  s_pScript = nullptr;
+  CurrentModalRun() = {};
   return nResult;
 }
 

@@ -22,6 +22,7 @@
 #include "account/verify_number_page.h"
 #include "account/verify_wizard.h"
 #include "test_services.h"
+#include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -48,16 +49,10 @@ constexpr char kMobile[] = "+31612345678";
 
 // The wizard sheet: the thread's shown window with a wizard's Next button.
 HWND Sheet() {
-  HWND hFound = nullptr;
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND hWnd, LPARAM lParam) {
-        if (!::IsWindowVisible(hWnd) || !::GetDlgItem(hWnd, kNextButton)) return TRUE;
-        *reinterpret_cast<HWND*>(lParam) = hWnd;
-        return FALSE;
-      },
-      LPARAM(&hFound));
-  return hFound;
+  for (HWND hWnd : testkit::ThreadWindows(::GetCurrentThreadId())) {
+    if (::IsWindowVisible(hWnd) && ::GetDlgItem(hWnd, kNextButton)) return hWnd;
+  }
+  return nullptr;
 }
 HWND Page() { return Sheet() ? HWND(::SendMessageA(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr; }
 int PageIndex() { return Page() ? int(::SendMessageA(Sheet(), PSM_HWNDTOINDEX, WPARAM(Page()), 0)) : -1; }
@@ -125,6 +120,13 @@ CUiScript& ToAWrongCode(CUiScript& script) {
       [] { return PageIndex() == 2 && Text(Page(), kResultText) == Resource(945); });
 }
 
+// The script that drives the wizard now, and the timer that cancels the
+// wizard once that script gave up.
+CUiScript* s_pWizardScript = nullptr;
+VOID CALLBACK CancelWizardOnTimeout(HWND, UINT, UINT_PTR, DWORD) {
+  if (s_pWizardScript && s_pWizardScript->TimedOut() && Sheet()) PressSheet(PSBTN_CANCEL);
+}
+
 class VerifyWizard : public testing::Test {
  protected:
   void SetUp() override {
@@ -147,15 +149,12 @@ class VerifyWizard : public testing::Test {
   // Runs the wizard while the script drives it; a script that gave up
   // cancels the wizard, so a failing test never hangs.
   int Run(CUiScript& script, int nMode, const char* pszNumber, int nType) {
-    static CUiScript* s_pScript = nullptr;
-    s_pScript = &script;
-    const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (s_pScript && s_pScript->TimedOut() && Sheet()) PressSheet(PSBTN_CANCEL);
-    });
+    s_pWizardScript = &script;
+    const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 250, CancelWizardOnTimeout);
     script.Start();
     const int nResult = RunVerifyWizard(services, nullptr, nMode, pszNumber, nType, profile, &profileStored);
     ::KillTimer(nullptr, nTimer);
-    s_pScript = nullptr;
+    s_pWizardScript = nullptr;
     EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
     return nResult;
   }

@@ -60,17 +60,14 @@ class CResultWindow {
 
 int CountClientWindows() {
   int nCount = 0;
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        char szClass[64] = {};
-        DWORD dwProcess = 0;
-        GetWindowThreadProcessId(hWnd, &dwProcess);
-        if (dwProcess == GetCurrentProcessId() && GetClassNameA(hWnd, szClass, sizeof szClass) &&
-            std::string(szClass) == "SkypeImportClass")
-          ++*reinterpret_cast<int*>(lParam);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&nCount));
+  for (HWND hWnd : testkit::TopLevelWindows()) {
+    char szClass[64] = {};
+    DWORD dwProcess = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcess);
+    if (dwProcess == GetCurrentProcessId() && GetClassNameA(hWnd, szClass, sizeof szClass) &&
+        std::string(szClass) == "SkypeImportClass")
+      ++nCount;
+  }
   return nCount;
 }
 

@@ -35,6 +35,7 @@
 #include "version.h"
 #include "testkit/desktop.h"
 #include "testkit/screen.h"
+#include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -164,33 +165,19 @@ class CAnsweringShell : public IShellPort {
 // button) and gives its text (its one static with a text); false while none
 // shows.
 bool CloseMessageBoxOver(HWND hOwner, std::string& text) {
-  struct TSearch {
-    HWND hOwner;
-    std::string* pText;
-    bool bFound;
-  } search{hOwner, &text, false};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        if (!IsWindowVisible(hWnd) || GetWindow(hWnd, GW_OWNER) != pSearch->hOwner || !GetDlgItem(hWnd, IDOK))
-          return TRUE;
-        EnumChildWindows(
-            hWnd,
-            [](HWND hChild, LPARAM lText) -> BOOL {
-              char szClass[16] = {}, szText[512] = {};
-              GetClassNameA(hChild, szClass, sizeof(szClass));
-              if (lstrcmpiA(szClass, "Static") != 0 || !GetWindowTextA(hChild, szText, sizeof(szText))) return TRUE;
-              *reinterpret_cast<std::string*>(lText) = szText;
-              return FALSE;
-            },
-            reinterpret_cast<LPARAM>(pSearch->pText));
-        PostMessageA(hWnd, WM_COMMAND, IDOK, 0);
-        pSearch->bFound = true;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.bFound;
+  for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
+    if (!IsWindowVisible(hWnd) || GetWindow(hWnd, GW_OWNER) != hOwner || !GetDlgItem(hWnd, IDOK)) continue;
+    for (HWND hChild : testkit::ChildWindows(hWnd)) {
+      char szClass[16] = {}, szText[512] = {};
+      GetClassNameA(hChild, szClass, sizeof(szClass));
+      if (lstrcmpiA(szClass, "Static") != 0 || !GetWindowTextA(hChild, szText, sizeof(szText))) continue;
+      text = szText;
+      break;
+    }
+    PostMessageA(hWnd, WM_COMMAND, IDOK, 0);
+    return true;
+  }
+  return false;
 }
 
 // The profile key as a registry export, in the golden files' form.
@@ -256,6 +243,15 @@ std::string ReadGolden(const char* pszName) {
   return text.str();
 }
 
+// Watchdog timers: a window that a test's script missed is closed, so the
+// test fails instead of hanging.
+VOID CALLBACK CancelOptionsSheet(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
+}
+VOID CALLBACK CloseAudioWizard(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND hOpen = testkit::FindOwnWindow("Audio Wizard")) PostMessageA(hOpen, WM_CLOSE, 0, 0);
+}
+
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -282,9 +278,7 @@ class MainWindowTest : public testing::Test {
   // the test instead of hanging it.
   void RunOptionsSheet(testkit::CUiScript& script) {
     script.Start();
-    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
-    });
+    const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, CancelOptionsSheet);
     m_pWindow->ShowOptions(-1);
     KillTimer(nullptr, nWatchdog);
   }
@@ -522,20 +516,10 @@ TEST_F(MainWindowTest, TheExitRunsItsStepsToTheEndOfTheWindow) {
 
 // The visible page's control of the options sheet.
 HWND FindVisiblePageControl(HWND hSheet, int nId) {
-  struct TSearch {
-    int nId;
-    HWND hFound;
-  } search = {nId, nullptr};
-  EnumChildWindows(
-      hSheet,
-      [](HWND hChild, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        if (GetDlgCtrlID(hChild) != pSearch->nId || !IsWindowVisible(GetParent(hChild))) return TRUE;
-        pSearch->hFound = hChild;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  for (HWND hChild : testkit::ChildWindows(hSheet)) {
+    if (GetDlgCtrlID(hChild) == nId && IsWindowVisible(GetParent(hChild))) return hChild;
+  }
+  return nullptr;
 }
 
 TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel) {
@@ -573,14 +557,7 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
   EXPECT_EQ(nValue, 17u);
 }
 
-int ChildCount(HWND hWnd) {
-  int nCount = 0;
-  EnumChildWindows(hWnd, [](HWND, LPARAM lParam) {
-    ++*reinterpret_cast<int*>(lParam);
-    return TRUE;
-  }, LPARAM(&nCount));
-  return nCount;
-}
+int ChildCount(HWND hWnd) { return int(testkit::ChildWindows(hWnd).size()); }
 // A message box holds its icon, its text and at most a few buttons; the
 // other dialogs hold more.
 constexpr int kMessageBoxControls = 6;
@@ -589,21 +566,16 @@ constexpr int kMessageBoxControls = 6;
 // its text and caption are read and it is closed with OK. False while there
 // is none.
 bool ReadAndCloseMessageBox(std::vector<HWND> skipped, std::string& strText, std::string* pCaption = nullptr) {
-  struct TSearch {
-    std::vector<HWND> skipped;
-    HWND hFound;
-  } search = {std::move(skipped), nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND hWnd, LPARAM lParam) {
-    auto& s = *reinterpret_cast<TSearch*>(lParam);
+  HWND hBox = nullptr;
+  for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
     char szClass[16] = {};
     GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::find(s.skipped.begin(), s.skipped.end(), hWnd) != s.skipped.end() || !IsWindowVisible(hWnd) ||
+    if (std::find(skipped.begin(), skipped.end(), hWnd) != skipped.end() || !IsWindowVisible(hWnd) ||
         strcmp(szClass, "#32770") != 0 || !GetDlgItem(hWnd, 0xFFFF) || ChildCount(hWnd) > kMessageBoxControls)
-      return TRUE;
-    s.hFound = hWnd;
-    return FALSE;
-  }, LPARAM(&search));
-  const HWND hBox = search.hFound;
+      continue;
+    hBox = hWnd;
+    break;
+  }
   if (!hBox) return false;
   char szText[256] = {};
   GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
@@ -795,9 +767,7 @@ TEST_F(MainWindowTest, TheHelpMenusAudioWizardOpensOnTheWindowsDevicesAndClosing
   });
   script.Start();
   // A wizard the script missed is closed, so a fault fails the test instead of hanging it.
-  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (HWND hOpen = testkit::FindOwnWindow("Audio Wizard")) PostMessageA(hOpen, WM_CLOSE, 0, 0);
-  });
+  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 90000, CloseAudioWizard);
   m_pWindow->SendMessage(WM_COMMAND, ID_START_AUDIO_WIZARD);
   KillTimer(nullptr, nWatchdog);
   ASSERT_TRUE(script.Finished());

@@ -58,11 +58,10 @@ std::string DataFolder() {
 // Runs the wizard modally; a wizard still open five minutes on (a script
 // that gave up) is closed, so a fault fails the test instead of hanging it.
 HWND g_hOpenWizard = nullptr;
-UINT_PTR StartWatchdog() {
-  return SetTimer(nullptr, 0, 5 * 60 * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (::IsWindow(g_hOpenWizard)) ::PostMessageA(g_hOpenWizard, WM_CLOSE, 0, 0);
-  });
+VOID CALLBACK CloseOpenWizard(HWND, UINT, UINT_PTR, DWORD) {
+  if (::IsWindow(g_hOpenWizard)) ::PostMessageA(g_hOpenWizard, WM_CLOSE, 0, 0);
 }
+UINT_PTR StartWatchdog() { return SetTimer(nullptr, 0, 5 * 60 * 1000, CloseOpenWizard); }
 INT_PTR RunWizard(CAudioWizard& wizard, testkit::CUiScript& script) {
   script.Start();
   const UINT_PTR nWatchdog = StartWatchdog();

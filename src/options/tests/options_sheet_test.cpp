@@ -20,6 +20,7 @@
 #include "options/optionsres.h"
 #include "options/set_hotkey.h"
 #include "testkit/screen.h"
+#include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -326,6 +327,11 @@ CString RowText(HWND hList, int nRow, int nColumn) {
   return sz;
 }
 
+// A watchdog timer: cancels the capture dialog a script left open.
+VOID CALLBACK CancelHotkeyCapture(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND hDialog = testkit::FindOwnWindow("Set hotkey")) ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+}
+
 TEST(OptionsSheet, ChangeHotkeyTakesTheKeysPressedAndCancelKeepsTheRow) {
   App();
   EXPECT_EQ(5, CSetHotkey::SwapAltAndShift(5));
@@ -367,9 +373,7 @@ TEST(OptionsSheet, ChangeHotkeyTakesTheKeysPressedAndCancelKeepsTheRow) {
   };
   // A capture dialog still open two minutes on (a script that gave up) is
   // cancelled, so a fault fails the test instead of hanging it.
-  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 2 * 60 * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (HWND hDialog = testkit::FindOwnWindow("Set hotkey")) ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
-  });
+  const UINT_PTR nWatchdog = SetTimer(nullptr, 0, 2 * 60 * 1000, CancelHotkeyCapture);
   ASSERT_EQ(IDOK, sheet.DoModal());
   KillTimer(nullptr, nWatchdog);
   ASSERT_TRUE(bScriptsFinished);
@@ -551,24 +555,14 @@ TEST(OptionsSheet, CallForwardingFollowsTheLogonAndTheChosenMode) {
 
 // Answers the thread's first message box other than the sheet with a button.
 bool AnswerMessageBox(HWND hSheet, int nButton) {
-  struct TFind {
-    HWND hSheet;
-    HWND hBox;
-  } find = {hSheet, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* p = reinterpret_cast<TFind*>(lParam);
-        char szClass[16] = "";
-        GetClassNameA(hWnd, szClass, sizeof szClass);
-        if (hWnd == p->hSheet || strcmp(szClass, "#32770") != 0 || !IsWindowVisible(hWnd)) return TRUE;
-        p->hBox = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&find));
-  if (!find.hBox) return false;
-  PostMessage(find.hBox, WM_COMMAND, nButton, 0);
-  return true;
+  for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
+    char szClass[16] = "";
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (hWnd == hSheet || strcmp(szClass, "#32770") != 0 || !IsWindowVisible(hWnd)) continue;
+    PostMessage(hWnd, WM_COMMAND, nButton, 0);
+    return true;
+  }
+  return false;
 }
 
 TEST(OptionsSheet, ClearHistoryDeletesTheChatHistoriesOnceTheUserAgrees) {

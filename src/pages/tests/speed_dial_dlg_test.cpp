@@ -5,6 +5,7 @@
 
 #include "pages/speed_dial_dlg.h"
 #include "pages/tests/pages_window_test.h"
+#include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -21,24 +22,13 @@ std::string WindowTextOf(HWND hWnd) {
 
 // A message box shown on this thread while the dialog runs.
 HWND MessageBoxBeside(HWND hDialog) {
-  struct TSearch {
-    HWND hDialog;
-    HWND hFound;
-  } search = {hDialog, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* pSearch = reinterpret_cast<TSearch*>(lParam);
-        char szClass[16] = "";
-        GetClassNameA(hWnd, szClass, sizeof(szClass));
-        if (hWnd == pSearch->hDialog || lstrcmpA(szClass, "#32770") != 0 || !IsWindowVisible(hWnd) ||
-            !GetDlgItem(hWnd, 0xFFFF))
-          return TRUE;
-        pSearch->hFound = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.hFound;
+  for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
+    char szClass[16] = "";
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+    if (hWnd != hDialog && lstrcmpA(szClass, "#32770") == 0 && IsWindowVisible(hWnd) && GetDlgItem(hWnd, 0xFFFF))
+      return hWnd;
+  }
+  return nullptr;
 }
 
 TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
