@@ -1,37 +1,56 @@
-# The test programs that run for minutes, with their rough seconds on a
-# loaded machine, per build. CTest starts the costliest tests first when it
-# runs tests side by side; a fresh checkout has no record of earlier runs, so
-# without these figures it starts them in the order they are declared, and a
-# long test declared late keeps one core busy after the others are done.
-# Tests that run alone (RUN_SERIAL) are left out: they wait until nothing
-# else runs whatever their cost. Only the order matters, not the figures.
+# The test programs that run longest, with their seconds in a run of the
+# whole suite on an idle machine, per build. CTest starts the costliest tests
+# first when it runs tests side by side; a fresh checkout has no record of
+# earlier runs, so without these figures it starts them in the order they
+# are declared, and a long test declared late keeps one core busy after the
+# others are done. On two cores this matters most: the window tests take the
+# display one at a time, about as long as all the other tests together take
+# on the other core, so every long test is named here, with or without a
+# lock. Tests that run alone (RUN_SERIAL) are left out: they wait until
+# nothing else runs whatever their cost. Only the order matters.
 set(_PHONARO_HOST_TEST_COSTS
-  dsp_fft_orders 650
-  p2p_core_test 500
-  dsp_fft_test 250
-  kernel_model_test 170
-  calls_test 160
-  base_tsan_test 160
-  base_test 140
-  voice_signal_test 75
+  dsp_fft_orders 118
+  dsp_fft_test 76
+  base_tsan_test 56
+  voice_signal_test 54
+  base_test 44
+  kernel_model_test 31
+  p2p_core_test 22
+  dsp_core_test 14
+  ilbc_test 12
+  voice_pass_filter_designs 12
+  codecs_test 8
   )
 set(_PHONARO_WIN_TEST_COSTS
-  afx_windows_test 240
-  voice_signal_test 160
-  kernel_model_test 150
-  p2p_core_test 145
-  calls_test 110
-  app_crash_test 110
-  app_journeys_test 100
-  dsp_fft_orders 90
-  app_startup_test 90
-  p2p_peer_test 80
-  base_test 80
-  net_socket_test 70
-  kernel_e2e_test 55
-  skin_windows_test 50
-  mainwnd_windows_test 40
-  dsp_fft_test 40
+  voice_signal_test 277
+  app_main_window_test 164
+  account_window_test 133
+  kernel_model_test 132
+  calls_test 111
+  app_journeys_test 101
+  app_crash_test 100
+  p2p_peer_test 81
+  contacts_windows_test 74
+  base_test 74
+  dsp_fft_orders 74
+  app_startup_test 71
+  p2p_core_test 65
+  options_win_test 55
+  net_socket_test 54
+  app_shell_windows_test 38
+  kernel_e2e_test 34
+  dsp_fft_test 32
+  afx_windows_test 31
+  net_name_test 29
+  p2p_link_test 21
+  mainwnd_windows_test 20
+  dialogs_window_test 19
+  ui_test 19
+  base_windows_test 16
+  pages_test 13
+  desktopapi_server_test 11
+  skin_windows_test 10
+  p2p_transport_test 10
   )
 
 # Sets the COST of the test <name> when the table of this build names it.
