@@ -3,6 +3,7 @@
 
 #include "afx/afxmsgmap.h"
 #include "skin/skin_draw.h"
+#include "ui/link_text.h"
 #include "ui/urlopen.h"
 
 bool OpenSkinLink(const CString& strUrl) {
@@ -19,12 +20,16 @@ BEGIN_MESSAGE_MAP(CSkinHyperlink, CStatic)
   ON_WM_SETCURSOR()
   ON_CONTROL_REFLECT(STN_CLICKED, OnClicked)
   ON_WM_CTLCOLOR_REFLECT()
+  ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CSkinHyperlink::PreSubclassWindow() {
   CStatic::PreSubclassWindow();
   ModifyStyle(0, SS_NOTIFY);
   LOGFONT logFont = WindowFontDescription(this);
+  logFont.lfUnderline = FALSE;
+  m_plain.DeleteObject();
+  m_plain.CreateFontIndirect(&logFont);
   logFont.lfUnderline = TRUE;
   m_underlined.DeleteObject();
   m_underlined.CreateFontIndirect(&logFont);
@@ -36,6 +41,11 @@ HBRUSH CSkinHyperlink::CtlColor(CDC* pDC, UINT) {
   pDC->SetTextColor(m_bVisited ? kVisitedColor : (m_bHover ? kHoverColor : kLinkColor));
   pDC->SetBkMode(TRANSPARENT);
   return HBRUSH(GetStockObject(NULL_BRUSH));
+}
+
+void CSkinHyperlink::OnPaint() {
+  CPaintDC dc(this);
+  PaintLinkText(*this, dc, m_plain, m_underlined);
 }
 
 BOOL CSkinHyperlink::OnSetCursor(CWnd*, UINT, UINT) {

@@ -1,6 +1,8 @@
 // CSkinHyperlink: the skin's link text, drawn underlined in link colours
 // (link, hover, visited), with the hand cursor; a click opens its address.
-// Skin links open only http and https addresses, in a normal window.
+// Skin links open only http and https addresses, in a normal window. The
+// link paints itself: a line of text gets an underline that ends where its
+// text ends (a font's own underline can run past it).
 #pragma once
 
 #include "afx/afxctrls.h"
@@ -25,6 +27,7 @@ class CSkinHyperlink : public CStatic {
  protected:
   void PreSubclassWindow() override;
   HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
+  void OnPaint();
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnClicked();
@@ -34,6 +37,7 @@ class CSkinHyperlink : public CStatic {
   void Redraw();
 
   CString m_strUrl;
+  CFont m_plain;
   CFont m_underlined;
   HCURSOR m_hHand = nullptr;
   bool m_bHover = false;

@@ -1,6 +1,7 @@
 #include "ui/hyperlink.h"
 
 #include "shell/translationset.h"
+#include "ui/link_text.h"
 #include "ui/urlopen.h"
 
 namespace {
@@ -21,6 +22,7 @@ BEGIN_MESSAGE_MAP(CMyHyperLink, CStatic)
   ON_WM_SETCURSOR()
   ON_CONTROL_REFLECT(STN_CLICKED, OnClicked)
   ON_WM_CTLCOLOR_REFLECT()
+  ON_WM_PAINT()
   ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
@@ -34,6 +36,8 @@ void CMyHyperLink::PreSubclassWindow() {
   CFont* pFont = GetFont();
   if (!pFont || !pFont->GetLogFont(&lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
   lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfUnderline = FALSE;
+  m_plain.CreateFontIndirect(&lf);
   lf.lfUnderline = TRUE;
   m_font.CreateFontIndirect(&lf);
   SetFont(&m_font, TRUE);
@@ -75,4 +79,9 @@ HBRUSH CMyHyperLink::CtlColor(CDC* pDC, UINT) {
   pDC->SetTextColor(m_crLink);
   pDC->SetBkMode(TRANSPARENT);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+void CMyHyperLink::OnPaint() {
+  CPaintDC dc(this);
+  PaintLinkText(*this, dc, m_plain, m_font);
 }

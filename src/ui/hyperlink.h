@@ -1,6 +1,7 @@
 // Links to the operator's web pages: OpenUrlWithLanguage, and CMyHyperLink,
 // a static text of a dialog turned into an underlined blue link with a hand
 // cursor that opens its address (or, when asked to, only tells its parent).
+// It paints its own text, underlined to where the text ends.
 #pragma once
 
 #include "afx/afxcmn.h"
@@ -34,12 +35,14 @@ class CMyHyperLink : public CStatic {
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   void OnClicked();
   HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
+  void OnPaint();
   BOOL OnEraseBkgnd(CDC* pDC) { return CStatic::OnEraseBkgnd(pDC); }
   DECLARE_MESSAGE_MAP()
 
  private:
   bool m_bNotifyParent = false;
   HCURSOR m_hCursor = nullptr;
+  CFont m_plain;
   CFont m_font;
   CToolTipCtrl m_toolTip;
   CString m_strText;

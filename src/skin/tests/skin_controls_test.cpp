@@ -273,3 +273,63 @@ TEST(SkinBrowser, TheBannerIsSentToTheBannerPageOrItsFailureLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first and last column of a row of the image where the link's colour
+// is (blue over the dialog's warm background); -1 for a row without.
+std::pair<int, int> LinkColumns(const testkit::TCapturedImage& image, int y) {
+  std::pair<int, int> columns(-1, -1);
+  for (int x = 0; x < image.nWidth; ++x) {
+    const DWORD dwPixel = image.aPixels[size_t(y) * size_t(image.nWidth) + size_t(x)];
+    const int r = int((dwPixel >> 16) & 0xFF), g = int((dwPixel >> 8) & 0xFF), b = int(dwPixel & 0xFF);
+    if (b < 150 || r > 120 || g > 120) continue;
+    if (columns.first < 0) columns.first = x;
+    columns.second = x;
+  }
+  return columns;
+}
+
+}  // namespace
+
+// The underline of a link runs from the first column of its text to the
+// last, for texts short and long and wherever the line stands.
+TEST_F(SkinControlsTest, ALinksUnderlineEndsWhereItsTextEnds) {
+  CWnd* pLink = m_dialog.GetSkinWindow("ctrl.link");
+  ASSERT_NE(nullptr, pLink);
+  CRect rcDialog;
+  m_dialog.GetClientRect(&rcDialog);
+  const CRect rcLink = RectOf(pLink);
+  pLink->SetWindowPos(nullptr, 0, 0, rcDialog.right - rcLink.left - 4, rcLink.Height() + 4, SWP_NOMOVE | SWP_NOZORDER);
+  const struct {
+    const char* pszText;
+    DWORD dwAlign;
+  } kCases[] = {{"Add credit", SS_LEFT}, {"Click here to go to your account page", SS_LEFT},
+                {"To do", SS_CENTER}, {"What's new", SS_RIGHT}, {"Trailing blanks  ", SS_LEFT}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszText);
+    pLink->ModifyStyle(SS_TYPEMASK, c.dwAlign);
+    pLink->SetWindowText(c.pszText);
+    m_dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    testkit::PumpPending();
+    testkit::TCapturedImage image;
+    ASSERT_TRUE(testkit::CaptureWindow(pLink->m_hWnd, image));
+    // The lowest row in the link's colour is the underline; the rows above
+    // it, but for the one next to it, hold the text.
+    int nUnderline = -1;
+    for (int y = image.nHeight - 1; y >= 0 && nUnderline < 0; --y)
+      if (LinkColumns(image, y).first >= 0) nUnderline = y;
+    ASSERT_GT(nUnderline, 2);
+    int nTextLeft = image.nWidth, nTextRight = -1;
+    for (int y = 0; y < nUnderline - 1; ++y) {
+      const std::pair<int, int> columns = LinkColumns(image, y);
+      if (columns.first < 0) continue;
+      nTextLeft = std::min(nTextLeft, columns.first);
+      nTextRight = std::max(nTextRight, columns.second);
+    }
+    ASSERT_GE(nTextRight, 0) << "no text above the underline";
+    const std::pair<int, int> underline = LinkColumns(image, nUnderline);
+    EXPECT_NEAR(nTextLeft, underline.first, 1);
+    EXPECT_NEAR(nTextRight, underline.second, 1);
+  }
+}
