@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "mainwnd/ports/logon_dialog_port.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
+#include "skin/skin_browser.h"
 #include "signalling/message.h"
 #include "mainwndres.h"
 #include "version.h"
@@ -954,6 +956,66 @@ TEST_F(MainWindowTest, TheLanguageMenuSwitchesTheWindowsTextsAndBack) {
   DeleteFileA((folder + "Broken.lang").c_str());
   RemoveDirectoryA(folder.c_str());
   DeleteFileA(elsewhere.c_str());
+}
+
+// A skin of the user's that keeps the active-calls tab hidden while no
+// call is on (autohide) and has a banner: the tab shows for a call and
+// goes again, also through going offline and back; the banner is sent to
+// the address given (when Wine can make the browser at all).
+TEST_F(MainWindowTest, AUsersSkinHidesTheActiveCallsTabWithoutCallsAndSendsItsBanner) {
+  std::string text = ReadGolden("../../../../res/skin/skin.xml");
+  const size_t nTab = text.find("id=\"show.activecalls\"");
+  ASSERT_NE(std::string::npos, nTab);
+  const size_t nAutoHide = text.find("autohide=\"false\"", nTab);
+  ASSERT_NE(std::string::npos, nAutoHide);
+  text.replace(nAutoHide, strlen("autohide=\"false\""), "autohide=\"true\"");
+  const size_t nView = text.find('>', text.find("<View id=\"MainView\""));
+  ASSERT_NE(std::string::npos, nView);
+  text.insert(nView + 1, "\n    <browser id=\"banner\" left=\"10\" top=\"B-130\" width=\"380\" height=\"50\"/>");
+  char szTemp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, szTemp);
+  const std::string folder = std::string(szTemp) + "phonaro-user-skin";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  WriteFile(folder + "\\skin.xml", text);
+  // The window reads the user's skin as it opens, with the skin switch.
+  m_pWindow.reset();
+  m_system.switchValues["editskin"] = "";
+  m_profile.WriteNumber("Skins", "Version", 2);
+  m_profile.WriteText("ActiveSkin", "sSkinSource", folder.c_str());
+  m_profile.WriteNumber("ActiveSkin", "iSkinSource", 2);
+  m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
+  ASSERT_TRUE(m_pWindow->CreateMainWindow());
+  testkit::PumpPending();
+  m_system.switchValues.erase("editskin");
+  CPhonaroDlg& window = *m_pWindow;
+  ASSERT_EQ(int(CSkinDialog::eSourceFolder), window.GetSourceKind());
+  CMainWndCallParts& parts = *window.CallParts();
+
+  const HWND hTab = ::GetDlgItem(window.m_hWnd, IDC_SHOW_ACTIVECALLS);
+  auto shown = [hTab] { return (::GetWindowLongA(hTab, GWL_STYLE) & WS_VISIBLE) != 0; };
+  EXPECT_TRUE(parts.IsActiveCallsTabAutoHidden());
+  window.LeaveOfflineMode();
+  EXPECT_FALSE(shown());
+  parts.ShowActiveCallsTab(true);
+  EXPECT_TRUE(shown());
+  window.EnterOfflineMode();
+  window.LeaveOfflineMode();
+  EXPECT_TRUE(shown()) << "with a call on, the tab comes back with the skin's controls";
+  parts.ShowActiveCallsTab(false);
+  EXPECT_FALSE(shown());
+  window.EnterOfflineMode();
+  window.LeaveOfflineMode();
+  EXPECT_FALSE(shown());
+
+  const CString strUrl = GetClientUrl() + "/banner/banner.aspx?username=anna&language=25966";
+  CSkinDialog::TSkinElement* pRecord = nullptr;
+  if (window.FindSkinElement("banner", pRecord) && pRecord && pRecord->pWnd) {
+    EXPECT_TRUE(parts.NavigateBanner(strUrl));
+    EXPECT_EQ(strUrl, static_cast<CSkinBrowser*>(pRecord->pWnd)->GetAddress());
+  } else {
+    EXPECT_FALSE(parts.NavigateBanner(strUrl));
+  }
+  testkit::PumpPending();
 }
 
 TEST(TaskbarPopupTest, PopupsShownTogetherStackAndAFreedSlotIsTakenAgain) {
