@@ -94,6 +94,13 @@ void CConnectionView::OnReconnectScheduled(uint32_t nDelayMs) {
     m_window.RunRelogonDialog(nDelayMs, nAttempts);
 }
 
+void CConnectionView::OnOnlineContactsTimer() {
+  if (m_kernel.IsLoggedOn())
+    m_kernel.RequestOnlineContacts();
+  else
+    m_window.KillTimer(kTimerOnlineContacts);
+}
+
 void CConnectionView::OnDisconnected(uint32_t nReasonId) {
   m_window.ShowSkinControls(false);
   m_window.ShowPage(kPageNone);

@@ -109,6 +109,7 @@ class IConnectionKernel {
   virtual uint32_t GetWebConfigInterval() = 0;
   virtual bool GetShowOnlineContacts(uint32_t& nIntervalMs) = 0;
   virtual void RequestOnlineContacts() = 0;
+  virtual bool IsLoggedOn() = 0;
   virtual bool HasSwitch(const char* pszSwitch) = 0;
   // The per-user setting of the caller ID that calls show.
   virtual CString GetCallerIdForCalls() = 0;
@@ -136,6 +137,9 @@ class CConnectionView {
   void OnLogonRefused(const CVoipSignalingMessageV2* pReply);
   void OnNatWorking();
   void OnReconnectScheduled(uint32_t nDelayMs);
+  // The online-contacts timer: the server is asked again while logged on;
+  // otherwise the timer stops.
+  void OnOnlineContactsTimer();
 
   // The title: the product, the user and the caller ID calls show.
   void UpdateWindowTitle();

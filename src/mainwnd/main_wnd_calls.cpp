@@ -537,12 +537,7 @@ void CMainWndCallParts::SendBonusRequest() {
 void CMainWndCallParts::RequestOnlineContacts() {
   if (m_pKernel) m_pKernel->SendKeepAlive();
 }
-void CMainWndCallParts::OnOnlineContactsTimer() {
-  if (IsLoggedOn())
-    RequestOnlineContacts();
-  else
-    KillTimer(MainTimers::eOnlineContacts);
-}
+void CMainWndCallParts::OnOnlineContactsTimer() { m_connection.OnOnlineContactsTimer(); }
 CString CMainWndCallParts::GetCallerIdForCalls() {
   CUserSettings settings(nullptr);
   return settings.Load(m_window.Settings().m_strUserName) ? settings.GetCallerIdForCalls() : CString();

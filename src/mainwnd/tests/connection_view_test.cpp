@@ -222,6 +222,26 @@ TEST_F(ConnectionViewTest, LogonSetsUpTheUsersSessionAndShowsTheStoredMissedCall
   EXPECT_EQ(eContactUser, m_account.ownProfile.m_eKind);
 }
 
+// Timer 40, armed at the logon when the operator wants the online
+// contacts, asks again at each tick while logged on; the first tick after
+// the logon ended stops it. The test gives the ticks the window's timer
+// would.
+TEST_F(ConnectionViewTest, TheOnlineContactsTimerAsksAgainWhileLoggedOnAndThenStops) {
+  m_window.m_bOnlineContacts = true;
+  m_window.m_bLoggedOn = true;
+  CVoipSignalingMessageV2 reply = LogonReply(101, "alice");
+  m_view.OnLoggedOn(&reply);
+  ASSERT_TRUE(m_window.Has("Timer(40,600000)"));
+  EXPECT_EQ(1u, m_window.Count("OnlineContacts"));
+  for (int i = 0; i < 3; ++i) m_view.OnOnlineContactsTimer();
+  EXPECT_EQ(4u, m_window.Count("OnlineContacts"));
+  EXPECT_FALSE(m_window.Has("Kill(40)"));
+  m_window.m_bLoggedOn = false;
+  m_view.OnOnlineContactsTimer();
+  EXPECT_EQ(4u, m_window.Count("OnlineContacts"));
+  EXPECT_TRUE(m_window.Has("Kill(40)"));
+}
+
 TEST_F(ConnectionViewTest, MissedCallNoticeWaitsForTheMessagePopup) {
   m_view.ShowMissedCalls(1);
   EXPECT_TRUE(m_window.Has("MissedCalls([768]|[457])"));

@@ -116,6 +116,7 @@ class CRecordingWindow final : public IConnectionWindow, public IConnectionKerne
     return m_bOnlineContacts;
   }
   void RequestOnlineContacts() override { Add("OnlineContacts"); }
+  bool IsLoggedOn() override { return m_bLoggedOn; }
   bool HasSwitch(const char* pszSwitch) override { return m_bRdSwitch && std::string(pszSwitch) == "rd"; }
   CString GetCallerIdForCalls() override { return m_strCallerId; }
   CString GetAccountPassword() override { return m_strPassword; }
@@ -134,6 +135,7 @@ class CRecordingWindow final : public IConnectionWindow, public IConnectionKerne
   bool m_bModuleWanted = false;
   bool m_bModuleStarts = true;
   bool m_bOnlineContacts = false;
+  bool m_bLoggedOn = false;
   bool m_bRdSwitch = false;
   bool m_bRelogonOpen = false;
   int32_t m_nUpdateAnswer = 2;
