@@ -256,8 +256,10 @@ class Journey : public testing::Test {
   }
 
   // What the gateway stream heard over the last second at fHz: its share.
+  // The last answer is kept for a failure's message.
   double GatewayShare(const std::string& strStream, double fHz) {
-    std::string strHeard;
+    std::string& strHeard = m_strLastHeard;
+    strHeard.clear();
     if (!m_program.Operator().Ok("stream heard " + strStream + " " + std::to_string(int(fHz)) + " 1000", &strHeard))
       return 0.0;
     const size_t nAt = strHeard.find("share=");
@@ -280,6 +282,7 @@ class Journey : public testing::Test {
   }
 
   CProgramUnderTest m_program;
+  std::string m_strLastHeard;
 };
 
 // The first start, with no account stored: the getting-started wizard
@@ -413,15 +416,18 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   const long nCallId = WaitForAnyCallStatus("INPROGRESS", nBeforeCall);
   ASSERT_GE(nCallId, 0) << "the call was not connected";
 
-  // The gateway's tone at the speaker, the microphone's at the gateway.
+  // The gateway's tone at the speaker, the microphone's at the gateway. A
+  // failure names the last measurement.
+  double fSpeakerShare = 0.0;
   EXPECT_TRUE(testkit::WaitUntil([&] {
-    return programtest::LastSecondToneShare(speaker.Samples(speaker.Count() - programtest::kBenchRate), kGatewayHz) >
-           0.5;
-  })) << "the gateway's tone is not heard at the speaker";
+    fSpeakerShare =
+        programtest::LastSecondToneShare(speaker.Samples(speaker.Count() - programtest::kBenchRate), kGatewayHz);
+    return fSpeakerShare > 0.5;
+  })) << "the gateway's tone is not heard at the speaker: last share " << fSpeakerShare;
   const std::string strStream = GatewayStream();
   ASSERT_FALSE(strStream.empty());
   EXPECT_TRUE(testkit::WaitUntil([&] { return GatewayShare(strStream, kMicHz) > 0.5; }))
-      << "the microphone's tone does not reach the gateway";
+      << "the microphone's tone does not reach the gateway: last heard " << m_strLastHeard;
   m_program.SaveScreenshot("journey-call-connected");
 
   // Hold and resume through the API.
