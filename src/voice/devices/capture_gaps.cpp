@@ -1,5 +1,7 @@
 #include "voice/devices/capture_gaps.h"
 
+#include <algorithm>
+
 void CCaptureGaps::Start(uint64_t nPeriod) {
   m_nPeriod = nPeriod;
   m_nFrames = m_nLost = 0;
@@ -24,11 +26,16 @@ int CCaptureGaps::Returned(uint64_t nTime) {
   m_nNext = (m_nNext + 1) % kWindow;
   if (m_nCount < kWindow) ++m_nCount;
 
-  double fLeast = m_afLate[0];
-  for (int i = 1; i < m_nCount; ++i)
-    if (m_afLate[i] < fLeast) fLeast = m_afLate[i];
-  if (fLeast < 0.0) {
-    // Heard earlier than the start said: the start was a late callback.
+  // The kRank-th least, so that one callback that came uncommonly soon
+  // does not set the start.
+  double afSorted[kWindow];
+  std::copy(m_afLate, m_afLate + m_nCount, afSorted);
+  const int nRank = m_nCount < kRank ? m_nCount - 1 : kRank - 1;
+  std::nth_element(afSorted, afSorted + nRank, afSorted + m_nCount);
+  const double fLeast = afSorted[nRank];
+  // In the first second the start learns the driver's usual latency; later,
+  // a callback earlier than the start says makes it the start.
+  if (fLeast < 0.0 || m_nFrames < uint64_t(kLearnFrames)) {
     m_fStart += fLeast;
     for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fLeast;
     return 0;
@@ -36,7 +43,9 @@ int CCaptureGaps::Returned(uint64_t nTime) {
   if (m_nCount < kWindow) return 0;
   const uint64_t nSpan = nTime - m_anTimes[m_nNext];  // since the oldest
   const bool bSpread = double(nSpan) >= kMinWindowShare * double(kWindow - 1) * fPeriod;
-  if (bSpread && fLeast >= kLimitPeriods * fPeriod) {
+  if (fLeast >= kLimitPeriods * fPeriod) {
+    // Within a burst nothing is told yet, and the start stays.
+    if (!bSpread) return 0;
     const int nMissing = int(fLeast / fPeriod + 0.5);
     m_nFrames += uint64_t(nMissing);
     m_nLost += uint64_t(nMissing);

@@ -12,15 +12,16 @@
 // Each buffer comes back at a time (the driver's callback), at least its
 // own length after the time its first sample was heard. So the callback
 // time minus the stream's time so far (the frames counted, each one frame
-// period long) is the stream's start plus how late that callback came; the
-// least of it over the last frames is the start plus the driver's usual
-// latency. A burst that loses nothing falls back to it within the burst; a
-// loss raises it for good by the time lost. Once that least value has
+// period long) is the stream's start plus how late that callback came; its
+// low end over the last frames (the kRank-th least) is the start plus the
+// driver's usual latency. A burst that loses nothing falls back to it within the burst; a
+// loss raises it for good by the time lost. Once that low end has
 // stayed at least kLimitPeriods frame periods above the start for kWindow
 // frames that came back over at least kMinWindowShare of their own length
 // (not one burst), the frames missing are counted as lost, and the start
-// moves on by them. The start follows a device clock a little slower or
-// faster than the counter's by moving towards that least value each frame.
+// moves on by them. The start is that low end over the first
+// kLearnFrames frames, and then follows a device clock a little slower or
+// faster than the counter's by moving towards it each frame.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class CCaptureGaps {
   static constexpr int kWindow = 25;  // frames: half a second of 20 ms
   static constexpr double kLimitPeriods = 0.75;
   static constexpr double kMinWindowShare = 0.8;
+  static constexpr int kLearnFrames = 2 * kWindow;
+  static constexpr int kRank = 2;  // the least but one: the window's low end
 
   // nPeriod: one frame's length in the callback times' units.
   void Start(uint64_t nPeriod);

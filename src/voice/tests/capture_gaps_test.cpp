@@ -22,6 +22,7 @@ struct TDriver {
   int nStallEveryMs;  // 0: never stalls
   int nStallMs;
   int nKeepMs;        // what the driver holds through a stall; the rest is lost
+  int nBunchMs = 0;   // returns its buffers together at multiples of this
 };
 
 // Runs a driver for nSeconds of its clock: the frames it lost, and the
@@ -54,6 +55,10 @@ std::pair<uint64_t, uint64_t> RunDriver(const TDriver& driver, int nSeconds) {
         nCallback = nBase + nEnd + uint64_t(jitter(random));
       }
     }
+    if (driver.nBunchMs > 0) {
+      const uint64_t nBunch = uint64_t(driver.nBunchMs) * 10000;
+      nCallback = (nCallback + nBunch - 1) / nBunch * nBunch;
+    }
     // Callbacks come in order.
     if (nCallback < nLastCallback) nCallback = nLastCallback;
     nLastCallback = nCallback;
@@ -72,6 +77,8 @@ TEST(CaptureGaps, CountsTheFramesADriverLostAndNoneItOnlyHeldBack) {
       {"held 300 ms every second, keeps 100 ms", 1.0, 10, 1000, 300, 100},
       {"held 600 ms every 3 s, keeps 100 ms, 2 % slow", 0.98, 10, 3000, 600, 100},
       {"one buffer lost every 2 s", 1.0, 5, 2000, 20, 0},
+      {"returns its buffers ten at a time", 1.0, 5, 0, 0, 0, 200},
+      {"ten at a time, held 300 ms every second, keeps 100 ms", 1.0, 5, 1000, 300, 100, 200},
   };
   for (const TDriver& driver : drivers) {
     const auto [nLost, nCounted] = RunDriver(driver, 60);
@@ -81,8 +88,9 @@ TEST(CaptureGaps, CountsTheFramesADriverLostAndNoneItOnlyHeldBack) {
       EXPECT_GT(nLost, 0u) << driver.pszName;
     }
     // Losses are counted in frames of the counter's clock: on a device 2 %
-    // slow a loss of 24.5 of its frames is 25 of them.
-    const double fSlack = double(nLost) * std::fabs(1.0 - driver.fSpeed) * 2.5;
+    // slow a loss of 24.5 of its frames is 25 of them. Buffers returned ten
+    // at a time blur the driver's latency by up to a frame.
+    const double fSlack = double(nLost) * std::fabs(1.0 - driver.fSpeed) * 2.5 + (driver.nBunchMs > 0 ? 1.0 : 0.0);
     EXPECT_NEAR(double(nCounted), double(nLost), fSlack) << driver.pszName;
   }
 }
