@@ -114,6 +114,17 @@ CMainWndCallParts::CMainWndCallParts(CPhonaroDlg& window, CKernel* pKernel, ICal
   dialogs.pKernel = pKernel;
   dialogs.fnOwnProfile = [this] { return m_account.ownProfile; };
   dialogs.fnVoipInNumber = [this] { return m_account.ownProfile.m_strIncomingNumber; };
+  // The profile dialog's caller ID for calls is the one calls read; the
+  // operator's web configuration says whether the user may choose another.
+  dialogs.fnAllowCustomCallerId = [this] { return WebConfig().abFlags[eCfgAllowCustomCallerId]; };
+  dialogs.fnCallerIdSetting = [this] { return GetCallerIdForCalls(); };
+  dialogs.fnStoreCallerId = [this](const CString& strCallerId) {
+    // Without custom caller IDs the dialog hides its choice: nothing to keep.
+    if (!WebConfig().abFlags[eCfgAllowCustomCallerId]) return;
+    CUserSettings settings(nullptr);
+    if (settings.Load(m_window.Settings().m_strUserName) && settings.SetCallerIdForCalls(strCallerId))
+      settings.Save();
+  };
   if (auto pfnIsEmail = window.Services().pfnIsEmailAddress) {
     dialogs.fnIsEmailAddress = [pfnIsEmail](const CString& strText) { return pfnIsEmail(strText); };
   }

@@ -106,6 +106,49 @@ TEST(ProgramContacts, TheOwnPictureChosenFromTheMenuIsStoredAndAnnounced) {
   EXPECT_TRUE(programtest::SetOwnPictureName("demo", ""));
 }
 
+// The caller ID for calls, as the user's settings hold it.
+std::string CallerIdForCalls(const std::string& strUser) {
+  char szNumber[128] = "";
+  DWORD dwSize = sizeof szNumber;
+  if (RegGetValueA(HKEY_CURRENT_USER, programtest::UserSettingsKey(strUser, "CallerId").c_str(), "CallerIdForCalls",
+                   RRF_RT_REG_SZ, nullptr, szNumber, &dwSize) != ERROR_SUCCESS)
+    return std::string();
+  return szNumber;
+}
+
+// File > Personal Profile: the caller ID the user withholds there is the
+// one the settings keep for calls, where calls read it.
+TEST(ProgramContacts, TheCallerIdChosenInTheOwnProfileIsKeptForCalls) {
+  constexpr WPARAM kPersonalProfile = 32791;
+  constexpr int kWithholdCallerId = 1112;
+  constexpr int kEmailEdit = 1101;
+  const std::string strKey = programtest::UserSettingsKey("demo", "CallerId");
+  const char szNumber[] = "+31612345678";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strKey.c_str(), "CallerIdForCalls", REG_SZ, szNumber,
+                                           sizeof szNumber));
+  CProgramUnderTest program;
+  std::string strError;
+  ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(program.Operator().WaitForLog({"pushed the book to demo"}));
+  ASSERT_TRUE(PostMessageA(program.Window(), WM_COMMAND, kPersonalProfile, 0));
+  const HWND hDialog = testkit::WaitForProcessWindow(program.Process().Handle(), program.Process().Id(),
+                                                     "Customize your profile", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hDialog) << "no profile dialog";
+  const HWND hWithhold = programtest::FindControl(hDialog, kWithholdCallerId);
+  ASSERT_NE(nullptr, hWithhold);
+  ASSERT_TRUE(PostMessageA(hWithhold, BM_CLICK, 0, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return SendMessageA(hWithhold, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  // The dialog takes no profile without an e-mail address.
+  SendMessageTimeoutA(programtest::FindControl(hDialog, kEmailEdit), WM_SETTEXT, 0, LPARAM("demo@example.org"),
+                      SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  ASSERT_TRUE(PostMessageA(hDialog, WM_COMMAND, IDOK, 0));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const std::string strStored = CallerIdForCalls("demo");
+    return !strStored.empty() && strStored != szNumber;
+  })) << "the withheld caller ID was not kept; the settings hold " << CallerIdForCalls("demo");
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strKey.c_str(), "CallerIdForCalls");
+}
+
 // Two programs side by side: bob has chosen a picture; when the server
 // tells demo's program that bob's picture changed, demo's program fetches
 // it from bob's program over a session between the two and stores it as
