@@ -84,14 +84,9 @@ TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery2
   scope.Api().GetWindowsMajorVersion = &Xp;
   room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
 
-  CMutex frameLock;
-  TEchoOwner owner;
-  ASSERT_TRUE(owner.decoder.Init(kEchoCodec, 320, false));
-  CVoiceEngine engine;
-  ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kEchoHeaderRoom, 0, 0, 0, nullptr, nullptr,
-                          &TEchoOwner::OnFrame, false));
-  engine.EnableEchoCancellation(true);
-  ASSERT_TRUE(engine.Start(kEchoCodec, &owner));
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(true));
+  TEchoOwner& owner = call.owner;
 
   ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
   const uint64_t nFirstSample = room.NowSample();
@@ -107,9 +102,7 @@ TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery2
     nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
     return nSent + 3 >= nStreamFrames && room.NowSample() - nFirstSample >= uint64_t(kRate) * 8;
   });
-  frameLock.Lock();
-  engine.Stop();
-  frameLock.Unlock();
+  call.Stop();
 
   const uint64_t nDropped = room.MicrophoneDroppedSamples();
   std::printf("[ STALLS   ] %zu frames sent for %zu frames of the card's stream; the driver lost %llu samples\n",
