@@ -323,8 +323,19 @@ void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
 
 void CAudioComputation::PlaceAtDevice(uint32_t nDevicePosition) {
   SetSpeakerPosition(nDevicePosition);
+  NotePlacement(nDevicePosition);
+}
+
+void CAudioComputation::NotePlacement(uint32_t nDevicePosition) {
   m_nPlacedAt = nDevicePosition;
   m_bPlaced = nDevicePosition != 0;
+}
+
+void CAudioComputation::RestartReadersAt(uint32_t nPosition) {
+  m_nSpeakerPosition = nPosition;
+  m_nPlainPosition = nPosition;
+  m_reader.Restart();
+  m_mixReader.Restart();
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
@@ -404,10 +415,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (m_bFirstFrame) {
     m_bNearEndSeen = false;
     m_bPlaced = false;
-    m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
-    m_nPlainPosition = m_nSpeakerPosition;
-    m_reader.Restart();
-    m_mixReader.Restart();
+    RestartReadersAt(GetPlayOutPosition(nCaptureTime));
     m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
     m_lock.Reset(GetRatio(), N);
     m_nLockHold = 0;
@@ -443,12 +451,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // it the speaker played silence, which the readers start from.
     if (pLog) pLog->Log("Underrun end discovered (position read again)");
     m_nFrameCounter = 0;
-    m_nSpeakerPosition = GetPlayOutPosition(nCaptureTime);
-    m_nPlacedAt = m_nSpeakerPosition;
-    m_bPlaced = m_nSpeakerPosition != 0;
-    m_nPlainPosition = m_nSpeakerPosition;
-    m_reader.Restart();
-    m_mixReader.Restart();
+    RestartReadersAt(GetPlayOutPosition(nCaptureTime));
+    NotePlacement(m_nSpeakerPosition);
     pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
   }
   const int nConsumed = m_mixReader.Needed(r);

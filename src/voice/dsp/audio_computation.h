@@ -134,6 +134,10 @@ class CAudioComputation : public CResamplingControl {
   // Puts the reader at the device's own position: whatever the device lost
   // to a stall before it reached that position is in it already.
   void PlaceAtDevice(uint32_t nDevicePosition);
+  // Records that the reader stands at the device's position.
+  void NotePlacement(uint32_t nDevicePosition);
+  // Both readers start again from a stream position, with nothing read.
+  void RestartReadersAt(uint32_t nPosition);
   // The ratio to read this frame's speaker samples at.
   double LockReader(uint64_t nCaptureTime);
 

@@ -29,15 +29,26 @@ using namespace VoiceTest;
 
 DWORD Xp() { return 5; }  // the engine records through the wave devices
 
+constexpr int kRate = 48000;
+
+// The simulated card at 48 kHz, its microphone hearing 30 s of near-end
+// speech and the speaker 30 ms late, in the wave entry points the engine
+// records through while it lives.
+struct TTalkingRoom {
+  CAudioApiScope scope;
+  CEchoRoomDevices room{kRate * 30 / 1000, std::vector<float>(1, 0.25f), kRate};
+  TTalkingRoom() {
+    room.Install(scope.Api());
+    scope.Api().GetWindowsMajorVersion = &Xp;
+    room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
+  }
+};
+
 TEST(MicrophoneHeldUp, ASecondAndAHalfUnderTheOwnersLockLosesNoSampleAndEveryFrameIsSent) {
-  constexpr int kRate = 48000;
   constexpr int kHoldMs = 1500;
   constexpr int kHolds = 3;
-  CAudioApiScope scope;
-  CEchoRoomDevices room(kRate * 30 / 1000, std::vector<float>(1, 0.25f), kRate);
-  room.Install(scope.Api());
-  scope.Api().GetWindowsMajorVersion = &Xp;
-  room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
+  TTalkingRoom talking;
+  CEchoRoomDevices& room = talking.room;
 
   TEchoEngine call;
   ASSERT_TRUE(call.Start(true));  // the echo canceller on, as users have it
@@ -77,12 +88,8 @@ TEST(MicrophoneHeldUp, ASecondAndAHalfUnderTheOwnersLockLosesNoSampleAndEveryFra
 // so a call keeps 50 frames a second and the echo canceller's reader keeps
 // its place against the speaker.
 TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery20MsOfTheStream) {
-  constexpr int kRate = 48000;
-  CAudioApiScope scope;
-  CEchoRoomDevices room(kRate * 30 / 1000, std::vector<float>(1, 0.25f), kRate);
-  room.Install(scope.Api());
-  scope.Api().GetWindowsMajorVersion = &Xp;
-  room.SetNearEnd(ToPcm(SpeechLike(kRate, kRate * 30, 0.2, 3)));
+  TTalkingRoom talking;
+  CEchoRoomDevices& room = talking.room;
 
   TEchoEngine call;
   ASSERT_TRUE(call.Start(true));
