@@ -16,6 +16,10 @@ void CVoipTransport::OnMicFrame(int16_t* pSamples, int nBytes, uint32_t nTimeLow
   m_audio.ProcessFrame(pSamples, nBytes, nTimeLow, nTimeHigh, bReplaced);
 }
 
+void CVoipTransport::OnMicFramesSkipped(int nFrames) {
+  if (!m_bStopping) m_audio.MicrophoneFramesSkipped(nFrames);
+}
+
 void CVoipTransport::SendEncodedFrame(int16_t* pSamples, int nBytes) {
   if (!m_pFrameOutUser || m_bStopping) return;
   const int16_t* pFrame = pSamples;

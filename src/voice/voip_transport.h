@@ -85,6 +85,7 @@ class CVoipTransport : public CZelBase, public IAudioTransport, public ICaptureO
   void SendEncodedFrame(int16_t* pSamples, int nBytes) override;
   void DeliverFrame(bool bFromConferencer, uint8_t* pData, int nLength, void* pUser, int nStream);
   void OnSoundInsertionEnd(int nKind, uint32_t nCookie) override;
+  void OnMicFramesSkipped(int nFrames) override;
 
   void MuteMicrophone(bool bMute);
   bool IsMicrophoneMuted() const;

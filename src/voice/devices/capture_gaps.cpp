@@ -10,8 +10,9 @@ void CCaptureGaps::Start(uint64_t nPeriod) {
   m_nCount = m_nNext = 0;
 }
 
-int CCaptureGaps::Returned(uint64_t nTime) {
-  if (m_nPeriod == 0) return 0;
+CCaptureGaps::TGap CCaptureGaps::Returned(uint64_t nTime) {
+  TGap gap;
+  if (m_nPeriod == 0) return gap;
   ++m_nFrames;
   const double fPeriod = double(m_nPeriod);
   // When the stream's first sample would have been heard, had this buffer
@@ -38,24 +39,29 @@ int CCaptureGaps::Returned(uint64_t nTime) {
   if (fLeast < 0.0 || m_nFrames < uint64_t(kLearnFrames)) {
     m_fStart += fLeast;
     for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fLeast;
-    return 0;
+    return gap;
   }
-  if (m_nCount < kWindow) return 0;
+  if (m_nCount < kWindow) return gap;
   const uint64_t nSpan = nTime - m_anTimes[m_nNext];  // since the oldest
   const bool bSpread = double(nSpan) >= kMinWindowShare * double(kWindow - 1) * fPeriod;
   if (fLeast >= kLimitPeriods * fPeriod) {
     // Within a burst nothing is told yet, and the start stays.
-    if (!bSpread) return 0;
+    if (!bSpread) return gap;
     const int nMissing = int(fLeast / fPeriod + 0.5);
     m_nFrames += uint64_t(nMissing);
     m_nLost += uint64_t(nMissing);
     const double fShift = double(nMissing) * fPeriod;
     for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fShift;
-    return nMissing;
+    if (nMissing > kMaxFill) {
+      gap.nSkipped = nMissing;
+    } else {
+      gap.nFill = nMissing;
+    }
+    return gap;
   }
   // A device clock off the counter's moves the least lateness slowly.
   const double fFollow = fLeast / 16.0;
   m_fStart += fFollow;
   for (int i = 0; i < m_nCount; ++i) m_afLate[i] -= fFollow;
-  return 0;
+  return gap;
 }

@@ -22,6 +22,13 @@
 // moves on by them. The start is that low end over the first
 // kLearnFrames frames, and then follows a device clock a little slower or
 // faster than the counter's by moving towards it each frame.
+//
+// A gap of up to kMaxFill frames is filled with silence ahead of the next
+// buffer. A longer one (a driver held up for seconds) is not: its silence
+// would reach the encoder and the network in one burst, all under the
+// frame lock, and sit in the far end's jitter buffer as delay. The stream
+// skips it instead, and the owner resynchronises what follows the
+// microphone's clock (the echo canceller's reader) with the device.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +40,21 @@ class CCaptureGaps {
   static constexpr double kMinWindowShare = 0.8;
   static constexpr int kLearnFrames = 2 * kWindow;
   static constexpr int kRank = 2;  // the least but one: the window's low end
+  static constexpr int kMaxFill = 15;  // frames: 300 ms of silence at most
+
+  // What goes into the stream ahead of a returned buffer: nFill frames of
+  // silence, or, for a gap longer than kMaxFill, none and nSkipped frames
+  // left out.
+  struct TGap {
+    int nFill = 0;
+    int nSkipped = 0;
+  };
 
   // nPeriod: one frame's length in the callback times' units.
   void Start(uint64_t nPeriod);
-  // One buffer came back at nTime: the frames lost before it, which the
-  // caller puts into the stream ahead of it (0 for none).
-  int Returned(uint64_t nTime);
-  // Frames counted as lost since Start.
+  // One buffer came back at nTime: the frames lost before it.
+  TGap Returned(uint64_t nTime);
+  // Frames counted as lost since Start, filled or skipped.
   uint64_t GetLost() const { return m_nLost; }
 
  private:

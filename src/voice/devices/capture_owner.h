@@ -17,6 +17,11 @@ class ICaptureOwner {
   // (100 ns units, split in halves), on the capture thread with the frame
   // lock held. The samples may be processed in place.
   virtual void OnMicFrame(int16_t* pSamples, int nBytes, uint32_t nTimeLow, uint32_t nTimeHigh, bool bReplaced) = 0;
+  // The stream left out nFrames the device lost, too many to fill with
+  // silence (on the capture thread, frame lock held, before the next
+  // frame): whatever follows the microphone's stream, rather than its
+  // clock, is to be set again from the devices.
+  virtual void OnMicFramesSkipped(int nFrames) { (void)nFrames; }
   // A sound insertion's start, end or removal (CSoundInsertion kinds).
   virtual void OnSoundInsertionEnd(int nKind, uint32_t nCookie) = 0;
 

@@ -296,17 +296,23 @@ bool CMicrophone::HandleBuffer(int32_t nIndex) {
   uint64_t nHanded = 0;
   m_timing.Advance(nCapture, nHanded, pLog);
   // The frames the device lost before this buffer go out as silence at
-  // its time, so the stream keeps the device's clock.
-  const int nLost = m_gaps.Returned(nCapture);
-  if (nLost > 0 && pLog) pLog->Log("Mic - the device lost %d frames, sent as silence", nLost);
+  // its time, so the stream keeps the device's clock; too many to fill are
+  // left out, and the owner resynchronises.
+  const CCaptureGaps::TGap gap = m_gaps.Returned(nCapture);
+  if (gap.nFill > 0 && pLog) pLog->Log("Mic - the device lost %d frames, sent as silence", gap.nFill);
+  if (gap.nSkipped > 0) {
+    if (pLog) pLog->Log("Mic - the device lost %d frames, left out", gap.nSkipped);
+    if (m_pOwner) m_pOwner->OnMicFramesSkipped(gap.nSkipped);
+  }
   const int nLostBytes = nBytes < int(m_lostFrame.size() * 2) ? nBytes : int(m_lostFrame.size() * 2);
-  for (int i = 0; i < nLost && nLostBytes > 0; ++i) {
+  for (int i = 0; i < gap.nFill && nLostBytes > 0; ++i) {
     memset(m_lostFrame.data(), 0, m_lostFrame.size() * 2);
     m_soundInsertion.SoundInsertion(m_lostFrame.data(), nLostBytes);
     if (m_pOwner)
       m_pOwner->OnMicFrame(m_lostFrame.data(), nLostBytes, uint32_t(nHanded), uint32_t(nHanded >> 32), true);
   }
-  m_frameClock.Update(nCapture, uint32_t(nBytes) * uint32_t(1 + nLost));
+  // The device's clock ran through every lost frame.
+  m_frameClock.Update(nCapture, uint32_t(nBytes) * uint32_t(1 + gap.nFill + gap.nSkipped));
 
   bool bReplaced = false;
   if (m_bMute) {

@@ -291,6 +291,16 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
   m_nLockHold = 3;
 }
 
+void CAudioComputation::MicrophoneFramesSkipped(int nFrames) {
+  // The reader moves a frame for every microphone frame, so it is now
+  // behind the speaker by the frames left out while the echo path is
+  // unchanged: it is put at the device's position again for the next
+  // frames, as after an underrun.
+  if (m_pTransport && m_pTransport->GetLog())
+    m_pTransport->GetLog()->Log("Microphone skipped %d frames (position read again)", nFrames);
+  m_nFrameCounter = 0;
+}
+
 double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10) {
     PlaceAtDevice(GetPlayOutPosition(nCaptureTime));

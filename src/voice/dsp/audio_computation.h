@@ -84,6 +84,9 @@ class CAudioComputation : public CResamplingControl {
   void Stop();
   void ChangeDevice(const CString& deviceKey);
   void ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTimeLow, uint32_t nTimeHigh, bool bReplaced);
+  // The microphone's stream left out nFrames the device lost: the next
+  // frame's capture time lies that far ahead of the reader.
+  void MicrophoneFramesSkipped(int nFrames);
   void GetLevels(float* pMicPeak, float* pMicPower, float* pSpeakerPeak, float* pSpeakerPower);
   void StartSilenceTicker();
   void StopSilenceTicker() { m_bSilenceTicker = false; }

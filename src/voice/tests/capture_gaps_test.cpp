@@ -25,14 +25,21 @@ struct TDriver {
   int nBunchMs = 0;   // returns its buffers together at multiples of this
 };
 
-// Runs a driver for nSeconds of its clock: the frames it lost, and the
-// frames CCaptureGaps counted as lost.
-std::pair<uint64_t, uint64_t> RunDriver(const TDriver& driver, int nSeconds) {
+struct TRun {
+  uint64_t nLost = 0;     // by the driver
+  uint64_t nCounted = 0;  // by CCaptureGaps
+  uint64_t nFilled = 0;   // of them, to be filled with silence
+  uint64_t nSkipped = 0;  // of them, to be left out
+  int nMostFilled = 0;    // ahead of one buffer
+};
+
+// Runs a driver for nSeconds of its clock.
+TRun RunDriver(const TDriver& driver, int nSeconds) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> jitter(0, driver.nJitterMs * 10000);
   CCaptureGaps gaps;
   gaps.Start(kPeriod);
-  uint64_t nLost = 0;
+  TRun run;
   const int nFrames = nSeconds * 50;
   const uint64_t nBase = 5000000000ull;
   uint64_t nLastCallback = 0;
@@ -49,7 +56,7 @@ std::pair<uint64_t, uint64_t> RunDriver(const TDriver& driver, int nSeconds) {
         // of the stall is gone.
         const uint64_t nEnd = uint64_t(fFull) - nInCycle + nEvery;
         if (nEnd - uint64_t(fFull) >= uint64_t(driver.nKeepMs) * 10000) {
-          ++nLost;
+          ++run.nLost;
           continue;
         }
         nCallback = nBase + nEnd + uint64_t(jitter(random));
@@ -62,9 +69,13 @@ std::pair<uint64_t, uint64_t> RunDriver(const TDriver& driver, int nSeconds) {
     // Callbacks come in order.
     if (nCallback < nLastCallback) nCallback = nLastCallback;
     nLastCallback = nCallback;
-    gaps.Returned(nCallback);
+    const CCaptureGaps::TGap gap = gaps.Returned(nCallback);
+    run.nFilled += uint64_t(gap.nFill);
+    run.nSkipped += uint64_t(gap.nSkipped);
+    if (gap.nFill > run.nMostFilled) run.nMostFilled = gap.nFill;
   }
-  return {nLost, gaps.GetLost()};
+  run.nCounted = gaps.GetLost();
+  return run;
 }
 
 TEST(CaptureGaps, CountsTheFramesADriverLostAndNoneItOnlyHeldBack) {
@@ -79,9 +90,11 @@ TEST(CaptureGaps, CountsTheFramesADriverLostAndNoneItOnlyHeldBack) {
       {"one buffer lost every 2 s", 1.0, 5, 2000, 20, 0},
       {"returns its buffers ten at a time", 1.0, 5, 0, 0, 0, 200},
       {"ten at a time, held 300 ms every second, keeps 100 ms", 1.0, 5, 1000, 300, 100, 200},
+      {"held 2 s every 20 s, keeps 100 ms", 1.0, 10, 20000, 2000, 100},
   };
   for (const TDriver& driver : drivers) {
-    const auto [nLost, nCounted] = RunDriver(driver, 60);
+    const TRun run = RunDriver(driver, 60);
+    const uint64_t nLost = run.nLost, nCounted = run.nCounted;
     if (driver.nKeepMs >= driver.nStallMs) {
       EXPECT_EQ(nLost, 0u) << driver.pszName;
     } else {
@@ -92,6 +105,16 @@ TEST(CaptureGaps, CountsTheFramesADriverLostAndNoneItOnlyHeldBack) {
     // at a time blur the driver's latency by up to a frame.
     const double fSlack = double(nLost) * std::fabs(1.0 - driver.fSpeed) * 2.5 + (driver.nBunchMs > 0 ? 1.0 : 0.0);
     EXPECT_NEAR(double(nCounted), double(nLost), fSlack) << driver.pszName;
+    // A stall's loss goes in whole: as silence up to the limit, else left out.
+    EXPECT_EQ(run.nFilled + run.nSkipped, nCounted) << driver.pszName;
+    EXPECT_LE(run.nMostFilled, CCaptureGaps::kMaxFill) << driver.pszName;
+    const int nLostPerStall = (driver.nStallMs - driver.nKeepMs) / 20;
+    if (nLostPerStall > CCaptureGaps::kMaxFill) {
+      // Left out but for a frame of rounding after each stall.
+      EXPECT_NEAR(double(run.nSkipped), double(nLost), 2.0 + fSlack) << driver.pszName;
+    } else {
+      EXPECT_EQ(run.nSkipped, 0u) << driver.pszName;
+    }
   }
 }
 
