@@ -5,6 +5,7 @@
 #include "app/owner_dialog.h"
 #include "app/program_account.h"
 #include "app/text_checks.h"
+#include "app/windows_integration.h"
 #include "app/program_pages.h"
 #include "app/program_shell.h"
 #include "app/program_services.h"
@@ -72,7 +73,8 @@ int CProgram::Run(int nShowCmd) {
   SetSkinListMaker(MakePageListWindow);
 
   m_pProfile = std::make_unique<CAppProfile>(m_app);
-  m_pSettingsHost = std::make_unique<CSystemSettingsHost>();
+  m_pSettingsHost = std::make_unique<CSystemSettingsHost>(
+      TShellRegistration{IsCalltoProtocolRegistered, RegisterCalltoProtocol, SetRunAtWindowsStart});
   m_pSystem = std::make_unique<CProgramSystem>(m_pServices->Host());
   TMainWindowServices services;
   services.pKernel = m_pKernel.get();

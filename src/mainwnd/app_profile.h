@@ -30,16 +30,26 @@ class CAppProfile : public IMainProfile {
   CWinApp& m_app;
 };
 
-// The settings' neighbours of a running program. The callto: link, the Run
-// entry and the phone book flag belong to the shell; until it offers them
-// they are left as they are.
+// What the shell does for the two settings that reach outside the program:
+// the callto: link that hands a number to it and the Run entry that starts
+// it with Windows. The composition root gives the system's.
+struct TShellRegistration {
+  bool (*pfnIsCalltoProtocolRegistered)();
+  bool (*pfnRegisterCalltoProtocol)(bool bRegister);
+  void (*pfnSetRunAtWindowsStart)(bool bOn);
+};
+
+// The settings' neighbours of a running program. The phone book flag
+// belongs to the shell; until it offers it, it is only kept here.
 class CSystemSettingsHost : public IMainSettingsHost {
  public:
+  explicit CSystemSettingsHost(const TShellRegistration& shell) : m_shell(shell) {}
+
   std::vector<CString> EnumWaveInDevices() override;
   std::vector<CString> EnumWaveOutDevices() override;
-  bool IsCalltoProtocolRegistered() override { return true; }
-  bool RegisterCalltoProtocol(bool bRegister) override { return bRegister; }
-  void SetRunAtWindowsStart(bool) override {}
+  bool IsCalltoProtocolRegistered() override { return m_shell.pfnIsCalltoProtocolRegistered(); }
+  bool RegisterCalltoProtocol(bool bRegister) override { return m_shell.pfnRegisterCalltoProtocol(bRegister); }
+  void SetRunAtWindowsStart(bool bOn) override { m_shell.pfnSetRunAtWindowsStart(bOn); }
   void SetAutoPhonebook(bool bOn) override { m_bAutoPhonebook = bOn; }
   CString GetProgramFolder() override;
   void SetKeepChatHistory(bool bKeep) override { m_bKeepChatHistory = bKeep; }
@@ -49,6 +59,7 @@ class CSystemSettingsHost : public IMainSettingsHost {
   int32_t GetConnectionSpeed() const { return m_nConnectionSpeed; }
 
  private:
+  const TShellRegistration m_shell;
   bool m_bAutoPhonebook = false;
   bool m_bKeepChatHistory = false;
   int32_t m_nConnectionSpeed = 0;

@@ -3,7 +3,8 @@
 // list) are kept under that user's key, the proxy password enciphered, and
 // the options sheet shows them again when it next opens; the connection
 // page tells how the program is linked, and a hot key pressed into the
-// hot keys page is the one the program holds after OK.
+// hot keys page is the one the program holds after OK; "start with Windows"
+// and the callto: link reach the registry and leave it when switched off.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/identity.h"
 #include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 #include "testkit/wait.h"
@@ -33,6 +35,10 @@ constexpr int kProxyAuthenticationCheck = 1206;
 constexpr int kProxyUserEdit = 1101;
 constexpr int kProxyPasswordEdit = 1102;
 constexpr int kMostUsedSizeEdit = 1542;
+// The advanced page's "start with Windows" and callto: link.
+constexpr int kStartWithWindowsCheck = 1108;
+constexpr int kCalltoCheck = 1073;
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::string UserKey(const char* pszSection) { return programtest::UserSettingsKey("demo", pszSection); }
 
@@ -67,12 +73,21 @@ class ProgramOptions : public ::testing::Test {
   void SetUp() override { ForgetValues(); }
   void TearDown() override { ForgetValues(); }
 
-  // The user's values and the hot keys go back to their defaults.
+  // The user's values and the hot keys go back to their defaults; the
+  // program does not start with Windows (as every test's program).
   static void ForgetValues() {
     for (const char* pszName : {"ProxyAuthentication", "ProxyUsername", "ProxyPassword"})
       RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Connection").c_str(), pszName);
     RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Advanced").c_str(), "MaxMostUsedContactListItems");
     RegDeleteTreeA(HKEY_CURRENT_USER, programtest::SettingsKey("Hotkeys").c_str());
+    SetAdvanced("StartupOnWindows", 0);
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey("Advanced").c_str(), "OtherAssociate");
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKey, GetBrandProductName());
+  }
+
+  static void SetAdvanced(const char* pszName, DWORD dwValue) {
+    RegSetKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey("Advanced").c_str(), pszName, REG_DWORD, &dwValue,
+                    sizeof dwValue);
   }
 
   HWND OpenOptions() {
@@ -133,6 +148,46 @@ TEST_F(ProgramOptions, TheProxyLogOnAndTheMostUsedSizeAreKeptForTheUser) {
   EXPECT_EQ("7", WindowText(shown.hSize));
   ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDCANCEL, 0));
   EXPECT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+}
+
+// A text value of the registry; "<none>" when it is missing.
+std::string RegistryText(HKEY hRoot, const char* pszKey, const char* pszName) {
+  char szValue[1024] = {};
+  DWORD dwSize = sizeof szValue;
+  if (RegGetValueA(hRoot, pszKey, pszName, RRF_RT_REG_SZ, nullptr, szValue, &dwSize) != ERROR_SUCCESS)
+    return "<none>";
+  return szValue;
+}
+
+TEST_F(ProgramOptions, StartWithWindowsAndTheCalltoLinkReachTheRegistryAndLeaveItWhenSwitchedOff) {
+  SetAdvanced("StartupOnWindows", 1);
+  SetAdvanced("OtherAssociate", 1);
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, "callto");
+  std::string strError;
+  ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
+
+  const std::string strProgram = "\"" + testkit::ModuleDirectory() + "phonaro.exe\"";
+  auto runValue = [] { return RegistryText(HKEY_CURRENT_USER, kRunKey, GetBrandProductName()); };
+  auto calltoCommand = [] { return RegistryText(HKEY_CLASSES_ROOT, "callto\\Shell\\open\\command", nullptr); };
+  EXPECT_EQ(0, lstrcmpiA((strProgram + " -nosplash -minimized").c_str(), runValue().c_str())) << runValue();
+  EXPECT_EQ(0, lstrcmpiA((strProgram + " -callto:\"%1\"").c_str(), calltoCommand().c_str())) << calltoCommand();
+
+  const HWND hOptions = OpenOptions();
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  const HWND hAdvanced = FindPage(hOptions, {kStartWithWindowsCheck, kCalltoCheck});
+  ASSERT_NE(nullptr, hAdvanced);
+  for (int nId : {kStartWithWindowsCheck, kCalltoCheck}) {
+    EXPECT_EQ(BST_CHECKED, SendDlgItemMessageA(hAdvanced, nId, BM_GETCHECK, 0, 0)) << nId;
+    SendDlgItemMessageA(hAdvanced, nId, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+
+  EXPECT_TRUE(testkit::WaitUntil([&] { return runValue() == "<none>"; })) << runValue();
+  EXPECT_TRUE(testkit::WaitUntil([&] { return calltoCommand() == "<none>"; })) << calltoCommand();
+  HKEY hCallto = nullptr;
+  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, "callto", 0, KEY_READ, &hCallto));
+  if (hCallto) RegCloseKey(hCallto);
 }
 
 // A thread's work and the desktop it runs on.

@@ -65,8 +65,18 @@ testing::Environment* const g_pEnvironment = testing::AddGlobalTestEnvironment(n
 
 // The machine's devices as the settings see them, the same as the host
 // test's, so that both compare with one golden export.
+// The shell's registrations stay in the test: the window's own are the
+// program's, checked by the whole-program tests.
 class CFixedDevicesHost : public CSystemSettingsHost {
  public:
+  CFixedDevicesHost()
+      : CSystemSettingsHost(TShellRegistration{[] { return false; }, [](bool) { return false; }, [](bool) {}}) {}
+  bool IsCalltoProtocolRegistered() override { return bCalltoRegistered; }
+  bool RegisterCalltoProtocol(bool bRegister) override {
+    bCalltoRegistered = bRegister;
+    return true;
+  }
+  void SetRunAtWindowsStart(bool bOn) override { bRunAtWindowsStart = bOn; }
   std::vector<CString> EnumWaveInDevices() override { return {"Microphone (HD Audio)", "USB Headset Microphone"}; }
   std::vector<CString> EnumWaveOutDevices() override { return {"Speakers (HD Audio)", "USB Headset Earphone"}; }
   // Where the language files are looked for; empty: the program's folder.
@@ -74,6 +84,8 @@ class CFixedDevicesHost : public CSystemSettingsHost {
     return strProgramFolder.IsEmpty() ? CSystemSettingsHost::GetProgramFolder() : strProgramFolder;
   }
   CString strProgramFolder;
+  bool bCalltoRegistered = false;
+  bool bRunAtWindowsStart = false;
 };
 
 class CRecordingSystem : public IMainWindowSystem {
