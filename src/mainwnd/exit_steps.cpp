@@ -36,9 +36,11 @@ void CMainExitSteps::DisableUserInterface() {
   m_window.ShowPage(ePageNone);
 }
 
-// The WAN quality test is not part of this program yet: its step has
-// nothing to stop. The contacts module's steps are in main_wnd_outlook.cpp.
-void CMainExitSteps::StopWanTest() {}
+// The WAN quality test stops and its thread ends before the kernel goes.
+// The contacts module's steps are in main_wnd_outlook.cpp.
+void CMainExitSteps::StopWanTest() {
+  if (m_window.m_pWanTest) m_window.m_pWanTest->Route().End();
+}
 
 void CMainExitSteps::Logoff(int32_t nReason, const CString& strText) {
   if (!m_window.m_pKernel) return;
@@ -62,7 +64,6 @@ void CMainExitSteps::SaveAndResetUserSettings() {
 }
 
 void CMainExitSteps::ShutdownEngines(int32_t nReason, const CString& strText) {
-  if (m_window.m_pWanTest) m_window.m_pWanTest->Route().Shutdown();
   if (m_window.m_pKernel) {
     TCodeText reason;
     reason.nCode = nReason;

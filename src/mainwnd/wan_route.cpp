@@ -41,6 +41,11 @@ void CWanRoute::Shutdown() {
   m_bStarted = false;
 }
 
+void CWanRoute::End() {
+  Stop();
+  Shutdown();
+}
+
 // On the test's thread: only a finished test with results counts; its
 // first result is the best.
 void CWanRoute::OnTestEvent(void* pUser, int nCode, intptr_t nValue1, intptr_t nValue2) {

@@ -54,6 +54,9 @@ class CWanRoute {
   void OnTestFinished(int32_t nWan);
   // Ends the test's thread; the program is ending.
   void Shutdown();
+  // The program's exit: a running test is told to stop and the test's
+  // thread is ended (waited for).
+  void End();
 
  private:
   static void OnTestEvent(void* pUser, int nCode, intptr_t nValue1, intptr_t nValue2);

@@ -99,6 +99,17 @@ TEST_F(WanRoute, AFinishedTestsBestWanIsStoredOnTheUiThreadAndRoutesTheNextCall)
   EXPECT_EQ(4, m_route.TakeBestRoute()) << "the last result goes before the stored route";
 }
 
+TEST_F(WanRoute, TheExitStopsARunningTestAndEndsItsThread) {
+  m_route.StartTest();
+  m_test.m_calls.clear();
+  m_route.End();
+  EXPECT_EQ((std::vector<std::string>{"StopWanTest", "Shutdown"}), m_test.m_calls);
+  EXPECT_EQ(1, m_host.m_nTimerKills) << "the start timer is killed too";
+  m_route.End();
+  m_route.StartTest();
+  EXPECT_EQ(2u, m_test.m_calls.size()) << "nothing reaches the ended test";
+}
+
 TEST_F(WanRoute, AfterShutdownNothingReachesTheTest) {
   m_route.Shutdown();
   m_test.m_calls.clear();
