@@ -228,6 +228,27 @@ WIDE_ALWAYS_INLINE void Butterfly(const Any32f* p, size_t nQuarter, const Any32f
 // (1 - i)/sqrt(2) and its kin: the factors W_8^k of a radix-8 butterfly.
 constexpr float kHalfSqrt2 = 0x1.6a09e6p-1f;
 
+// e + x c and e - x c, each part one fused multiply-add; kNegRe and
+// kNegIm take -x.re and -x.im in place of x.re and x.im.
+template <bool kNegRe, bool kNegIm>
+inline void FusedPair(TO e, TO x, __m256 c, TO& sum, TO& diff) {
+  auto Plus = [&](__m256 v, __m256 a, bool bNeg) {
+    return bNeg ? _mm256_fnmadd_ps(v, c, a) : _mm256_fmadd_ps(v, c, a);
+  };
+  sum = {Plus(x.re, e.re, kNegRe), Plus(x.im, e.im, kNegIm)};
+  diff = {Plus(x.re, e.re, !kNegRe), Plus(x.im, e.im, !kNegIm)};
+}
+
+// e + W_8^2 o and e - W_8^2 o: W_8^2 o is (o.im, -o.re) forward and
+// (-o.im, o.re) inverse.
+template <bool kInv>
+inline void QuarterTurnPair(TO e, TO o, TO& sum, TO& diff) {
+  const TO lo = {_mm256_sub_ps(e.re, o.im), _mm256_add_ps(e.im, o.re)};
+  const TO hi = {_mm256_add_ps(e.re, o.im), _mm256_sub_ps(e.im, o.re)};
+  sum = kInv ? lo : hi;
+  diff = kInv ? hi : lo;
+}
+
 // Eight radix-8 butterflies on the octs at p, p + nEighth, .., p + 7 nEighth,
 // which hold the sub-transforms of the residues 0, 4, 2, 6, 1, 5, 3, 7 (the
 // order the passes before leave them in). pRecord holds the factors of the
@@ -243,26 +264,24 @@ WIDE_ALWAYS_INLINE void Butterfly8(const Any32f* p, size_t nEighth, const Any32f
   Radix4<kInv>(Twiddled(4, 1), Twiddled(5, 5), Twiddled(6, 3), Twiddled(7, 7), o0, o1, o2, o3);
   const __m256 c = _mm256_set1_ps(kHalfSqrt2);
   // Forward: W_8 = (1 - i) c, W_8^2 = -i, W_8^3 = -(1 + i) c; the inverse
-  // takes their conjugates.
-  if (kInv) {
-    o1 = {_mm256_mul_ps(_mm256_sub_ps(o1.re, o1.im), c), _mm256_mul_ps(_mm256_add_ps(o1.re, o1.im), c)};
-    o2 = {_mm256_sub_ps(_mm256_setzero_ps(), o2.im), o2.re};
-    o3 = {_mm256_mul_ps(_mm256_add_ps(o3.re, o3.im), _mm256_sub_ps(_mm256_setzero_ps(), c)),
-          _mm256_mul_ps(_mm256_sub_ps(o3.re, o3.im), c)};
-  } else {
-    o1 = {_mm256_mul_ps(_mm256_add_ps(o1.re, o1.im), c), _mm256_mul_ps(_mm256_sub_ps(o1.im, o1.re), c)};
-    o2 = {o2.im, _mm256_sub_ps(_mm256_setzero_ps(), o2.re)};
-    o3 = {_mm256_mul_ps(_mm256_sub_ps(o3.im, o3.re), c),
-          _mm256_mul_ps(_mm256_add_ps(o3.re, o3.im), _mm256_sub_ps(_mm256_setzero_ps(), c))};
-  }
+  // takes their conjugates. So W_8 o1 = p1 c and W_8^3 o3 = (-+q3.re c,
+  // +-q3.im c), whose products by c fuse into the sums and differences.
+  const __m256 s1 = _mm256_add_ps(o1.re, o1.im);
+  const __m256 d1 = kInv ? _mm256_sub_ps(o1.re, o1.im) : _mm256_sub_ps(o1.im, o1.re);
+  const __m256 s3 = _mm256_add_ps(o3.re, o3.im);
+  const __m256 d3 = kInv ? _mm256_sub_ps(o3.re, o3.im) : _mm256_sub_ps(o3.im, o3.re);
+  TO y1, y5, y2, y6, y3, y7;
+  FusedPair<false, false>(e1, kInv ? TO{d1, s1} : TO{s1, d1}, c, y1, y5);
+  QuarterTurnPair<kInv>(e2, o2, y2, y6);
+  FusedPair<kInv, !kInv>(e3, kInv ? TO{s3, d3} : TO{d3, s3}, c, y3, y7);
   sink.Put(nOffset, Add(e0, o0));
-  sink.Put(nOffset + nEighth, Add(e1, o1));
-  sink.Put(nOffset + 2 * nEighth, Add(e2, o2));
-  sink.Put(nOffset + 3 * nEighth, Add(e3, o3));
+  sink.Put(nOffset + nEighth, y1);
+  sink.Put(nOffset + 2 * nEighth, y2);
+  sink.Put(nOffset + 3 * nEighth, y3);
   sink.Put(nOffset + 4 * nEighth, Sub(e0, o0));
-  sink.Put(nOffset + 5 * nEighth, Sub(e1, o1));
-  sink.Put(nOffset + 6 * nEighth, Sub(e2, o2));
-  sink.Put(nOffset + 7 * nEighth, Sub(e3, o3));
+  sink.Put(nOffset + 5 * nEighth, y5);
+  sink.Put(nOffset + 6 * nEighth, y6);
+  sink.Put(nOffset + 7 * nEighth, y7);
 }
 
 // One pass of radix 4 (nRadixBits 2) or 8 (3) on the sub-transforms of L
