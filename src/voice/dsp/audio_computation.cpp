@@ -13,6 +13,14 @@
 
 namespace {
 
+// Where the reader puts the echo within the canceller's 128 ms filter once
+// it lies outside kEchoLagLowMs .. kEchoLagHighMs, and the most it reads
+// ahead of (or behind) the device's reported position for it.
+constexpr double kEchoLagLowMs = 4.0;
+constexpr double kEchoLagHighMs = 64.0;
+constexpr double kEchoLagTargetMs = 24.0;
+constexpr double kMaxLeadMs = 200.0;
+
 int16_t StateCode(int nState) {
   switch (nState) {
     case eTalkSilence: return -20000;
@@ -210,6 +218,8 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_bFirstFrame = true;
   m_nFrameCounter = 0;
   m_bNearEndSeen = false;
+  m_echoDelay.Init(nSampleRate, m_nFrame);
+  m_nLead = 0;
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
   return true;
@@ -247,8 +257,10 @@ void CAudioComputation::ChangeDevice(const CString& deviceKey) {
   if (m_pTransport) InitResamplingFromProfile();
 }
 
+// The device's reported position, with the reader's lead on it.
 uint32_t CAudioComputation::GetPlayOutPosition(uint64_t nCaptureTime) {
-  return m_pTransport->GetLastSpeakerPlayOutPosition(nCaptureTime);
+  const uint32_t nDevice = m_pTransport->GetLastSpeakerPlayOutPosition(nCaptureTime);
+  return nDevice == 0 ? 0 : nDevice + uint32_t(2 * m_nLead);
 }
 
 uint32_t CAudioComputation::GetCheckedPosition(uint32_t nReader, uint64_t nCaptureTime) {
@@ -337,7 +349,7 @@ void CAudioComputation::PlaceAtDevice(uint32_t nDevicePosition) {
 }
 
 void CAudioComputation::NotePlacement(uint32_t nDevicePosition) {
-  m_nPlacedAt = nDevicePosition;
+  m_nPlacedAt = nDevicePosition - uint32_t(2 * m_nLead);  // the device's own
   m_bPlaced = nDevicePosition != 0;
 }
 
@@ -346,6 +358,30 @@ void CAudioComputation::RestartReadersAt(uint32_t nPosition) {
   m_nPlainPosition = nPosition;
   m_reader.Restart();
   m_mixReader.Restart();
+  m_echoDelay.Reset();
+}
+
+void CAudioComputation::LeadReader(double fLagSamples) {
+  // The filter spans 128 ms; an echo a few milliseconds into it leaves the
+  // room's tail and the reader's jitter inside.
+  const double fMs = double(m_nSampleRate) / 1000.0;
+  const double fLagMs = fLagSamples / fMs;
+  if (fLagMs >= kEchoLagLowMs && fLagMs <= kEchoLagHighMs) return;
+  int nDelta = int(std::lround(kEchoLagTargetMs * fMs - fLagSamples));
+  const int nMaxLead = int(kMaxLeadMs * fMs);
+  if (m_nLead + nDelta > nMaxLead) nDelta = nMaxLead - m_nLead;
+  if (m_nLead + nDelta < -nMaxLead) nDelta = -nMaxLead - m_nLead;
+  if (nDelta == 0) return;
+  m_nLead += nDelta;
+  if (CZelBase* pLog = m_pTransport->GetLog())
+    pLog->Log("Echo found %.0f ms behind the reference: the reader now leads the device by %.0f ms", fLagMs,
+              double(m_nLead) / fMs);
+  // The reader and the device's position (with the lead) move together,
+  // so the lock's distance between them stays. The filter could not
+  // follow the echo where it lay: it starts again.
+  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nDelta));
+  m_echo.ResetAdaptiveFilter();
+  m_echoDelay.Reset();
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
@@ -490,6 +526,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   m_dcFilter.Filter(m_fMicSignal, N);
 
   if (m_bEchoCancellation && !bReplaced) {
+    double fEchoLag = 0.0;
+    const bool bEchoFound = m_echoDelay.Add(m_fMicSignal, m_fSpeakerSignal, fEchoLag);
     double fDrift = r;
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
     // The reader lock measures the clock ratio from the device's positions;
@@ -506,6 +544,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     } else if (nChecked != m_nSpeakerPosition) {
       PlaceAtDevice(nChecked);
       m_lock.Restart();
+    } else if (bEchoFound) {
+      LeadReader(fEchoLag);
     }
     Raise(m_fMicPeakMax, result.fMicPeakDb);
     Raise(m_fMicPowerMax, result.fMicPowerDb);

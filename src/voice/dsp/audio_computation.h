@@ -16,6 +16,7 @@
 #include "voice/devices/wave_dump.h"
 #include "voice/dsp/dc_filter.h"
 #include "voice/dsp/echo_canceler.h"
+#include "voice/dsp/echo_delay_estimator.h"
 #include "voice/dsp/reader_lock.h"
 #include "voice/dsp/reference_reader.h"
 #include "voice/dsp/resampling_control.h"
@@ -143,6 +144,10 @@ class CAudioComputation : public CResamplingControl {
   void RestartReadersAt(uint32_t nPosition);
   // The ratio to read this frame's speaker samples at.
   double LockReader(uint64_t nCaptureTime);
+  // The echo was found fLagSamples behind the reference read for it: a lag
+  // outside what the filter follows well moves the reader's lead on the
+  // device's reported position so that the echo lies early in the filter.
+  void LeadReader(double fLagSamples);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -178,6 +183,11 @@ class CAudioComputation : public CResamplingControl {
   uint32_t m_nPlacedAt = 0;
   bool m_bPlaced = false;
   CReaderLock m_lock;
+  // Where the echo lies against the reference, and the samples the reader
+  // reads ahead of the device's reported position for it (negative:
+  // behind it).
+  CEchoDelayEstimator m_echoDelay;
+  int m_nLead = 0;
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   bool m_bCheckedOnLine = false;  // the last check compared with the lock's line
   CString m_deviceKey;

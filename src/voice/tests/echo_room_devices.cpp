@@ -261,6 +261,11 @@ void CEchoRoomDevices::SetMicrophoneStalls(int nEveryMs, int nStallMs, int nKeep
   m_anMicStall[2] = uint64_t(nKeepMs) * uint64_t(m_nRate) / 1000;
 }
 
+void CEchoRoomDevices::SetReportedPositionLag(int nMs) {
+  CLock state(m_state);
+  m_nReportLagBytes = 2 * uint64_t(nMs) * uint64_t(m_nRate) / 1000;  // 16-bit mono
+}
+
 uint64_t CEchoRoomDevices::MicrophoneDroppedSamples() {
   CLock state(m_state);
   AdvanceToNow();
@@ -468,7 +473,8 @@ MMRESULT WINAPI CEchoRoomDevices::OutPosition(HWAVEOUT hOut, LPMMTIME pTime, UIN
   s_pCurrent->AdvanceToNow();
   // Bytes only, as a driver that knows no other format answers.
   pTime->wType = TIME_BYTES;
-  pTime->u.cb = DWORD(s_pCurrent->m_out.nBytes);
+  const uint64_t nPlayed = s_pCurrent->m_out.nBytes, nLag = s_pCurrent->m_nReportLagBytes;
+  pTime->u.cb = DWORD(nPlayed > nLag ? nPlayed - nLag : 0);
   return MMSYSERR_NOERROR;
 }
 

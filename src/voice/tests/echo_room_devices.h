@@ -77,6 +77,10 @@ class CEchoRoomDevices {
   // returns no buffer, then returns the ones it filled in a burst; of the
   // stall it keeps only the last nKeepMs, what it heard before is lost.
   void SetMicrophoneStalls(int nEveryMs, int nStallMs, int nKeepMs);
+  // The speaker reports its position nMs behind what it really plays, as a
+  // sound server whose reported position ignores its own output latency:
+  // the microphone hears the echo before the reported position reaches it.
+  void SetReportedPositionLag(int nMs);
   // Samples the microphone's driver lost in its stalls.
   uint64_t MicrophoneDroppedSamples();
   // What the speaker holds and has not played yet, in milliseconds.
@@ -196,6 +200,7 @@ class CEchoRoomDevices {
   uint64_t m_nLost = 0;
   std::vector<TEvent> m_events;
   double m_fSpeed = 1.0;
+  uint64_t m_nReportLagBytes = 0;
   double m_fSpeakerPhase = 0.0;  // samples of the speaker's clock due
   float m_fHeld = 0.0f;          // the speaker's last sample, held until the next
   bool m_bStalls = false;

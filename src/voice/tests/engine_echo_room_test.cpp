@@ -67,7 +67,8 @@ std::vector<float> RoomEcho() {
 struct TRoomCard {
   CAudioApiScope scope;
   CEchoRoomDevices room;
-  explicit TRoomCard(std::vector<float> response) : room(kRoomRate * 30 / 1000, std::move(response)) {
+  explicit TRoomCard(std::vector<float> response, int nDelayMs = 30)
+      : room(kRoomRate * nDelayMs / 1000, std::move(response)) {
     room.UsePacedClock();
     room.Install(scope.Api());
     scope.Api().GetWindowsMajorVersion = &Xp;
@@ -121,6 +122,39 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   EXPECT_LT(fDoubleTalkDb, fNearEndDb + 3.0);
   EXPECT_NEAR(fNearEndDb, fNearEndOpenDb, 3.0);
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
+}
+
+// A speaker that reports its position 80 ms behind what it plays (as the
+// test machine's sound server does) in a room whose echo comes back 10 ms
+// after it is played: the microphone hears the echo 70 ms before the
+// reported position reaches what caused it, where no filter that reads at
+// that position can cancel it. The engine finds where the echo lies and
+// reads ahead of the reported position, and the echo is cancelled.
+TEST(EngineEchoRoom, AnEchoHeardBeforeTheReportedPositionReachesItIsStillCancelled) {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
+
+  TRoomCard card(RoomEcho(), 10);
+  CEchoRoomDevices& room = card.room;
+  room.SetReportedPositionLag(50);
+
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(false));
+  CFarEnd farEnd;
+  ASSERT_TRUE(farEnd.Start(call.engine, call.frameLock, speech, &room));
+  const double fOpenDb = RunPhase(room, call, 0, 6000);
+  call.EnableEchoCancellation(true);
+  // The lag is told after two windows of two seconds once four seconds
+  // are kept; the filter converges after that.
+  const double fCancelledDb = RunPhase(room, call, 1, 16000);
+  farEnd.Stop();
+  call.Stop();
+  std::printf("[ LEAD     ] sent without the canceller %.1f dB, with it %.1f dB; speaker underrun %llu samples\n",
+              fOpenDb, fCancelledDb, static_cast<unsigned long long>(room.SpeakerUnderrunSamples()));
+  std::printf("[ LEAD     ] the speaker ran dry %s\n", room.UnderrunStretches().c_str());
+  std::printf("[ LEAD     ] the level sent, second by second:\n%s\n", call.owner.Timeline().c_str());
+  EXPECT_GT(fOpenDb, 40.0) << "the echo path carried no speech";
+  EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
 }
 
 // A room without an echo path (the bench's devices have none): with the

@@ -1,0 +1,103 @@
+#include "voice/dsp/echo_delay_estimator.h"
+
+#include <cmath>
+#include <cstdlib>
+
+void CEchoDelayEstimator::Init(int nRate, int nFrame) {
+  m_nBlock = nRate * kBlockMs / 1000;
+  if (m_nBlock < 1) m_nBlock = 1;
+  m_nBlocksFrame = nFrame / m_nBlock;
+  m_nHistory = kHistoryMs / kBlockMs;
+  m_nWindow = kWindowMs / kBlockMs;
+  Reset();
+}
+
+void CEchoDelayEstimator::Reset() {
+  m_mic.clear();
+  m_ref.clear();
+  m_nSinceEstimate = 0;
+  m_bHaveLast = false;
+}
+
+bool CEchoDelayEstimator::Add(const float* pMic, const float* pReference, double& fLagSamples) {
+  for (int b = 0; b < m_nBlocksFrame; ++b) {
+    float fMic = 0.0f, fRef = 0.0f;
+    for (int i = 0; i < m_nBlock; ++i) {
+      fMic += std::fabs(pMic[b * m_nBlock + i]);
+      fRef += std::fabs(pReference[b * m_nBlock + i]);
+    }
+    m_mic.push_back(fMic);
+    m_ref.push_back(fRef);
+  }
+  if (int(m_mic.size()) > m_nHistory) {
+    const size_t nDrop = m_mic.size() - size_t(m_nHistory);
+    m_mic.erase(m_mic.begin(), m_mic.begin() + long(nDrop));
+    m_ref.erase(m_ref.begin(), m_ref.begin() + long(nDrop));
+  }
+  m_nSinceEstimate += m_nBlocksFrame;
+  if (m_nSinceEstimate < m_nWindow || int(m_mic.size()) < m_nHistory) return false;
+  m_nSinceEstimate = 0;
+  int nLag = 0;
+  if (!EstimateLag(nLag)) {
+    m_bHaveLast = false;
+    return false;
+  }
+  const bool bAgrees = m_bHaveLast && std::abs(nLag - m_nLastLag) <= kAgreeMs / kBlockMs;
+  m_bHaveLast = true;
+  m_nLastLag = nLag;
+  if (!bAgrees) return false;
+  fLagSamples = double(nLag) * double(m_nBlock);
+  return true;
+}
+
+bool CEchoDelayEstimator::EstimateLag(int& nLagBlocks) const {
+  const int nLead = kMaxLeadMs / kBlockMs, nLag = kMaxLagMs / kBlockMs;
+  const int nSize = int(m_mic.size());
+  // The microphone's blocks compared: those whose every lag has a
+  // reference block, so each lag is measured over the same stretch.
+  const int nFrom = nLag, nTo = nSize - nLead;
+  if (nTo - nFrom < m_nWindow / 2) return false;
+  auto meanOf = [](const std::vector<float>& v, int nFirst, int nLast) {
+    double f = 0.0;
+    for (int i = nFirst; i < nLast; ++i) f += v[size_t(i)];
+    return f / double(nLast - nFirst);
+  };
+  const double fMicMean = meanOf(m_mic, nFrom, nTo);
+  const double fRefMean = meanOf(m_ref, 0, nSize);
+  double fMicPower = 0.0;
+  for (int i = nFrom; i < nTo; ++i) fMicPower += (m_mic[size_t(i)] - fMicMean) * (m_mic[size_t(i)] - fMicMean);
+  double fRefPower = 0.0;
+  for (int i = 0; i < nSize; ++i) fRefPower += (m_ref[size_t(i)] - fRefMean) * (m_ref[size_t(i)] - fRefMean);
+  fRefPower *= double(nTo - nFrom) / double(nSize);
+  if (fMicPower <= 1e-12 || fRefPower <= 1e-12) return false;
+  const double fNorm = 1.0 / std::sqrt(fMicPower * fRefPower);
+
+  // d: the echo's lag in blocks; the microphone at i hears the reference at i - d.
+  std::vector<double> corr(size_t(nLead + nLag + 1));
+  int nBest = 0;
+  double fBest = -2.0;
+  for (int d = -nLead; d <= nLag; ++d) {
+    double f = 0.0;
+    for (int i = nFrom; i < nTo; ++i) f += (m_mic[size_t(i)] - fMicMean) * (m_ref[size_t(i - d)] - fRefMean);
+    f *= fNorm;
+    corr[size_t(d + nLead)] = f;
+    if (f > fBest) {
+      fBest = f;
+      nBest = d;
+    }
+  }
+  if (fBest < kMinPeak) return false;
+  // Speech's envelope correlates with itself over tens of milliseconds, so
+  // the peak is compared with the lags well away from it.
+  const int nAway = 20 / kBlockMs;
+  double fAway = 0.0;
+  int nAwayCount = 0;
+  for (int d = -nLead; d <= nLag; ++d) {
+    if (std::abs(d - nBest) <= nAway) continue;
+    fAway += std::fabs(corr[size_t(d + nLead)]);
+    ++nAwayCount;
+  }
+  if (nAwayCount > 0 && fBest < kMinProminence * fAway / double(nAwayCount)) return false;
+  nLagBlocks = nBest;
+  return true;
+}
