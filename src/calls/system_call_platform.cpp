@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "base/account_currency.h"
 #include "base/fileversion.h"
 #include "calls/system_call_channels.h"
 #include "calls/sms_delivery_xml.h"
@@ -92,8 +93,8 @@ CString CSystemCallTexts::LoadString(uint32_t nId) {
 }
 
 // Millionths of the currency unit with 2 to 6 decimals (trailing zeros
-// beyond the second dropped) and the locale's separators. The account's
-// currency is not known here and is left out.
+// beyond the second dropped) and the locale's separators, after the sign of
+// the account's currency (nothing before the first balance names it).
 CString CSystemCallTexts::FormatMoneyAmount(int64_t nAmount) {
   const bool bNegative = nAmount < 0;
   const uint64_t nAbsolute = bNegative ? uint64_t(-(nAmount + 1)) + 1 : uint64_t(nAmount);
@@ -118,9 +119,10 @@ CString CSystemCallTexts::FormatMoneyAmount(int64_t nAmount) {
   format.lpThousandSep = szThousand;
   format.NegativeOrder = 1;
   char szText[64] = {};
+  const CString strSymbol = CurrencySymbol(GetAccountCurrency());
   if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, strValue.GetString(), &format, szText, int(sizeof szText)) > 0)
-    return CString(szText);
-  return strValue;
+    return strSymbol + szText;
+  return strSymbol + strValue;
 }
 
 CString CSystemCallTexts::FormatLongDate(int nYear, int nMonth, int nDay) {
