@@ -201,7 +201,8 @@ class CPhonaroDlg : public CSkinDialog {
   // The connection, account and call parts the kernel's and the calls'
   // notifications go to.
   CMainWndCallParts* CallParts() const { return m_pCallParts.get(); }
-  // The SMS page's free-trial mode (main_wnd_account_view.cpp).
+  // The account's free-trial SMS flag and the SMS page's mode
+  // (main_wnd_account_view.cpp).
   void SetSmsFreeTrialMode(bool bOn);
   // The kernel's contact, group and presence news for the pages.
   void OnPagesKernelContent(int32_t nCode, intptr_t lParam);
@@ -572,7 +573,6 @@ class CPhonaroDlg : public CSkinDialog {
   bool m_bVoipApiEnabled = false;
   bool m_bSpeakerPhone = false;
   bool m_bSleepAllowed = true;
-  bool m_bFreeTrialSms = true;
   // The display-picture dialog of the command is open.
   bool m_bChangingDisplayPicture = false;
   // The last call-button press, for dropping a second press within 2000 ms;

@@ -94,6 +94,7 @@ bool CMainWndCallParts::NavigateBanner(const CString& strUrl) {
 }
 
 void CPhonaroDlg::SetSmsFreeTrialMode(bool bOn) {
+  if (m_pCallParts) m_pCallParts->Account().bFreeTrialSms = bOn;
   if (m_pPages) m_pPages->Sms().SetFreeTrialMode(bOn);
 }
 

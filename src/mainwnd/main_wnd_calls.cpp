@@ -716,7 +716,7 @@ void CMainWndCallParts::Logoff() {
 void CMainWndCallParts::Logon() {
   if (!m_pKernel) return;
   TakeUserName();
-  m_account.bFreeTrialSms = true;
+  m_window.SetSmsFreeTrialMode(true);
   CString strPassword = m_window.GetAccountPassword();
   m_pKernel->Logon(m_account.strUserName, strPassword);
 }

@@ -23,10 +23,10 @@ void CPhonaroDlg::OnLogon() {
     CString strUserName = m_settings.m_strUserName;
     if (!RunLogonDialogAndKeep(ILogonDialogPort::eExistingAccount, false, strUserName, strPassword)) return;
     SaveSettings();
-    m_bFreeTrialSms = true;
+    SetSmsFreeTrialMode(true);
     return;
   }
-  m_bFreeTrialSms = true;
+  SetSmsFreeTrialMode(true);
   if (m_pKernel) m_pKernel->Logon(m_settings.m_strUserName, strPassword);
   WipeText(strPassword);
 }

@@ -247,7 +247,7 @@ class CWindowOptionsHost : public IOptionsHost {
 
 void CPhonaroDlg::ShowOptions(int) {
   CWindowOptionsHost host(*this, m_pKernel, *m_services.pSettingsHost, m_ownProfile);
-  ExchangeOptions(m_settings, m_bFreeTrialSms, m_ownProfile, m_bSpeakerPhone, host);
+  ExchangeOptions(m_settings, m_ownProfile, m_bSpeakerPhone, host);
 }
 
 void CPhonaroDlg::OnOptions() { ShowOptions(-1); }

@@ -4,7 +4,7 @@ namespace {
 constexpr int32_t kPortChangedReason = 2;
 }
 
-bool ExchangeOptions(TMainSettings& settings, bool& bFreeTrialSms, const CContact& ownProfile, bool bSpeakerPhone,
+bool ExchangeOptions(TMainSettings& settings, const CContact& ownProfile, bool bSpeakerPhone,
                      IOptionsHost& host) {
   TOptionsSheetValues values;
   values.settings = settings;
@@ -62,7 +62,6 @@ bool ExchangeOptions(TMainSettings& settings, bool& bFreeTrialSms, const CContac
     settings.m_nOwnerPort = edited.m_nOwnerPort;
     host.SetLocalPort(settings.m_nUsePortSetting != 0 ? settings.m_nOwnerPort : -1);
     host.Logoff(kPortChangedReason, "Port settings changed in the options screen");
-    bFreeTrialSms = true;
     host.SetSmsFreeTrialMode(true);
     host.Logon(settings.m_strUserName);
   }

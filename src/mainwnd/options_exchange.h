@@ -72,5 +72,5 @@ class IOptionsHost {
 };
 
 // ShowOptions: false when the sheet was cancelled (nothing changed).
-bool ExchangeOptions(TMainSettings& settings, bool& bFreeTrialSms, const CContact& ownProfile, bool bSpeakerPhone,
+bool ExchangeOptions(TMainSettings& settings, const CContact& ownProfile, bool bSpeakerPhone,
                      IOptionsHost& host);

@@ -30,7 +30,7 @@ class CFakeOptionsHost : public IOptionsHost {
   void Logoff(int32_t nReason, const CString& strText) override {
     Record("logoff " + std::to_string(nReason) + " " + strText.GetString());
   }
-  void SetSmsFreeTrialMode(bool) override {}
+  void SetSmsFreeTrialMode(bool bOn) override { Record(bOn ? "sms free trial" : "sms paid"); }
   void Logon(const CString& strUser) override { Record(std::string("logon ") + strUser.GetString()); }
   bool IsCalltoProtocolRegistered() override { return bRegistered; }
   bool RegisterCalltoProtocol(bool bRegister) override {
@@ -58,9 +58,8 @@ class CFakeOptionsHost : public IOptionsHost {
 };
 
 struct OptionsFixture : testing::Test {
-  bool Exchange() { return ExchangeOptions(settings, bFreeTrial, profile, false, host); }
+  bool Exchange() { return ExchangeOptions(settings, profile, false, host); }
   TMainSettings settings;
-  bool bFreeTrial = false;
   CContact profile;
   CFakeOptionsHost host;
 };
@@ -104,6 +103,7 @@ TEST_F(OptionsFixture, AChangedFixedPortLogsOffAndOnAgain) {
     EXPECT_TRUE(Exchange());
     EXPECT_EQ(host.Has("logoff 2 Port settings changed in the options screen"), c.bRelogon);
     EXPECT_EQ(host.Has("logon anna"), c.bRelogon);
+    EXPECT_EQ(host.Has("sms free trial"), c.bRelogon);
     if (c.pszPort) EXPECT_TRUE(host.Has(c.pszPort));
     EXPECT_EQ(settings.m_nOwnerPort, c.bRelogon ? c.nPortAfter : 3830);
   }
