@@ -204,8 +204,10 @@ void CSkinDialog::ApplyElement(TSkinElement& element, CSkinSource& source) {
     if (pWnd) {
       pWnd->ModifyStyleEx(element.bBorder ? 0 : WS_EX_CLIENTEDGE, element.bBorder ? WS_EX_CLIENTEDGE : 0,
                           SWP_FRAMECHANGED);
-      if (!IsCreditElement(element))
-        pWnd->ShowWindow(!m_bOnline && element.bHideWhenOffline ? SW_HIDE : SW_SHOW);
+      // The owner shows the credit strip; offline, the marked windows are
+      // hidden whatever they are.
+      const bool bHide = !m_bOnline && element.bHideWhenOffline;
+      if (bHide || !IsCreditElement(element)) pWnd->ShowWindow(bHide ? SW_HIDE : SW_SHOW);
     }
   }
   CRect rect = ElementRect(element);

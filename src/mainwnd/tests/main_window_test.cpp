@@ -473,14 +473,17 @@ TEST_F(MainWindowTest, TheLogonShowsTheAccountsElementsAndTheCreditIsInTheAccoun
   CPhonaroDlg& window = *m_pWindow;
   ASSERT_NE(nullptr, window.CallParts());
   CMainWndCallParts& parts = *window.CallParts();
-  // Logged off the elements are hidden with the skin's controls, and
-  // coming back they stay hidden until the logon shows them.
-  window.LeaveOfflineMode();
-  window.EnterOfflineMode();
-  window.LeaveOfflineMode();
   auto shown = [&window](int nId) {
     return (::GetWindowLongA(::GetDlgItem(window.m_hWnd, nId), GWL_STYLE) & WS_VISIBLE) != 0;
   };
+  // Before any logon the window is offline and the elements are hidden
+  // with the skin's controls; so are they when it goes offline, and coming
+  // back they stay hidden until the logon shows them.
+  ASSERT_FALSE(window.IsOnline());
+  for (int nId : {IDC_CREDITS_TEXT, IDC_FREEDAYS_TEXT, IDC_BUYCREDIT_BUTTON}) EXPECT_FALSE(shown(nId)) << nId;
+  window.LeaveOfflineMode();
+  window.EnterOfflineMode();
+  window.LeaveOfflineMode();
   for (int nId : {IDC_CREDITS_TEXT, IDC_FREEDAYS_TEXT, IDC_BUYCREDIT_BUTTON}) EXPECT_FALSE(shown(nId)) << nId;
   parts.ShowAccountElements();
   for (int nId : {IDC_CREDITS_TEXT, IDC_FREEDAYS_TEXT, IDC_BUYCREDIT_BUTTON}) EXPECT_TRUE(shown(nId)) << nId;
