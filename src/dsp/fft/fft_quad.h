@@ -38,7 +38,7 @@ void PermRadix_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
 // (fft_tables.h), made with the scale *pScale when pScale is not null.
 // Between stages the vector is held in planar octs: each group of eight
 // consecutive values as its eight real parts, then its eight imaginary
-// parts.
+// parts, both in the lane order kWideOctLanes (fft_tables.h).
 template <bool kInv>
 void PermRadixWide_32fc(const Any32f* pSrc, Any32f* pDst, int m, const Any32f* pTw,
                         const Any32s* pIndexList, Any32f* pWork, const Any32f* pScale);

@@ -1,9 +1,9 @@
 // The direct path of forms 3 and 4 in 256-bit bodies: the first stage four
 // groups at a time, then radix-4 and radix-8 passes of eight butterflies at
-// once on planar octs (eight real parts, then eight imaginary parts), as
-// few passes as the order allows (WidePlan, fft_tables.h), each reading its
-// factors with one 256-bit load apiece from the path's own twiddle
-// sections. Each complex product is one product and one fused multiply-add
+// once on planar octs (eight real parts, then eight imaginary parts, in the
+// lane order kWideOctLanes), as few passes as the order allows (WidePlan,
+// fft_tables.h), each reading its factors with one 256-bit load apiece from
+// the path's own twiddle sections. Each complex product is one product and one fused multiply-add
 // a part, so the results agree with the four-lane kernels' (fft_quad.cpp)
 // within rounding, not bit for bit. Vectors are 16-byte aligned at most:
 // every access is an unaligned one.
@@ -99,12 +99,17 @@ inline void ToPlanarQuads(const __m256 y[4], TO& a, TO& b) {
 
 // Stores the octs of two groups from halves lo (values 0-3) and hi (4-7),
 // each holding the first group in its lower half and the second in its
-// upper half.
+// upper half, in the lane order kWideOctLanes: values 0, 1, 4, 5 | 2, 3,
+// 6, 7.
 inline void StoreOctPair(Any32f* pFirst, Any32f* pSecond, TO lo, TO hi) {
-  _mm256_storeu_ps(pFirst, _mm256_permute2f128_ps(lo.re, hi.re, 0x20));
-  _mm256_storeu_ps(pFirst + 8, _mm256_permute2f128_ps(lo.im, hi.im, 0x20));
-  _mm256_storeu_ps(pSecond, _mm256_permute2f128_ps(lo.re, hi.re, 0x31));
-  _mm256_storeu_ps(pSecond + 8, _mm256_permute2f128_ps(lo.im, hi.im, 0x31));
+  auto StorePart = [](Any32f* pFirstPart, Any32f* pSecondPart, __m256 lo4, __m256 hi4) {
+    const __m256 a = _mm256_shuffle_ps(lo4, hi4, _MM_SHUFFLE(1, 0, 1, 0));  // 0, 1, 4, 5 of both groups
+    const __m256 b = _mm256_shuffle_ps(lo4, hi4, _MM_SHUFFLE(3, 2, 3, 2));  // 2, 3, 6, 7
+    _mm256_storeu_ps(pFirstPart, _mm256_permute2f128_ps(a, b, 0x20));
+    _mm256_storeu_ps(pSecondPart, _mm256_permute2f128_ps(a, b, 0x31));
+  };
+  StorePart(pFirst, pSecond, lo.re, hi.re);
+  StorePart(pFirst + 8, pSecond + 8, lo.im, hi.im);
 }
 
 // W_8^k, k = 0..3, of the radix-8 first stage, as the four-lane kernels
@@ -185,14 +190,13 @@ struct TOctScratch {
   }
 };
 
-// The interleaved result.
+// The interleaved result: with the oct's lanes in the order
+// kWideOctLanes, the unpacks give values 0-3 and 4-7.
 struct TInterleavedOutput {
   Any32f* p;
   void Put(size_t nOffset, TO v) const {
-    const __m256 lo = _mm256_unpacklo_ps(v.re, v.im);  // values 0, 1 | 4, 5
-    const __m256 hi = _mm256_unpackhi_ps(v.re, v.im);  // values 2, 3 | 6, 7
-    _mm256_storeu_ps(p + nOffset, _mm256_permute2f128_ps(lo, hi, 0x20));
-    _mm256_storeu_ps(p + nOffset + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    _mm256_storeu_ps(p + nOffset, _mm256_unpacklo_ps(v.re, v.im));
+    _mm256_storeu_ps(p + nOffset + 8, _mm256_unpackhi_ps(v.re, v.im));
   }
 };
 

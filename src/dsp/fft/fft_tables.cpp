@@ -220,7 +220,14 @@ namespace {
 float* PutWidePass(float* pOut, const float* pSine, int s, int l, int nRadixBits) {
   const int64_t L = int64_t(1) << l;
   for (int64_t e = 0; e < L; e += 8) {
-    for (int r = 1; r < (1 << nRadixBits); ++r) pOut = PutLanes(pOut, 8, pSine, s, l + nRadixBits, r, e);
+    for (int r = 1; r < (1 << nRadixBits); ++r) {
+      for (int j = 0; j < 8; ++j) {
+        const TComplex32f w = Factor(pSine, s, l + nRadixBits, r * (e + kWideOctLanes[j]));
+        pOut[j] = w.re;
+        pOut[8 + j] = w.im;
+      }
+      pOut += 16;
+    }
   }
   return pOut;
 }

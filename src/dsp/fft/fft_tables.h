@@ -55,13 +55,19 @@ constexpr TWidePlan WidePlan(int m) {
 // a copy of the last pass's section multiplied by fScale, right behind it:
 // that pass then scales its results through its factors.
 float* MakePassTwiddlesWithWide(int o, const float* pSine, int s, float fScale);
+// Which of its eight values each lane of a planar oct of the 256-bit path
+// holds: with values 0, 1 | 2, 3 in the lower lanes of each 128-bit half,
+// one unpack of the real and imaginary parts gives four consecutive
+// interleaved values, so the last pass writes its results without
+// crossing halves.
+constexpr int kWideOctLanes[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 // The twiddle sections of the 256-bit direct path of order o that
 // MakePassTwiddlesWithWide puts behind the four-lane ones, in the order of
 // its passes (WidePlan): for a radix-16 first stage the four-lane record of
 // its factors (W_16^k, W_16^2k, W_16^3k, k < 4); then for each pass that
 // combines sub-transforms of length L, per eight butterflies e .. e + 7 of
 // it, the factors W_{RL}^(r e) of the residues r = 1 .. R-1 (radix R), each
-// as eight real parts, then eight imaginary parts.
+// as eight real parts, then eight imaginary parts, in the lane order below.
 inline const float* WideSections(const float* pTwiddles, int o) { return pTwiddles + (size_t(2) << o); }
 
 // W_{2^q}^k for k < 2^q/4: one interleaved section (form 1), or planar-quad
