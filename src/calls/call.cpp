@@ -141,7 +141,29 @@ void CCall::LogUnhandled(int32_t nEvent) {
         nEvent == evtPlayComplete ? "played to its end" : "was cancelled", CallStateName(m_nState));
     return;
   }
+  // A request that reaches a call after its end is expected, not a fault:
+  // a log-off ends every call, the start of a call holds the others, those
+  // in Final included, and the microphone's last frames arrive while the end
+  // is being confirmed. No state past the end acts on one; it is dropped.
+  if (IsLateRequest(nEvent)) {
+    Log("Call ended: %s dropped in state %s", CallEventName(nEvent), CallStateName(m_nState));
+    return;
+  }
   Log("Previous event %s not handled in state %s", CallEventName(nEvent), CallStateName(m_nState));
+}
+
+bool CCall::IsLateRequest(int32_t nEvent) const {
+  if (m_nState != eCallFinal && m_nState != eCallLocalEnding) return false;
+  switch (nEvent) {
+    case evtLocalEnd:
+    case evtLocalHold:
+    case evtLocalResume:
+    case evtLocalConnect:
+    case evtLocalData:
+      return true;
+    default:
+      return false;
+  }
 }
 
 uint32_t CCall::Now() { return m_pServices && m_pServices->pPlatform ? m_pServices->pPlatform->GetTickCount() : 0; }

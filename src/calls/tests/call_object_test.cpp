@@ -41,6 +41,25 @@ TEST(CallObjectTest, EventsOfTheMachinesAreLoggedButFramesAndTicksAreNot) {
             harness.kernel.m_platform.LogLinesWith("not handled"));
 }
 
+// A log-off ends every call and a new call holds the others, those already
+// ended included; the microphone's last frames come while the end is being
+// confirmed. Such late requests are logged as dropped; anything else a
+// state does not handle is still logged as not handled.
+TEST(CallObjectTest, RequestsAfterTheEndAreLoggedAsDropped) {
+  CCallHarness harness;
+  harness.Run({kOut, kAccept, kConnect, {S::eHangup, 1}, {S::eLocalFrame}, kEndOk});
+  ASSERT_EQ(eCallFinal, harness.m_pCall->GetState());
+  harness.Run({{S::eHold}, {S::eAnswer}, {S::eHangup, 1}, kConnect});
+  EXPECT_EQ(eCallFinal, harness.m_pCall->GetState());
+  EXPECT_EQ((std::vector<std::string>{"Call ended: evtLocalData dropped in state LocalEnding",
+                                      "Call ended: evtLocalHold dropped in state Final",
+                                      "Call ended: evtLocalConnect dropped in state Final",
+                                      "Call ended: evtLocalEnd dropped in state Final"}),
+            harness.kernel.m_platform.LogLinesWith("Call ended:"));
+  EXPECT_EQ((std::vector<std::string>{"Previous event evtRemoteConnect not handled in state Final"}),
+            harness.kernel.m_platform.LogLinesWith("not handled"));
+}
+
 TEST(CallObjectTest, RemoteRingingSendsCode13BeforeAnUnhandledEvent) {
   CCallHarness harness;
   harness.Run({kOut, kAccept, kRinging});
