@@ -33,7 +33,7 @@ float* MakePassTwiddles(int o, const float* pSine, int s);
 // The passes of the 256-bit direct path of order m (5 and up): a first
 // stage of radix 16 (radix 8 at m = 5 and 9), then nRadix4 radix-4 passes,
 // then nRadix8 radix-8 passes, as few passes as the order allows. At m = 9,
-// 8-8-8 runs about 4 % faster than 16-4-8: the radix-8 passes cost less a
+// 8-8-8 runs 2 to 4 % faster than 16-4-8: the radix-8 passes cost less a
 // level than the radix-16 first stage and the radix-4 pass.
 struct TWidePlan {
   int nFirstLevels;  // 4, or 3 at m = 5 and 9
