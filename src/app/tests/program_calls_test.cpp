@@ -15,6 +15,8 @@
 #include <shlobj.h>
 
 #include "base/identity.h"
+#include "mainwnd/ports/main_window_messages.h"
+#include "records/call_types.h"
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
 
@@ -459,6 +461,61 @@ TEST_F(ProgramCalls, SmsFromTheApiAndFromASecondStartAreSent) {
   DWORD dwExitCode = 99;
   ASSERT_TRUE(second.WaitForExit(dwExitCode)) << "the second start does not end";
   EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request", "622222222", "text Hello"}));
+}
+
+// The user's list separator, at which the program splits a list of numbers.
+std::string ListSeparator() {
+  char szSeparator[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SLIST, szSeparator, sizeof(szSeparator)) <= 1 || !szSeparator[0])
+    return ",";
+  return std::string(1, szSeparator[0]);
+}
+
+// A voice mail left on a call: the call object tells the main window that
+// the call left its connected state with a recording (code 25). No call of
+// the operator's records one, so the test sends that notice in the call's
+// place, for a call from a number that is up. While the user's voice-mail
+// settings ask for no SMS nothing is sent; once they do, each number of
+// the list gets an SMS naming the caller.
+TEST_F(ProgramCalls, AVoiceMailIsAnnouncedBySmsToTheNumbersTheUserChose) {
+  const std::string strVoiceMailKey = programtest::UserSettingsKey("demo", "VoiceMail");
+  const std::string strNumbers = "+31611111111" + ListSeparator() + " +31622222222";
+  const DWORD dwOff = 0, dwOn = 1;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strVoiceMailKey.c_str(), "NotifyNumbers", REG_SZ,
+                                           strNumbers.c_str(), DWORD(strNumbers.size() + 1)));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strVoiceMailKey.c_str(), "NotifyBySms", REG_DWORD,
+                                           &dwOff, sizeof dwOff));
+
+  const size_t nFrom = m_program.ApiLines().size();
+  ASSERT_TRUE(m_program.Operator().Ok("pstn-offer demo 7 +31207777777"));
+  const long nCallId = m_program.WaitForRingingCall(nFrom);
+  ASSERT_GE(nCallId, 0) << "the call from the number does not ring";
+  ASSERT_TRUE(PostMessageA(GetDlgItem(m_program.Window(), programtest::kOffHookButton), BM_CLICK, 0, 0));
+  ASSERT_TRUE(WaitForStatus(nCallId, "INPROGRESS")) << "the call was not answered";
+
+  // The notice is sent, not posted: the window has handled it when the
+  // send returns, before the settings change.
+  auto leaveVoiceMail = [&] {
+    DWORD_PTR nResult = 0;
+    return SendMessageTimeoutA(m_program.Window(), MainWindowMessages::kCall, eCallCodeRecordingLeft, LPARAM(nCallId),
+                               SMTO_NORMAL, testkit::CallDeadlineMs(), &nResult) != 0;
+  };
+  ASSERT_TRUE(leaveVoiceMail());
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, strVoiceMailKey.c_str(), "NotifyBySms", REG_DWORD,
+                                           &dwOn, sizeof dwOn));
+  ASSERT_TRUE(leaveVoiceMail());
+  for (const char* pszNumber : {"to +31611111111 ", "to +31622222222 "})
+    EXPECT_TRUE(m_program.Operator().WaitForLog({"sms demo request 1", pszNumber, "left you a VoiceMail"})) << pszNumber;
+  // One SMS to each number: the notice while the settings asked for none
+  // sent nothing (the two notices reached the operator in order).
+  EXPECT_EQ(2u, programtest::CountLogLines(m_program.Operator(), {"sms demo request", "left you a VoiceMail"}));
+  // The text names the caller as the window names the call.
+  EXPECT_EQ(2u, programtest::CountLogLines(m_program.Operator(), {"text +31207777777 left you a VoiceMail mode"}))
+      << "the SMS does not name the caller";
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strVoiceMailKey.c_str(), "NotifyBySms");
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, strVoiceMailKey.c_str(), "NotifyNumbers");
+  HangUp(nCallId);
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
 }
 
 }  // namespace

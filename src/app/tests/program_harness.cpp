@@ -433,6 +433,16 @@ long CallIdOf(const std::string& strText) {
   return pEnd == strText.c_str() + 5 ? -1 : nId;
 }
 
+size_t CountLogLines(loopoperator::COperatorProcess& server, const std::vector<std::string>& texts) {
+  size_t nCount = 0;
+  for (const std::string& strLine : server.Log()) {
+    bool bAll = true;
+    for (const std::string& strText : texts) bAll = bAll && strLine.find(strText) != std::string::npos;
+    nCount += bAll ? 1 : 0;
+  }
+  return nCount;
+}
+
 HWND FindControl(HWND hWnd, int nId) {
   for (HWND hChild : testkit::ChildWindows(hWnd))
     if (GetDlgCtrlID(hChild) == nId) return hChild;

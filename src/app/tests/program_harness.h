@@ -150,6 +150,10 @@ class CProgramUnderTest {
 // The call id of a notification "CALL <id> ..." (-1 when it is none).
 long CallIdOf(const std::string& strText);
 
+// How many of the lines the operator has logged so far hold every one of
+// the texts.
+size_t CountLogLines(loopoperator::COperatorProcess& server, const std::vector<std::string>& texts);
+
 // The key of a section of the program's settings under HKEY_CURRENT_USER
 // (Software\<company>\phonaro\<section>), and of a user's settings.
 std::string SettingsKey(const std::string& strSection);
