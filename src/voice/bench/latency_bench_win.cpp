@@ -416,6 +416,9 @@ void MeasureEcho() {
   if (nTaps > 0)
     std::printf("echo: the canceller's strongest tap at %.1f ms (%.3f) of %d ms\n", 1000.0 * nPeak / kRate,
                 taps[size_t(nPeak)], 1000 * nTaps / kRate);
+  std::printf("echo: the reader's lead on the reported position moved %d times, %d dropped as beyond the speaker's "
+              "sound\n",
+              log.Count("the reader now leads"), log.Count("runs beyond the speaker's sound"));
   PrintEchoAlignment(szDump, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
   DeleteFileA(szDump);
 }

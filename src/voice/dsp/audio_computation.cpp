@@ -219,7 +219,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_nFrameCounter = 0;
   m_bNearEndSeen = false;
   m_echoDelay.Init(nSampleRate, m_nFrame);
-  m_nLead = 0;
+  m_nLead = m_nLeadRefused = 0;
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
   return true;
@@ -313,6 +313,20 @@ void CAudioComputation::MicrophoneFramesSkipped(int nFrames) {
   m_nFrameCounter = 0;
 }
 
+void CAudioComputation::DropLead() {
+  // What the reader would read has not been written to the speaker yet, so
+  // what the microphone heard first was not an echo of it: the speaker
+  // plays what the microphone sent, later (a far end or a loop returning
+  // it). The reader goes back to the device's position.
+  if (CZelBase* pLog = m_pTransport->GetLog())
+    pLog->Log("The reader's lead of %d samples runs beyond the speaker's sound: dropped", m_nLead);
+  m_nLeadRefused = m_nLead;
+  SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * m_nLead));
+  m_nLead = 0;
+  m_echo.ResetAdaptiveFilter();
+  m_echoDelay.Reset();
+}
+
 double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10) {
     PlaceAtDevice(GetPlayOutPosition(nCaptureTime));
@@ -371,6 +385,9 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   const int nMaxLead = int(kMaxLeadMs * fMs);
   if (m_nLead + nDelta > nMaxLead) nDelta = nMaxLead - m_nLead;
   if (m_nLead + nDelta < -nMaxLead) nDelta = -nMaxLead - m_nLead;
+  // A lead once found to run beyond what the speaker was given is not
+  // taken again.
+  if (m_nLeadRefused > 0 && m_nLead + nDelta >= m_nLeadRefused) return;
   if (nDelta == 0) return;
   m_nLead += nDelta;
   if (CZelBase* pLog = m_pTransport->GetLog())
@@ -588,6 +605,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nSpeakerPosition += uint32_t(2 * nConsumed);
   else
     m_mixReader.MoveBack(nConsumed);
+  if (bBeyond && m_nLead > 0) DropLead();
   if (!bPlainBeyond)
     m_nPlainPosition += uint32_t(2 * N);
   else

@@ -148,6 +148,8 @@ class CAudioComputation : public CResamplingControl {
   // outside what the filter follows well moves the reader's lead on the
   // device's reported position so that the echo lies early in the filter.
   void LeadReader(double fLagSamples);
+  // The reader, leading, reached beyond what the speaker was given.
+  void DropLead();
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -188,6 +190,7 @@ class CAudioComputation : public CResamplingControl {
   // behind it).
   CEchoDelayEstimator m_echoDelay;
   int m_nLead = 0;
+  int m_nLeadRefused = 0;  // a lead found impossible (0: none)
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   bool m_bCheckedOnLine = false;  // the last check compared with the lock's line
   CString m_deviceKey;

@@ -42,6 +42,26 @@ double TEchoOwner::LevelDb(int nPhase, int nFrames) {
   return n ? 10.0 * std::log10(fSum / n + 1.0) : 0.0;
 }
 
+double TEchoOwner::MedianSecondDb(int nPhase, int nSeconds) {
+  std::vector<double> seconds;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    double fSum = 0;
+    int n = 0;
+    for (auto it = levels.rbegin(); it != levels.rend() && int(seconds.size()) < nSeconds; ++it) {
+      if (it->first != nPhase) continue;
+      fSum += it->second;
+      if (++n == 50) {
+        seconds.push_back(10.0 * std::log10(fSum / n + 1.0));
+        fSum = 0, n = 0;
+      }
+    }
+  }
+  if (seconds.empty()) return 0.0;
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
 size_t TEchoOwner::Frames() {
   std::lock_guard<std::mutex> guard(lock);
   return levels.size();

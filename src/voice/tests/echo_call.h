@@ -35,6 +35,10 @@ struct TEchoOwner {
   static void OnFrame(void* pUser, uint8_t* pData, int nLength);
   // The mean level in dB of the last nFrames frames sent in a phase.
   double LevelDb(int nPhase, int nFrames);
+  // The median of the levels in dB of the last nSeconds seconds (50 frames
+  // each) sent in a phase: what a typical second carried, which one
+  // second's speech onset does not decide.
+  double MedianSecondDb(int nPhase, int nSeconds);
   // Frames sent so far.
   size_t Frames();
   // The level in dB of each second (50 frames) sent, phase by phase.

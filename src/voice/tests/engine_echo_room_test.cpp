@@ -146,10 +146,13 @@ TEST(EngineEchoRoom, AnEchoHeardBeforeTheReportedPositionReachesItIsStillCancell
   call.EnableEchoCancellation(true);
   // The lag is told after two windows of two seconds once four seconds
   // are kept; the filter converges after that.
-  const double fCancelledDb = RunPhase(room, call, 1, 16000);
+  RunPhase(room, call, 1, 16000);
+  // What the echo is brought down to in a typical second of the last six.
+  const double fCancelledDb = call.owner.MedianSecondDb(1, 6);
   farEnd.Stop();
   call.Stop();
-  std::printf("[ LEAD     ] sent without the canceller %.1f dB, with it %.1f dB; speaker underrun %llu samples\n",
+  std::printf("[ LEAD     ] sent without the canceller %.1f dB, with it %.1f dB (median second); speaker underrun %llu "
+              "samples\n",
               fOpenDb, fCancelledDb, static_cast<unsigned long long>(room.SpeakerUnderrunSamples()));
   std::printf("[ LEAD     ] the speaker ran dry %s\n", room.UnderrunStretches().c_str());
   std::printf("[ LEAD     ] the level sent, second by second:\n%s\n", call.owner.Timeline().c_str());

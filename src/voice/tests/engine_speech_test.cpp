@@ -84,7 +84,11 @@ TEST(EngineSpeech, SpeechThroughAG729SelfLoopKeepsItsShape) {
   loop.pEngine = &engine;
   ASSERT_TRUE(engine.Init(nullptr, &frameLock, nullptr, nullptr, kHeaderRoom, 0, FindWaveIn(kMicName),
                           FindWaveOut(kSpeakerName), nullptr, nullptr, &TLoop::OnFrame, false));
-  engine.EnableEchoCancellation(false);
+  // The canceller on, as users have it: the loop plays the speech back a
+  // speaker buffer and more after the microphone took it, and speech is
+  // not foretold by what it was that long before, so the canceller must
+  // leave it whole.
+  engine.EnableEchoCancellation(true);
   ASSERT_TRUE(engine.Start(16, &loop));
   CWaveRecorder probe;
   ASSERT_TRUE(probe.Start(kProbeName));

@@ -106,7 +106,10 @@ class EngineOnTheBench : public ::testing::Test {
 
 TEST_F(EngineOnTheBench, SelfLoopCarriesAG711ToneToTheSpeaker) {
   ASSERT_TRUE(InitEngine());
-  m_engine.EnableEchoCancellation(false);  // the loop's own echo is the signal here
+  // A steady tone is foretold by any delayed copy of itself: the speaker
+  // plays the tone the microphone hears, and a working canceller would
+  // take it out. So the canceller is off here; the speech loop runs with it.
+  m_engine.EnableEchoCancellation(false);
   ASSERT_TRUE(m_engine.Start(1, &m_owner));
   CWaveRecorder probe;
   ASSERT_TRUE(probe.Start(kProbeName));
