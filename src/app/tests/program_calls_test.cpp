@@ -490,7 +490,10 @@ TEST_F(ProgramCalls, AVoiceMailIsAnnouncedBySmsToTheNumbersTheUserChose) {
   ASSERT_TRUE(m_program.Operator().Ok("pstn-offer demo 7 +31207777777"));
   const long nCallId = m_program.WaitForRingingCall(nFrom);
   ASSERT_GE(nCallId, 0) << "the call from the number does not ring";
-  ASSERT_TRUE(PostMessageA(GetDlgItem(m_program.Window(), programtest::kOffHookButton), BM_CLICK, 0, 0));
+  // The green button answers it once it shows that it can.
+  HWND hOffHook = GetDlgItem(m_program.Window(), programtest::kOffHookButton);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return IsWindowEnabled(hOffHook) != FALSE; }));
+  ASSERT_TRUE(PostMessageA(hOffHook, BM_CLICK, 0, 0));
   ASSERT_TRUE(WaitForStatus(nCallId, "INPROGRESS")) << "the call was not answered";
 
   // The notice is sent, not posted: the window has handled it when the
