@@ -77,14 +77,18 @@ inline void Dft4Quad(const Any32f* p, size_t s, __m256 y[4]) {
   const __m256 p2 = LoadReg(p + 2 * s), p3 = LoadReg(p + 3 * s);
   const __m256 s0 = _mm256_add_ps(p0, p2), s1 = _mm256_add_ps(p1, p3);
   const __m256 d0 = _mm256_sub_ps(p0, p2), d1 = _mm256_sub_ps(p1, p3);
-  // -j d1 = (d1.im, -d1.re) forward, +j d1 = (-d1.im, d1.re) inverse.
-  __m256 rot = _mm256_shuffle_ps(d1, d1, _MM_SHUFFLE(2, 3, 0, 1));
-  rot = _mm256_xor_ps(rot, kInv ? _mm256_set_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f)
-                                : _mm256_set_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
+  // -j d1 = (d1.im, -d1.re) forward, +j d1 = (-d1.im, d1.re) inverse: d0
+  // plus or minus the swapped parts of d1, with the signs alternating
+  // between real and imaginary parts, as the alternating fused forms
+  // compute them (the product by one is exact, so each is the plain sum).
+  const __m256 swapped = _mm256_shuffle_ps(d1, d1, _MM_SHUFFLE(2, 3, 0, 1));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 plusJ = _mm256_fmaddsub_ps(d0, one, swapped);    // d0.re - d1.im, d0.im + d1.re
+  const __m256 minusJ = _mm256_fmsubadd_ps(d0, one, swapped);   // d0.re + d1.im, d0.im - d1.re
   y[0] = _mm256_add_ps(s0, s1);
-  y[1] = _mm256_add_ps(d0, rot);
+  y[1] = kInv ? plusJ : minusJ;
   y[2] = _mm256_sub_ps(s0, s1);
-  y[3] = _mm256_sub_ps(d0, rot);
+  y[3] = kInv ? minusJ : plusJ;
 }
 
 // Splits the outputs of four groups (values of groups 0, 1 | 2, 3 in each
