@@ -110,7 +110,8 @@ class ProgramCallButtons : public ::testing::Test {
 // Without a stored own number the phone-to-phone button asks for it.
 // Cancel starts nothing and keeps nothing, so the next press asks again;
 // the number given then is kept for the user, and the operator rings it
-// first and then the number in the dial box.
+// first and then the number in the dial box; the next press uses it
+// without asking.
 TEST_F(ProgramCallButtons, PhoneToPhoneAsksForTheOwnNumberAndKeepsTheOneGiven) {
   // A number that no contact of the operator's book has: a contact's
   // number would be called through the contact.
@@ -138,6 +139,12 @@ TEST_F(ProgramCallButtons, PhoneToPhoneAsksForTheOwnNumberAndKeepsTheOneGiven) {
   EXPECT_EQ("+31612345678", StoredOwnNumber());
   // The Cancel started no call: this is the operator's only one.
   EXPECT_EQ(1u, programtest::CountLogLines(m_program.Operator(), {"c2c demo"}));
+
+  // The number kept is used from then on, without a question.
+  ASSERT_TRUE(Press(kPhoneToPhoneButton)) << "the phone-to-phone button is not enabled again";
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    return programtest::CountLogLines(m_program.Operator(), {"c2c demo from +31612345678 to +31205555555"}) == 2;
+  })) << "the kept number was not used";
 }
 
 // Two calls are up: one to the echo user, held, and one from a number,
