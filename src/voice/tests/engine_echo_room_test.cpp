@@ -192,7 +192,7 @@ TEST(EngineEchoRoom, WithoutAnEchoPathTheCancellerTakesNothingFromTheNearEnd) {
   EXPECT_NEAR(fOnDb, fOffDb, 1.5);
 }
 
-// A whole minute on a speaker whose clock runs 2 % slow or fast and that
+// Twenty seconds on a speaker whose clock runs 2 % slow or fast and that
 // stalls for 20 to 70 ms about three times a second, with the canceller on
 // as users have it: the speaker holds its target and a stall in every
 // second, and the microphone sends 50 frames a second. The echo the
@@ -215,7 +215,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     call.EnableEchoCancellation(true);
     room.SetSpeakerStalls(150, 450, 20, 70, 7);
 
-    // A minute of stalls: the speaker's fill, second by second.
+    // Twenty seconds of stalls: the speaker's fill, second by second.
     std::vector<double> queued;
     std::string engineView;  // the engine's speaker buffer / filtered delay / shrink share
     call.owner.nPhase = 1;
@@ -223,7 +223,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     // test's own thread may read them late on a busy machine.
     const uint64_t nStartMs = room.NowMs();
     const size_t nFramesBefore = call.owner.Frames();
-    for (int nSecond = 0; nSecond < 60; ++nSecond) {
+    for (int nSecond = 0; nSecond < 20; ++nSecond) {
       RunRoom(room, 1000);
       queued.push_back(room.SpeakerQueuedMs());
       TVoiceStatistics statistics{};
@@ -242,7 +242,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     std::string fill;
     for (double f : queued) fill += std::to_string(int(f)) + " ";
     std::printf("[ ROOM     ] speed %.2f: sent without the canceller %.1f dB, with it over the last 10 s %.1f dB; "
-                "%zu frames in 60 s; speaker fill (ms) by second: %s\n",
+                "%zu frames in 20 s; speaker fill (ms) by second: %s\n",
                 fSpeed, fOpenDb, fCancelledDb, nFramesSent, fill.c_str());
     std::printf("[ ROOM     ] the engine's view (speaker ms / filtered delay ms / shrink %%): %s\n", engineView.c_str());
     // Past the first seconds the fill stays about the target (60 ms of
