@@ -22,6 +22,9 @@ class IAudioTransport {
   virtual uint32_t GetSpeakerStalledBytes() { return 0; }
   // The stream position the speaker last stood still at (0: never).
   virtual uint32_t GetSpeakerStallPosition() { return 0; }
+  // The stall count covers every time the speaker stood still, a speaker
+  // that ran dry (played all it was given) included.
+  virtual bool TracksSpeakerStalls() { return false; }
   // The frame the speaker played at a stream position: as the engine made it,
   // and as it was played (with the conference mix).
   virtual const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) = 0;

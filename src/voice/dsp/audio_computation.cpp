@@ -264,6 +264,12 @@ uint32_t CAudioComputation::GetPlayOutPosition(uint64_t nCaptureTime) {
 }
 
 uint32_t CAudioComputation::GetCheckedPosition(uint32_t nReader, uint64_t nCaptureTime) {
+  // Around a stall neither the device's position nor the lock's line
+  // tells where the speaker plays: the reader is left where it is.
+  if (m_bAroundStall) {
+    m_bCheckedOnLine = true;
+    return nReader;
+  }
   double fLag = 0.0;
   m_bCheckedOnLine = m_lock.GetLineLag(fLag);
   if (!m_bCheckedOnLine) return GetPlayOutPosition(nCaptureTime);
@@ -303,6 +309,7 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
   m_nLockHold = 3;
 }
 
+
 void CAudioComputation::MicrophoneFramesSkipped(int nFrames) {
   // The reader moves a frame for every microphone frame, so it is now
   // behind the speaker by the frames left out while the echo path is
@@ -339,6 +346,8 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
     --m_nLockHold;
     return m_lock.Hold();
   }
+  // Standing in a stall, the device's position is no point of its clock.
+  if (m_nStallOpen > 0) return m_lock.Hold();
   const uint32_t nDevice = GetPlayOutPosition(nCaptureTime);
   if (nDevice == 0) return m_lock.Hold();
   const double fRead = m_lock.Update(double(int32_t(nDevice - m_nSpeakerPosition)) / 2.0);
@@ -480,6 +489,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_bPlaced = false;
     RestartReadersAt(GetPlayOutPosition(nCaptureTime));
     m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
+    m_nStallStartSeen = m_pTransport->GetSpeakerStallPosition();
+    m_nStallOpen = 0;
     m_lock.Reset(GetRatio(), N);
     m_nLockHold = 0;
     m_nFrameCounter = 0;
@@ -496,9 +507,22 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   ++m_nFrameCounter;
   // A speaker that stood still played nothing for that time: its stream
   // is that much behind the reader while the echo path is unchanged.
+  // A stall the device has seen begin is counted only once it plays
+  // again: until then (or for at most kStallOpenFrames) the reader reads
+  // what the speaker did not play, and the canceller must not learn from
+  // it, nor the drift check move the reader by it.
+  const uint32_t nStallStart = m_pTransport->GetSpeakerStallPosition();
+  if (nStallStart != m_nStallStartSeen) m_nStallOpen = nStallStart != 0 ? kStallOpenFrames : 0;
+  m_nStallStartSeen = nStallStart;
   const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes();
-  if (nStalled > m_nStalledSeen) TakeBackStall(nStalled - m_nStalledSeen);
+  if (nStalled > m_nStalledSeen) {
+    TakeBackStall(nStalled - m_nStalledSeen);
+    m_nStallOpen = 0;
+  } else if (m_nStallOpen > 0) {
+    --m_nStallOpen;
+  }
   m_nStalledSeen = nStalled;  // a new device starts its count again
+  m_bAroundStall = m_nStallOpen > 0 || m_nLockHold > 0;
   const double r = LockReader(nCaptureTime);
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
@@ -506,12 +530,21 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
 
   bool bBeyond = false, bUnderrunEnded = false;
   const int16_t* pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
-  if (bUnderrunEnded) {
-    // The speaker ran dry and plays again: the echo path is the same, only
-    // the speaker's position jumped. It is read again now and for the next
-    // frames, until the device's position has been sampled moving again
-    // (read at once, it may still stand where the speaker ran dry). Before
-    // it the speaker played silence, which the readers start from.
+  if (bUnderrunEnded && m_pTransport->TracksSpeakerStalls()) {
+    // The speaker ran dry and plays again. Its position stood still while
+    // it played nothing, as in a stall, and the stall count takes that time
+    // back once the device's positions show it: the reader and the
+    // canceller's filter keep their alignment. Put at the device's position
+    // instead, the reader would jump by that position's jitter (some
+    // milliseconds on a busy machine) and the filter would start over.
+    if (pLog) pLog->Log("Underrun end discovered (taken back as a stall)");
+  } else if (bUnderrunEnded) {
+    // The speaker ran dry and plays again, and its device does not count
+    // the time it stood: the echo path is the same, only the speaker's
+    // position jumped. It is read again now and for the next frames, until
+    // the device's position has been sampled moving again (read at once,
+    // it may still stand where the speaker ran dry). Before it the speaker
+    // played silence, which the readers start from.
     if (pLog) pLog->Log("Underrun end discovered (position read again)");
     m_nFrameCounter = 0;
     RestartReadersAt(GetPlayOutPosition(nCaptureTime));
@@ -546,6 +579,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     double fEchoLag = 0.0;
     const bool bEchoFound = m_echoDelay.Add(m_fMicSignal, m_fSpeakerSignal, fEchoLag);
     double fDrift = r;
+    m_echo.HoldAdaptation(m_bAroundStall);
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
@@ -600,8 +634,9 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     ToFrame(m_fMicSignal, pSamples);
   }
   // Read beyond what the speaker was given, the reader stays and reads
-  // that stream again.
-  if (!bBeyond)
+  // that stream again; unless the device counts the time it stands empty
+  // as a stall, which takes that time back from a reader that went on.
+  if (!bBeyond || m_pTransport->TracksSpeakerStalls())
     m_nSpeakerPosition += uint32_t(2 * nConsumed);
   else
     m_mixReader.MoveBack(nConsumed);

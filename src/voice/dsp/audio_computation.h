@@ -192,6 +192,12 @@ class CAudioComputation : public CResamplingControl {
   int m_nLead = 0;
   int m_nLeadRefused = 0;  // a lead found impossible (0: none)
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
+  // The speaker began a stall at this position (from its device's count)
+  // and frames it may still stand in before the stall is counted.
+  uint32_t m_nStallStartSeen = 0;
+  int m_nStallOpen = 0;
+  static constexpr int kStallOpenFrames = 10;
+  bool m_bAroundStall = false;  // the frame in hand may lie in a stall
   bool m_bCheckedOnLine = false;  // the last check compared with the lock's line
   CString m_deviceKey;
   CWaveDump m_recording;

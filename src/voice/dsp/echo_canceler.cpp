@@ -82,7 +82,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   m_nState = bSpeakerVoice ? (bMicVoice ? eTalkDouble : eTalkFarEnd) : (bMicVoice ? eTalkNearEnd : eTalkSilence);
 
   const bool bFarEnd = m_nState == eTalkFarEnd || m_nState == eTalkDouble;
-  const bool bAdapt = bFarEnd && !m_bFreeze && result.fSpeakerPowerDb > -55.0f;
+  const bool bAdapt = bFarEnd && !m_bFreeze && !m_bHeld && result.fSpeakerPowerDb > -55.0f;
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);

@@ -54,6 +54,10 @@ class CEchoCanceler {
   }
 
   void FreezeAdaptation(bool bOn) { m_bFreeze = bOn; }
+  // The filter does not adapt while held: the reference may not be what
+  // the speaker plays (it stands in a stall not yet taken back), and the
+  // filter would learn that for an echo path.
+  void HoldAdaptation(bool bHold) { m_bHeld = bHold; }
   bool IsAdaptationFrozen() const { return m_bFreeze; }
   void SetSwitch2(bool bOn) { m_bSwitch2 = bOn; }
   bool GetSwitch2() const { return m_bSwitch2; }
@@ -77,6 +81,7 @@ class CEchoCanceler {
   CZelBase* m_pLog = nullptr;
   int m_nDivergedFrames = 0;
   bool m_bFreeze = false;
+  bool m_bHeld = false;
   bool m_bSwitch2 = true;
   bool m_bSwitch3 = false;
   bool m_bSwitch4 = true;

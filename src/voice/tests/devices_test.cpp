@@ -683,6 +683,73 @@ TEST(SendPath, AStallBeforeTheReaderWasPlacedIsNotTakenBackAgain) {
   EXPECT_GT(fReduction, 25.0);
 }
 
+// A speaker starved of frames on a busy machine: 4 s into the call it has
+// played all it was given and stands for 30 ms until the next frame comes;
+// its positions, sampled by a thread as late as the others, jitter by up
+// to 2.5 ms. Its device counts the time it stood like any stall, two
+// frames after it plays again. The reader takes that time back and the
+// canceller keeps the echo down right after; read again at the device's
+// jittering position, the reader would shift the echo under the filter.
+struct CRunDryTransport : CFakeTransport {
+  static constexpr uint32_t kFrom = 32000, kLength = 240, kKnownAt = kFrom + kLength + 320;  // samples
+  uint32_t nNow = 0;        // the capture time of the frame in hand
+  bool bRanDry = false;     // the first frame after it ran dry is written
+  bool bToldOfEnd = false;
+  static uint32_t Played(uint32_t t) { return t < kFrom ? t : t < kFrom + kLength ? kFrom : t - kLength; }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    uint32_t h = uint32_t(nCaptureTime) * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return 2u * (Played(uint32_t(nCaptureTime)) + h % 41u - 20u);
+  }
+  uint32_t GetSpeakerStalledBytes() override { return nNow >= kKnownAt ? 2u * kLength : 0u; }
+  uint32_t GetSpeakerStallPosition() override { return nNow >= kKnownAt ? 2u * kFrom : 0u; }
+  bool TracksSpeakerStalls() override { return true; }
+  const int16_t* GetLastSpeakerFrameMix(uint32_t p, bool* pBeyond, bool* pUnderrunEnded) override {
+    const int16_t* pFrame = CFakeTransport::GetLastSpeakerFrameMix(p, pBeyond, pUnderrunEnded);
+    if (bRanDry && !bToldOfEnd) *pUnderrunEnded = bToldOfEnd = true;
+    return pFrame;
+  }
+};
+
+TEST(SendPath, ASpeakerThatRanDryKeepsTheCancellersAlignment) {
+  using T = CRunDryTransport;
+  const int n = 8000 * 8;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  std::vector<float> played(size_t(n), 0.0f);
+  for (uint32_t t = 0; t < uint32_t(n); ++t)
+    if (t < T::kFrom || t >= T::kFrom + T::kLength) played[t] = farPcm[T::Played(t)] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+  T transport;
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  computation.EnableEchoCancellation(true);
+  size_t nWritten = 0;
+  for (int i = 0; i + 160 <= n; i += 160) {
+    transport.nNow = uint32_t(i + 160);
+    // The far end's frames reach the speaker 60 ms ahead of what it plays,
+    // except none while it runs dry.
+    const bool bStarved = transport.nNow + 480 > T::kFrom && transport.nNow < T::kFrom + T::kLength;
+    while (nWritten < size_t(T::Played(transport.nNow) + 480) && !(bStarved && nWritten >= T::kFrom)) {
+      transport.Play(farPcm.data() + nWritten, 320);
+      nWritten += 160;
+      if (nWritten > T::kFrom && transport.nNow >= T::kFrom + T::kLength) transport.bRanDry = true;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+    computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
+  }
+  ASSERT_TRUE(transport.bToldOfEnd);
+  // The echo before it ran dry, and over the two seconds after.
+  const auto Reduction = [&](int nFrom) {
+    return 10 * std::log10(Energy(micPcm.data() + nFrom, 2 * 8000) / (Energy(transport.m_sent.data() + nFrom, 2 * 8000) + 1));
+  };
+  const double fBefore = Reduction(2 * 8000), fAfter = Reduction(int(T::kFrom + T::kLength));
+  std::printf("[ RAN DRY  ] echo down %.1f dB before the speaker ran dry, %.1f dB over the 2 s after\n", fBefore, fAfter);
+  EXPECT_GT(fBefore, 20.0);
+  EXPECT_GT(fAfter, fBefore - 3.0);
+}
+
 // A loaded sound server: the speaker's position, read at each capture
 // time, jitters by up to 30 ms about its clock, which runs 1 % slow or
 // fast. The half-second checks of the reader against the device must not
@@ -794,3 +861,93 @@ TEST(SendPath, SoftLimiterCompressesAboveTheKnee) {
 }
 
 }  // namespace
+
+// A speaker that stalls for 20 to 70 ms every 150 to 450 ms, as a loaded
+// sound server does. Its device sees each stall begin within a frame and
+// counts it exactly two frames after it plays again. Until the count, the
+// reader reads what the speaker did not play: the canceller learns nothing
+// from those frames and the lock fits no standing position, so the reader
+// is back on the device after every stall (within 2 ms) and the echo is
+// taken down.
+struct CManyStallsTransport : CFakeTransport {
+  std::vector<std::pair<uint32_t, uint32_t>> stalls;  // start, length (samples)
+  uint32_t nNow = 0;                                  // the capture time of the frame in hand
+  uint32_t Played(uint32_t t) const {
+    uint32_t nLost = 0;
+    for (const auto& stall : stalls) {
+      if (t < stall.first) break;
+      if (t < stall.first + stall.second) return stall.first - nLost;
+      nLost += stall.second;
+    }
+    return t - nLost;
+  }
+  // Within a stall or the two frames before it is counted.
+  bool Open(uint32_t t) const {
+    for (const auto& stall : stalls)
+      if (t + 160 >= stall.first && t < stall.first + stall.second + 480) return true;
+    return false;
+  }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override { return 2u * Played(uint32_t(nCaptureTime)); }
+  uint32_t GetSpeakerStalledBytes() override {
+    uint32_t n = 0;
+    for (const auto& stall : stalls)
+      if (nNow >= stall.first + stall.second + 320) n += stall.second;
+    return 2 * n;
+  }
+  uint32_t GetSpeakerStallPosition() override {
+    uint32_t nPosition = 0, nLost = 0;
+    for (const auto& stall : stalls) {
+      if (nNow < stall.first + 160) break;
+      nPosition = stall.first - nLost;
+      nLost += stall.second;
+    }
+    return 2 * nPosition;
+  }
+  bool TracksSpeakerStalls() override { return true; }
+};
+
+TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown) {
+  const int n = 8000 * 12;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  CManyStallsTransport transport;
+  uint32_t nSeed = 7;
+  for (uint32_t t = 8000; t < uint32_t(n);) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    const uint32_t nGap = 1200 + (nSeed >> 8) % 2400;
+    nSeed = nSeed * 1664525u + 1013904223u;
+    const uint32_t nLength = 160 + (nSeed >> 8) % 400;
+    transport.stalls.emplace_back(t + nGap, nLength);
+    t += nGap + nLength;
+  }
+  std::vector<float> played(size_t(n), 0.0f);
+  for (uint32_t t = 1; t < uint32_t(n); ++t)
+    if (transport.Played(t) != transport.Played(t - 1)) played[t] = farPcm[transport.Played(t)] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  size_t nWritten = 0;
+  double fLeastOff = 1e9, fMostOff = -1e9;
+  for (int i = 0; i + 160 <= n; i += 160) {
+    transport.nNow = uint32_t(i + 160);
+    while (nWritten < size_t(transport.Played(transport.nNow) + 800)) {
+      transport.Play(farPcm.data() + nWritten, 320);
+      nWritten += 160;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+    computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
+    if (i >= 8000 * 2 && !transport.Open(transport.nNow)) {
+      const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - transport.Played(transport.nNow + 160);
+      fLeastOff = std::min(fLeastOff, fOff);
+      fMostOff = std::max(fMostOff, fOff);
+    }
+  }
+  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 2 * 8000, 10 * 8000) /
+                                            (Energy(transport.m_sent.data() + 2 * 8000, 10 * 8000) + 1));
+  std::printf("[ STALLS   ] %zu stalls: the reader's distance to the device spread over %.0f samples outside them; "
+              "echo down %.1f dB\n",
+              transport.stalls.size(), fMostOff - fLeastOff, fReduction);
+  // Stalls this frequent still leave the filter far from the steady room's
+  // 25 dB; what it learnt from frames the speaker did not play cost more.
+  EXPECT_LE(fMostOff - fLeastOff, 16.0);
+  EXPECT_GT(fReduction, 7.5);
+}
