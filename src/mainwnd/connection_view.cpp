@@ -277,6 +277,10 @@ void CConnectionView::RunLogonDialogLoop() {
   m_kernel.SaveSettings();
 }
 
+void CConnectionView::RefreshWindowTitle() {
+  if (m_kernel.IsLoggedOn()) UpdateWindowTitle();
+}
+
 void CConnectionView::UpdateWindowTitle() {
   const CString strCurrent = m_window.GetWindowTitle();
   const CContact& profile = m_account.ownProfile;

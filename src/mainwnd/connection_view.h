@@ -143,6 +143,9 @@ class CConnectionView {
 
   // The title: the product, the user and the caller ID calls show.
   void UpdateWindowTitle();
+  // The options changed what the title may show: built again while logged
+  // on (offline the title says so and stays).
+  void RefreshWindowTitle();
   // The missed-call notice for the count, or only its pending flag while
   // the message popup shows.
   void ShowMissedCalls(int32_t nCount);

@@ -56,6 +56,8 @@ class CMainWndCallParts final : public IConnectionWindow, public IConnectionKern
   // The online-contacts timer: asks the server again while logged on, else
   // stops.
   void OnOnlineContactsTimer();
+  // The title after the options changed (built again while logged on).
+  void RefreshWindowTitle() { m_connection.RefreshWindowTitle(); }
   // A button of a taskbar call popup; the record stays the popup's.
   void OnPopupButton(const TaskbarButtonInfo& button);
 

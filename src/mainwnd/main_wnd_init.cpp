@@ -234,6 +234,8 @@ void CPhonaroDlg::InitKernel() {
     return;
   }
   LogLine("Initializing Kernel - Done");
+  // The user's fixed local port, when one is set; otherwise any port.
+  if (m_settings.m_nUsePortSetting != 0) m_pKernel->GetTransport().SetLocalPort(m_settings.m_nOwnerPort);
 }
 
 void CPhonaroDlg::EndAfterCriticalError(const CString& strCaption, int nExitCode) {

@@ -6,6 +6,7 @@
 #include "kernel/kernel.h"
 #include "kernel/system_services.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/main_wnd_calls.h"
 #include "mainwnd/options_exchange.h"
 #include "mainwnd/timer_rules.h"
 #include "mainwndres.h"
@@ -203,7 +204,9 @@ class CWindowOptionsHost : public IOptionsHost {
   void SetConnectionSpeed(int32_t nSpeed) override {
     if (m_pKernel) m_pKernel->SetConnectionSpeed(nSpeed);
   }
-  void SetLocalPort(int32_t) override {}
+  void SetLocalPort(int32_t nPort) override {
+    if (m_pKernel) m_pKernel->GetTransport().SetLocalPort(nPort);
+  }
   void Logoff(int32_t nReason, const CString& strText) override {
     if (!m_pKernel) return;
     TCodeText reason;
@@ -221,12 +224,17 @@ class CWindowOptionsHost : public IOptionsHost {
   bool RegisterCalltoProtocol(bool bRegister) override { return m_settingsHost.RegisterCalltoProtocol(bRegister); }
   void SetRunAtWindowsStart(bool bOn) override { m_settingsHost.SetRunAtWindowsStart(bOn); }
   void SetAutoPhonebook(bool bOn) override { m_settingsHost.SetAutoPhonebook(bOn); }
-  void ShowMostUsedGroup(bool, int32_t) override {}
+  void ShowMostUsedGroup(bool bShow, int32_t nMax) override {
+    CMainWindowPages* pPages = m_window.Pages();
+    if (pPages && pPages->Contacts().GetSafeHwnd()) pPages->Contacts().ShowMostUsed(bShow, nMax);
+  }
   void RefreshMostUsedSoon() override { m_window.SetTimer(MainTimers::eMostUsedAgain, 100); }
   void UseAudioDevices(const CString& strInput, const CString& strOutput, bool) override {
     if (m_pKernel) m_pKernel->ChangeAudioDevices(strInput, strOutput);
   }
-  void RefreshTitle() override {}
+  void RefreshTitle() override {
+    if (CMainWndCallParts* pParts = m_window.CallParts()) pParts->RefreshWindowTitle();
+  }
   void SendUserInfo(CContact& profile) override {
     if (m_pKernel) m_pKernel->SendUserInfo(profile);
   }

@@ -157,9 +157,10 @@ void CPhonaroDlg::DialBackspace() {
   OnDialTextChanged(false);
 }
 
-// Only the user's own typing reaches the desktop API's clients; the API
-// server is not part of this program yet.
-void CPhonaroDlg::OnDialTextChanged(bool) {}
+// Only the user's own typing reaches the desktop API's clients.
+void CPhonaroDlg::OnDialTextChanged(bool bNotify) {
+  if (bNotify && m_bVoipApiEnabled && m_pApiParts) m_pApiParts->NotifyDialText(GetDialText());
+}
 
 void CPhonaroDlg::OnDialEditChange() { OnDialTextChanged(true); }
 

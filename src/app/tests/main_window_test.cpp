@@ -223,6 +223,16 @@ TEST(MainWindow, DesktopApiAsksOnceAboutAProgramAndThenDrivesTheDialBox) {
   EXPECT_STREQ("0800123", szDialBox);
   ASSERT_TRUE(client.Send("GET DIALTEXT"));
   EXPECT_TRUE(client.WaitForLine("RECV 4 DIALTEXT 0800123"));
+  // What the user types into the dial box reaches the client.
+  const HWND hDialEdit = GetWindow(GetDlgItem(hWnd, kDialBoxId), GW_CHILD);
+  ASSERT_NE(nullptr, hDialEdit);
+  SendMessageTimeoutA(hDialEdit, EM_SETSEL, 0x7FFF, 0x7FFF, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  ASSERT_TRUE(PostMessageA(hDialEdit, WM_CHAR, '9', 1));
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    for (const std::string& line : client.Lines())
+      if (line.find(" DIALTEXT 08001239") != std::string::npos) return true;
+    return false;
+  })) << "the typed digit was not told";
   // The program was asked once only.
   EXPECT_EQ(nullptr, testkit::WaitForProcessWindow(process.Handle(), process.Id(), kQuestionTitle, 0));
 }

@@ -4,7 +4,8 @@
 // the options sheet shows them again when it next opens; the connection
 // page tells how the program is linked, and a hot key pressed into the
 // hot keys page is the one the program holds after OK; "start with Windows"
-// and the callto: link reach the registry and leave it when switched off.
+// and the callto: link reach the registry and leave it when switched off; a
+// fixed local port is the program's from its start.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -80,13 +81,16 @@ class ProgramOptions : public ::testing::Test {
       RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Connection").c_str(), pszName);
     RegDeleteKeyValueA(HKEY_CURRENT_USER, UserKey("Advanced").c_str(), "MaxMostUsedContactListItems");
     RegDeleteTreeA(HKEY_CURRENT_USER, programtest::SettingsKey("Hotkeys").c_str());
+    for (const char* pszName : {"UsePortSetting", "UseOwnerPort"})
+      RegDeleteKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey("Connection").c_str(), pszName);
     SetAdvanced("StartupOnWindows", 0);
     RegDeleteKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey("Advanced").c_str(), "OtherAssociate");
     RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKey, GetBrandProductName());
   }
 
-  static void SetAdvanced(const char* pszName, DWORD dwValue) {
-    RegSetKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey("Advanced").c_str(), pszName, REG_DWORD, &dwValue,
+  static void SetAdvanced(const char* pszName, DWORD dwValue) { SetNumber("Advanced", pszName, dwValue); }
+  static void SetNumber(const char* pszSection, const char* pszName, DWORD dwValue) {
+    RegSetKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey(pszSection).c_str(), pszName, REG_DWORD, &dwValue,
                     sizeof dwValue);
   }
 
@@ -188,6 +192,45 @@ TEST_F(ProgramOptions, StartWithWindowsAndTheCalltoLinkReachTheRegistryAndLeaveI
   HKEY hCallto = nullptr;
   EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, "callto", 0, KEY_READ, &hCallto));
   if (hCallto) RegCloseKey(hCallto);
+}
+
+// A UDP port of the machine that nothing holds now.
+uint16_t FreeUdpPort() {
+  const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  int nLength = sizeof address;
+  uint16_t nPort = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &nLength) == 0)
+    nPort = ntohs(address.sin_port);
+  closesocket(s);
+  return nPort;
+}
+
+// Whether another socket holds the UDP port: this one cannot take it.
+bool UdpPortTaken(uint16_t nPort) {
+  const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(nPort);
+  const bool bTaken = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                      WSAGetLastError() == WSAEADDRINUSE;
+  closesocket(s);
+  return bTaken;
+}
+
+TEST_F(ProgramOptions, AFixedLocalPortIsTheProgramsFromItsStart) {
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  const uint16_t nPort = FreeUdpPort();
+  ASSERT_NE(0, nPort);
+  SetNumber("Connection", "UsePortSetting", 1);
+  SetNumber("Connection", "UseOwnerPort", nPort);
+  std::string strError;
+  ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
+  EXPECT_TRUE(UdpPortTaken(nPort)) << "the program does not hold its fixed port " << nPort;
+  WSACleanup();
 }
 
 // A thread's work and the desktop it runs on.

@@ -292,6 +292,14 @@ TEST_F(ConnectionViewTest, TitleShowsTheCallerIdThatCallsShow) {
   m_window.m_lines.clear();
   m_view.UpdateWindowTitle();
   EXPECT_TRUE(m_window.m_lines.empty());
+
+  // The options' refresh builds it again only while logged on.
+  m_window.m_strCallerId = "presentation restricted";
+  m_view.RefreshWindowTitle();
+  EXPECT_STREQ("Phonaro - alice (+31201234567)", m_window.m_strTitle) << "offline";
+  m_window.m_bLoggedOn = true;
+  m_view.RefreshWindowTitle();
+  EXPECT_STREQ("Phonaro - alice", m_window.m_strTitle);
 }
 
 }  // namespace
