@@ -1,9 +1,18 @@
-// Processor time per transform of the inverse transforms at orders 6 to
-// 14, in each form, beside FFTW in single precision planned with
-// FFTW_MEASURE, all in one run of interleaved rounds (every round runs every
-// case once, in a random order). The tables give each form's time over
-// FFTW's as the ratio of the fastest rounds and the median of the per-round
-// ratios.
+// Time per transform of the inverse transforms at orders 6 to 14, in each
+// form, beside FFTW in single precision planned with FFTW_MEASURE. The
+// tables give each form's time over FFTW's as the ratio of the fastest
+// rounds and the median of the per-round ratios.
+//
+// Each order runs in rounds of some tens of milliseconds. In a round every
+// case, ours and FFTW's alike, runs five batches of the same number of
+// transforms (about 0.1 ms of FFTW's), in a new random order each time and
+// each after one untimed transform; the round keeps each case's fastest
+// batch. Ours and FFTW's thus run a few milliseconds apart at most, and the
+// fastest of five batches is most likely one that no other program
+// interrupted, so a load that comes and goes on the machine falls on both
+// sides alike. Batches are timed by the clock rather than in processor
+// time, whose accounting in a virtual machine under load has been seen to
+// give batches far too short.
 //
 // - CplxInv: the complex inverse dividing by N, and CplxInvPlain without
 //   the division, beside FFTW's complex backward transform (which never
@@ -22,8 +31,14 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,8 +51,9 @@ namespace {
 
 constexpr int kFirstOrder = 6;
 constexpr int kLastOrder = 14;
-constexpr int kRounds = 11;
-constexpr double kMinSeconds = 0.02;
+constexpr int kRounds = 200;
+constexpr int kBatches = 5;
+constexpr double kBatchNs = 100e3;
 
 struct TForm {
   int (*pfnInitR)(FFTSpec_R_32f**, int, int, int);
@@ -89,80 +105,134 @@ struct TBuffers {
   }
 };
 
-void OurTransform(benchmark::State& state, EKind eKind, int nForm, int nOrder) {
-  const TForm& form = kForms[nForm - 1];
-  const size_t N = size_t(1) << nOrder;
-  FFTSpec_R_32f* pReal = nullptr;
-  FFTSpec_C_32fc* pCplx = nullptr;
-  int nBufR = 0, nBufC = 0;
-  form.pfnInitR(&pReal, nOrder, eFftDivInvByN, 0);
-  form.pfnInitC(&pCplx, nOrder, eKind == eCplxInvPlain ? eFftNoDivByAny : eFftDivInvByN, 0);
-  ippsFFTGetBufSize_R_32f(pReal, &nBufR);
-  ippsFFTGetBufSize_C_32fc(pCplx, &nBufC);
-  std::vector<uint8_t> work(size_t(std::max(nBufR, nBufC)) + 1);
-  const bool bComplex = eKind == eCplxInv || eKind == eCplxInvPlain;
-  const std::vector<float> x = bComplex ? Noise(2 * N) : Spectrum(N);
-  TBuffers buf(x.size(), 2 * N, 2 * N);
-  std::copy(x.begin(), x.end(), buf.pSrc);
-  const TComplex32f* pSrcC = reinterpret_cast<const TComplex32f*>(buf.pSrc);
-  TComplex32f* pDstC = reinterpret_cast<TComplex32f*>(buf.pDst);
-  TComplex32f* pTmpC = reinterpret_cast<TComplex32f*>(buf.pTmp);
-  for (auto _ : state) {
-    switch (eKind) {
-      case eCplxInv:
-      case eCplxInvPlain:
-        form.pfnInv(pSrcC, pDstC, pCplx, work.data());
-        break;
-      case eRealInv:
-        form.pfnInvR(buf.pSrc, buf.pDst, pReal, work.data());
-        break;
-      case eRealInv3:
-        form.pfnConjCcs(pSrcC, pTmpC, int(N));
-        form.pfnInv(pTmpC, pTmpC, pCplx, work.data());
-        form.pfnReal(pTmpC, buf.pDst, int(N));
-        break;
-    }
-    benchmark::DoNotOptimize(buf.pDst[0]);
+// One case of the table: a transform with its buffers, run a given number
+// of times in a row.
+class CCase {
+ public:
+  virtual ~CCase() = default;
+  virtual void Run(int nCount) = 0;
+};
+
+class COurTransform : public CCase {
+ public:
+  COurTransform(EKind eKind, int nForm, int nOrder)
+      : m_form(kForms[nForm - 1]),
+        m_eKind(eKind),
+        m_N(size_t(1) << nOrder),
+        m_x(eKind == eCplxInv || eKind == eCplxInvPlain ? Noise(2 * m_N) : Spectrum(m_N)),
+        m_buf(m_x.size(), 2 * m_N, 2 * m_N) {
+    m_form.pfnInitR(&m_pReal, nOrder, eFftDivInvByN, 0);
+    m_form.pfnInitC(&m_pCplx, nOrder, eKind == eCplxInvPlain ? eFftNoDivByAny : eFftDivInvByN, 0);
+    int nBufR = 0, nBufC = 0;
+    ippsFFTGetBufSize_R_32f(m_pReal, &nBufR);
+    ippsFFTGetBufSize_C_32fc(m_pCplx, &nBufC);
+    m_work.resize(size_t(std::max(nBufR, nBufC)) + 1);
+    std::copy(m_x.begin(), m_x.end(), m_buf.pSrc);
   }
-  ippsFFTFree_R_32f(pReal);
-  ippsFFTFree_C_32fc(pCplx);
-}
+  ~COurTransform() override {
+    ippsFFTFree_R_32f(m_pReal);
+    ippsFFTFree_C_32fc(m_pCplx);
+  }
+
+  void Run(int nCount) override {
+    const TComplex32f* pSrcC = reinterpret_cast<const TComplex32f*>(m_buf.pSrc);
+    TComplex32f* pDstC = reinterpret_cast<TComplex32f*>(m_buf.pDst);
+    TComplex32f* pTmpC = reinterpret_cast<TComplex32f*>(m_buf.pTmp);
+    for (int i = 0; i < nCount; ++i) {
+      switch (m_eKind) {
+        case eCplxInv:
+        case eCplxInvPlain:
+          m_form.pfnInv(pSrcC, pDstC, m_pCplx, m_work.data());
+          break;
+        case eRealInv:
+          m_form.pfnInvR(m_buf.pSrc, m_buf.pDst, m_pReal, m_work.data());
+          break;
+        case eRealInv3:
+          m_form.pfnConjCcs(pSrcC, pTmpC, int(m_N));
+          m_form.pfnInv(pTmpC, pTmpC, m_pCplx, m_work.data());
+          m_form.pfnReal(pTmpC, m_buf.pDst, int(m_N));
+          break;
+      }
+      benchmark::DoNotOptimize(m_buf.pDst[0]);
+    }
+  }
+
+ private:
+  const TForm& m_form;
+  EKind m_eKind;
+  size_t m_N;
+  std::vector<float> m_x;
+  TBuffers m_buf;
+  FFTSpec_R_32f* m_pReal = nullptr;
+  FFTSpec_C_32fc* m_pCplx = nullptr;
+  std::vector<uint8_t> m_work;
+};
+
+// An FFTW plan with its two arrays, which it frees.
+class CFftwCase : public CCase {
+ public:
+  ~CFftwCase() override {
+    fftwf_destroy_plan(m_plan);
+    fftwf_free(m_pSrc);
+    fftwf_free(m_pDst);
+  }
+
+ protected:
+  fftwf_complex* m_pSrc = nullptr;
+  void* m_pDst = nullptr;
+  fftwf_plan m_plan = nullptr;
+};
 
 // FFTW's complex backward transform.
-void FftwComplex(benchmark::State& state, int nOrder) {
-  const size_t N = size_t(1) << nOrder;
-  fftwf_complex* pSrc = fftwf_alloc_complex(N);
-  fftwf_complex* pDst = fftwf_alloc_complex(N);
-  fftwf_plan plan = fftwf_plan_dft_1d(int(N), pSrc, pDst, FFTW_BACKWARD, FFTW_MEASURE);
-  const std::vector<float> x = Noise(2 * N);
-  std::memcpy(pSrc, x.data(), 4 * x.size());  // after planning, which may overwrite the arrays
-  for (auto _ : state) {
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(pDst[0][0]);
+class CFftwComplex : public CFftwCase {
+ public:
+  explicit CFftwComplex(int nOrder) {
+    const size_t N = size_t(1) << nOrder;
+    m_pSrc = fftwf_alloc_complex(N);
+    fftwf_complex* pDst = fftwf_alloc_complex(N);
+    m_pDst = pDst;
+    m_plan = fftwf_plan_dft_1d(int(N), m_pSrc, pDst, FFTW_BACKWARD, FFTW_MEASURE);
+    const std::vector<float> x = Noise(2 * N);
+    std::memcpy(m_pSrc, x.data(), 4 * x.size());  // after planning, which may overwrite the arrays
   }
-  fftwf_destroy_plan(plan);
-  fftwf_free(pSrc);
-  fftwf_free(pDst);
-}
+
+  void Run(int nCount) override {
+    for (int i = 0; i < nCount; ++i) {
+      fftwf_execute(m_plan);
+      benchmark::DoNotOptimize(static_cast<float*>(m_pDst)[0]);
+    }
+  }
+};
 
 // FFTW's complex-to-real transform; bKeep plans one that keeps its input,
 // else the input is copied in again before every call.
-void FftwRealInv(benchmark::State& state, int nOrder, bool bKeep) {
-  const size_t N = size_t(1) << nOrder;
-  fftwf_complex* pSrc = fftwf_alloc_complex(N / 2 + 1);
-  float* pDst = fftwf_alloc_real(N);
-  fftwf_plan plan =
-      fftwf_plan_dft_c2r_1d(int(N), pSrc, pDst, FFTW_MEASURE | (bKeep ? FFTW_PRESERVE_INPUT : 0u));
-  const std::vector<float> x = Spectrum(N);
-  std::memcpy(pSrc, x.data(), 4 * x.size());
-  for (auto _ : state) {
-    if (!bKeep) std::memcpy(pSrc, x.data(), 4 * x.size());
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(pDst[0]);
+class CFftwRealInv : public CFftwCase {
+ public:
+  CFftwRealInv(int nOrder, bool bKeep) : m_bKeep(bKeep), m_x(Spectrum(size_t(1) << nOrder)) {
+    const size_t N = size_t(1) << nOrder;
+    m_pSrc = fftwf_alloc_complex(N / 2 + 1);
+    float* pDst = fftwf_alloc_real(N);
+    m_pDst = pDst;
+    m_plan = fftwf_plan_dft_c2r_1d(int(N), m_pSrc, pDst, FFTW_MEASURE | (bKeep ? FFTW_PRESERVE_INPUT : 0u));
+    std::memcpy(m_pSrc, m_x.data(), 4 * m_x.size());
   }
-  fftwf_destroy_plan(plan);
-  fftwf_free(pSrc);
-  fftwf_free(pDst);
+
+  void Run(int nCount) override {
+    for (int i = 0; i < nCount; ++i) {
+      if (!m_bKeep) std::memcpy(m_pSrc, m_x.data(), 4 * m_x.size());
+      fftwf_execute(m_plan);
+      benchmark::DoNotOptimize(static_cast<float*>(m_pDst)[0]);
+    }
+  }
+
+ private:
+  bool m_bKeep;
+  std::vector<float> m_x;
+};
+
+// Elapsed time in nanoseconds.
+double NowNs() {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string Name(const char* pszKind, int nOrder, const std::string& who) {
@@ -191,7 +261,7 @@ void MergeFasterPeer(Zel::Bench::CRunCollector& results) {
 }
 
 void PrintTable(const Zel::Bench::CRunCollector& results) {
-  std::printf("\nProcessor time per transform in interleaved rounds: FFTW's median round (ns), then\n"
+  std::printf("\nTime per transform in interleaved rounds: FFTW's median round (ns), then\n"
               "each form's time over FFTW's: ratio of the fastest rounds / median of the per-round ratios\n");
   for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
     std::printf("\n%s\norder %10s %14s %14s %14s %14s\n", kKindNames[eKind], "FFTW ns", "form 1", "form 2",
@@ -214,24 +284,80 @@ void PrintTable(const Zel::Bench::CRunCollector& results) {
   }
 }
 
+// Runs every case of one order in nRounds rounds and keeps their times.
+// Every case of the order runs the same batches: as many transforms as
+// FFTW's complex transform runs in about kBatchNs.
+void RunOrder(int nOrder, int nRounds, Zel::Bench::CRunCollector& results) {
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<CCase>> cases;
+  for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
+    for (int nForm = 1; nForm <= 4; ++nForm) {
+      names.push_back(Name(kKindNames[eKind], nOrder, "form" + std::to_string(nForm)));
+      cases.push_back(std::make_unique<COurTransform>(eKind, nForm, nOrder));
+    }
+  }
+  names.push_back(Name("CplxInv", nOrder, "fftwf"));
+  cases.push_back(std::make_unique<CFftwComplex>(nOrder));
+  CCase& peer = *cases.back();
+  names.push_back(Name("RealInv", nOrder, "fftwf-copied"));
+  cases.push_back(std::make_unique<CFftwRealInv>(nOrder, false));
+  names.push_back(Name("RealInv", nOrder, "fftwf-kept"));
+  cases.push_back(std::make_unique<CFftwRealInv>(nOrder, true));
+
+  constexpr int kProbe = 64;
+  peer.Run(kProbe);
+  const double dStart = NowNs();
+  peer.Run(kProbe);
+  const double dPeerNs = std::max((NowNs() - dStart) / kProbe, 1.0);
+  const int nCount = std::max(1, int(kBatchNs / dPeerNs + 0.5));
+
+  std::vector<Zel::Bench::TRunTimes> times(cases.size());
+  for (auto& t : times) t.rounds.assign(size_t(nRounds), 0);
+  std::vector<size_t> order(cases.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 rng{uint32_t(nOrder)};
+  std::vector<double> best(cases.size());
+  for (int nRound = 0; nRound < nRounds; ++nRound) {
+    std::fill(best.begin(), best.end(), std::numeric_limits<double>::infinity());
+    for (int nBatch = 0; nBatch < kBatches; ++nBatch) {
+      std::shuffle(order.begin(), order.end(), rng);
+      for (size_t c : order) {
+        cases[c]->Run(1);
+        const double dBatchStart = NowNs();
+        cases[c]->Run(nCount);
+        best[c] = std::min(best[c], (NowNs() - dBatchStart) / nCount);
+      }
+    }
+    for (size_t c = 0; c < cases.size(); ++c) times[c].rounds[size_t(nRound)] = best[c];
+  }
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const auto& r = times[c].rounds;
+    times[c].dCpuTime = *std::min_element(r.begin(), r.end());
+    results.Put(names[c], times[c]);
+  }
+  std::printf("order %d: %d transforms per batch\n", nOrder, nCount);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) {
-    for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
-      for (int nForm = 1; nForm <= 4; ++nForm) {
-        benchmark::RegisterBenchmark(Name(kKindNames[eKind], nOrder, "form" + std::to_string(nForm)).c_str(),
-                                     OurTransform, eKind, nForm, nOrder);
-      }
+  int nRounds = kRounds;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0) {
+      nRounds = std::atoi(argv[i] + 9);
+    } else {
+      std::fprintf(stderr, "usage: %s [--rounds=N]  (N rounds per order, %d by default)\n", argv[0], kRounds);
+      return 2;
     }
-    benchmark::RegisterBenchmark(Name("CplxInv", nOrder, "fftwf").c_str(), FftwComplex, nOrder);
-    benchmark::RegisterBenchmark(Name("RealInv", nOrder, "fftwf-copied").c_str(), FftwRealInv, nOrder, false);
-    benchmark::RegisterBenchmark(Name("RealInv", nOrder, "fftwf-kept").c_str(), FftwRealInv, nOrder, true);
   }
-  Zel::Bench::CRunCollector results;
-  return Zel::Bench::RunInterleaved(argc, argv, kRounds, kMinSeconds, results,
-                                    [&results](const Zel::Bench::CRunCollector&) {
-                                      MergeFasterPeer(results);
-                                      PrintTable(results);
-                                    });
+  std::printf("%d rounds per order. In a round every case runs %d batches of the same number of\n"
+              "transforms, in a new random order each time, each batch after one untimed transform;\n"
+              "the round keeps each case's fastest batch.\n",
+              nRounds, kBatches);
+  Zel::Bench::CRunCollector results("median", Zel::Bench::CRunCollector::eQuiet);
+  for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) RunOrder(nOrder, nRounds, results);
+  MergeFasterPeer(results);
+  PrintTable(results);
+  return 0;
 }
