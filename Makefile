@@ -31,6 +31,7 @@ run: setup
 
 bench: setup
 	@scripts/build bench win
+	@cmake --build --preset win --target win_benchmarks
 	@scripts/run-benchmarks build/bench
 	@scripts/test-env run $(TEST_ENV) -- scripts/run-win-benchmarks build/win
 

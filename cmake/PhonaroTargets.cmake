@@ -14,6 +14,12 @@
 #     A Google Benchmark executable (host builds only), linked with the
 #     shared helpers of bench/ ("bench_support.h").
 #
+#   phonaro_win_bench(<name>)
+#     Marks a program of the win build as a benchmark that runs under Wine:
+#     make bench builds it (target win_benchmarks) and runs it; make test,
+#     which runs no benchmark, does not build it. A build whose tests are not
+#     run (win32) keeps it in its default build, so it is compiled 32-bit.
+#
 #   phonaro_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
 #     A libFuzzer target (host builds only). In a normal host build it is
 #     linked with a replay driver and CTest replays fuzz/corpus/<name>.
@@ -96,6 +102,16 @@ function(phonaro_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} phonaro_bench_support benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY PHONARO_BENCHMARKS ${name})
+endfunction()
+
+function(phonaro_win_bench name)
+  if(NOT TARGET win_benchmarks)
+    add_custom_target(win_benchmarks)
+  endif()
+  add_dependencies(win_benchmarks ${name})
+  if(PHONARO_RUN_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 function(phonaro_fuzz name)
