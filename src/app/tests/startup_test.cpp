@@ -158,19 +158,18 @@ TEST_F(Startup, OneInstanceAndTheRestartsPid) {
       [&] { return RegGetDword(HKEY_CURRENT_USER, kStats, "Starts", 0) == nStartsBefore + 1; }));
 
   // A plain second start asks the first to come to the front, waits for
-  // the instance mutex and gives up.
+  // the instance mutex and gives up. -pid naming a process that is not this
+  // program is left alone: that start gives up too, and this test (the
+  // named process) is still here. Each waits out the instance mutex, so the
+  // two run side by side (the later one waits out the start lock first).
   CBroadcastListener listener;
   CProgram second;
   ASSERT_TRUE(second.Start("-nosplash"));
-  EXPECT_EQ(4, second.WaitForExit());
-  EXPECT_EQ(1, CBroadcastListener::s_nSecondStartCount);
-  EXPECT_TRUE(first.Running());
-
-  // -pid naming a process that is not this program is left alone: the
-  // start gives up, and this test (the named process) is still here.
   CProgram notOurs;
   ASSERT_TRUE(notOurs.Start("-pid:" + std::to_string(GetCurrentProcessId())));
+  EXPECT_EQ(4, second.WaitForExit());
   EXPECT_EQ(4, notOurs.WaitForExit());
+  EXPECT_EQ(2, CBroadcastListener::s_nSecondStartCount);
   EXPECT_TRUE(first.Running());
 
   // -multistart runs beside the first.
