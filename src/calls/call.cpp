@@ -141,26 +141,28 @@ void CCall::LogUnhandled(int32_t nEvent) {
         nEvent == evtPlayComplete ? "played to its end" : "was cancelled", CallStateName(m_nState));
     return;
   }
-  // A request that reaches a call after its end is expected, not a fault:
-  // a log-off ends every call, the start of a call holds the others, those
-  // in Final included, and the microphone's last frames arrive while the end
-  // is being confirmed. No state past the end acts on one; it is dropped.
-  if (IsLateRequest(nEvent)) {
+  // A request or notice that reaches a call after its end is expected, not a
+  // fault: a log-off ends every call, the start of a call holds the others,
+  // those in Final included, the microphone's last frames arrive while the
+  // end is being confirmed, and a lost server link reaches calls already
+  // ended. No state past the end acts on one; it is dropped.
+  if (IsLateEvent(nEvent)) {
     Log("Call ended: %s dropped in state %s", CallEventName(nEvent), CallStateName(m_nState));
     return;
   }
   Log("Previous event %s not handled in state %s", CallEventName(nEvent), CallStateName(m_nState));
 }
 
-bool CCall::IsLateRequest(int32_t nEvent) const {
-  if (m_nState != eCallFinal && m_nState != eCallLocalEnding) return false;
+bool CCall::IsLateEvent(int32_t nEvent) const {
   switch (nEvent) {
     case evtLocalEnd:
     case evtLocalHold:
     case evtLocalResume:
     case evtLocalConnect:
     case evtLocalData:
-      return true;
+      return m_nState == eCallFinal || m_nState == eCallLocalEnding;
+    case evtServerTimeout:
+      return m_nState == eCallFinal || m_nState == eCallNull;
     default:
       return false;
   }

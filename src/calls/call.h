@@ -253,8 +253,9 @@ class CCall : public IKernelCall, public IHistoryCall {
   void StopTimers();
   void LogUnhandled(int32_t nEvent);
   // A request of the user, the kernel or the microphone that comes after
-  // the call has ended (or while its end is being confirmed).
-  bool IsLateRequest(int32_t nEvent) const;
+  // the call has ended (or while its end is being confirmed), or the lost
+  // server link's notice to an ended call.
+  bool IsLateEvent(int32_t nEvent) const;
   void Log(const char* pszFormat, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 2, 3)))

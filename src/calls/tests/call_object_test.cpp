@@ -43,18 +43,24 @@ TEST(CallObjectTest, EventsOfTheMachinesAreLoggedButFramesAndTicksAreNot) {
 
 // A log-off ends every call and a new call holds the others, those already
 // ended included; the microphone's last frames come while the end is being
-// confirmed. Such late requests are logged as dropped; anything else a
-// state does not handle is still logged as not handled.
+// confirmed; a lost server link reaches ended calls. Such late events are
+// logged as dropped; anything else a state does not handle is still logged
+// as not handled.
 TEST(CallObjectTest, RequestsAfterTheEndAreLoggedAsDropped) {
   CCallHarness harness;
   harness.Run({kOut, kAccept, kConnect, {S::eHangup, 1}, {S::eLocalFrame}, kEndOk});
   ASSERT_EQ(eCallFinal, harness.m_pCall->GetState());
-  harness.Run({{S::eHold}, {S::eAnswer}, {S::eHangup, 1}, kConnect});
+  harness.Run({{S::eHold}, {S::eAnswer}, {S::eHangup, 1}, kConnect, {S::eServerTimeout}});
   EXPECT_EQ(eCallFinal, harness.m_pCall->GetState());
+  harness.Run({{S::eAdvance, 8000}});
+  ASSERT_EQ(eCallNull, harness.m_pCall->GetState());
+  harness.Run({{S::eServerTimeout}});
   EXPECT_EQ((std::vector<std::string>{"Call ended: evtLocalData dropped in state LocalEnding",
                                       "Call ended: evtLocalHold dropped in state Final",
                                       "Call ended: evtLocalConnect dropped in state Final",
-                                      "Call ended: evtLocalEnd dropped in state Final"}),
+                                      "Call ended: evtLocalEnd dropped in state Final",
+                                      "Call ended: evtServerTimeout dropped in state Final",
+                                      "Call ended: evtServerTimeout dropped in state Null"}),
             harness.kernel.m_platform.LogLinesWith("Call ended:"));
   EXPECT_EQ((std::vector<std::string>{"Previous event evtRemoteConnect not handled in state Final"}),
             harness.kernel.m_platform.LogLinesWith("not handled"));
