@@ -1,7 +1,11 @@
 // Time per transform of the inverse transforms at orders 6 to 14, in each
 // form, beside FFTW in single precision planned with FFTW_MEASURE. The
 // tables give each form's time over FFTW's as the ratio of the fastest
-// rounds and the median of the per-round ratios.
+// rounds, the ratio of the means of the fastest tenth of the rounds and the
+// median of the per-round ratios. The fastest round of two hundred is the
+// rare one in which the machine's other work left the processor's shared
+// parts alone, and its ratio can stray by a tenth at the larger orders; the
+// fastest tenth measures the same quiet rounds steadily.
 //
 // Each order runs in rounds of some tens of milliseconds. In a round every
 // case, ours and FFTW's alike, runs five batches of the same number of
@@ -260,11 +264,22 @@ void MergeFasterPeer(Zel::Bench::CRunCollector& results) {
   }
 }
 
+// The mean of the fastest tenth of a case's rounds.
+double FastestTenth(const Zel::Bench::CRunCollector& results, const std::string& strName) {
+  const Zel::Bench::TRunTimes* pTimes = results.Find(strName);
+  if (!pTimes || pTimes->rounds.empty()) return 0;
+  std::vector<double> v = pTimes->rounds;
+  std::sort(v.begin(), v.end());
+  const size_t nKept = std::max<size_t>(1, v.size() / 10);
+  return std::accumulate(v.begin(), v.begin() + long(nKept), 0.0) / double(nKept);
+}
+
 void PrintTable(const Zel::Bench::CRunCollector& results) {
-  std::printf("\nTime per transform in interleaved rounds: FFTW's median round (ns), then\n"
-              "each form's time over FFTW's: ratio of the fastest rounds / median of the per-round ratios\n");
+  std::printf("\nTime per transform in interleaved rounds: FFTW's median round (ns), then each\n"
+              "form's time over FFTW's: the ratio of the fastest rounds, of the means of the fastest\n"
+              "tenth of the rounds, and the median of the per-round ratios\n");
   for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
-    std::printf("\n%s\norder %10s %14s %14s %14s %14s\n", kKindNames[eKind], "FFTW ns", "form 1", "form 2",
+    std::printf("\n%s\norder %10s %15s %15s %15s %15s\n", kKindNames[eKind], "FFTW ns", "form 1", "form 2",
                 "form 3", "form 4");
     for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) {
       const std::string peer = PeerName(eKind, nOrder);
@@ -272,11 +287,13 @@ void PrintTable(const Zel::Bench::CRunCollector& results) {
       if (dPeer <= 0) continue;
       std::printf("%5d %10.0f", nOrder, dPeer);
       for (int nForm = 1; nForm <= 4; ++nForm) {
-        const auto ratio = results.Ratio(Name(kKindNames[eKind], nOrder, "form" + std::to_string(nForm)), peer);
+        const std::string ours = Name(kKindNames[eKind], nOrder, "form" + std::to_string(nForm));
+        const auto ratio = results.Ratio(ours, peer);
         if (ratio.dMin > 0) {
-          std::printf("    %4.2f / %4.2f", ratio.dMin, ratio.dMedian);
+          const double dTenth = FastestTenth(results, ours) / FastestTenth(results, peer);
+          std::printf("  %4.2f %4.2f %4.2f", ratio.dMin, dTenth, ratio.dMedian);
         } else {
-          std::printf(" %14s", "-");
+          std::printf(" %15s", "-");
         }
       }
       std::printf("\n");
