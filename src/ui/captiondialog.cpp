@@ -22,8 +22,10 @@ BEGIN_MESSAGE_MAP(CCaptionDialog, CDialog)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+// The title is drawn in the window text colour: the band is white unless a
+// caller colours it, and a title in the window colour would vanish on it.
 CCaptionDialog::CCaptionDialog(UINT nIDTemplate, CWnd* pParent)
-    : CDialog(nIDTemplate, pParent), m_crCaptionText(GetSysColor(COLOR_WINDOW)) {}
+    : CDialog(nIDTemplate, pParent), m_crCaptionText(GetSysColor(COLOR_WINDOWTEXT)) {}
 
 BOOL CCaptionDialog::OnInitDialog() {
   CDialog::OnInitDialog();

@@ -14,6 +14,7 @@
 #include "pages/direct_call_page.h"
 #include "pages/tests/pages_window_test.h"
 #include "signalling/message.h"
+#include "testkit/testkit.h"
 #include "testkit/uiscript.h"
 
 namespace {
@@ -172,6 +173,35 @@ TEST_F(DirectCallPage, PriceAskedOncePerChangeAndShownOnCall) {
   Pump();
   EXPECT_TRUE(m_log.empty());
   EXPECT_EQ("", m_pPage->GetChargeText().Std());
+}
+
+// The question for the own number: its title stands out from the white
+// band it is drawn on, and OK hands back the number typed.
+TEST(DirectCallNumberDialog, ShowsItsQuestionAndTakesTheNumber) {
+  CDirectCallNumberDlg dialog;
+  HWND hDialog = nullptr;
+  pagestest::TCaptionBand band;
+  testkit::CUiScript script;
+  script
+      .Then([&] {
+        for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
+          if (IsWindowVisible(hWnd) && GetDlgItem(hWnd, 1020)) hDialog = hWnd;
+        }
+        return hDialog != nullptr;
+      })
+      .Then([&] {
+        band = pagestest::ReadCaptionBand(hDialog, 54);
+        pagestest::SaveScreenshot(hDialog, "direct_call_number_dialog");
+        SetDlgItemTextA(hDialog, 1020, "+31612345678");
+        PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(hDialog, IDOK)));
+        return true;
+      });
+  script.Start();
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_FALSE(script.TimedOut()) << "step " << script.FailedStep();
+  EXPECT_EQ(RGB(255, 255, 255), band.crFill);
+  EXPECT_GT(band.nOtherPixels, 50u);
+  EXPECT_EQ("+31612345678", dialog.m_strNumber.Std());
 }
 
 }  // namespace

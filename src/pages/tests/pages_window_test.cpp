@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "afx/afxmodule.h"
 #include "afx/afxthread.h"
 #include "testkit/desktop.h"
@@ -70,6 +72,31 @@ void PostMouse(HWND hWnd, UINT nMessage, WPARAM wKeys, int x, int y) {
 void SaveScreenshot(HWND hWnd, const char* pszName) {
   std::string error;
   EXPECT_TRUE(testkit::SaveScreenshot(hWnd, "pages", pszName, error)) << error;
+}
+
+TCaptionBand ReadCaptionBand(HWND hDialog, int nBandHeight) {
+  TCaptionBand band;
+  testkit::TCapturedImage image;
+  if (!testkit::CapturePainted(hDialog, image)) return band;
+  // The capture holds the whole window; the band starts at the client origin.
+  RECT rcWindow, rcClient;
+  GetWindowRect(hDialog, &rcWindow);
+  GetClientRect(hDialog, &rcClient);
+  POINT ptOrigin = {0, 0};
+  ClientToScreen(hDialog, &ptOrigin);
+  const int nLeft = ptOrigin.x - rcWindow.left;
+  const int nTop = ptOrigin.y - rcWindow.top;
+  const auto pixel = [&](int x, int y) {
+    const DWORD bgra = image.aPixels[size_t(nTop + y) * image.nWidth + nLeft + x];
+    return RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF);
+  };
+  const int nWidth = std::min<int>(rcClient.right, image.nWidth - nLeft);
+  const int nHeight = std::min<int>(nBandHeight, image.nHeight - nTop);
+  if (nWidth <= 2 || nHeight <= 2) return band;
+  band.crFill = pixel(2, 2);
+  for (int y = 0; y < nHeight; ++y)
+    for (int x = 0; x < nWidth; ++x) band.nOtherPixels += pixel(x, y) != band.crFill;
+  return band;
 }
 
 }  // namespace pagestest

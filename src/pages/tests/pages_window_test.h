@@ -43,4 +43,13 @@ void Pump();
 void PostMouse(HWND hWnd, UINT nMessage, WPARAM wKeys, int x, int y);
 void SaveScreenshot(HWND hWnd, const char* pszName);
 
+// What a caption dialog's band shows: the colour at its top-left corner (the
+// band's fill) and how many pixels of the band differ from it (the title and
+// any picture); zero differing pixels when the capture fails.
+struct TCaptionBand {
+  COLORREF crFill = CLR_INVALID;
+  size_t nOtherPixels = 0;
+};
+TCaptionBand ReadCaptionBand(HWND hDialog, int nBandHeight);
+
 }  // namespace pagestest

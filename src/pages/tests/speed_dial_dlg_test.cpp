@@ -1,6 +1,6 @@
 // The speed-dial question: the label names the contact, the field starts
 // with the current number, and OK hands back what was typed, trimmed, once
-// it holds no separator of the list's file.
+// it holds no separator of the list's file; the band's title can be read.
 #include <gtest/gtest.h>
 
 #include "pages/speed_dial_dlg.h"
@@ -36,6 +36,7 @@ TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
   dialog.m_strSpeedDialNumber = "3";
   std::string label, startValue, message;
   HWND hDialog = nullptr, hMessage = nullptr;
+  pagestest::TCaptionBand band;
   testkit::CUiScript script;
   script
       .Then([&] {
@@ -48,6 +49,7 @@ TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
         label = szText;
         GetDlgItemTextA(hDialog, 1411, szText, sizeof(szText));
         startValue = szText;
+        band = pagestest::ReadCaptionBand(hDialog, 54);
         pagestest::SaveScreenshot(hDialog, "speed_dial_dialog");
         // A separator of the list's file is refused with a message, and
         // the dialog stays.
@@ -76,6 +78,9 @@ TEST(SpeedDialDialog, AsksForTheNumberOfTheNamedContact) {
   EXPECT_EQ("3", startValue);
   EXPECT_EQ("A speed-dial number cannot contain '=' or ';'.", message);
   EXPECT_EQ(CString("7"), dialog.m_strSpeedDialNumber);
+  // The title stands out from the white band it is drawn on.
+  EXPECT_EQ(RGB(255, 255, 255), band.crFill);
+  EXPECT_GT(band.nOtherPixels, 50u);
 }
 
 }  // namespace
