@@ -390,6 +390,13 @@ bool CKernel::HandleLoggingOff(EConnectionEvent eEvent) {
       m_pTransport->SetLocalPort(-1);
       EndLogoff();
       return true;
+    // A logon asked for while the log-off runs (the main window logs off
+    // and on again after a port change) connects when the log-off ends, as
+    // one asked for while logged on does; dropped, the user stayed logged
+    // off.
+    case evtLogon:
+      m_bLogonAfterLogoff = true;
+      return true;
     default:
       return false;
   }

@@ -5,7 +5,8 @@
 // page tells how the program is linked, and a hot key pressed into the
 // hot keys page is the one the program holds after OK; "start with Windows"
 // and the callto: link reach the registry and leave it when switched off; a
-// fixed local port is the program's from its start.
+// fixed local port is the program's from its start, and a port changed in
+// the sheet is taken with a new logon.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -15,6 +16,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ constexpr int kProxyAuthenticationCheck = 1206;
 constexpr int kProxyUserEdit = 1101;
 constexpr int kProxyPasswordEdit = 1102;
 constexpr int kMostUsedSizeEdit = 1542;
+// The connection page's fixed local port.
+constexpr int kOwnPortCheck = 1048;
+constexpr int kOwnPortEdit = 1019;
 // The advanced page's "start with Windows" and callto: link.
 constexpr int kStartWithWindowsCheck = 1108;
 constexpr int kCalltoCheck = 1073;
@@ -220,7 +225,7 @@ bool UdpPortTaken(uint16_t nPort) {
   return bTaken;
 }
 
-TEST_F(ProgramOptions, AFixedLocalPortIsTheProgramsFromItsStart) {
+TEST_F(ProgramOptions, AFixedLocalPortIsTheProgramsFromItsStartAndAfterTheSheetChangesIt) {
   WSADATA data;
   ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
   const uint16_t nPort = FreeUdpPort();
@@ -230,6 +235,27 @@ TEST_F(ProgramOptions, AFixedLocalPortIsTheProgramsFromItsStart) {
   std::string strError;
   ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
   EXPECT_TRUE(UdpPortTaken(nPort)) << "the program does not hold its fixed port " << nPort;
+
+  uint16_t nNewPort = FreeUdpPort();
+  while (nNewPort == nPort) nNewPort = FreeUdpPort();
+  const HWND hOptions = OpenOptions();
+  ASSERT_NE(nullptr, hOptions) << "no options dialog";
+  const HWND hConnection = FindPage(hOptions, {kOwnPortCheck, kOwnPortEdit, kProxyAuthenticationCheck});
+  ASSERT_NE(nullptr, hConnection);
+  EXPECT_EQ(BST_CHECKED, SendDlgItemMessageA(hConnection, kOwnPortCheck, BM_GETCHECK, 0, 0));
+  SetDlgItemTextA(hConnection, kOwnPortEdit, std::to_string(nNewPort).c_str());
+  ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+
+  // The program logs off and on again, from the new port.
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    const auto& log = m_program.Operator().Log();
+    return std::count_if(log.begin(), log.end(), [](const std::string& strLine) {
+             return strLine.find("logon demo result 1") != std::string::npos;
+           }) >= 2;
+  })) << "no second logon";
+  EXPECT_TRUE(UdpPortTaken(nNewPort)) << "the program does not hold its new port " << nNewPort;
+  EXPECT_FALSE(UdpPortTaken(nPort)) << "the program still holds its old port " << nPort;
   WSACleanup();
 }
 

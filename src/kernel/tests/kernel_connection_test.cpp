@@ -512,6 +512,30 @@ TEST(KernelConnection, LogonWhileLoggedOnLogsOffFirst) {
   }
 }
 
+TEST(KernelConnection, ALogonAskedForWhileLoggingOffFollowsTheLogoff) {
+  CKernelHarness h;
+  ASSERT_TRUE(h.Init());
+  ASSERT_TRUE(h.LogOn());
+  h.m_server.bAnswerLogoff = false;
+  const int nAddressCalls = h.Transport().m_nServerAddressCalls;
+  TCodeText reason;
+  reason.nCode = 2;
+  reason.strText = "Port settings changed in the options screen";
+  h.m_pKernel->Logoff(reason);
+  CString strPassword = "stored-secret";
+  h.m_pKernel->Logon("alice", strPassword);
+  h.Pump();
+  EXPECT_EQ(eStateLoggingOff, h.m_pKernel->GetState());
+  EXPECT_EQ(2u, h.Transport().LastOfType(MT_LOGOFF)->pMessage->m_ieReasonV1.nReason);
+  CVoipSignalingMessageV2 logoffReply = h.m_server.Message(MT_LOGOFF_REPLY);
+  h.Deliver(logoffReply);
+  ASSERT_TRUE(h.WaitFor([&] { return h.Transport().m_nServerAddressCalls > nAddressCalls; }));
+  h.m_pKernel->OnNatResult(0);
+  h.Pump();
+  EXPECT_TRUE(h.m_pKernel->IsLoggedOn());
+  EXPECT_EQ("alice", h.Transport().LastOfType(MT_LOGON)->pMessage->m_ieHeaderV2.strUserName.Std());
+}
+
 TEST(KernelConnection, RegistrationAnswersItsDialogAndReconnectsWithItsOwnPassword) {
   CKernelHarness h;
   ASSERT_TRUE(h.Init());
