@@ -22,21 +22,21 @@ set(_PHONARO_HOST_TEST_COSTS
   codecs_test 8
   )
 set(_PHONARO_WIN_TEST_COSTS
-  voice_signal_test 277
   app_main_window_test 164
   account_window_test 133
   kernel_model_test 132
   calls_test 111
   app_journeys_test 101
   app_crash_test 100
+  voice_signal_test 100
   p2p_peer_test 81
   contacts_windows_test 74
   base_test 74
   dsp_fft_orders 74
-  app_startup_test 71
   p2p_core_test 65
   options_win_test 55
   net_socket_test 54
+  app_startup_test 53
   app_shell_windows_test 38
   kernel_e2e_test 34
   dsp_fft_test 32
