@@ -512,7 +512,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // what the speaker did not play, and the canceller must not learn from
   // it, nor the drift check move the reader by it.
   const uint32_t nStallStart = m_pTransport->GetSpeakerStallPosition();
-  if (nStallStart != m_nStallStartSeen) m_nStallOpen = nStallStart != 0 ? kStallOpenFrames : 0;
+  if (nStallStart != m_nStallStartSeen) {
+    m_nStallOpen = nStallStart != 0 ? kStallOpenFrames : 0;
+    // The device is seen standing a sample period after it began to: the
+    // position the last frame fitted may already have stood.
+    if (nStallStart != 0) m_lock.ForgetLast();
+  }
   m_nStallStartSeen = nStallStart;
   const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes();
   if (nStalled > m_nStalledSeen) {

@@ -54,6 +54,7 @@ void CReaderLock::Restart() {
   m_bLine = false;
   m_fLineLag = 0.0;
   m_nOffLine = 0;
+  m_bLastFitted = false;
 }
 
 double CReaderLock::Advance() {
@@ -65,7 +66,16 @@ double CReaderLock::Advance() {
 
 double CReaderLock::Hold() {
   m_bLine = false;
+  m_bLastFitted = false;
   return Advance();
+}
+
+void CReaderLock::ForgetLast() {
+  if (!m_bLastFitted) return;
+  m_nCount = m_beforeLast.nCount;
+  m_fMeanX = m_beforeLast.fMeanX, m_fMeanY = m_beforeLast.fMeanY;
+  m_fVarX = m_beforeLast.fVarX, m_fVarY = m_beforeLast.fVarY, m_fCovXY = m_beforeLast.fCovXY;
+  m_bLastFitted = false;
 }
 
 double CReaderLock::Update(double fLagSamples) {
@@ -76,7 +86,9 @@ double CReaderLock::Update(double fLagSamples) {
   // device's (a late capture time): it is left out.
   const bool bOutlier = bFitted && std::fabs(y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX))) > m_nFrame;
   m_nOffLine = bOutlier ? m_nOffLine + 1 : 0;
+  m_bLastFitted = !bOutlier;
   if (!bOutlier) {
+    m_beforeLast = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY};
     ++m_nCount;
     const double a = 1.0 / double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
     const double dx = x - m_fMeanX, dy = y - m_fMeanY;

@@ -45,6 +45,9 @@ class CReaderLock {
   // A frame whose distance is not to be trusted (the positions are about to
   // jump by a stall): read at the window's ratio, learn nothing.
   double Hold();
+  // The position the last update fitted is taken out of the fit again (the
+  // device stood still at it, as was learnt only afterwards).
+  void ForgetLast();
   // The device's clock against the microphone's, as learnt.
   double GetRatio() const { return m_fRatio; }
   // The reader was moved on by fSamples to the line (not a jump of the
@@ -91,4 +94,12 @@ class CReaderLock {
   bool m_bLine = false;     // m_fLineLag holds for the last frame updated
   double m_fLineLag = 0.0;
   int m_nOffLine = 0;       // positions off the line in a row
+  // The fit before the last position was added, while ForgetLast may
+  // still take that position out.
+  struct TFit {
+    int nCount;
+    double fMeanX, fMeanY, fVarX, fVarY, fCovXY;
+  };
+  bool m_bLastFitted = false;
+  TFit m_beforeLast{};
 };

@@ -866,9 +866,9 @@ TEST(SendPath, SoftLimiterCompressesAboveTheKnee) {
 // sound server does. Its device sees each stall begin within a frame and
 // counts it exactly two frames after it plays again. Until the count, the
 // reader reads what the speaker did not play: the canceller learns nothing
-// from those frames and the lock fits no standing position, so the reader
-// is back on the device after every stall (within 2 ms) and the echo is
-// taken down.
+// from those frames and the lock fits no standing position (not even the
+// one it fitted the frame before the stall was seen), so the reader is
+// back on the device after every stall and the echo is taken down.
 struct CManyStallsTransport : CFakeTransport {
   std::vector<std::pair<uint32_t, uint32_t>> stalls;  // start, length (samples)
   uint32_t nNow = 0;                                  // the capture time of the frame in hand
@@ -947,7 +947,11 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
               "echo down %.1f dB\n",
               transport.stalls.size(), fMostOff - fLeastOff, fReduction);
   // Stalls this frequent still leave the filter far from the steady room's
-  // 25 dB; what it learnt from frames the speaker did not play cost more.
-  EXPECT_LE(fMostOff - fLeastOff, 16.0);
-  EXPECT_GT(fReduction, 7.5);
+  // 25 dB: the frames between a stall's start and its count carry a
+  // reference the speaker did not play. Learning from those frames, or
+  // fitting the position a stall's first frame stood at into the lock's
+  // line (which bent it and let the reader wander by 12 samples), cost
+  // 5 dB more.
+  EXPECT_LE(fMostOff - fLeastOff, 2.0);
+  EXPECT_GT(fReduction, 11.0);
 }
