@@ -15,11 +15,14 @@ namespace {
 
 // Where the reader puts the echo within the canceller's 128 ms filter once
 // it lies outside kEchoLagLowMs .. kEchoLagHighMs, and the most it reads
-// ahead of (or behind) the device's reported position for it.
+// ahead of (or behind) the device's reported position for it: the test
+// bench's sound server reports its position 70-100 ms behind its output.
 constexpr double kEchoLagLowMs = 4.0;
 constexpr double kEchoLagHighMs = 64.0;
 constexpr double kEchoLagTargetMs = 24.0;
-constexpr double kMaxLeadMs = 200.0;
+constexpr double kMaxLeadMs = 120.0;
+constexpr int kLeadBeyondFrames = 10;
+constexpr int kLeadBeyondWeight = 4;
 
 int16_t StateCode(int nState) {
   switch (nState) {
@@ -219,7 +222,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_nFrameCounter = 0;
   m_bNearEndSeen = false;
   m_echoDelay.Init(nSampleRate, m_nFrame);
-  m_nLead = m_nLeadRefused = 0;
+  m_nLead = m_nLeadRefused = m_nLeadBeyond = 0;
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
   return true;
@@ -328,6 +331,7 @@ void CAudioComputation::DropLead() {
   if (CZelBase* pLog = m_pTransport->GetLog())
     pLog->Log("The reader's lead of %d samples runs beyond the speaker's sound: dropped", m_nLead);
   m_nLeadRefused = m_nLead;
+  m_nLeadBeyond = 0;
   SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * m_nLead));
   m_nLead = 0;
   m_echo.ResetAdaptiveFilter();
@@ -390,10 +394,12 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   const double fMs = double(m_nSampleRate) / 1000.0;
   const double fLagMs = fLagSamples / fMs;
   if (fLagMs >= kEchoLagLowMs && fLagMs <= kEchoLagHighMs) return;
-  int nDelta = int(std::lround(kEchoLagTargetMs * fMs - fLagSamples));
+  const int nDelta = int(std::lround(kEchoLagTargetMs * fMs - fLagSamples));
+  // A sound server's reported position is off by its own output latency
+  // at most; sound heard further ahead of it is our own, coming back (a
+  // loop, or a far end that returns it), and is left alone.
   const int nMaxLead = int(kMaxLeadMs * fMs);
-  if (m_nLead + nDelta > nMaxLead) nDelta = nMaxLead - m_nLead;
-  if (m_nLead + nDelta < -nMaxLead) nDelta = -nMaxLead - m_nLead;
+  if (m_nLead + nDelta > nMaxLead || m_nLead + nDelta < -nMaxLead) return;
   // A lead once found to run beyond what the speaker was given is not
   // taken again.
   if (m_nLeadRefused > 0 && m_nLead + nDelta >= m_nLeadRefused) return;
@@ -645,7 +651,16 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nSpeakerPosition += uint32_t(2 * nConsumed);
   else
     m_mixReader.MoveBack(nConsumed);
-  if (bBeyond && m_nLead > 0) DropLead();
+  // A lead that reads beyond the speaker's sound for a moment may meet a
+  // late write; one that keeps reaching it (the reader then waits for
+  // each write, every frame or every other) cannot hold. Each frame beyond
+  // counts kLeadBeyondWeight, each other frame takes one off.
+  if (m_nLead > 0 && bBeyond) {
+    m_nLeadBeyond += kLeadBeyondWeight;
+  } else if (m_nLeadBeyond > 0) {
+    --m_nLeadBeyond;
+  }
+  if (m_nLeadBeyond >= kLeadBeyondWeight * kLeadBeyondFrames) DropLead();
   if (!bPlainBeyond)
     m_nPlainPosition += uint32_t(2 * N);
   else

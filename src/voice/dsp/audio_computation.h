@@ -148,7 +148,7 @@ class CAudioComputation : public CResamplingControl {
   // outside what the filter follows well moves the reader's lead on the
   // device's reported position so that the echo lies early in the filter.
   void LeadReader(double fLagSamples);
-  // The reader, leading, reached beyond what the speaker was given.
+  // The reader, leading, stayed beyond what the speaker was given.
   void DropLead();
 
   int m_nFrame = 0;
@@ -191,6 +191,7 @@ class CAudioComputation : public CResamplingControl {
   CEchoDelayEstimator m_echoDelay;
   int m_nLead = 0;
   int m_nLeadRefused = 0;  // a lead found impossible (0: none)
+  int m_nLeadBeyond = 0;   // frames in a row the leading reader read beyond the speaker's sound
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
