@@ -17,8 +17,8 @@
 #   phonaro_win_bench(<name>)
 #     Marks a program of the win build as a benchmark that runs under Wine:
 #     make bench builds it (target win_benchmarks) and runs it; make test,
-#     which runs no benchmark, does not build it. A build whose tests are not
-#     run (win32) keeps it in its default build, so it is compiled 32-bit.
+#     which runs no benchmark, does not build it, nor does the win32 build
+#     (like its test programs, it builds there only when named).
 #
 #   phonaro_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
 #     A libFuzzer target (host builds only). In a normal host build it is
@@ -109,9 +109,7 @@ function(phonaro_win_bench name)
     add_custom_target(win_benchmarks)
   endif()
   add_dependencies(win_benchmarks ${name})
-  if(PHONARO_RUN_TESTS)
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
 endfunction()
 
 function(phonaro_fuzz name)
