@@ -201,7 +201,9 @@ TEST(VoiceBlocks, Iir16FilterMatchesTheRecurrenceAtEveryScaleFactor) {
       iir.Filter(y.data(), 150, nScale);  // two calls: the state carries over
       iir.Filter(y.data() + 150, int(y.size()) - 150, nScale);
       for (size_t m = 0; m < x.size(); ++m) ASSERT_NEAR(expected[m], y[m], 1) << m;
-      if (nScale == -3) EXPECT_GT(nSaturated, 10);
+      if (nScale == -3) {
+        EXPECT_GT(nSaturated, 10);
+      }
       // The delay line keeps unscaled values: after the last sample its
       // first value is what the recurrence adds to the next output.
       std::vector<float> line(static_cast<size_t>(nOrder), 0.0f);

@@ -157,7 +157,9 @@ TEST(ReferenceReader, AReaderAlongALeadReadsItsStreamAsTheLeadWouldHave) {
     EXPECT_TRUE(std::equal(pExpected, pExpected + N, pAlong));
     if (f >= 10) {
       const int16_t* pLate = late.ReadAlong(leadReader, other.data() + nRead);
-      if (f > 10) EXPECT_TRUE(std::equal(pExpected, pExpected + N, pLate));
+      if (f > 10) {
+        EXPECT_TRUE(std::equal(pExpected, pExpected + N, pLate));
+      }
     }
     nRead += n;
   }
