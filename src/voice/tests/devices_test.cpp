@@ -860,8 +860,6 @@ TEST(SendPath, SoftLimiterCompressesAboveTheKnee) {
   EXPECT_FLOAT_EQ(-x[2], x[5]);
 }
 
-}  // namespace
-
 // A speaker that stalls for 20 to 70 ms every 150 to 450 ms, as a loaded
 // sound server does. Its device sees each stall begin within a frame and
 // counts it exactly two frames after it plays again. Until the count, the
@@ -955,3 +953,5 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
   EXPECT_LE(fMostOff - fLeastOff, 2.0);
   EXPECT_GT(fReduction, 11.0);
 }
+
+}  // namespace
