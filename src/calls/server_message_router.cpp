@@ -39,13 +39,13 @@ CSmsMessage* CServerMessageRouter::SendSms(std::unique_ptr<CSmsMessage> pSms) {
   return pSent;
 }
 
-bool CServerMessageRouter::OnKernelNotification(int32_t nCode, const CVoipSignalingMessageV2* pMessage) {
+bool CServerMessageRouter::OnKernelNotification(int32_t nCode, const CVoipSignalingMessageV2* pMessage,
+                                                CSmsMessage** ppSms) {
+  if (ppSms) *ppSms = nullptr;
   if (nCode != eNotifyQueuedMessage && nCode != eNotifySmsReply) return false;
   if (pMessage == nullptr) return true;
-  if (nCode == eNotifyQueuedMessage)
-    OnQueuedMessage(*pMessage);
-  else
-    OnSmsReply(*pMessage);
+  CSmsMessage* pSms = nCode == eNotifyQueuedMessage ? OnQueuedMessage(*pMessage) : OnSmsReply(*pMessage);
+  if (ppSms) *ppSms = pSms;
   return true;
 }
 
@@ -71,9 +71,10 @@ CSmsMessage* CServerMessageRouter::ApplySmsDeliveryNotification(const CVoipSigna
   return pSms;
 }
 
-void CServerMessageRouter::OnQueuedMessage(const CVoipSignalingMessageV2& message) {
+CSmsMessage* CServerMessageRouter::OnQueuedMessage(const CVoipSignalingMessageV2& message) {
   const E::IEQueuedMessageV2& queued = message.m_ieQueuedMessageV2;
   CHistoryStore& history = m_kernel.GetHistoryStore();
+  CSmsMessage* pSms = nullptr;
   if (queued.nKind == eQueuedText && !queued.strText.IsEmpty()) {
     auto* pMessage = new CQueuedMessage;
     pMessage->m_nTime = m_clock.NowSeconds();
@@ -81,16 +82,18 @@ void CServerMessageRouter::OnQueuedMessage(const CVoipSignalingMessageV2& messag
     pMessage->m_strText = WithLineBreaks(queued.strText);
     history.AddQueuedMessage(pMessage);
   } else if (queued.nKind == eQueuedSmsReport) {
-    ApplySmsDeliveryNotification(message, nullptr);
+    pSms = ApplySmsDeliveryNotification(message, nullptr);
     history.Save();
   }
   m_kernel.AcknowledgeQueuedMessage(queued.nMessageId);
+  return pSms;
 }
 
-void CServerMessageRouter::OnSmsReply(const CVoipSignalingMessageV2& message) {
-  if (!message.IsPresent(E::eGuidV1)) return;
+CSmsMessage* CServerMessageRouter::OnSmsReply(const CVoipSignalingMessageV2& message) {
+  if (!message.IsPresent(E::eGuidV1)) return nullptr;
   CSmsMessage* pSms = FindSms(message.m_ieGuidV1.strText);
-  if (pSms == nullptr) return;
+  if (pSms == nullptr) return nullptr;
   pSms->OnReply(message);
   m_kernel.GetHistoryStore().Save();
+  return pSms;
 }

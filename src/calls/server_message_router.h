@@ -36,8 +36,10 @@ class CServerMessageRouter {
 
   // The kernel's notifications 24 (a queued message) and 25 (the reply to
   // an SMS); true when the code is one of them. The payload stays the
-  // caller's, who releases it as for every code.
-  bool OnKernelNotification(int32_t nCode, const CVoipSignalingMessageV2* pMessage);
+  // caller's, who releases it as for every code. ppSms, when given, gets
+  // the SMS that a reply or a delivery report reached (null when none did),
+  // whose state may have changed.
+  bool OnKernelNotification(int32_t nCode, const CVoipSignalingMessageV2* pMessage, CSmsMessage** ppSms = nullptr);
 
   // A queued message that carries an SMS delivery report (QueuedMessageV2
   // with the SMS's GUID as its text, BinaryDataV1 with the report's XML):
@@ -46,8 +48,8 @@ class CServerMessageRouter {
   CSmsMessage* ApplySmsDeliveryNotification(const CVoipSignalingMessageV2& message, CString* pGuid);
 
  private:
-  void OnQueuedMessage(const CVoipSignalingMessageV2& message);
-  void OnSmsReply(const CVoipSignalingMessageV2& message);
+  CSmsMessage* OnQueuedMessage(const CVoipSignalingMessageV2& message);
+  CSmsMessage* OnSmsReply(const CVoipSignalingMessageV2& message);
   CSmsMessage* FindSms(const CString& strGuid);
 
   CKernel& m_kernel;

@@ -11,6 +11,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_calls.h"
+#include "mainwnd/notice_texts.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/ports/post_payload.h"
 #include "mainwnd/timer_rules.h"
@@ -190,6 +191,11 @@ void CMainWndApiParts::NotifyDialText(const CString& strText) {
 
 void CMainWndApiParts::NotifyAudioDevices(const CString& strInput, const CString& strOutput, bool bSpeakerPhone) {
   if (m_bRunning) m_server.NotifyAudioDevices(strInput, strOutput, bSpeakerPhone);
+}
+
+void CMainWndApiParts::NotifySmsState(int32_t nState) {
+  const char* pszWord = SmsApiResponse(nState);
+  if (m_bRunning && pszWord) m_server.NotifySmsResponse(pszWord);
 }
 
 void CMainWndApiParts::PostCallRequest(uint32_t nCallId, int32_t nRequest) {

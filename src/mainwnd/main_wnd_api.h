@@ -45,6 +45,9 @@ class CMainWndApiParts final : public IApiWindow, public IApiKernel, public IApi
   void NotifyContactStatus(const CString& strUserName, int32_t nKind, int32_t nStatus, bool bRemoved);
   void NotifyDialText(const CString& strText);
   void NotifyAudioDevices(const CString& strInput, const CString& strOutput, bool bSpeakerPhone);
+  // An SMS's state after its reply or delivery report; states without an
+  // API word send nothing.
+  void NotifySmsState(int32_t nState);
 
   // IApiWindow (any thread)
   void PostCallRequest(uint32_t nCallId, int32_t nRequest) override;

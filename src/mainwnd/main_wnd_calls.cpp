@@ -8,6 +8,7 @@
 #include "calls/click2call.h"
 #include "calls/history_handover.h"
 #include "calls/server_message_router.h"
+#include "calls/sms_message.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_payloads.h"
 #include "kernel/system_services.h"
@@ -215,10 +216,16 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       m_accountInfo.OnAccountInfo(pMessage);
       break;
     case eNotifyQueuedMessage:
-    case eNotifySmsReply:
-      if (m_pMessages) m_pMessages->OnKernelNotification(nCode, pMessage);
+    case eNotifySmsReply: {
+      CSmsMessage* pSms = nullptr;
+      if (m_pMessages) m_pMessages->OnKernelNotification(nCode, pMessage, &pSms);
       m_window.OnPagesHistoryMessage(nCode, pMessage);
+      // Programs on the desktop hear where an SMS stands after each reply
+      // and delivery report.
+      if (pSms && m_window.m_bVoipApiEnabled && m_window.m_pApiParts)
+        m_window.m_pApiParts->NotifySmsState(pSms->GetState());
       break;
+    }
     case eNotifyIncomingRequest:
       if (pMessage) m_incoming.OnIncomingCall(*pMessage);
       break;

@@ -12,6 +12,7 @@
 #include <tlhelp32.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <tuple>
 #include <utility>
@@ -148,6 +149,40 @@ bool WriteBuiltInSkinTo(const std::string& strPath) {
   }
   FreeLibrary(hProgram);
   return bWritten;
+}
+
+// The GUID that the operator logged for the program's SMS request to the
+// number; empty when it logged none.
+std::string LoggedSmsGuid(const std::vector<std::string>& log, const std::string& strNumber) {
+  const std::string strRequest = "sms demo request 1 guid ";
+  for (const std::string& strLine : log) {
+    const size_t nAt = strLine.find(strRequest);
+    if (nAt == std::string::npos || strLine.find(" to " + strNumber + " ") == std::string::npos) continue;
+    const size_t nGuid = nAt + strRequest.size();
+    return strLine.substr(nGuid, strLine.find(' ', nGuid) - nGuid);
+  }
+  return std::string();
+}
+
+// The record of the history file that holds the GUID, its lines each
+// ended by a line feed; empty when the file has no such record.
+std::string HistoryRecordWithGuid(const std::string& strFile, const std::string& strGuid) {
+  std::string strBytes = programtest::ReadFileBytes(strFile);
+  std::string strRecord;
+  size_t nLine = 0;
+  while (nLine < strBytes.size()) {
+    size_t nEnd = strBytes.find("\r\n", nLine);
+    if (nEnd == std::string::npos) nEnd = strBytes.size();
+    const std::string strLine = strBytes.substr(nLine, nEnd - nLine);
+    nLine = nEnd + 2;
+    if (strLine.rfind("----------", 0) == 0) {
+      if (strRecord.find("\nGUID=" + strGuid + "\n") != std::string::npos) return strRecord;
+      strRecord.clear();
+    } else {
+      strRecord += (strRecord.empty() ? "\n" : "") + strLine + "\n";
+    }
+  }
+  return std::string();
 }
 
 // The picture of the history list's top row; empty when the list cannot
@@ -641,10 +676,14 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
 }
 
-// An SMS typed on the SMS page to two numbers goes to each of them, and
-// the delivery reports that follow are taken by the program.
+// An SMS typed on the SMS page to two numbers goes to each of them; the
+// delivery reports that follow are taken by the program, which keeps both
+// messages as delivered in its history and tells the desktop API so.
 TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
-  StartAsDemo({"sms-notify delivered"});
+  // The operator takes each SMS without a verdict and reports it delivered
+  // (status 8) afterwards, so that the report is what settles it.
+  StartAsDemo({"sms accepted", "sms-notify 8"});
+  const size_t nApiFrom = m_program.ApiLines().size();
   HWND hSms = m_program.ShowPage(kShowSms, kSmsSend);
   ASSERT_NE(nullptr, hSms) << "no SMS page";
   SendMessageTimeoutA(GetDlgItem(hSms, kSmsRecipients), WM_SETTEXT, 0, LPARAM("+31611111111,+31622222222"),
@@ -662,6 +701,31 @@ TEST_F(Journey, AnSmsFromTheSmsPageGoesToTwoNumbersAndItsDeliveryIsReported) {
   // acknowledges.
   EXPECT_TRUE(testkit::WaitUntil([&] { return CountLogLines(m_program.Operator().Log(), "queued-ack demo") >= 2; }))
       << "the delivery reports were not taken";
+
+  // The history keeps both messages as delivered by their reports
+  // (state 4, end cause 1); it is saved after each report.
+  for (const char* pszNumber : {"+31611111111", "+31622222222"}) {
+    const std::string strGuid = LoggedSmsGuid(m_program.Operator().Log(), pszNumber);
+    ASSERT_FALSE(strGuid.empty()) << "no request logged to " << pszNumber;
+    std::string strRecord;
+    EXPECT_TRUE(testkit::WaitUntil(
+        [&] {
+          strRecord = HistoryRecordWithGuid(HistoryFile("demo"), strGuid);
+          return strRecord.find("\nSTATE=4\n") != std::string::npos &&
+                 strRecord.find("\nENDCAUSE=1\n") != std::string::npos;
+        },
+        60000))
+        << "the history does not keep the SMS to " << pszNumber << " as delivered:" << strRecord;
+    EXPECT_NE(std::string::npos, strRecord.find("\nMESSAGE=Dinner at eight\n")) << strRecord;
+  }
+  // Programs on the desktop hear of each delivery too.
+  EXPECT_TRUE(testkit::WaitUntil(
+      [&] {
+        const std::vector<std::string> texts = m_program.Notifications(nApiFrom);
+        return std::count(texts.begin(), texts.end(), "SMS RESPONSE DELIVERED") >= 2;
+      },
+      60000))
+      << m_program.NotificationLog(nApiFrom);
 }
 
 }  // namespace

@@ -87,7 +87,10 @@ TEST_F(ServerMessageRouting, ReplyAndDeliveryReportReachTheSmsOfTheHistory) {
   E scheduled = h.m_server.Message(MT_SMS_REPLY, 46);
   scheduled.m_ieGuidV1.strText = pSms->GetGuid();
   scheduled.SetPresent(E::eGuidV1);
-  EXPECT_TRUE(m_pRouter->OnKernelNotification(eNotifySmsReply, &scheduled));
+  // Each names the SMS it reached, whose state the window passes on.
+  CSmsMessage* pReached = nullptr;
+  EXPECT_TRUE(m_pRouter->OnKernelNotification(eNotifySmsReply, &scheduled, &pReached));
+  EXPECT_EQ(pSms, pReached);
   EXPECT_EQ(CSmsMessage::eScheduled, pSms->GetState());
 
   // The report names the SMS in another letter case; its bytes end at a
@@ -95,7 +98,9 @@ TEST_F(ServerMessageRouting, ReplyAndDeliveryReportReachTheSmsOfTheHistory) {
   CString strGuid = pSms->GetGuid();
   strGuid.MakeLower();
   E report = Report(strGuid, std::string("<Status>8</Status>\0<Status>3</Status>", 37), 41);
-  EXPECT_TRUE(m_pRouter->OnKernelNotification(eNotifyQueuedMessage, &report));
+  pReached = nullptr;
+  EXPECT_TRUE(m_pRouter->OnKernelNotification(eNotifyQueuedMessage, &report, &pReached));
+  EXPECT_EQ(pSms, pReached);
   EXPECT_EQ(CSmsMessage::eDelivered, pSms->GetState());
   EXPECT_EQ(1, pSms->GetEndCause());
   EXPECT_EQ(41u, LastAcknowledged());
@@ -128,7 +133,9 @@ TEST_F(ServerMessageRouting, ReportsThatNameNoSmsChangeNothingButAreAcknowledged
   E reply = h.m_server.Message(MT_SMS_REPLY, 1);
   reply.m_ieGuidV1.strText = "{00000000-0000-0000-0000-000000000000}";
   reply.SetPresent(E::eGuidV1);
-  EXPECT_TRUE(m_pRouter->OnKernelNotification(eNotifySmsReply, &reply));
+  CSmsMessage* pReached = pSms;
+  EXPECT_TRUE(m_pRouter->OnKernelNotification(eNotifySmsReply, &reply, &pReached));
+  EXPECT_EQ(nullptr, pReached);
   EXPECT_EQ(CSmsMessage::eRequesting, pSms->GetState());
   EXPECT_FALSE(m_pRouter->OnKernelNotification(eNotifyIncomingRequest, &reply));
 }
