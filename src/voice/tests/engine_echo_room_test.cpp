@@ -124,12 +124,13 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 
-// A speaker that reports its position 80 ms behind what it plays (as the
-// test machine's sound server does) in a room whose echo comes back 10 ms
-// after it is played: the microphone hears the echo 70 ms before the
-// reported position reaches what caused it, where no filter that reads at
-// that position can cancel it. The engine finds where the echo lies and
-// reads ahead of the reported position, and the echo is cancelled.
+// A speaker that reports its position 50 ms behind what it plays (the
+// test machine's sound server reports 70 to 100 ms behind) in a room whose
+// echo comes back 10 ms after it is played: the microphone hears the echo
+// 40 ms before the reported position reaches what caused it, where no
+// filter that reads at that position can cancel it. The engine finds where
+// the echo lies and reads ahead of the reported position, and the echo is
+// cancelled.
 TEST(EngineEchoRoom, AnEchoHeardBeforeTheReportedPositionReachesItIsStillCancelled) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
