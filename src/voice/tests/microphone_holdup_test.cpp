@@ -98,7 +98,8 @@ TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery2
   ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
   const uint64_t nFirstSample = room.NowSample();
   const size_t nFirstFrame = owner.Frames();
-  room.SetMicrophoneStalls(1000, 300, 100);
+  room.SetMicrophoneStalls(1000, 300, 100);  // loses 200 ms a second
+  constexpr size_t kStallFrames = 10;
   ASSERT_TRUE(testkit::WaitUntil([&] { return room.NowSample() - nFirstSample >= uint64_t(kRate) * 6; }));
   room.SetMicrophoneStalls(0, 0, 0);
   // A loss shows half a second after it: the frames sent then catch up
@@ -116,7 +117,10 @@ TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery2
               nSent, nStreamFrames, static_cast<unsigned long long>(nDropped));
   EXPECT_GE(nDropped, uint64_t(kRate)) << "the driver lost less than a second in six";
   EXPECT_TRUE(bCaughtUp) << nSent << " frames sent for " << nStreamFrames << " frames of the stream";
-  EXPECT_LE(nSent, nStreamFrames + 3) << "more frames sent than the stream holds";
+  // Frames the card recorded before counting began but handed over after
+  // it are counted as sent: on a loaded machine a few. One stall's loss
+  // filled twice would be ten more.
+  EXPECT_LT(nSent, nStreamFrames + kStallFrames) << "more frames sent than the stream holds";
 }
 
 }  // namespace
