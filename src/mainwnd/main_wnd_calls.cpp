@@ -222,7 +222,7 @@ void CMainWndCallParts::OnKernelContent(int32_t nCode, intptr_t lParam) {
       m_window.OnPagesHistoryMessage(nCode, pMessage);
       // Programs on the desktop hear where an SMS stands after each reply
       // and delivery report.
-      if (pSms && m_window.m_bVoipApiEnabled && m_window.m_pApiParts)
+      if (pSms && m_window.m_pApiParts)
         m_window.m_pApiParts->NotifySmsState(pSms->GetState());
       break;
     }

@@ -159,7 +159,7 @@ void CPhonaroDlg::DialBackspace() {
 
 // Only the user's own typing reaches the desktop API's clients.
 void CPhonaroDlg::OnDialTextChanged(bool bNotify) {
-  if (bNotify && m_bVoipApiEnabled && m_pApiParts) m_pApiParts->NotifyDialText(GetDialText());
+  if (bNotify && m_pApiParts) m_pApiParts->NotifyDialText(GetDialText());
 }
 
 void CPhonaroDlg::OnDialEditChange() { OnDialTextChanged(true); }

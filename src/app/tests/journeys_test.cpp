@@ -33,6 +33,7 @@ using programtest::FindPageWith;
 using programtest::kOffHookButton;
 using programtest::kOnHookButton;
 using programtest::SettingsKey;
+using programtest::CSettingsPutBack;
 using programtest::Settle;
 using programtest::WindowText;
 using programtest::TApiLine;
@@ -207,53 +208,6 @@ bool ReadSettingNumber(const char* pszSection, const char* pszName, DWORD& dwVal
   return RegGetValueA(HKEY_CURRENT_USER, strKey.c_str(), pszName, RRF_RT_REG_DWORD, nullptr, &dwValue, &dwSize) ==
          ERROR_SUCCESS;
 }
-
-// Settings a journey changes, each put back as it was (or removed) when
-// the journey ends, so that the journeys after it start as before.
-class CSettingsPutBack {
- public:
-  CSettingsPutBack() = default;
-  CSettingsPutBack(const CSettingsPutBack&) = delete;
-  CSettingsPutBack& operator=(const CSettingsPutBack&) = delete;
-  ~CSettingsPutBack() {
-    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
-      if (it->bHad)
-        RegSetKeyValueA(HKEY_CURRENT_USER, it->strKey.c_str(), it->strName.c_str(), it->dwType, it->data.data(),
-                        DWORD(it->data.size()));
-      else
-        RegDeleteKeyValueA(HKEY_CURRENT_USER, it->strKey.c_str(), it->strName.c_str());
-    }
-  }
-  // Remembers the value as it is now.
-  void Keep(const char* pszSection, const char* pszName) {
-    TKept kept{SettingsKey(pszSection), pszName};
-    DWORD dwSize = 0;
-    kept.bHad = RegGetValueA(HKEY_CURRENT_USER, kept.strKey.c_str(), pszName, RRF_RT_ANY | RRF_NOEXPAND,
-                             &kept.dwType, nullptr, &dwSize) == ERROR_SUCCESS;
-    if (kept.bHad) {
-      kept.data.resize(dwSize);
-      kept.bHad = RegGetValueA(HKEY_CURRENT_USER, kept.strKey.c_str(), pszName, RRF_RT_ANY | RRF_NOEXPAND,
-                               &kept.dwType, kept.data.data(), &dwSize) == ERROR_SUCCESS;
-      kept.data.resize(dwSize);
-    }
-    m_kept.push_back(kept);
-  }
-  // Remembers the value and sets the number.
-  bool SetNumber(const char* pszSection, const char* pszName, DWORD dwValue) {
-    Keep(pszSection, pszName);
-    return RegSetKeyValueA(HKEY_CURRENT_USER, m_kept.back().strKey.c_str(), pszName, REG_DWORD, &dwValue,
-                           sizeof(dwValue)) == ERROR_SUCCESS;
-  }
-
- private:
-  struct TKept {
-    std::string strKey, strName;
-    bool bHad = false;
-    DWORD dwType = 0;
-    std::vector<BYTE> data;
-  };
-  std::vector<TKept> m_kept;
-};
 
 class Journey : public testing::Test {
  protected:

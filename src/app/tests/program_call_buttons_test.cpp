@@ -24,33 +24,6 @@ constexpr int kPhoneToPhoneButton = 1099;
 constexpr int kOwnNumberEdit = 1020;
 constexpr int kActiveCallsList = 1477;
 
-// A number value of the program's settings, put back as it was when the
-// test ends.
-class CSettingPutBack {
- public:
-  CSettingPutBack(const std::string& strSection, const char* pszName)
-      : m_strKey(programtest::SettingsKey(strSection)), m_strName(pszName) {
-    DWORD dwSize = sizeof m_dwValue;
-    m_bHad = RegGetValueA(HKEY_CURRENT_USER, m_strKey.c_str(), pszName, RRF_RT_REG_DWORD, nullptr, &m_dwValue,
-                          &dwSize) == ERROR_SUCCESS;
-  }
-  ~CSettingPutBack() {
-    if (m_bHad)
-      RegSetKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str(), REG_DWORD, &m_dwValue, sizeof m_dwValue);
-    else
-      RegDeleteKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str());
-  }
-  bool Set(DWORD dwValue) {
-    return RegSetKeyValueA(HKEY_CURRENT_USER, m_strKey.c_str(), m_strName.c_str(), REG_DWORD, &dwValue,
-                           sizeof dwValue) == ERROR_SUCCESS;
-  }
-
- private:
-  std::string m_strKey, m_strName;
-  bool m_bHad = false;
-  DWORD m_dwValue = 0;
-};
-
 // The user's own number for phone-to-phone calls, kept per user.
 std::string StoredOwnNumber() {
   char szNumber[64] = "";
@@ -65,7 +38,7 @@ class ProgramCallButtons : public ::testing::Test {
  protected:
   void SetUp() override {
     // A second call may come while one is up (the options' choice).
-    ASSERT_TRUE(m_multiCalls.Set(1));
+    ASSERT_TRUE(m_putBack.SetNumber("General", "AllowMultiCalls", 1));
     RegDeleteKeyValueA(HKEY_CURRENT_USER, programtest::SettingsKey("Click2Call\\demo").c_str(), "Cli");
     std::string strError;
     ASSERT_TRUE(m_program.Start("demo", "demo", strError)) << strError;
@@ -103,7 +76,7 @@ class ProgramCallButtons : public ::testing::Test {
     return hDialog;
   }
 
-  CSettingPutBack m_multiCalls{"General", "AllowMultiCalls"};
+  programtest::CSettingsPutBack m_putBack;
   CProgramUnderTest m_program;
 };
 

@@ -159,6 +159,53 @@ size_t CountLogLines(loopoperator::COperatorProcess& server, const std::vector<s
 std::string SettingsKey(const std::string& strSection);
 std::string UserSettingsKey(const std::string& strUser, const char* pszSection);
 
+// Settings a test changes, each put back as it was (or removed) when the
+// test ends, so that the tests after it start as before.
+class CSettingsPutBack {
+ public:
+  CSettingsPutBack() = default;
+  CSettingsPutBack(const CSettingsPutBack&) = delete;
+  CSettingsPutBack& operator=(const CSettingsPutBack&) = delete;
+  ~CSettingsPutBack() {
+    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+      if (it->bHad)
+        RegSetKeyValueA(HKEY_CURRENT_USER, it->strKey.c_str(), it->strName.c_str(), it->dwType, it->data.data(),
+                        DWORD(it->data.size()));
+      else
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, it->strKey.c_str(), it->strName.c_str());
+    }
+  }
+  // Remembers the value as it is now.
+  void Keep(const char* pszSection, const char* pszName) {
+    TKept kept{SettingsKey(pszSection), pszName};
+    DWORD dwSize = 0;
+    kept.bHad = RegGetValueA(HKEY_CURRENT_USER, kept.strKey.c_str(), pszName, RRF_RT_ANY | RRF_NOEXPAND,
+                             &kept.dwType, nullptr, &dwSize) == ERROR_SUCCESS;
+    if (kept.bHad) {
+      kept.data.resize(dwSize);
+      kept.bHad = RegGetValueA(HKEY_CURRENT_USER, kept.strKey.c_str(), pszName, RRF_RT_ANY | RRF_NOEXPAND,
+                               &kept.dwType, kept.data.data(), &dwSize) == ERROR_SUCCESS;
+      kept.data.resize(dwSize);
+    }
+    m_kept.push_back(kept);
+  }
+  // Remembers the value and sets the number.
+  bool SetNumber(const char* pszSection, const char* pszName, DWORD dwValue) {
+    Keep(pszSection, pszName);
+    return RegSetKeyValueA(HKEY_CURRENT_USER, m_kept.back().strKey.c_str(), pszName, REG_DWORD, &dwValue,
+                           sizeof(dwValue)) == ERROR_SUCCESS;
+  }
+
+ private:
+  struct TKept {
+    std::string strKey, strName;
+    bool bHad = false;
+    DWORD dwType = 0;
+    std::vector<BYTE> data;
+  };
+  std::vector<TKept> m_kept;
+};
+
 // The program's data folder, "<application data>\<product>".
 std::string DataFolder();
 // The bytes of the file; empty when it cannot be read.

@@ -20,7 +20,7 @@ namespace {
 constexpr double kEchoLagLowMs = 4.0;
 constexpr double kEchoLagHighMs = 64.0;
 constexpr double kEchoLagTargetMs = 24.0;
-constexpr double kMaxLeadMs = 120.0;
+constexpr double kMaxReaderLeadMs = 120.0;
 constexpr int kLeadBeyondFrames = 10;
 constexpr int kLeadBeyondWeight = 4;
 
@@ -312,14 +312,13 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes) {
   m_nLockHold = 3;
 }
 
-
 void CAudioComputation::MicrophoneFramesSkipped(int nFrames) {
   // The reader moves a frame for every microphone frame, so it is now
   // behind the speaker by the frames left out while the echo path is
   // unchanged: it is put at the device's position again for the next
   // frames, as after an underrun.
-  if (m_pTransport && m_pTransport->GetLog())
-    m_pTransport->GetLog()->Log("Microphone skipped %d frames (position read again)", nFrames);
+  if (CZelBase* pLog = m_pTransport ? m_pTransport->GetLog() : nullptr)
+    pLog->Log("Microphone skipped %d frames (position read again)", nFrames);
   m_nFrameCounter = 0;
 }
 
@@ -332,8 +331,12 @@ void CAudioComputation::DropLead() {
     pLog->Log("The reader's lead of %d samples runs beyond the speaker's sound: dropped", m_nLead);
   m_nLeadRefused = m_nLead;
   m_nLeadBeyond = 0;
-  SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * m_nLead));
-  m_nLead = 0;
+  MoveLead(0);
+}
+
+void CAudioComputation::MoveLead(int nLead) {
+  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * (nLead - m_nLead)));
+  m_nLead = nLead;
   m_echo.ResetAdaptiveFilter();
   m_echoDelay.Reset();
 }
@@ -398,22 +401,16 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   // A sound server's reported position is off by its own output latency
   // at most; sound heard further ahead of it is our own, coming back (a
   // loop, or a far end that returns it), and is left alone.
-  const int nMaxLead = int(kMaxLeadMs * fMs);
+  const int nMaxLead = int(kMaxReaderLeadMs * fMs);
   if (m_nLead + nDelta > nMaxLead || m_nLead + nDelta < -nMaxLead) return;
   // A lead once found to run beyond what the speaker was given is not
   // taken again.
   if (m_nLeadRefused > 0 && m_nLead + nDelta >= m_nLeadRefused) return;
   if (nDelta == 0) return;
-  m_nLead += nDelta;
+  MoveLead(m_nLead + nDelta);
   if (CZelBase* pLog = m_pTransport->GetLog())
     pLog->Log("Echo found %.0f ms behind the reference: the reader now leads the device by %.0f ms", fLagMs,
               double(m_nLead) / fMs);
-  // The reader and the device's position (with the lead) move together,
-  // so the lock's distance between them stays. The filter could not
-  // follow the echo where it lay: it starts again.
-  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nDelta));
-  m_echo.ResetAdaptiveFilter();
-  m_echoDelay.Reset();
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {

@@ -150,6 +150,11 @@ class CAudioComputation : public CResamplingControl {
   void LeadReader(double fLagSamples);
   // The reader, leading, stayed beyond what the speaker was given.
   void DropLead();
+  // The lead becomes nLead samples. The reader and the device's reported
+  // position (with the lead) move together, so the lock's distance between
+  // them stays; the filter, which could not follow the echo where it lay,
+  // starts again.
+  void MoveLead(int nLead);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -191,7 +196,7 @@ class CAudioComputation : public CResamplingControl {
   CEchoDelayEstimator m_echoDelay;
   int m_nLead = 0;
   int m_nLeadRefused = 0;  // a lead found impossible (0: none)
-  int m_nLeadBeyond = 0;   // frames in a row the leading reader read beyond the speaker's sound
+  int m_nLeadBeyond = 0;   // frames the leading reader read beyond the speaker's sound, weighted
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
