@@ -42,6 +42,7 @@ set(_PHONARO_WIN_TEST_COSTS
   dsp_fft_test 32
   afx_windows_test 31
   net_name_test 29
+  test_env_server_test 30
   p2p_link_test 21
   mainwnd_windows_test 20
   dialogs_window_test 19
