@@ -9,7 +9,11 @@
 //
 // Every case runs in a process of its own, forked from a parent that has
 // allocated next to nothing, so each container starts on a fresh heap and
-// no case inherits the holes another left behind. The cases run in
+// no case inherits the holes another left behind; the child makes its keys
+// in a thread of its own, so that the blocks making them frees leave no
+// holes either (InOwnHeap). A find case looks the keys up in a new random
+// order each pass over them, and a scan case times its scans after one
+// untimed scan. The cases run in
 // interleaved rounds (each round all of them once, in a new random order;
 // the small sizes in more rounds than the large, see DefaultRounds);
 // the table gives the median round and, for the ratios, the ratio of the
@@ -27,6 +31,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -140,13 +145,39 @@ const char* const kOpNames[] = {"insert", "find", "delete", "scan"};
 enum EPeer { eTable, eMap, eHash };
 const char* const kPeerNames[] = {"CMemDbsTable", "std::map", "std::unordered_map"};
 
+// Runs fn in a thread of its own. The C library gives a new thread a heap
+// of its own (an arena), so whatever fn allocates, and frees again, stays
+// out of the main heap, where the case's container then starts fresh:
+// making distinct keys leaves freed blocks behind, and a map's nodes
+// would otherwise fill those holes one by one, scattered over the heap.
+template <class F>
+void InOwnHeap(F&& fn) {
+  std::thread(std::forward<F>(fn)).join();
+}
+
 // The keys of one run, made once per workload and size.
 template <class W>
 const std::vector<typename W::TKey>& Keys(size_t n) {
   static std::map<size_t, std::vector<typename W::TKey>> cache;
   auto& keys = cache[n];
-  if (keys.empty()) keys = W::Make(n);
+  if (keys.empty()) InOwnHeap([&keys, n] { keys = W::Make(n); });
   return keys;
+}
+// The keys a find case looks up, nFinds of them: the indices 0 to n-1 in
+// one random order after another, so that every key is looked up about
+// equally often and no sequence repeats. One order repeated over and over
+// would let the processor's branch predictor learn the comparisons of a
+// thousand-key container's lookups, which no caller's lookups repeat.
+std::vector<uint32_t> FindOrder(size_t n, size_t nFinds) {
+  std::vector<uint32_t> order(nFinds);
+  std::vector<uint32_t> pass(n);
+  for (size_t i = 0; i < n; ++i) pass[i] = uint32_t(i);
+  std::mt19937_64 rng(n);
+  for (size_t nDone = 0; nDone < nFinds; nDone += n) {
+    std::shuffle(pass.begin(), pass.end(), rng);
+    std::copy_n(pass.begin(), std::min(n, nFinds - nDone), order.begin() + std::ptrdiff_t(nDone));
+  }
+  return order;
 }
 // A random order of 0 to n-1.
 const std::vector<size_t>& Order(size_t n) {
@@ -187,6 +218,8 @@ void Run(benchmark::State& state, EOp eOp) {
       break;
     }
     case eFind: {
+      std::vector<uint32_t> findOrder;
+      InOwnHeap([&findOrder, n, &state] { findOrder = FindOrder(n, size_t(state.max_iterations)); });
       // Left to the end of the process: the case runs in a child that
       // exits right after it, and taking a million records apart costs
       // more than the run itself.
@@ -196,8 +229,8 @@ void Run(benchmark::State& state, EOp eOp) {
       size_t i = 0;
       void* pData = nullptr;
       for (auto _ : state) {
-        benchmark::DoNotOptimize(container.Find(keys[order[i]], pData));
-        if (++i == n) i = 0;
+        benchmark::DoNotOptimize(container.Find(keys[findOrder[i]], pData));
+        if (++i == findOrder.size()) i = 0;
       }
       nOpsPerIteration = 1;
       break;
@@ -217,6 +250,9 @@ void Run(benchmark::State& state, EOp eOp) {
     case eScan: {
       TAdapter& container = *new TAdapter;  // left to the end of the process, as for a find
       Fill<W>(container, keys);
+      // One scan untimed: the timed ones start from the caches a scan
+      // leaves, not from the ones the fill left.
+      benchmark::DoNotOptimize(container.Scan());
       for (auto _ : state) benchmark::DoNotOptimize(container.Scan());
       break;
     }
