@@ -72,7 +72,9 @@ bool CPeer::Start(std::string& error) {
     error = "cannot start " + path;
     return false;
   }
-  CloseHandle(pi.hThread);
+  // Wine starts a program of the host without a Windows process: no process
+  // handle, and a thread field that is no handle of ours to close.
+  if (pi.hProcess) CloseHandle(pi.hThread);
   m_hProcess = pi.hProcess;
 
   fd_set readable;

@@ -94,7 +94,12 @@ bool COperatorProcess::Launch(const TOperatorOptions& options, const std::string
     strError = "cannot start " + strPath;
     return false;
   }
-  CloseHandle(pi.hThread);
+  // Wine starts the operator, a program of the host, without a Windows
+  // process: it gives no process handle, and what it leaves in the thread
+  // field is no handle of ours. Closing that number closed whichever handle
+  // of this process had it, once the cached key of HKEY_CURRENT_USER, so
+  // every later registry call of the test failed.
+  if (pi.hProcess) CloseHandle(pi.hThread);
   // Wait for its connection while it lives (it ends at once when an
   // address is taken).
   for (int nWait = 0; nWait < 600 && m_control == INVALID_SOCKET; ++nWait) {
