@@ -39,19 +39,15 @@
 #include "testkit/screen.h"
 #include "testkit/testkit.h"
 #include "testkit/uiscript.h"
+#include "window_test_support.h"
 
 namespace {
 
-const char kProfilePath[] = "Software\\PhonaroTests\\phonaro";
-
-CWinApp& App() {
-  static CWinApp* s_pApp = [] {
-    auto* pApp = new CWinApp("phonaro");
-    pApp->SetRegistryKey("PhonaroTests");
-    return pApp;
-  }();
-  return *s_pApp;
-}
+using mainwndtest::App;
+using mainwndtest::CFixedDevicesHost;
+using mainwndtest::CRecordingSystem;
+using mainwndtest::kProfilePath;
+using mainwndtest::ReadAndCloseMessageBox;
 
 class CMainWindowEnvironment : public testing::Environment {
  public:
@@ -62,52 +58,6 @@ class CMainWindowEnvironment : public testing::Environment {
   }
 };
 testing::Environment* const g_pEnvironment = testing::AddGlobalTestEnvironment(new CMainWindowEnvironment);
-
-// The machine's devices as the settings see them, the same as the host
-// test's, so that both compare with one golden export.
-// The shell's registrations stay in the test: the window's own are the
-// program's, checked by the whole-program tests.
-class CFixedDevicesHost : public CSystemSettingsHost {
- public:
-  CFixedDevicesHost()
-      : CSystemSettingsHost(TShellRegistration{[] { return false; }, [](bool) { return false; }, [](bool) {}}) {}
-  bool IsCalltoProtocolRegistered() override { return bCalltoRegistered; }
-  bool RegisterCalltoProtocol(bool bRegister) override {
-    bCalltoRegistered = bRegister;
-    return true;
-  }
-  void SetRunAtWindowsStart(bool bOn) override { bRunAtWindowsStart = bOn; }
-  std::vector<CString> EnumWaveInDevices() override { return {"Microphone (HD Audio)", "USB Headset Microphone"}; }
-  std::vector<CString> EnumWaveOutDevices() override { return {"Speakers (HD Audio)", "USB Headset Earphone"}; }
-  // Where the language files are looked for; empty: the program's folder.
-  CString GetProgramFolder() override {
-    return strProgramFolder.IsEmpty() ? CSystemSettingsHost::GetProgramFolder() : strProgramFolder;
-  }
-  CString strProgramFolder;
-  bool bCalltoRegistered = false;
-  bool bRunAtWindowsStart = false;
-};
-
-class CRecordingSystem : public IMainWindowSystem {
- public:
-  void StartExitWatchdog(uint32_t nMs) override { watchdogs.push_back(nMs); }
-  void CountUsage(const char* pszCounter) override { counters.push_back(pszCounter); }
-  bool RestartProgram() override { return false; }
-  void EndProcess(int nExitCode) override { ADD_FAILURE() << "the window ended the process with " << nExitCode; }
-  bool HasSwitch(const char* pszName) override {
-    return std::string(pszName) == "minimized" || switchValues.count(pszName) > 0;
-  }
-  bool GetSwitchValue(const char* pszName, CString& strValue) override {
-    const auto found = switchValues.find(pszName);
-    if (found == switchValues.end()) return false;
-    strValue = found->second.c_str();
-    return true;
-  }
-
-  std::map<std::string, std::string> switchValues;
-  std::vector<uint32_t> watchdogs;
-  std::vector<std::string> counters;
-};
 
 // The logon dialog: it records how it was opened and answers as told.
 class CAnsweringLogonDialog : public ILogonDialogPort {
@@ -269,23 +219,12 @@ VOID CALLBACK CloseAudioWizard(HWND, UINT, UINT_PTR, DWORD) {
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegDeleteTreeA(HKEY_CURRENT_USER, kProfilePath);
-    m_services.pProfile = &m_profile;
-    m_services.pSettingsHost = &m_host;
-    m_services.pSystem = &m_system;
     m_services.pLogonDialog = &m_logonDialog;
     m_services.pShell = &m_shell;
-    m_pWindow = std::make_unique<CPhonaroDlg>(m_services);
-    ASSERT_TRUE(m_pWindow->CreateMainWindow());
-    testkit::PumpPending();
+    m_pWindow = mainwndtest::OpenTestWindow(m_services, m_profile, m_host, m_system);
+    ASSERT_NE(m_pWindow, nullptr);
   }
-  void TearDown() override {
-    m_pWindow.reset();
-    // The window's quit request ends no loop of the test.
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
+  void TearDown() override { mainwndtest::CloseTestWindow(m_pWindow); }
 
   // Opens the window's options sheet while the script drives it. A sheet
   // that stays open past the script's minute is cancelled, so a fault fails
@@ -572,37 +511,6 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
   uint32_t nValue = 0;
   EXPECT_TRUE(m_profile.ReadNumber("General", "AwayMinutes", nValue));
   EXPECT_EQ(nValue, 17u);
-}
-
-int ChildCount(HWND hWnd) { return int(testkit::ChildWindows(hWnd).size()); }
-// A message box holds its icon, its text and at most a few buttons; the
-// other dialogs hold more.
-constexpr int kMessageBoxControls = 6;
-
-// A visible message box of this thread other than the skipped windows:
-// its text and caption are read and it is closed with OK. False while there
-// is none.
-bool ReadAndCloseMessageBox(std::vector<HWND> skipped, std::string& strText, std::string* pCaption = nullptr) {
-  HWND hBox = nullptr;
-  for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
-    char szClass[16] = {};
-    GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::find(skipped.begin(), skipped.end(), hWnd) != skipped.end() || !IsWindowVisible(hWnd) ||
-        strcmp(szClass, "#32770") != 0 || !GetDlgItem(hWnd, 0xFFFF) || ChildCount(hWnd) > kMessageBoxControls)
-      continue;
-    hBox = hWnd;
-    break;
-  }
-  if (!hBox) return false;
-  char szText[256] = {};
-  GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
-  strText = szText;
-  if (pCaption) {
-    GetWindowTextA(hBox, szText, sizeof szText);
-    *pCaption = szText;
-  }
-  PostMessageA(hBox, WM_COMMAND, IDOK, 0);
-  return true;
 }
 
 TEST_F(MainWindowTest, ThePrivacyPageOffersClearingOnlyTheAccountsOwnChatHistories) {
