@@ -331,13 +331,14 @@ void CAudioComputation::DropLead() {
     pLog->Log("The reader's lead of %d samples runs beyond the speaker's sound: dropped", m_nLead);
   m_nLeadRefused = m_nLead;
   m_nLeadBeyond = 0;
-  MoveLead(0);
+  MoveLead(0, false);
 }
 
-void CAudioComputation::MoveLead(int nLead) {
-  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * (nLead - m_nLead)));
+void CAudioComputation::MoveLead(int nLead, bool bKeepFilter) {
+  const int nMove = nLead - m_nLead;
+  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nMove));
   m_nLead = nLead;
-  m_echo.ResetAdaptiveFilter();
+  if (!bKeepFilter || !m_echo.ShiftFilter(nMove)) m_echo.ResetAdaptiveFilter();
   m_echoDelay.Reset();
 }
 
@@ -407,7 +408,9 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   // taken again.
   if (m_nLeadRefused > 0 && m_nLead + nDelta >= m_nLeadRefused) return;
   if (nDelta == 0) return;
-  MoveLead(m_nLead + nDelta);
+  // An echo inside the filter may be what it has learnt, and moves along
+  // it with the reader; from beyond it, the filter learnt none of it.
+  MoveLead(m_nLead + nDelta, fLagSamples >= 0.0 && fLagSamples < double(m_echo.GetFilter().GetBlockLength() / 2));
   if (CZelBase* pLog = m_pTransport->GetLog())
     pLog->Log("Echo found %.0f ms behind the reference: the reader now leads the device by %.0f ms", fLagMs,
               double(m_nLead) / fMs);
@@ -532,6 +535,9 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   m_nStalledSeen = nStalled;  // a new device starts its count again
   m_bAroundStall = m_nStallOpen > 0 || m_nLockHold > 0;
   const double r = LockReader(nCaptureTime);
+  // Read faster or slower than the device's clock to catch up with it, the
+  // reader moves the echo along the filter by as much: the taps follow.
+  if (m_bEchoCancellation) m_echo.ShiftTaps((r - m_lock.GetRatio()) * N / r);
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
   ippsDivC_32f_I(32768.0f, m_fMicSignal, N);

@@ -152,9 +152,9 @@ class CAudioComputation : public CResamplingControl {
   void DropLead();
   // The lead becomes nLead samples. The reader and the device's reported
   // position (with the lead) move together, so the lock's distance between
-  // them stays; the filter, which could not follow the echo where it lay,
-  // starts again.
-  void MoveLead(int nLead);
+  // them stays. The filter moves with the reader where it may hold the
+  // echo (bKeepFilter), and starts again where it could not follow it.
+  void MoveLead(int nLead, bool bKeepFilter);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;

@@ -46,6 +46,8 @@ class CEchoCanceler {
   void ResetAdaptiveFilter() { m_filter.Reset(); }
   void ResetDrift() { m_drift.Reset(); }
   bool ShiftFilter(int nSamples) { return m_filter.Shift(nSamples); }
+  // See CStatFdaf::ShiftTaps.
+  void ShiftTaps(double fSamples) { m_filter.ShiftTaps(fSamples); }
   // See CStatFdaf::InsertSilence.
   void InsertSilence(int nAgo, int nLength) { m_filter.InsertSilence(nAgo, nLength); }
   void Reconverge() { m_filter.Reconverge(); }

@@ -1,5 +1,6 @@
 #include "voice/dsp/stat_fdaf.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -165,22 +166,50 @@ bool CStatFdaf::Shift(int nSamples) {
     Reset();
     return false;
   }
+  if (nSamples == 0) return true;
+  // The taps move with the echo. Their step sizes and the filter's error
+  // estimate stay: the filter is as good after the move as before.
   m_fft.Inverse(m_pW, m_pFilter);
-  ippsSet_32f(kInitialDistance, m_pDistance, m_nK);
-  ippsZero_32f(m_pMu, m_nK);
   const int h = L / 2;
+  const int s = abs(nSamples);
   if (nSamples < 0) {
-    const int s = -nSamples;
     ippsMove_32f(m_pFilter + s, m_pFilter, h - s);
     ippsZero_32f(m_pFilter + h - s, s);
-  } else if (nSamples > 0) {
-    ippsMove_32f(m_pFilter, m_pFilter + nSamples, h - nSamples);
-    ippsZero_32f(m_pFilter, nSamples);
+  } else {
+    ippsMove_32f(m_pFilter, m_pFilter + s, h - s);
+    ippsZero_32f(m_pFilter, s);
   }
   ippsZero_32f(m_pFilter + h, h);
   ippsCopy_32f(m_pFilter, m_pFilterStored, h);
   m_fft.Forward(m_pFilter, m_pW);
+  // The far-end history is what the reader would have read had it always
+  // stood where it stands now. Forward, each sample gives way to the one s
+  // later, and the s samples the reader skipped are not known: silence.
+  // Back, each gives way to the one s earlier; the newest s leave, to be
+  // read again.
+  if (nSamples > 0) {
+    ippsMove_32f(m_pX + s, m_pX, L - s);
+    ippsZero_32f(m_pX + L - s, s);
+  } else {
+    ippsMove_32f(m_pX, m_pX + s, L - s);
+    ippsZero_32f(m_pX, s);
+  }
   return true;
+}
+
+void CStatFdaf::ShiftTaps(double fSamples) {
+  if (!m_bInitialized || fSamples == 0.0) return;
+  // A delay by fSamples turns bin k by -2 pi k fSamples / L. The last bin
+  // (half the sample rate) stays real: its cosine.
+  const double fStep = -2.0 * 3.14159265358979323846 * fSamples / double(m_nL);
+  for (int k = 0; k < m_nK - 1; ++k) {
+    const float c = float(std::cos(fStep * k)), s = float(std::sin(fStep * k));
+    const TComplex32f w = m_pW[k];
+    m_pW[k].re = w.re * c - w.im * s;
+    m_pW[k].im = w.re * s + w.im * c;
+  }
+  m_pW[m_nK - 1].re *= float(std::cos(fStep * (m_nK - 1)));
+  m_pW[m_nK - 1].im = 0.0f;
 }
 
 void CStatFdaf::InsertSilence(int nAgo, int nLength) {

@@ -21,9 +21,16 @@ class CStatFdaf {
   // x: far-end frame, d: microphone frame, out: the suppressed error frame.
   void Process(const float* x, const float* d, float* pOut, bool bAdapt, const float** ppEchoEstimate);
   void Reset();
-  // Moves the filter's taps by a difference in samples; a difference of
-  // L/2 or more resets the filter instead (false).
+  // The reader jumped by a difference in samples (forward: positive): the
+  // taps and the far-end history move with it, so the filter cancels as
+  // well after the jump as before. A difference of L/2 or more resets the
+  // filter instead (false).
   bool Shift(int nSamples);
+  // The reader read a fraction of a sample (or a few) more than the
+  // device's clock in the frame just read: the echo lies that much later
+  // in the filter, and the taps follow it. The history, read as it was,
+  // stays.
+  void ShiftTaps(double fSamples);
   // The far end's history, as the speaker really played it: nLength
   // samples of silence go in nAgo samples before the newest, and what
   // followed moves later by as much (its newest nLength samples leave the

@@ -3,6 +3,7 @@
 // on synthetic noise and speech.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -87,34 +88,77 @@ TEST_P(EchoCancelerTest, CancelsARoomEchoAndHoldsInDoubleTalk) {
   EXPECT_NEAR(nRate / 200, nPeak, 2);
 }
 
-TEST_P(EchoCancelerTest, KeepsCancellingAfterTheReferenceMoves) {
+// The speaker's reader is moved by a few samples, forward or back, every
+// one to two seconds (a drift check putting it onto the device's clock):
+// from each move on, the reference is read that much further on or back
+// in the stream, while the room's echo goes on as before. The filter is
+// shifted by each move and keeps the echo as far down as before.
+TEST_P(EchoCancelerTest, KeepsCancellingWhileTheReferenceMovesByAFewSamples) {
   const int nRate = GetParam();
   const int nFrame = nRate / 50;
-  CEchoCanceler ec;
-  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
-  const int n = nRate * 10;
-  const int nMove = 24;  // samples the speaker read position moves at 6 s
-  std::vector<float> farEnd = SpeechLike(nRate, n + nMove, 0.5, 3);
+  const int n = nRate * 16;
+  const int nMargin = nRate / 50;  // the furthest the reader gets from the stream's start
+  std::vector<float> farEnd = SpeechLike(nRate, n + 2 * nMargin, 0.5, 3);
   const std::vector<float> room = RoomImpulseResponse(nRate, nRate / 100, 20.0, nRate / 10, 9);
   const std::vector<float> echo = Convolve(farEnd, room);
-  std::vector<float> mic(echo.begin(), echo.begin() + n);
-  // From 6 s on the reference is read nMove samples later in the stream.
-  std::vector<float> reference(farEnd.begin(), farEnd.begin() + n);
-  for (int i = 6 * nRate; i < n; ++i) reference[size_t(i)] = farEnd[size_t(i + nMove)];
-  TEchoRun run;
-  run.out.resize(mic.size());
-  for (int i = 0; i + nFrame <= n; i += nFrame) {
-    if (i == 6 * nRate) {
-      EXPECT_TRUE(ec.ShiftFilter(nMove));
-    }
-    std::vector<float> frame(mic.begin() + i, mic.begin() + i + nFrame);
-    double fRatio = 1.0;
-    ec.Process(reference.data() + i, frame.data(), run.out.data() + i, fRatio);
+  const std::vector<float> noise = WhiteNoise(n, 0.0005, 9);
+  std::vector<float> mic(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) mic[size_t(i)] = echo[size_t(i + nMargin)] + noise[size_t(i)];
+  // Moves of 3 to 16 samples at 8 kHz (twice that at 16 kHz) from 5 s on,
+  // whole frames apart, the reader kept within the margin.
+  uint32_t nSeed = 29;
+  auto next = [&nSeed](int nFrom, int nTo) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+  };
+  std::vector<std::pair<int, int>> moves;  // frame start, samples
+  int nOffset = 0;
+  for (int t = 5 * nRate; t < n; t += next(50, 100) * nFrame) {
+    int nMove = next(3, 16) * nRate / 8000;
+    if (next(0, 1) == 0 || nOffset + nMove > nMargin) nMove = -nMove;
+    if (nOffset + nMove < -nMargin) nMove = -nMove;
+    nOffset += nMove;
+    moves.emplace_back(t, nMove);
   }
-  const double fBefore = ErleDb(mic, run.out, size_t(4 * nRate), size_t(6 * nRate));
-  const double fAfter = ErleDb(mic, run.out, size_t(6 * nRate), size_t(7 * nRate));
-  EXPECT_GT(fBefore, 20.0);
-  EXPECT_GT(fAfter, fBefore - 6.0);
+  // The same call with the reader left where it was, and with it moved.
+  std::vector<float> outs[2];
+  for (const bool bMoved : {false, true}) {
+    CEchoCanceler ec;
+    ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+    std::vector<float>& out = outs[bMoved ? 1 : 0];
+    out.assign(size_t(n), 0.0f);
+    size_t nNext = 0;
+    nOffset = 0;
+    for (int t = 0; t + nFrame <= n; t += nFrame) {
+      if (bMoved && nNext < moves.size() && moves[nNext].first == t) {
+        nOffset += moves[nNext].second;
+        EXPECT_TRUE(ec.ShiftFilter(moves[nNext++].second));
+      }
+      std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
+      double fRatio = 1.0;
+      ec.Process(farEnd.data() + nMargin + nOffset + t, frame.data(), out.data() + t, fRatio);
+    }
+  }
+  const double fSteady = ErleDb(mic, outs[0], size_t(5 * nRate), size_t(n));
+  const double fThrough = ErleDb(mic, outs[1], size_t(5 * nRate), size_t(n));
+  // The half seconds right after the moves, where a filter left behind by
+  // its echo loses it.
+  double afAfter[2] = {0.0, 0.0}, fMic = 0.0;
+  for (const auto& move : moves) {
+    const int nLength = std::min(nRate / 2, n - move.first);
+    fMic += Energy(mic.data() + move.first, nLength);
+    for (int k = 0; k < 2; ++k) afAfter[k] += Energy(outs[k].data() + move.first, nLength);
+  }
+  const double fSteadyAfter = 10 * std::log10(fMic / (afAfter[0] + 1e-12));
+  const double fAfterMoves = 10 * std::log10(fMic / (afAfter[1] + 1e-12));
+  std::printf("[ MOVES    ] %d Hz: echo down %.1f dB with the reader still, %.1f dB through %zu moves; "
+              "over the half seconds after them %.1f and %.1f dB\n",
+              nRate, fSteady, fThrough, moves.size(), fSteadyAfter, fAfterMoves);
+  EXPECT_GT(fSteady, 20.0);
+  EXPECT_GT(fThrough, fSteady - 1.5);
+  EXPECT_GT(fAfterMoves, fSteadyAfter - 3.0);
+  CEchoCanceler ec;
+  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
   // A move of half the filter or more resets it.
   EXPECT_FALSE(ec.ShiftFilter(nRate == 8000 ? 1024 : 2048));
 }
