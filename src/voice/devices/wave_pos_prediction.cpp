@@ -29,6 +29,10 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_bPending = false;
   m_fDriftPer100ns = 0.0;
   m_bInStall = false;
+  m_pending = TReference{0, 0};
+  m_before.nCount = m_after.nCount = 0;
+  m_bRefining = false;
+  m_fCountedStall = 0.0;
   m_nStallPosition = 0;
   m_bStalling = false;
   m_estimator.ReleaseFilters();
@@ -78,7 +82,14 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
   const double fExcess = fLag - m_fDriftPer100ns * fDt;
   const double fThreshold = m_fBytesPer100ns.load() * 50000.0;
   if (fExcess > fThreshold) {
-    if (!m_bInStall) m_fStallBytes = m_fPendingLag > 0.0 ? m_fPendingLag : 0.0;
+    if (!m_bInStall) {
+      m_fStallBytes = m_fPendingLag > 0.0 ? m_fPendingLag : 0.0;
+      // The references played through since the last stall are the line
+      // before this one; the one just before it may have seen it begin.
+      m_before = m_after;
+      m_after.nCount = 0;
+      m_bRefining = false;
+    }
     m_fStallBytes += fExcess;
     m_bPending = false;
     m_bInStall = true;
@@ -86,17 +97,57 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
   }
   if (m_bInStall) {
     m_fStallBytes += fExcess;
-    if (m_fStallBytes > 0.0) m_fStalledBytes += m_fStallBytes;
-    m_nStalledBytes = uint64_t(m_fStalledBytes) & ~uint64_t(1);
+    m_fCountedStall = m_fStallBytes > 0.0 ? m_fStallBytes : 0.0;
+    m_fStalledBytes += m_fCountedStall;
+    Publish();
+    m_bRefining = m_before.nCount > 0;
   }
   // The reference before played through, as this one shows: its lag was
-  // the drift, which is learnt slowly.
-  if (m_bPending) m_fDriftPer100ns += kDriftGain * (m_fPendingDrift - m_fDriftPer100ns);
-  // This one may yet turn out to lie in a period a stall began in.
+  // the drift, which is learnt slowly, and it lies on the line after the
+  // last stall.
+  if (m_bPending) {
+    m_fDriftPer100ns += kDriftGain * (m_fPendingDrift - m_fDriftPer100ns);
+    RefineStall(m_pending);
+  }
+  // This one may yet turn out to lie in a period a stall began in. The
+  // first after a stall may still stand partly in it: it is neither.
   m_bPending = !m_bInStall;
+  m_pending = reference;
   m_fPendingLag = fExcess;
   m_fPendingDrift = fLag / fDt;
   m_bInStall = false;
+}
+
+double CWavePosPrediction::TLine::Level(double fBytesPer100ns, uint64_t nOrigin) const {
+  double fSum = 0.0;
+  for (int i = 0; i < nCount; ++i)
+    fSum += double(aReferences[i].nPosition) - double(int64_t(aReferences[i].nTime - nOrigin)) * fBytesPer100ns;
+  return fSum / double(nCount);
+}
+
+// Each reference's time carries the jitter of the clock reads around its
+// samples; measured between two of them, a stall is off by as much. The
+// stall is the distance between the line of the references before it and
+// that of the references after it, each the mean of several, at the rate
+// the device plays at (its drift included).
+void CWavePosPrediction::RefineStall(const TReference& reference) {
+  m_after.Add(reference);
+  // Once the device is seen standing again, a stall the engine may already
+  // have been told begins: no count for the last one may come after it.
+  if (m_bStalling) m_bRefining = false;
+  if (!m_bRefining) return;
+  const double fRate = m_fBytesPer100ns.load() - m_fDriftPer100ns;
+  const uint64_t nOrigin = m_before.aReferences[0].nTime;
+  double fStall = m_before.Level(fRate, nOrigin) - m_after.Level(fRate, nOrigin);
+  if (fStall < 0.0) fStall = 0.0;
+  m_fStalledBytes += fStall - m_fCountedStall;
+  m_fCountedStall = fStall;
+  Publish();
+  if (m_after.nCount == kLineReferences) m_bRefining = false;
+}
+
+void CWavePosPrediction::Publish() {
+  m_nStalledBytes = m_fStalledBytes > 0.0 ? uint64_t(m_fStalledBytes) & ~uint64_t(1) : 0;
 }
 
 uint64_t CWavePosPrediction::PredictPosition(uint64_t nLimitBytes, uint64_t nTime) {

@@ -51,6 +51,10 @@ class CWavePosPrediction {
   // the previous one predicted it, beyond the device's own drift, adds its
   // lag, and so do the references just before and after it, once the one
   // after it came (see CountStall). A device that drifts never comes near.
+  // As the references after a stall come in, its length is measured again
+  // between the line of those before it and the line of those after it
+  // (see RefineStall): the sum may then go up or down by what the first
+  // count missed.
   uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
   // The byte position the device last stood still at: the position sampled
   // at the end of the first sample period, of a run of them, in which it
@@ -69,6 +73,27 @@ class CWavePosPrediction {
   // The share of a played-through period's lag the drift estimate moves by.
   static constexpr double kDriftGain = 0.05;
   void CountStall(const TReference& previous, const TReference& reference);
+  // The references a device played through between two stalls, up to
+  // kLineReferences of them (the last ones before a stall, the first ones
+  // after it).
+  static constexpr int kLineReferences = 4;
+  struct TLine {
+    TReference aReferences[kLineReferences];
+    int nCount = 0;
+    void Add(const TReference& reference) {
+      if (nCount == kLineReferences) {
+        for (int i = 1; i < kLineReferences; ++i) aReferences[i - 1] = aReferences[i];
+        --nCount;
+      }
+      aReferences[nCount++] = reference;
+    }
+    // The mean of position minus time at the rate: where the line lies.
+    double Level(double fBytesPer100ns, uint64_t nOrigin) const;
+  };
+  // A reference after the last stall played through: it joins the line
+  // after it, which measures the stall again.
+  void RefineStall(const TReference& reference);
+  void Publish();
 
   CZelBase* m_pLog = nullptr;
   uint64_t m_nLastSampleTime = 0;
@@ -94,4 +119,11 @@ class CWavePosPrediction {
   double m_fDriftPer100ns = 0.0;
   bool m_bInStall = false;
   double m_fStallBytes = 0.0;
+  // The last reference, while the next has yet to show it played through.
+  TReference m_pending{0, 0};
+  // The lines before and after the last stall, and what it was counted at.
+  TLine m_before;
+  TLine m_after;
+  bool m_bRefining = false;
+  double m_fCountedStall = 0.0;
 };

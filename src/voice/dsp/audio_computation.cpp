@@ -289,27 +289,40 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
   m_echo.ShiftFilter(nDifference / 2);
 }
 
-void CAudioComputation::TakeBackStall(uint32_t nBytes) {
+void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
   // A stall is known only once the device plays again, some frames after
   // it began. If the reader was put at the device's position after the
   // device had stood still there, that position holds the stall already:
   // taking it back again would leave the reader a whole stall behind the
   // echo, and the lock would learn the jump as a clock running fast.
-  const uint32_t nStallAt = m_pTransport->GetSpeakerStallPosition();
   if (m_bPlaced && nStallAt != 0 && int32_t(m_nPlacedAt - nStallAt) >= 0) return;
   const double r = m_lock.GetRatio();
   const int nUnplayed = int(nBytes / 2);               // samples of the stream
   const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
-  if (m_bEchoCancellation) {
-    // The newest sample of the canceller's history: the reader's next
-    // sample lies a frame behind its position, and the reference reader's
-    // newest output lags that by its delay.
-    const double fNewest =
-        double(int32_t(m_nSpeakerPosition - nStallAt)) / 2.0 - double(m_nFrame) - m_mixReader.GetLag();
-    if (nStallAt != 0 && fNewest > 0.0) m_echo.InsertSilence(int(fNewest / r + 0.5) + 1, nLost);
-  }
+  const int nAgo = StallAgo(nStallAt);
+  if (m_bEchoCancellation && nAgo > 0) m_echo.InsertSilence(nAgo, nLost);
   SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * nUnplayed));
   m_nLockHold = 3;
+}
+
+void CAudioComputation::GiveBackStall(uint32_t nBytes, uint32_t nStallAt) {
+  if (m_bPlaced && nStallAt != 0 && int32_t(m_nPlacedAt - nStallAt) >= 0) return;
+  const double r = m_lock.GetRatio();
+  const int nPlayed = int(nBytes / 2);
+  const int nAgo = StallAgo(nStallAt);
+  if (m_bEchoCancellation && nAgo > 0) m_echo.RemoveSamples(nAgo, int(double(nPlayed) / r + 0.5));
+  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nPlayed));
+  m_nLockHold = 3;
+}
+
+int CAudioComputation::StallAgo(uint32_t nStallAt) const {
+  if (nStallAt == 0) return 0;
+  // The newest sample of the canceller's history: the reader's next
+  // sample lies a frame behind its position, and the reference reader's
+  // newest output lags that by its delay.
+  const double fNewest =
+      double(int32_t(m_nSpeakerPosition - nStallAt)) / 2.0 - double(m_nFrame) - m_mixReader.GetLag();
+  return fNewest > 0.0 ? int(fNewest / m_lock.GetRatio() + 0.5) + 1 : 0;
 }
 
 void CAudioComputation::MicrophoneFramesSkipped(int nFrames) {
@@ -494,7 +507,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_bNearEndSeen = false;
     m_bPlaced = false;
     RestartReadersAt(GetPlayOutPosition(nCaptureTime));
-    m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes();
+    m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes() & ~1u;
     m_nStallStartSeen = m_pTransport->GetSpeakerStallPosition();
     m_nStallOpen = 0;
     m_lock.Reset(GetRatio(), N);
@@ -518,17 +531,30 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // what the speaker did not play, and the canceller must not learn from
   // it, nor the drift check move the reader by it.
   const uint32_t nStallStart = m_pTransport->GetSpeakerStallPosition();
-  if (nStallStart != m_nStallStartSeen) {
+  // The stall last seen beginning, before this frame.
+  const uint32_t nCountedAt = m_nStallStartSeen;
+  const bool bSameStall = nStallStart == m_nStallStartSeen;
+  if (!bSameStall) {
     m_nStallOpen = nStallStart != 0 ? kStallOpenFrames : 0;
     // The device is seen standing a sample period after it began to: the
     // position the last frame fitted may already have stood.
     if (nStallStart != 0) m_lock.ForgetLast();
   }
   m_nStallStartSeen = nStallStart;
-  const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes();
-  if (nStalled > m_nStalledSeen) {
-    TakeBackStall(nStalled - m_nStalledSeen);
-    m_nStallOpen = 0;
+  // Whole samples only: an odd byte waits for the next count.
+  const uint32_t nStalled = m_pTransport->GetSpeakerStalledBytes() & ~1u;
+  const int32_t nRecounted = int32_t(nStalled - m_nStalledSeen);
+  // A count read along with a new stall's start is that stall's, unless
+  // it is less than a stall is ever counted at (5 ms): then it is the last
+  // one's, measured again.
+  const bool bRecount = !bSameStall && nRecounted > 0 && nRecounted < m_nFrameBytes / 4;
+  if (nRecounted > 0) {
+    TakeBackStall(uint32_t(nRecounted), bRecount ? nCountedAt : nStallStart);
+    if (!bRecount) m_nStallOpen = 0;
+  } else if (nRecounted < 0 && -nRecounted <= m_nFrameBytes && nCountedAt != 0) {
+    // Measured again, the last stall was shorter (a count that falls by
+    // more is a new device's, which starts again from none).
+    GiveBackStall(uint32_t(-nRecounted), nCountedAt);
   } else if (m_nStallOpen > 0) {
     --m_nStallOpen;
   }

@@ -128,11 +128,19 @@ class CAudioComputation : public CResamplingControl {
   }
   void ToFrame(const float* pSource, int16_t* pFrame);
   void InitResamplingFromProfile();
-  // The speaker stood still at its last stall position and did not play
+  // The speaker stood still at stream position nStallAt and did not play
   // nBytes of the stream: the canceller's far-end history gets the silence
   // it played for that time where it was played, and the reader goes back
   // by that stream, so the echo path the filter learnt still holds.
-  void TakeBackStall(uint32_t nBytes);
+  void TakeBackStall(uint32_t nBytes, uint32_t nStallAt);
+  // The stall at nStallAt was counted nBytes longer than it was (its count
+  // is measured again once the device has played on): the reader goes
+  // forward by that stream, and that much of the silence leaves the
+  // far-end history.
+  void GiveBackStall(uint32_t nBytes, uint32_t nStallAt);
+  // Where the speaker's last stall began, in samples of the canceller's
+  // history before the newest (0: not within it).
+  int StallAgo(uint32_t nStallAt) const;
   // Puts the reader at a stream position; the echo reference's reader follows.
   void SetSpeakerPosition(uint32_t nPosition);
   // Puts the reader at the device's own position: whatever the device lost

@@ -50,6 +50,8 @@ class CEchoCanceler {
   void ShiftTaps(double fSamples) { m_filter.ShiftTaps(fSamples); }
   // See CStatFdaf::InsertSilence.
   void InsertSilence(int nAgo, int nLength) { m_filter.InsertSilence(nAgo, nLength); }
+  // See CStatFdaf::RemoveSamples.
+  void RemoveSamples(int nAgo, int nLength) { m_filter.RemoveSamples(nAgo, nLength); }
   void Reconverge() { m_filter.Reconverge(); }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
     m_filter.GetEchoFilter(pBuffer, nMaxCount, pCount);

@@ -219,6 +219,20 @@ void CStatFdaf::InsertSilence(int nAgo, int nLength) {
   ippsZero_32f(pFrom, nLength < nAgo ? nLength : nAgo);
 }
 
+void CStatFdaf::RemoveSamples(int nAgo, int nLength) {
+  if (!m_bInitialized || nAgo < 0 || nLength <= 0) return;
+  const int L = m_nL;
+  if (nLength > L) nLength = L;
+  int nFrom = L - (nAgo < L ? nAgo : L);
+  int nTo = nFrom - nLength;
+  if (nTo < 0) {
+    nFrom -= nTo;
+    nTo = 0;
+  }
+  ippsMove_32f(m_pX + nFrom, m_pX + nTo, L - nFrom);
+  ippsZero_32f(m_pX + nTo + (L - nFrom), nFrom - nTo);
+}
+
 void CStatFdaf::GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
   int n = nMaxCount < m_nL / 2 ? nMaxCount : m_nL / 2;
   if (n < 0 || !m_pFilterStored) n = 0;

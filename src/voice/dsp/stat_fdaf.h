@@ -37,6 +37,10 @@ class CStatFdaf {
   // history; the caller reads them again). A stalled speaker played that
   // silence while the history was fed on without it.
   void InsertSilence(int nAgo, int nLength);
+  // Undoes nLength samples of such silence, which end nAgo samples before
+  // the newest: what followed moves earlier by as much, and the newest
+  // nLength samples (which the reader skips) are not known: silence.
+  void RemoveSamples(int nAgo, int nLength);
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const;
   // The echo path moved under the filter (its reference caught up with
   // the speaker): the filter keeps its taps but learns again at the step

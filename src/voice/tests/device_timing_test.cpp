@@ -3,6 +3,12 @@
 // position, driven with chosen times instead of devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
 #include "base/ticksource.h"
 #include "voice/devices/mic_frame_timing.h"
 #include "voice/devices/wave_pos_prediction.h"
@@ -130,6 +136,71 @@ TEST(WavePosPrediction, SumsTheStreamADeviceDidNotPlayStandingStill) {
     EXPECT_NEAR(c.nStallMs * 96.0 * c.fSpeed, double(prediction.GetStalledBytes()), 4.0);
     // Where it stood, exactly: a sample fell within the stall.
     EXPECT_EQ(c.nStallMs > 0 ? nStoodAt : 0u, prediction.GetStallPosition());
+  }
+}
+
+// A loaded machine stamps each position sample up to a millisecond off the
+// moment it was read. A stall measured between the one reference before it
+// and the one after is off by as much; measured again between the lines of
+// the references on either side, once those after it have come, it is off
+// by far less, and the count goes up or down by the difference.
+TEST(WavePosPrediction, MeasuresAStallAgainFromTheReferencesOnEitherSide) {
+  for (const double fSpeed : {0.98, 1.02}) {
+    SCOPED_TRACE(fSpeed);
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    uint32_t nSeed = 5;
+    auto next = [&nSeed](int nFrom, int nTo) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+    };
+    // Stalls of 20 to 70 ms, 150 to 450 ms apart, from 2 s on; the device
+    // reads its position at whole milliseconds and each is stamped up to
+    // 1 ms early or late.
+    std::vector<std::pair<int, int>> stalls;  // start, length (ms)
+    for (int t = 2000; t < 20000;) {
+      stalls.emplace_back(t, next(20, 70));
+      t += stalls.back().second + next(150, 450);
+    }
+    double fPosition = 0.0;
+    size_t nStall = 0;
+    double fTrue = 0.0;  // bytes the device did not play, counted stalls
+    double fWorstFirst = 0.0, fWorstFinal = 0.0, fSquaresFirst = 0.0, fSquaresFinal = 0.0;
+    uint64_t nBefore = 0;  // the count before the stall in hand
+    double fFirst = -1.0;  // that stall's first count
+    for (int t = 1; t < 20500; ++t) {
+      const bool bStanding = nStall < stalls.size() && t > stalls[nStall].first &&
+                             t <= stalls[nStall].first + stalls[nStall].second;
+      if (!bStanding) fPosition += 96.0 * fSpeed;
+      if (t % 20 != 0) continue;
+      const int nStampErrorUs = next(-1000, 1000);
+      prediction.TakeSample(uint64_t(t) * 10000 + uint64_t(int64_t(nStampErrorUs) * 10), uint32_t(fPosition) & ~1u);
+      const double fCount = double(prediction.GetStalledBytes());
+      const bool bEnded = nStall < stalls.size() && t > stalls[nStall].first + stalls[nStall].second;
+      if (fFirst < 0.0 && bEnded && fCount != double(nBefore)) fFirst = fCount - double(nBefore);
+      // The next stall is due: the one in hand is measured for good.
+      const int nNextStart = nStall + 1 < stalls.size() ? stalls[nStall + 1].first : 20400;
+      if (nStall < stalls.size() && t + 20 >= nNextStart) {
+        const double fLength = 96.0 * fSpeed * stalls[nStall].second;
+        fTrue += fLength;
+        fSquaresFirst += (fFirst - fLength) * (fFirst - fLength);
+        fSquaresFinal += (fCount - double(nBefore) - fLength) * (fCount - double(nBefore) - fLength);
+        if (fFirst >= 0.0) fWorstFirst = std::max(fWorstFirst, std::fabs(fFirst - fLength));
+        fWorstFinal = std::max(fWorstFinal, std::fabs(fCount - double(nBefore) - fLength));
+        nBefore = prediction.GetStalledBytes();
+        fFirst = -1.0;
+        ++nStall;
+      }
+    }
+    const double fRmsFirst = std::sqrt(fSquaresFirst / double(stalls.size()));
+    const double fRmsFinal = std::sqrt(fSquaresFinal / double(stalls.size()));
+    std::printf("[ RECOUNT  ] speed %.2f, %zu stalls: each off by %.0f bytes (rms; at most %.0f) at its first count, "
+                "%.0f (at most %.0f) once measured again\n",
+                fSpeed, stalls.size(), fRmsFirst, fWorstFirst, fRmsFinal, fWorstFinal);
+    EXPECT_LT(fRmsFinal, 0.75 * fRmsFirst);
+    EXPECT_LT(fWorstFinal, fWorstFirst);
+    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.01 * fTrue);
   }
 }
 

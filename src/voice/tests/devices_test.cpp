@@ -886,11 +886,18 @@ struct CManyStallsTransport : CFakeTransport {
     return false;
   }
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override { return 2u * Played(uint32_t(nCaptureTime)); }
+  // Each stall's first count is off by this many samples (none: exact)
+  // until it is measured again three frames later.
+  std::vector<int> firstCountErrors;
   uint32_t GetSpeakerStalledBytes() override {
-    uint32_t n = 0;
-    for (const auto& stall : stalls)
-      if (nNow >= stall.first + stall.second + 320) n += stall.second;
-    return 2 * n;
+    int n = 0;
+    for (size_t i = 0; i < stalls.size(); ++i) {
+      const uint32_t nEnd = stalls[i].first + stalls[i].second;
+      if (nNow < nEnd + 320) continue;
+      n += int(stalls[i].second);
+      if (i < firstCountErrors.size() && nNow < nEnd + 800) n += firstCountErrors[i];
+    }
+    return 2u * uint32_t(n);
   }
   uint32_t GetSpeakerStallPosition() override {
     uint32_t nPosition = 0, nLost = 0;
@@ -907,51 +914,65 @@ struct CManyStallsTransport : CFakeTransport {
 TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown) {
   const int n = 8000 * 12;
   const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
-  CManyStallsTransport transport;
+  std::vector<std::pair<uint32_t, uint32_t>> stalls;
+  std::vector<int> errors;  // of the first counts, up to 8 samples either way
   uint32_t nSeed = 7;
   for (uint32_t t = 8000; t < uint32_t(n);) {
     nSeed = nSeed * 1664525u + 1013904223u;
     const uint32_t nGap = 1200 + (nSeed >> 8) % 2400;
     nSeed = nSeed * 1664525u + 1013904223u;
     const uint32_t nLength = 160 + (nSeed >> 8) % 400;
-    transport.stalls.emplace_back(t + nGap, nLength);
+    stalls.emplace_back(t + nGap, nLength);
+    errors.push_back(int((nSeed >> 4) % 17u) - 8);
     t += nGap + nLength;
   }
-  std::vector<float> played(size_t(n), 0.0f);
-  for (uint32_t t = 1; t < uint32_t(n); ++t)
-    if (transport.Played(t) != transport.Played(t - 1)) played[t] = farPcm[transport.Played(t)] / 32768.0f;
-  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
-  CAudioComputation computation;
-  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
-  size_t nWritten = 0;
-  double fLeastOff = 1e9, fMostOff = -1e9;
-  for (int i = 0; i + 160 <= n; i += 160) {
-    transport.nNow = uint32_t(i + 160);
-    while (nWritten < size_t(transport.Played(transport.nNow) + 800)) {
-      transport.Play(farPcm.data() + nWritten, 320);
-      nWritten += 160;
+  // Counted exactly at once, or first off by the errors and three frames
+  // later measured again: the reader goes forward or back by the
+  // difference, and the silence in the canceller's history with it.
+  for (const bool bRecounted : {false, true}) {
+    SCOPED_TRACE(bRecounted ? "measured again" : "exact");
+    CManyStallsTransport transport;
+    transport.stalls = stalls;
+    if (bRecounted) transport.firstCountErrors = errors;
+    std::vector<float> played(size_t(n), 0.0f);
+    for (uint32_t t = 1; t < uint32_t(n); ++t)
+      if (transport.Played(t) != transport.Played(t - 1)) played[t] = farPcm[transport.Played(t)] / 32768.0f;
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    size_t nWritten = 0;
+    double fLeastOff = 1e9, fMostOff = -1e9;
+    for (int i = 0; i + 160 <= n; i += 160) {
+      transport.nNow = uint32_t(i + 160);
+      while (nWritten < size_t(transport.Played(transport.nNow) + 800)) {
+        transport.Play(farPcm.data() + nWritten, 320);
+        nWritten += 160;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+      computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
+      // Outside the stalls and the frames a first count may still be off.
+      if (i >= 8000 * 2 && !transport.Open(transport.nNow) && !transport.Open(transport.nNow - 480)) {
+        const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - transport.Played(transport.nNow + 160);
+        fLeastOff = std::min(fLeastOff, fOff);
+        fMostOff = std::max(fMostOff, fOff);
+      }
     }
-    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
-    computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
-    if (i >= 8000 * 2 && !transport.Open(transport.nNow)) {
-      const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - transport.Played(transport.nNow + 160);
-      fLeastOff = std::min(fLeastOff, fOff);
-      fMostOff = std::max(fMostOff, fOff);
-    }
+    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 2 * 8000, 10 * 8000) /
+                                              (Energy(transport.m_sent.data() + 2 * 8000, 10 * 8000) + 1));
+    std::printf("[ STALLS   ] %zu stalls, %s: the reader's distance to the device spread over %.0f samples outside "
+                "them; echo down %.1f dB\n",
+                stalls.size(), bRecounted ? "measured again" : "exact counts", fMostOff - fLeastOff, fReduction);
+    // Stalls this frequent still leave the filter far from the steady
+    // room's 25 dB: the frames between a stall's start and its count carry
+    // a reference the speaker did not play. Learning from those frames, or
+    // fitting the position a stall's first frame stood at into the lock's
+    // line (which bent it and let the reader wander by 12 samples), cost
+    // 5 dB more. First counts off by a few samples cost as much again in
+    // the frames before they are measured again; a reader that followed
+    // only the counts that grew wandered by 25 samples, the echo 4 dB down.
+    EXPECT_LE(fMostOff - fLeastOff, 2.0);
+    EXPECT_GT(fReduction, bRecounted ? 7.0 : 11.0);
   }
-  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 2 * 8000, 10 * 8000) /
-                                            (Energy(transport.m_sent.data() + 2 * 8000, 10 * 8000) + 1));
-  std::printf("[ STALLS   ] %zu stalls: the reader's distance to the device spread over %.0f samples outside them; "
-              "echo down %.1f dB\n",
-              transport.stalls.size(), fMostOff - fLeastOff, fReduction);
-  // Stalls this frequent still leave the filter far from the steady room's
-  // 25 dB: the frames between a stall's start and its count carry a
-  // reference the speaker did not play. Learning from those frames, or
-  // fitting the position a stall's first frame stood at into the lock's
-  // line (which bent it and let the reader wander by 12 samples), cost
-  // 5 dB more.
-  EXPECT_LE(fMostOff - fLeastOff, 2.0);
-  EXPECT_GT(fReduction, 11.0);
 }
 
 }  // namespace
