@@ -18,9 +18,13 @@
 //
 // Echo: far-end speech plays through the speaker while the microphone is
 // the bench's echo path (it hears the speaker); the level the engine sends
-// without and with its canceller gives the echo reduction. Beside it: the
-// canceller's strongest tap, and where the echo lay against the reference
-// the canceller read, second by second, from the engine's dump of the two.
+// without and with its canceller gives the echo reduction. Then a near-end
+// talker joins, over the far end and alone: what the far end hears of it
+// with the canceller, against what it hears without. Beside it: the
+// canceller's strongest tap, the reader's moves the engine logged, and
+// where the echo lay, second by second, against the played stream of the
+// engine's microphone/speaker dump (read a whole frame at a time, it lies
+// within a frame of the reference the canceller reads).
 //
 // PHONARO_LATENCY_BENCH_SECONDS sets the call's length (600 by default).
 #include <windows.h>
@@ -313,9 +317,10 @@ bool ReadDump(const char* pszFile, std::vector<int16_t>& mic, std::vector<int16_
   return true;
 }
 
-// Where the echo lies behind the reference the canceller reads, second by
-// second: the lag (ms, within +-250) of the microphone's strongest
-// correlation with it. The filter models lags of 0 to its length.
+// Where the echo lies behind the dump's played stream (within a frame of
+// the reference the canceller reads), second by second: the lag (ms,
+// within +-250) of the microphone's strongest correlation with it. The
+// filter models lags of 0 to its length.
 std::vector<double> EchoLagsMs(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
   constexpr int kWindow = kRate, kMaxLag = kRate / 4;
   std::vector<double> lags;
@@ -360,9 +365,45 @@ void PrintEchoAlignment(const char* pszDump, int nFilterMs) {
               *std::max_element(lags.begin(), lags.end()), nOutside, nFilterMs, nJumps);
 }
 
+// What the far end hears of a talker at the near end (speech-like noise
+// played into the echo path's sink, which the microphone hears beside the
+// speaker's echo): over the far end's speech and alone with the canceller,
+// and alone once more without it.
+struct TNearEnd {
+  double fOverFarEndDb = 0.0;
+  double fAloneDb = 0.0;
+  double fAloneOpenDb = 0.0;
+};
+
+constexpr const char* kEchoSinkName = "PhonaroEchoMic";
+constexpr int kNearEndSeconds = 5;
+
+TNearEnd MeasureNearEnd(CVoiceEngine& engine, CMutex& frameLock, TEchoOwner& owner, CFarEnd& farEnd) {
+  // A second longer than each phase, so it covers every frame counted.
+  const std::vector<int16_t> talker = ToPcm(SpeechLike(kRate, kRate * (kNearEndSeconds + 1), 0.2, 7));
+  auto phase = [&](int nPhase) {
+    CWavePlayer player;
+    owner.nPhase = nPhase;
+    if (!player.Play(kEchoSinkName, kRate, talker)) return -100.0;
+    Sleep(1000 * kNearEndSeconds);
+    // The frames of the talker's last four seconds (the first holds the
+    // player's start).
+    return owner.LevelDb(nPhase, 50 * (kNearEndSeconds - 1));
+  };
+  TNearEnd result;
+  result.fOverFarEndDb = phase(2);
+  farEnd.Stop();
+  result.fAloneDb = phase(3);
+  frameLock.Lock();
+  engine.EnableEchoCancellation(false);
+  frameLock.Unlock();
+  result.fAloneOpenDb = phase(4);
+  return result;
+}
+
 // The level the engine sends while the far end talks, without and with the
 // canceller, on the bench's echo path; and where the echo lay against the
-// canceller's reference meanwhile.
+// played stream meanwhile; then the near-end talker.
 void MeasureEcho() {
   const std::vector<int16_t> speech = LoadSpeech8k();
   if (speech.empty()) {
@@ -400,16 +441,21 @@ void MeasureEcho() {
   frameLock.Unlock();
   Sleep(30000);  // adaptation, then the last 10 s count
   const double fCancelledDb = owner.LevelDb(1, 500);
-  farEnd.Stop();
   std::vector<float> taps(4096);
   int nTaps = 0;
   frameLock.Lock();
   engine.DumpMicSpeaker(false, "");
   engine.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
+  frameLock.Unlock();
+  const TNearEnd nearEnd = MeasureNearEnd(engine, frameLock, owner, farEnd);
+  frameLock.Lock();
   engine.Stop();
   frameLock.Unlock();
   std::printf("echo: sent %.1f dB without the canceller, %.1f dB with it after 30 s: reduction %.1f dB (goal 20)\n",
               fOpenDb, fCancelledDb, fOpenDb - fCancelledDb);
+  std::printf("near end: sent %.1f dB alone and %.1f dB over the far end with the canceller, %.1f dB alone without "
+              "it: %.1f dB lost to the canceller (goal within 3)\n",
+              nearEnd.fAloneDb, nearEnd.fOverFarEndDb, nearEnd.fAloneOpenDb, nearEnd.fAloneOpenDb - nearEnd.fAloneDb);
   int nPeak = 0;
   for (int i = 1; i < nTaps; ++i)
     if (std::fabs(taps[size_t(i)]) > std::fabs(taps[size_t(nPeak)])) nPeak = i;
@@ -419,6 +465,11 @@ void MeasureEcho() {
   std::printf("echo: the reader's lead on the reported position moved %d times, %d dropped as beyond the speaker's "
               "sound\n",
               log.Count("the reader now leads"), log.Count("runs beyond the speaker's sound"));
+  // The reader's other moves the engine logs (a stall taken back is not
+  // logged): the drift check's, and those after the speaker ran dry.
+  std::printf("echo: the drift check moved the reader %d times; the speaker ran dry %d times\n",
+              log.Count("(moved)") + log.Count("(Freq-move)") + log.Count("(resampling)"),
+              log.Count("Underrun end discovered"));
   PrintEchoAlignment(szDump, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
   DeleteFileA(szDump);
 }
