@@ -394,15 +394,22 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   return Backtrack<kUp>(nLevel, nGroupParent);
 }
 
-// Notes the path of a record a walk returns, and asks the processor to
-// fetch what a scan's next step will read: the target of the next occupied
-// slot beyond the path, in the record's node and in the node above it
-// (records in key order lie scattered over the pool, so each step would
-// otherwise wait for memory once or twice).
+// The size of a table's records from which a scan's steps fetch ahead:
+// below it the records and nodes stay in the processor's caches, where the
+// search for what to fetch only adds to a step (about a third of its
+// instructions).
+constexpr size_t kMemDbsScanPrefetchBytes = size_t(512) << 10;
+
+// Notes the path of a record a walk returns and, in a large table, asks the
+// processor to fetch what a scan's next step will read: the target of the
+// next occupied slot beyond the path, in the record's node and in the node
+// above it (records in key order lie scattered over the pool, so each step
+// would otherwise wait for memory once or twice).
 template <class TKeyClass, class TData>
 template <bool kUp>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::NotedInScan(TRecord* pRecord,
                                                                                               int nLevel) {
+  if (size_t(m_nRecords) * m_nRecordSize < kMemDbsScanPrefetchBytes) return Noted(pRecord, nLevel);
   for (int nAt = nLevel; nAt >= 0 && nAt > nLevel - 2; --nAt) {
     const CMemDbsNode* pAt = m_ppPathNode[nAt];
     for (int nSlot = int(m_pPathDigit[nAt]) + (kUp ? 1 : -1); kUp ? nSlot < kMemDbsNodeSlots : nSlot >= 0;

@@ -79,16 +79,22 @@ TEST(MemDbsSearch, EmptyTableFindsNothing) {
   EXPECT_EQ(3u, nDup);
 }
 
+// 40,000 records: enough that a scan's steps fetch ahead, until the
+// deletions take the table below that size.
 TEST(MemDbsSearch, ScanThatDeletesAsItGoes) {
   CUIntTable table;
   std::vector<unsigned> keys;
-  for (unsigned i = 0; i < 2000; ++i) keys.push_back(i * 2654435761u);
+  for (unsigned i = 0; i < 40000; ++i) keys.push_back(i * 2654435761u);
   for (unsigned nKey : keys) table.Insert(nKey, int(nKey & 0xFFFF));
   std::sort(keys.begin(), keys.end());
 
   std::vector<unsigned> seen;
   unsigned nKey = 0;
   int nData = 0;
+  for (int bOk = table.GetLowest(nKey, nData); bOk; bOk = table.FindNextKey(nKey, nData)) seen.push_back(nKey);
+  EXPECT_EQ(keys, seen);
+
+  seen.clear();
   for (int bOk = table.GetLowest(nKey, nData); bOk; bOk = table.FindNextKey(nKey, nData)) {
     EXPECT_EQ(int(nKey & 0xFFFF), nData);
     seen.push_back(nKey);
