@@ -196,9 +196,10 @@ TEST(EngineEchoRoom, WithoutAnEchoPathTheCancellerTakesNothingFromTheNearEnd) {
 // Twenty seconds on a speaker whose clock runs 2 % slow or fast and that
 // stalls for 20 to 70 ms about three times a second, with the canceller on
 // as users have it: the speaker holds its target and a stall in every
-// second, and the microphone sends 50 frames a second. The echo the
-// canceller takes out is printed: through stalls this frequent it does not
-// yet hold its alignment.
+// second, and the microphone sends 50 frames a second. Through stalls this
+// frequent the canceller takes only a few dB of echo out (2.2 to 4.0 dB in
+// runs at a load of 10 to 20 on 8 cores); a reader that did not take the
+// stalls back took out 0.8 to 1.1 dB.
 TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRate) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
@@ -253,6 +254,7 @@ TEST(EngineEchoRoom, ADriftingStallingSpeakerKeepsItsBufferAndTheMicrophoneItsRa
     std::nth_element(settled.begin(), settled.begin() + long(settled.size() / 2), settled.end());
     EXPECT_LE(settled[settled.size() / 2], 150.0) << fill;
     EXPECT_NEAR(double(nFramesSent), double(nSentMs) / 20.0, 5.0);
+    EXPECT_GT(fOpenDb - fCancelledDb, 1.5);
     RecordProperty(fSpeed < 1.0 ? "echo_reduction_slow_db" : "echo_reduction_fast_db", int(fOpenDb - fCancelledDb));
   }
 }
