@@ -477,6 +477,7 @@ class CPhonaroDlg : public CSkinDialog {
   void InitKernel();
   void InitSocketEngine();
   // A core part could not start: the user may restart; the program ends.
+  void WarnOfTotalRecorder();
   void EndAfterCriticalError(const CString& strCaption, int nExitCode);
   // Starts the desktop control API on the window, unless switched off.
   void StartDesktopApi();

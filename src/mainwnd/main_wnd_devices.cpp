@@ -3,6 +3,7 @@
 #include "kernel/kernel.h"
 #include "mainwnd/device_follow.h"
 #include "mainwnd/main_wnd.h"
+#include "mainwnd/tone_players.h"
 #include "shell/applog.h"
 
 #include <dbt.h>
@@ -11,7 +12,7 @@ LRESULT CPhonaroDlg::OnAudioDeviceChange(WPARAM, LPARAM) {
   const TDeviceFollowResult result = FollowAudioDevices(m_settings, m_services.pSettingsHost->EnumWaveInDevices(),
                                                         m_services.pSettingsHost->EnumWaveOutDevices());
   if (result.bChanged) SaveSettings();
-  LogLine("MUTE: ComputeChange OnMultiMediaDeviceChange [counter = %d]", 0);
+  LogLine("MUTE: ComputeChange OnMultiMediaDeviceChange [counter = %d]", int(g_nMuteCounter));
   ChangeMixer(OutputDeviceInUse());
   if (!m_pKernel || !m_pKernel->IsInitialised()) return 0;
   // The running calls move to the devices in use, once per call.

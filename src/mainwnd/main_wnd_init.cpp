@@ -18,12 +18,14 @@
 #include "mainwnd/ports/main_window_messages.h"
 #include "mainwnd/taskbar_wnd.h"
 #include "mainwnd/timer_rules.h"
+#include "mainwnd/tone_players.h"
 #include "mainwnd/tray_icon.h"
 #include "mainwndres.h"
 #include "shell/applog.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
 #include "skin/skin_format.h"
+#include "ui/extmsgbox.h"
 #include "version.h"
 
 namespace {
@@ -82,6 +84,7 @@ constexpr UINT kRelogonRequestMessage = MainWindowMessages::kRelogonRequest;
 BOOL CPhonaroDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   EnterOfflineMode();
+  LogLine("MUTE: ComputeChange OnInitDialog [counter = %d]", int(g_nMuteCounter));
   LoadSettings();
   m_pLanguage->LoadList();
   if (m_settings.m_strSelectedLanguageFile == "english") m_settings.m_strSelectedLanguageFile.Empty();
@@ -121,9 +124,10 @@ BOOL CPhonaroDlg::OnInitDialog() {
     if (pRecord) pRecord->bHideWhenOffline = binding.bHideWhenOffline;
   }
 
+  CreatePages();
+  LogLine("Creating child windows - g");
   m_pContactDialogParts = std::make_unique<CMainWndContactDialogs>(*this);
   CreateDashboard();
-  CreatePages();
 
   // The skin source: the built-in skin unless the skin switches are given.
   IMainProfile& profile = *m_services.pProfile;
@@ -142,7 +146,9 @@ BOOL CPhonaroDlg::OnInitDialog() {
     m_nInternalSkin = 0;
   }
   ApplyMainSkin(true);
+  LogLine("Changing mixer - Start");
   ChangeMixer(OutputDeviceInUse());
+  LogLine("Changing mixer - Done");
 
   m_pCallParts = std::make_unique<CMainWndCallParts>(*this, m_pKernel, m_services.pCallKernel, m_services.pHistory,
                                                     m_services.pMessages);
@@ -162,6 +168,7 @@ BOOL CPhonaroDlg::OnInitDialog() {
   StartShellServices();
   SetTimer(MainTimers::eStartup, 100);
   RestoreWindowPosition();
+  WarnOfTotalRecorder();
 
   SetOfflineText(LoadResourceString(IDS_NOT_LOGGED_ON) + "\r\n" + LoadResourceString(IDS_CLICK_TO_LOGON));
   if (!m_services.pSystem || !m_services.pSystem->HasSwitch("DoLiveUpdate")) DecideLogon();
@@ -236,6 +243,21 @@ void CPhonaroDlg::InitKernel() {
   LogLine("Initializing Kernel - Done");
   // The user's fixed local port, when one is set; otherwise any port.
   if (m_settings.m_nUsePortSetting != 0) m_pKernel->GetTransport().SetLocalPort(m_settings.m_nOwnerPort);
+}
+
+// A recording driver that poses as a sound card spoils the calls' sound;
+// the user is warned once per start until the box's "don't tell me
+// again" is ticked.
+void CPhonaroDlg::WarnOfTotalRecorder() {
+  LogLine("Detect TotalRecorder - Start");
+  bool bPresent = false;
+  if (m_services.pSettingsHost)
+    for (const CString& strDevice : m_services.pSettingsHost->EnumWaveOutDevices())
+      bPresent = bPresent || CString(strDevice).MakeLower().Find("totalrecorder") >= 0;
+  if (bPresent)
+    ExtendedMessageBox(nullptr, "TotalRecorder", FormatResourceString(IDS_TOTALRECORDER, PHONARO_PRODUCT_NAME),
+                       LoadResourceString(IDS_TOTALRECORDER_CAPTION), MB_OK | MB_ICONEXCLAMATION | eMsgBoxDontTellAgain);
+  LogLine("Detect TotalRecorder - Done");
 }
 
 void CPhonaroDlg::EndAfterCriticalError(const CString& strCaption, int nExitCode) {

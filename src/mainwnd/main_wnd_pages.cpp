@@ -385,7 +385,8 @@ void CPhonaroDlg::CreatePages() {
   TMainWindowPageServices services = *m_services.pPages;
   BindWindowPageServices(services);
   m_pPages = std::make_unique<CMainWindowPages>(services);
-  if (!m_pPages->Create(*this)) {
+  // Each page is announced in the log before it is made.
+  if (!m_pPages->Create(*this, [](char cStep) { LogLine("Creating child windows - %c", cStep); })) {
     LogLine("A page of the main window could not be created (%lu)", GetLastError());
     return;
   }

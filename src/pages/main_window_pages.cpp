@@ -77,7 +77,7 @@ CMainWindowPages::~CMainWindowPages() {
     if (pPage && ::IsWindow(pPage->m_hWnd)) pPage->DestroyWindow();
 }
 
-bool CMainWindowPages::Create(CSkinDialog& mainWindow) {
+bool CMainWindowPages::Create(CSkinDialog& mainWindow, const std::function<void(char)>& fnStep) {
   // The views in tab order; without a history store the history page's
   // place in the skin stays empty.
   mainWindow.AddSkinView("Start", m_pStart.get());
@@ -87,10 +87,15 @@ bool CMainWindowPages::Create(CSkinDialog& mainWindow) {
   mainWindow.AddSkinView("Sms", m_pSms.get());
   if (m_pHistory) mainWindow.AddSkinView("CallList", m_pHistory.get());
   mainWindow.AddSkinView("ActiveCalls", m_pActiveCalls.get());
-  return m_pStart->Create(kStartTemplate, &mainWindow) && m_pNumpad->Create(kNumpadTemplate, &mainWindow) &&
+  auto step = [&fnStep](char cStep) {
+    if (fnStep) fnStep(cStep);
+    return true;
+  };
+  return step('a') && m_pStart->Create(kStartTemplate, &mainWindow) && step('b') &&
+         m_pNumpad->Create(kNumpadTemplate, &mainWindow) && step('c') &&
          m_pDirectCall->Create(kDirectCallTemplate, &mainWindow) && m_pSms->Create(kSmsTemplate, &mainWindow) &&
-         (!m_pHistory || m_pHistory->Create(kHistoryTemplate, &mainWindow)) &&
-         m_pContacts->Create(kContactsTemplate, &mainWindow) &&
+         step('d') && (!m_pHistory || m_pHistory->Create(kHistoryTemplate, &mainWindow)) && step('e') &&
+         m_pContacts->Create(kContactsTemplate, &mainWindow) && step('f') &&
          m_pActiveCalls->Create(kActiveCallsTemplate, &mainWindow);
 }
 

@@ -4,6 +4,7 @@
 // hidden, and skinned together with their lists.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "pages/active_calls_page.h"
@@ -37,8 +38,9 @@ class CMainWindowPages {
   ~CMainWindowPages();
 
   // Registers the pages as the window's views and creates them; false when
-  // one could not be created.
-  bool Create(CSkinDialog& mainWindow);
+  // one could not be created. Before each step of the creation the step's
+  // letter is handed on, 'a' (the start page) to 'f' (the active calls).
+  bool Create(CSkinDialog& mainWindow, const std::function<void(char)>& fnStep = nullptr);
   // Every page's images, then the lists'.
   void LoadSkin(CSkinDocument& document);
 

@@ -1,13 +1,16 @@
 // Starts phonaro.exe, finds its main window, keeps a screenshot of it,
 // closes it to the notification area and ends the program through the Exit
-// command and its question.
+// command and its question; a start that is not to log on writes its
+// progress and, at the exit, the exit's steps to the program's log.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "apiclient/api_client_process.h"
 #include "base/identity.h"
@@ -127,6 +130,115 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
   DWORD dwExitCode = 99;
   ASSERT_TRUE(GetExitCodeProcess(process.Handle(), &dwExitCode));
   EXPECT_EQ(0u, dwExitCode);
+}
+
+// The application log's lines written since the offset, without their time.
+std::vector<std::string> LogLinesFrom(const std::string& strPath, std::streamoff nOffset) {
+  std::ifstream log(strPath, std::ios::binary);
+  log.seekg(nOffset);
+  std::vector<std::string> lines;
+  for (std::string strLine; std::getline(log, strLine);) {
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    // "2026-12-15 00:08:31.883 text" or "2026-12-15 00:08:31 text".
+    const size_t nText = strLine.find(' ', strLine.find(' ') + 1);
+    lines.push_back(nText == std::string::npos ? strLine : strLine.substr(nText + 1));
+  }
+  return lines;
+}
+
+// The texts not found in the lines in their order (each after the one
+// before); empty when all are.
+std::string MissingInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+  std::string strMissing;
+  size_t nNext = 0;
+  for (const std::string& strText : texts) {
+    size_t nAt = nNext;
+    while (nAt < lines.size() && lines[nAt].rfind(strText, 0) != 0) ++nAt;
+    if (nAt == lines.size()) {
+      strMissing += "\"" + strText + "\" ";
+      continue;
+    }
+    nNext = nAt + 1;
+  }
+  return strMissing;
+}
+
+// With -donotlogon the program does not log on, even with the account on
+// its command line: the title stays the product's and its version, and
+// the log holds the start's progress lines, then the exit's seven steps;
+// the program ends with 0.
+TEST(MainWindow, AStartWithoutLogonWritesItsProgressAndTheExitItsSteps) {
+  ASSERT_TRUE(testkit::UseVirtualDesktop(programtest::kDesktop, 1024, 768));
+  loopoperator::COperatorProcess server;
+  std::string error;
+  ASSERT_TRUE(server.Start(loopoperator::TOperatorOptions(), error)) << error;
+  const std::string strLog = testkit::ModuleDirectory() + "phonaro.trc";
+  std::streamoff nOffset = 0;
+  {
+    std::ifstream log(strLog, std::ios::binary | std::ios::ate);
+    if (log) nOffset = log.tellg();
+  }
+  CProcess process;
+  const std::string arguments = "-multistart -nosplash -donotlogon -server:" + server.ServerAddress() +
+                                " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
+  ASSERT_TRUE(process.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, arguments));
+  const HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
+  // The translation is the start's last logged step before the window shows.
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    const std::vector<std::string> lines = LogLinesFrom(strLog, nOffset);
+    return MissingInOrder(lines, {"Translating - Done"}).empty();
+  }));
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::kDeadlineMs, nullptr);
+  testkit::TCapturedImage image;
+  if (testkit::CaptureWindow(hWnd, image)) {
+    EXPECT_TRUE(testkit::SavePng(image, testkit::ModuleDirectory() + "..\\screenshots\\main-window-not-logged-on.png",
+                                 error))
+        << error;
+  }
+
+  ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, kExitCommand, 0));
+  const HWND hQuestion = testkit::WaitForProcessWindow(process.Handle(), process.Id(),
+                                                       PHONARO_PRODUCT_NAME " - Exit application", testkit::kDeadlineMs);
+  ASSERT_NE(nullptr, hQuestion) << "no exit question";
+  ASSERT_TRUE(PostMessageA(hQuestion, WM_COMMAND, IDOK, 0));
+  DWORD dwExitCode = 99;
+  ASSERT_TRUE(process.WaitForExit(dwExitCode));
+  EXPECT_EQ(0u, dwExitCode);
+
+  const std::vector<std::string> lines = LogLinesFrom(strLog, nOffset);
+  EXPECT_EQ("", MissingInOrder(lines, {PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT " starts",
+                                       "MUTE: ComputeChange OnInitDialog [counter = 0]",
+                                       "Creating child windows - a",
+                                       "Creating child windows - b",
+                                       "Creating child windows - c",
+                                       "Creating child windows - d",
+                                       "Creating child windows - e",
+                                       "Creating child windows - f",
+                                       "Creating child windows - g",
+                                       "Changing mixer - Start",
+                                       "Changing mixer - Done",
+                                       "== ENABELING VOIPAPI ==",
+                                       "Initializing Kernel - Start",
+                                       "Initializing Kernel - Done",
+                                       "Adjusting firewall settings",
+                                       "Finished adjusting firewall settings",
+                                       "Detect TotalRecorder - Start",
+                                       "Detect TotalRecorder - Done",
+                                       "Translating - Start",
+                                       "Translating - Done",
+                                       "ExitApplication step 1",
+                                       "ExitApplication step 2",
+                                       "ExitApplication step 3",
+                                       "ExitApplication step 4",
+                                       "ExitApplication step 5",
+                                       "ExitApplication step 6",
+                                       "ExitApplication step 7",
+                                       PHONARO_PRODUCT_NAME " ends"}));
+  for (const std::string& strLine : lines) EXPECT_EQ(std::string::npos, strLine.find("Logging on")) << strLine;
+  for (const std::string& strLine : server.Log())
+    EXPECT_EQ(std::string::npos, strLine.find("logon demo")) << "the operator logged " << strLine;
 }
 
 // With a user name and password the program logs on to the operator and
