@@ -10,17 +10,31 @@ namespace {
 constexpr int kSlots = 16;
 std::atomic<const void*> g_apWatched[kSlots];
 std::atomic<int> g_anFrees[kSlots];
+// Set once the watched block's place was handed out again: a later free
+// there is another block's.
+std::atomic<bool> g_abReused[kSlots];
 
 void NoteFree(const void* pBlock) {
   if (pBlock == nullptr) return;
   for (int i = 0; i < kSlots; ++i)
-    if (g_apWatched[i].load() == pBlock) g_anFrees[i].fetch_add(1);
+    if (g_apWatched[i].load() == pBlock && !g_abReused[i].load()) g_anFrees[i].fetch_add(1);
+}
+
+void NoteAllocation(const void* pBlock) {
+  for (int i = 0; i < kSlots; ++i)
+    if (g_apWatched[i].load() == pBlock) g_abReused[i] = true;
 }
 
 }  // namespace
 
 // The program is linked statically, so these replace the library's for
-// every delete in it; its operator new takes blocks from malloc.
+// every new and delete in it.
+void* operator new(std::size_t nSize) {
+  void* pBlock = std::malloc(nSize ? nSize : 1);
+  if (pBlock == nullptr) throw std::bad_alloc();
+  NoteAllocation(pBlock);
+  return pBlock;
+}
 void operator delete(void* pBlock) noexcept {
   NoteFree(pBlock);
   std::free(pBlock);
@@ -37,6 +51,7 @@ void WatchFrees(const void* pBlock) {
     const void* pFree = nullptr;
     if (g_apWatched[i].compare_exchange_strong(pFree, pBlock)) {
       g_anFrees[i] = 0;
+      g_abReused[i] = false;
       return;
     }
   }

@@ -1,7 +1,7 @@
 // Heap blocks a test hands to code that must free them, such as a window
 // message's payload whose type the test cannot replace with a counting
 // one: the test program's operator delete counts the frees of the blocks
-// being watched.
+// being watched, until operator new hands a block's place out again.
 #pragma once
 
 namespace mainwndtest {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "kernel/contact_group.h"
 #include "kernel/kernel_payloads.h"
+#include "kernel/testing/payload_samples.h"
 #include "kernel/kernel_records.h"
 #include "kernel/kernel_types.h"
 #include "mainwnd/tests/fake_profile.h"
@@ -23,40 +23,10 @@ void CountingDelete(int32_t nCode, intptr_t lParam) {
   DeleteKernelPayload(nCode, lParam);
 }
 
-// A heap payload of the code's form, as the kernel sends it; 0 or a value
-// for the codes without one.
+// A payload as the kernel sends it, counted when it is on the heap.
 intptr_t MakePayload(int32_t nCode) {
-  intptr_t lParam = 0;
-  switch (KernelPayloadOf(nCode)) {
-    case EKernelPayload::eMessage: {
-      auto* pMessage = new CVoipSignalingMessageV2;
-      pMessage->m_ieHeaderV2.nMessageType = 101;
-      lParam = reinterpret_cast<intptr_t>(pMessage);
-      break;
-    }
-    case EKernelPayload::eText:
-      lParam = reinterpret_cast<intptr_t>(new CString("bob"));
-      break;
-    case EKernelPayload::eCell:
-      lParam = reinterpret_cast<intptr_t>(new int32_t(4));
-      break;
-    case EKernelPayload::ePresence:
-      lParam = reinterpret_cast<intptr_t>(new TPresenceChange);
-      break;
-    case EKernelPayload::eContactChange:
-      lParam = reinterpret_cast<intptr_t>(new TContactChange);
-      break;
-    case EKernelPayload::eContact:
-      lParam = reinterpret_cast<intptr_t>(new CContact);
-      break;
-    case EKernelPayload::eGroup:
-      lParam = reinterpret_cast<intptr_t>(new CContactGroup);
-      break;
-    case EKernelPayload::eNone:
-      return nCode == eNotifyDisconnected ? 466 : 0;
-  }
-  ++g_nMade;
-  return lParam;
+  if (KernelPayloadOf(nCode) != EKernelPayload::eNone) ++g_nMade;
+  return Zel::Kernel::Testing::MakeKernelPayload(nCode);
 }
 
 class CFrameTarget final : public IKernelNotificationTarget, public IKernelContentHandler {

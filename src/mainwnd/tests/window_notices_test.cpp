@@ -1,21 +1,28 @@
-// The P2P sessions' notices as the main window takes them, on a kernel among
-// stand-ins whose channels hold stand-in sessions: which inbound sessions
-// are accepted and which refused with what reason, the notice that the
-// peer's client is too old, chat texts opening one chat window a session,
-// and received contacts offered in the received-contacts wizard, which
-// refuses further contacts while it shows. Every notice's record and its
-// message are freed once, whatever the window does with them.
+// The kernel's and the P2P sessions' notices as the main window takes them,
+// on a kernel among stand-ins whose channels hold stand-in sessions: every
+// kernel notice's payload is freed once by the window; which inbound
+// sessions are accepted and which refused with what reason, the notice
+// that the peer's client is too old, chat texts opening one chat window a
+// session, and received contacts offered in the received-contacts wizard,
+// which refuses further contacts while it shows. Every session notice's
+// record and its message are freed once, whatever the window does with
+// them.
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "freed_blocks.h"
 #include "kernel/contact_message.h"
+#include "kernel/kernel_payloads.h"
 #include "kernel/testing/kernel_harness.h"
+#include "kernel/testing/payload_samples.h"
+#include "mainwnd/kernel_notifications.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/ports/main_window_messages.h"
 #include "p2p/p2p_session.h"
@@ -107,7 +114,7 @@ int ChatWindowCount() {
   return nCount;
 }
 
-class SessionNoticesTest : public testing::Test {
+class WindowNoticesTest : public testing::Test {
  protected:
   static constexpr int32_t kChannel = 9;
 
@@ -177,7 +184,44 @@ class SessionNoticesTest : public testing::Test {
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };
 
-TEST_F(SessionNoticesTest, InboundSessionsAreTakenOrRefusedByKindAndTheOldClientIsToldOf) {
+// Each kernel code once, with a payload of its form: the window frees each
+// heap payload once, also for the codes it only passes on and those it
+// does not know. What the codes show (a message box, a dialog) is closed.
+TEST_F(WindowNoticesTest, EveryKernelNoticesPayloadIsFreedOnceByTheWindow) {
+  const std::vector<HWND> before = testkit::ThreadWindows(GetCurrentThreadId());
+  testkit::CUiScript closer;
+  closer.Then([&] {
+    for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
+      char szClass[16] = {};
+      GetClassNameA(hWnd, szClass, sizeof szClass);
+      if (!IsWindowVisible(hWnd) || strcmp(szClass, "#32770") != 0 ||
+          std::find(before.begin(), before.end(), hWnd) != before.end())
+        continue;
+      PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
+    }
+    return false;  // closes what shows until it is stopped
+  });
+  closer.Start();
+  int nHeap = 0;
+  for (int32_t nCode = 0; nCode <= kLastKernelCode + 2; ++nCode) {
+    const intptr_t lParam = Zel::Kernel::Testing::MakeKernelPayload(nCode);
+    const bool bHeap = KernelPayloadOf(nCode) != EKernelPayload::eNone;
+    if (bHeap) {
+      ++nHeap;
+      mainwndtest::WatchFrees(reinterpret_cast<void*>(lParam));
+    }
+    m_pWindow->SendMessage(MainWindowMessages::kKernel, WPARAM(nCode), LPARAM(lParam));
+    testkit::PumpPending();
+    if (bHeap) {
+      EXPECT_EQ(1, mainwndtest::TakeFreeCount(reinterpret_cast<void*>(lParam))) << "code " << nCode;
+    }
+  }
+  closer.Stop();
+  EXPECT_GT(nHeap, 10);
+  EXPECT_FALSE(closer.TimedOut()) << "the codes took more than a minute";
+}
+
+TEST_F(WindowNoticesTest, InboundSessionsAreTakenOrRefusedByKindAndTheOldClientIsToldOf) {
   const uint32_t kContacts = CP2PSession::eTypeContacts, kChat = CP2PSession::eTypeChat,
                  kSupport = CP2PSession::eTypeChat2, kPictures = CP2PSession::eTypePictures, kOther = 9;
   const struct {
@@ -215,7 +259,7 @@ TEST_F(SessionNoticesTest, InboundSessionsAreTakenOrRefusedByKindAndTheOldClient
   EXPECT_EQ(0, ChatWindowCount());
 }
 
-TEST_F(SessionNoticesTest, AChatTextOpensOneWindowForItsSessionAndTypingAloneOpensNone) {
+TEST_F(WindowNoticesTest, AChatTextOpensOneWindowForItsSessionAndTypingAloneOpensNone) {
   PutSession("bob", 4);
   PutSession("dave", 5);
   CVoipSignalingMessageV2* pTyping = new CVoipSignalingMessageV2;
@@ -235,7 +279,7 @@ TEST_F(SessionNoticesTest, AChatTextOpensOneWindowForItsSessionAndTypingAloneOpe
   EXPECT_TRUE(testkit::SaveScreenshot(GetDesktopWindow(), "mainwnd", "session-chats", error)) << error;
 }
 
-TEST_F(SessionNoticesTest, ReceivedContactsShowInTheWizardWhichRefusesMoreWhileItShows) {
+TEST_F(WindowNoticesTest, ReceivedContactsShowInTheWizardWhichRefusesMoreWhileItShows) {
   // Only a contact the user has already (carol): nothing is offered, the
   // wizard stays hidden and the next contacts session is taken.
   Notify(102, CP2PSession::eTypeContacts, Contacts({"carol"}));
