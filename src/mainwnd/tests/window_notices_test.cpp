@@ -1,6 +1,7 @@
-// The kernel's and the P2P sessions' notices as the main window takes them,
-// on a kernel among stand-ins whose channels hold stand-in sessions: every
-// kernel notice's payload is freed once by the window; which inbound
+// The kernel's, the calls' and the P2P sessions' notices as the main window
+// takes them, on a kernel among stand-ins whose channels hold stand-in
+// sessions: every kernel, call and click-to-call notice's payload is freed
+// once by the window; a refused logon's reason shows in a box; which inbound
 // sessions are accepted and which refused with what reason, the notice
 // that the peer's client is too old, chat texts opening one chat window a
 // session, and received contacts offered in the received-contacts wizard,
@@ -19,7 +20,11 @@
 
 #include "freed_blocks.h"
 #include "kernel/contact_message.h"
+#include "calls/call_payloads.h"
+#include "calls/click2call.h"
 #include "kernel/kernel_payloads.h"
+#include "kernel/kernel_types.h"
+#include "records/call_types.h"
 #include "kernel/testing/kernel_harness.h"
 #include "kernel/testing/payload_samples.h"
 #include "mainwnd/kernel_notifications.h"
@@ -29,6 +34,7 @@
 #include "testkit/screen.h"
 #include "testkit/testkit.h"
 #include "testkit/uiscript.h"
+#include "version.h"
 #include "window_test_support.h"
 
 namespace {
@@ -184,10 +190,11 @@ class WindowNoticesTest : public testing::Test {
   std::unique_ptr<CPhonaroDlg> m_pWindow;
 };
 
-// Each kernel code once, with a payload of its form: the window frees each
-// heap payload once, also for the codes it only passes on and those it
-// does not know. What the codes show (a message box, a dialog) is closed.
-TEST_F(WindowNoticesTest, EveryKernelNoticesPayloadIsFreedOnceByTheWindow) {
+// Each kernel, call and click-to-call code once, with a payload of its
+// form: the window frees each heap payload once, also for the codes it
+// only passes on and those it does not know. What the codes show (a
+// message box, a dialog) is closed.
+TEST_F(WindowNoticesTest, EveryKernelAndCallNoticesPayloadIsFreedOnceByTheWindow) {
   const std::vector<HWND> before = testkit::ThreadWindows(GetCurrentThreadId());
   testkit::CUiScript closer;
   closer.Then([&] {
@@ -202,23 +209,75 @@ TEST_F(WindowNoticesTest, EveryKernelNoticesPayloadIsFreedOnceByTheWindow) {
     return false;  // closes what shows until it is stopped
   });
   closer.Start();
+  // Sends the code with its payload; a heap payload must be freed once.
   int nHeap = 0;
-  for (int32_t nCode = 0; nCode <= kLastKernelCode + 2; ++nCode) {
-    const intptr_t lParam = Zel::Kernel::Testing::MakeKernelPayload(nCode);
-    const bool bHeap = KernelPayloadOf(nCode) != EKernelPayload::eNone;
+  auto send = [&](UINT nMessage, int32_t nCode, intptr_t lParam, bool bHeap) {
     if (bHeap) {
       ++nHeap;
       mainwndtest::WatchFrees(reinterpret_cast<void*>(lParam));
     }
-    m_pWindow->SendMessage(MainWindowMessages::kKernel, WPARAM(nCode), LPARAM(lParam));
+    m_pWindow->SendMessage(nMessage, WPARAM(nCode), LPARAM(lParam));
     testkit::PumpPending();
     if (bHeap) {
-      EXPECT_EQ(1, mainwndtest::TakeFreeCount(reinterpret_cast<void*>(lParam))) << "code " << nCode;
+      EXPECT_EQ(1, mainwndtest::TakeFreeCount(reinterpret_cast<void*>(lParam))) << nMessage << " code " << nCode;
     }
+  };
+  for (int32_t nCode = 0; nCode <= kLastKernelCode + 2; ++nCode)
+    send(MainWindowMessages::kKernel, nCode, Zel::Kernel::Testing::MakeKernelPayload(nCode),
+         KernelPayloadOf(nCode) != EKernelPayload::eNone);
+  // The calls' and the click-to-calls' codes, for an id no call has; the
+  // finished call's copy for the history is left to the host test.
+  constexpr intptr_t kNoCall = 5;
+  for (int32_t nCode = 0; nCode <= eCallCodeChargeEndConnected + 2; ++nCode) {
+    if (CallPayloadOf(nCode) == ECallPayload::eCall) continue;
+    const bool bText = CallPayloadOf(nCode) == ECallPayload::eText;
+    send(MainWindowMessages::kCall, nCode, bText ? intptr_t(new CString("30")) : kNoCall, bText);
+  }
+  for (int32_t nCode = 0; nCode <= CClick2Call::eCodeChargeEndConnected + 2; ++nCode) {
+    const bool bText = Click2CallPayloadOf(nCode) == ECallPayload::eText;
+    send(MainWindowMessages::kClick2Call, nCode, bText ? intptr_t(new CString("30")) : kNoCall, bText);
   }
   closer.Stop();
-  EXPECT_GT(nHeap, 10);
+  EXPECT_GT(nHeap, 15);
   EXPECT_FALSE(closer.TimedOut()) << "the codes took more than a minute";
+}
+
+// A refused logon shows the reply's reason in a box captioned with the
+// product and the result.
+TEST_F(WindowNoticesTest, ALogonRefusalShowsItsReasonInABox) {
+  const struct {
+    int nResult;  // -1: the reply has no result
+    const char* pszText;
+    const char* pszShown;
+    const char* pszCaption;
+  } kCases[] = {
+      {3, "", "The username/password is invalid.", PHONARO_PRODUCT_NAME " - (3)"},
+      {42, "", "Sorry, due to an unknown error we could not log you on at this moment.", PHONARO_PRODUCT_NAME " - (42)"},
+      {42, "maintenance", "Sorry, we could not log you on at this time.\r\nAdditional info: maintenance",
+       PHONARO_PRODUCT_NAME " - (42)"},
+      {-1, "", "Sorry, due to an unknown error, we could not log you on.\r\nPlease try again later.",
+       PHONARO_PRODUCT_NAME " - (-1)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszShown);
+    auto* pReply = new CVoipSignalingMessageV2;
+    pReply->m_ieHeaderV2.nMessageType = 101;
+    if (c.nResult >= 0) {
+      pReply->m_ieResultV1.nCode = uint32_t(c.nResult);
+      pReply->m_ieResultV1.strText = c.pszText;
+      pReply->SetPresent(CVoipSignalingMessageV2::eResultV1);
+    }
+    mainwndtest::WatchFrees(pReply);
+    std::string shown, caption;
+    testkit::CUiScript script;
+    script.Then([&] { return mainwndtest::ReadAndCloseMessageBox({m_pWindow->m_hWnd}, shown, &caption); });
+    script.Start();
+    m_pWindow->SendMessage(MainWindowMessages::kKernel, eNotifyLogonFailed, LPARAM(pReply));
+    testkit::PumpUntil([&] { return script.Finished(); });
+    EXPECT_EQ(c.pszShown, shown);
+    EXPECT_EQ(c.pszCaption, caption);
+    EXPECT_EQ(1, mainwndtest::TakeFreeCount(pReply));
+  }
 }
 
 TEST_F(WindowNoticesTest, InboundSessionsAreTakenOrRefusedByKindAndTheOldClientIsToldOf) {
