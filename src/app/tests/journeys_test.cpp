@@ -255,6 +255,31 @@ class Journey : public testing::Test {
     return nAt == std::string::npos ? 0.0 : std::atof(strHeard.c_str() + nAt + 6);
   }
 
+  // The microphone becomes the bench's feed, which plays the tone; the
+  // speaker is recorded from now on.
+  bool PlayIntoMicrophoneAndRecordSpeaker(programtest::CBenchTone& micTone, double fMicHz,
+                                          programtest::CBenchRecorder& speaker) {
+    std::string strAnswer;
+    return m_program.WaitForAnswer(m_program.Send(std::string("SET AUDIO_IN ") + programtest::kMicFromFeed),
+                                   strAnswer) &&
+           micTone.Play(programtest::kMicFeed, fMicHz) && speaker.Start(programtest::kSpeakerMonitor);
+  }
+
+  // The gateway's tone at the speaker, the microphone's at the gateway,
+  // each over half of the last second. A failure names the last
+  // measurement.
+  void ExpectHeardBothWays(programtest::CBenchRecorder& speaker, const std::string& strStream, double fGatewayHz,
+                           double fMicHz) {
+    double fSpeakerShare = 0.0;
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+      fSpeakerShare =
+          programtest::LastSecondToneShare(speaker.Samples(speaker.Count() - programtest::kBenchRate), fGatewayHz);
+      return fSpeakerShare > 0.5;
+    })) << "the gateway's tone is not heard at the speaker: last share " << fSpeakerShare;
+    EXPECT_TRUE(testkit::WaitUntil([&] { return GatewayShare(strStream, fMicHz) > 0.5; }))
+        << "the microphone's tone does not reach the gateway: last heard " << m_strLastHeard;
+  }
+
   // Ends the program through its Exit command and its question.
   bool ExitThroughCommand() {
     PostMessageA(m_program.Window(), WM_COMMAND, kExitCommand, 0);
@@ -368,14 +393,10 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   constexpr double kGatewayHz = 1000.0, kMicHz = 600.0;
   ASSERT_TRUE(m_program.Operator().Ok("stream tone next 1000"));
   ASSERT_TRUE(m_program.Operator().Ok("pstn ring"));
-  // The microphone is the bench's feed, which plays the microphone's tone.
-  std::string strAnswer;
-  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send(std::string("SET AUDIO_IN ") + programtest::kMicFromFeed),
-                                      strAnswer));
   programtest::CBenchTone micTone;
-  ASSERT_TRUE(micTone.Play(programtest::kMicFeed, kMicHz));
   programtest::CBenchRecorder speaker;
-  ASSERT_TRUE(speaker.Start(programtest::kSpeakerMonitor));
+  ASSERT_TRUE(PlayIntoMicrophoneAndRecordSpeaker(micTone, kMicHz, speaker));
+  std::string strAnswer;
 
   HWND hWnd = m_program.Window();
   HWND hHistory = m_program.ShowPage(kShowHistory, kHistoryList);
@@ -405,18 +426,9 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
   const long nCallId = WaitForAnyCallStatus("INPROGRESS", nBeforeCall);
   ASSERT_GE(nCallId, 0) << "the call was not connected";
 
-  // The gateway's tone at the speaker, the microphone's at the gateway. A
-  // failure names the last measurement.
-  double fSpeakerShare = 0.0;
-  EXPECT_TRUE(testkit::WaitUntil([&] {
-    fSpeakerShare =
-        programtest::LastSecondToneShare(speaker.Samples(speaker.Count() - programtest::kBenchRate), kGatewayHz);
-    return fSpeakerShare > 0.5;
-  })) << "the gateway's tone is not heard at the speaker: last share " << fSpeakerShare;
   const std::string strStream = GatewayStream();
   ASSERT_FALSE(strStream.empty());
-  EXPECT_TRUE(testkit::WaitUntil([&] { return GatewayShare(strStream, kMicHz) > 0.5; }))
-      << "the microphone's tone does not reach the gateway: last heard " << m_strLastHeard;
+  ExpectHeardBothWays(speaker, strStream, kGatewayHz, kMicHz);
   m_program.SaveScreenshot("journey-call-connected");
 
   // Hold and resume through the API.
@@ -628,6 +640,42 @@ TEST_F(Journey, ACallArrivingDuringACallWaitsIsAnsweredAndBothEnd) {
   EXPECT_TRUE(WaitForStatus(nFirst, "FINISHED", nFrom));
   EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
   EXPECT_TRUE(m_program.Operator().WaitForLog({"echo end id"}));
+}
+
+// A call from a number rings at the speaker, the green button answers it,
+// and both sides hear each other: the gateway's tone at the speaker, the
+// microphone's at the gateway. The red button ends it.
+TEST_F(Journey, ACallFromANumberRingsIsAnsweredFromTheWindowAndHeardBothWays) {
+  StartAsDemo();
+  constexpr double kGatewayHz = 1000.0, kMicHz = 600.0;
+  programtest::CBenchTone micTone;
+  programtest::CBenchRecorder speaker;
+  ASSERT_TRUE(PlayIntoMicrophoneAndRecordSpeaker(micTone, kMicHz, speaker));
+
+  const size_t nFrom = m_program.ApiLines().size();
+  const size_t nOfferAt = speaker.Count();
+  ASSERT_TRUE(m_program.Operator().Ok("pstn-offer demo 7 +31207777777"));
+  const long nCallId = WaitForAnyCallStatus("RINGING", nFrom);
+  ASSERT_GE(nCallId, 0) << "the call does not ring";
+  EXPECT_TRUE(testkit::WaitUntil([&] { return programtest::LastSecondRms(speaker.Samples(nOfferAt)) > 300.0; }))
+      << "no ring at the speaker";
+  m_program.SaveScreenshot("journey-incoming-ringing");
+
+  HWND hWnd = m_program.Window();
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOffHookButton), BM_CLICK, 0, 0));
+  ASSERT_TRUE(WaitForStatus(nCallId, "INPROGRESS", nFrom)) << "the green button did not answer the call";
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn inbound 304 id 7"}));
+  ASSERT_TRUE(m_program.Operator().WaitForLog({"media stream", "pstn udp"}));
+  const std::string strStream = GatewayStream();
+  ASSERT_FALSE(strStream.empty());
+  ASSERT_TRUE(m_program.Operator().Ok("stream tone " + strStream + " " + std::to_string(int(kGatewayHz))));
+
+  ExpectHeardBothWays(speaker, strStream, kGatewayHz, kMicHz);
+  m_program.SaveScreenshot("journey-incoming-connected");
+
+  ASSERT_TRUE(PostMessageA(GetDlgItem(hWnd, kOnHookButton), BM_CLICK, 0, 0));
+  EXPECT_TRUE(WaitForStatus(nCallId, "FINISHED", nFrom));
+  EXPECT_TRUE(m_program.Operator().WaitForLog({"pstn end id 7"}));
 }
 
 // An SMS typed on the SMS page to two numbers goes to each of them; the
