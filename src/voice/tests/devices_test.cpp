@@ -804,6 +804,76 @@ TEST(SendPath, TheDriftCheckLeavesTheReaderOnTheClockThroughJitteringPositions) 
   }
 }
 
+// A sound server whose reported position steps by 6 to 30 samples, forward
+// or back, every one to two seconds while the speaker plays on at the
+// microphone's rate (its own output latency changing). A least-squares line
+// through the positions bends towards each step, and the lock took the bend
+// for a clock 3e-4 off: the reader slid against the echo by up to 23
+// samples and the echo came back through (9.5 dB down, against 35 dB). The
+// lock now takes such a run of positions off its line for a step of their
+// level and keeps its slope; the reader then follows the step, and the
+// canceller's taps with it.
+struct CSteppingReportTransport : CFakeTransport {
+  std::vector<std::pair<uint32_t, int>> steps;  // from this capture time, the report is this far off (samples)
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    int nOff = 0;
+    for (const auto& step : steps)
+      if (nCaptureTime >= step.first) nOff = step.second;
+    return 2u * uint32_t(int64_t(nCaptureTime) + nOff);
+  }
+  bool UsesFineDriftThreshold() override { return true; }
+};
+
+TEST(SendPath, AReportThatStepsEverySecondOrTwoLeavesTheClockAndTheEchoDown) {
+  const int n = 8000 * 20;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 8000, 0.5, 4));
+  std::vector<float> played(farPcm.begin(), farPcm.begin() + n);
+  for (float& f : played) f /= 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+  uint32_t nSeed = 11;
+  auto next = [&nSeed](int nFrom, int nTo) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+  };
+  std::vector<std::pair<uint32_t, int>> steps;
+  int nOff = 0;
+  for (uint32_t t = 6 * 8000; t < uint32_t(n); t += uint32_t(next(8000, 16000))) {
+    int nStep = next(6, 30);
+    if (next(0, 1) == 0 || nOff + nStep > 48) nStep = -nStep;
+    if (nOff + nStep < -48) nStep = -nStep;
+    nOff += nStep;
+    steps.emplace_back(t, nOff);
+  }
+  double afReduction[2] = {0.0, 0.0};
+  double fWorstRatio = 0.0;
+  for (const bool bSteps : {false, true}) {
+    CSteppingReportTransport transport;
+    if (bSteps) transport.steps = steps;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    size_t nWritten = 0;
+    for (int i = 0; i + 160 <= n; i += 160) {
+      while (nWritten < size_t(i + 160) + 480 + 48) {
+        transport.Play(farPcm.data() + nWritten, 320);
+        nWritten += 160;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+      computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+      if (bSteps && i >= 6 * 8000)
+        fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+    }
+    ASSERT_EQ(size_t(n), transport.m_sent.size());
+    afReduction[bSteps ? 1 : 0] = 10 * std::log10(Energy(micPcm.data() + 6 * 8000, n - 6 * 8000) /
+                                                  (Energy(transport.m_sent.data() + 6 * 8000, n - 6 * 8000) + 1));
+  }
+  std::printf("[ STEPS    ] %zu steps of the report: the lock's ratio off by at most %.6f; echo down %.1f dB (%.1f dB "
+              "with a report that holds still)\n",
+              steps.size(), fWorstRatio, afReduction[1], afReduction[0]);
+  EXPECT_GT(afReduction[0], 25.0);
+  EXPECT_LT(fWorstRatio, 1e-4);
+  EXPECT_GT(afReduction[1], 15.0);
+}
+
 TEST(SendPath, ResamplesTheReferenceByAStoredRatio) {
   // A stored correction of 1.02: the reference is read 2 % faster from the
   // first frame on, also from the silence frame before anything played.
