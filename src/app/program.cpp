@@ -73,8 +73,12 @@ int CProgram::Run(int nShowCmd) {
   SetSkinListMaker(MakePageListWindow);
 
   m_pProfile = std::make_unique<CAppProfile>(m_app);
+  // The phone book flag is the kernel host's: the kernel and the calls ask
+  // it whether a number called may be offered for the contacts.
+  CSystemKernelHost& kernelHost = m_pServices->Host();
   m_pSettingsHost = std::make_unique<CSystemSettingsHost>(
-      TShellRegistration{IsCalltoProtocolRegistered, RegisterCalltoProtocol, SetRunAtWindowsStart});
+      TShellRegistration{IsCalltoProtocolRegistered, RegisterCalltoProtocol, SetRunAtWindowsStart,
+                         [&kernelHost](bool bOn) { kernelHost.SetAutoPhonebook(bOn); }});
   m_pSystem = std::make_unique<CProgramSystem>(m_pServices->Host());
   TMainWindowServices services;
   services.pKernel = m_pKernel.get();

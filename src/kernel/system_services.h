@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,13 +33,17 @@ class CSystemKernelHost final : public IKernelHost {
   void SetClientUrl(const CString& strUrl) { m_identity.strClientUrl = strUrl; }
   // The main window's stored password, kept protected in memory.
   void SetAccountPassword(const CString& strPassword);
+  // The program-wide phone book flag (the user's Advanced\AutoPhonebook):
+  // off until the settings switch it on; read on the kernel's and the
+  // calls' threads.
+  void SetAutoPhonebook(bool bOn) { m_bAutoPhonebook = bOn; }
 
   void LogLine(const char* pszText) override;
   bool GetSwitch(const char* pszName, CString* pValue) override;
   bool IsControlKeyDown() override;
   bool GetMacAddress(uint8_t abAddress[6]) override;
   bool GetAdapterIpAddress(uint32_t& nAddress) override;
-  bool IsAutoPhonebookEnabled() override { return false; }
+  bool IsAutoPhonebookEnabled() override { return m_bAutoPhonebook; }
   void SendErrorReport(const CString& strTitle, const CString& strText) override;
   bool CreateGuidString(CString& strGuid) override;
   const TKernelIdentity& GetIdentity() override { return m_identity; }
@@ -64,6 +69,7 @@ class CSystemKernelHost final : public IKernelHost {
   CString m_strReportUser;
   CCriticalSection m_passwordLock;
   std::string m_accountPassword;  // protected
+  std::atomic<bool> m_bAutoPhonebook{false};
 };
 
 class CSystemKernelWindows final : public IKernelWindows {

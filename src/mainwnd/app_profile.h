@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "mainwnd/main_settings.h"
 
 class CWinApp;
@@ -30,27 +32,28 @@ class CAppProfile : public IMainProfile {
   CWinApp& m_app;
 };
 
-// What the shell does for the two settings that reach outside the program:
-// the callto: link that hands a number to it and the Run entry that starts
-// it with Windows. The composition root gives the system's.
+// What the shell does for the settings that reach outside the window: the
+// callto: link that hands a number to the program, the Run entry that
+// starts it with Windows, and the program-wide phone book flag that the
+// kernel and the calls read. The composition root gives the system's.
 struct TShellRegistration {
-  bool (*pfnIsCalltoProtocolRegistered)();
-  bool (*pfnRegisterCalltoProtocol)(bool bRegister);
-  void (*pfnSetRunAtWindowsStart)(bool bOn);
+  std::function<bool()> fnIsCalltoProtocolRegistered;
+  std::function<bool(bool bRegister)> fnRegisterCalltoProtocol;
+  std::function<void(bool bOn)> fnSetRunAtWindowsStart;
+  std::function<void(bool bOn)> fnSetAutoPhonebook;
 };
 
-// The settings' neighbours of a running program. The phone book flag
-// belongs to the shell; until it offers it, it is only kept here.
+// The settings' neighbours of a running program.
 class CSystemSettingsHost : public IMainSettingsHost {
  public:
   explicit CSystemSettingsHost(const TShellRegistration& shell) : m_shell(shell) {}
 
   std::vector<CString> EnumWaveInDevices() override;
   std::vector<CString> EnumWaveOutDevices() override;
-  bool IsCalltoProtocolRegistered() override { return m_shell.pfnIsCalltoProtocolRegistered(); }
-  bool RegisterCalltoProtocol(bool bRegister) override { return m_shell.pfnRegisterCalltoProtocol(bRegister); }
-  void SetRunAtWindowsStart(bool bOn) override { m_shell.pfnSetRunAtWindowsStart(bOn); }
-  void SetAutoPhonebook(bool bOn) override { m_bAutoPhonebook = bOn; }
+  bool IsCalltoProtocolRegistered() override { return m_shell.fnIsCalltoProtocolRegistered(); }
+  bool RegisterCalltoProtocol(bool bRegister) override { return m_shell.fnRegisterCalltoProtocol(bRegister); }
+  void SetRunAtWindowsStart(bool bOn) override { m_shell.fnSetRunAtWindowsStart(bOn); }
+  void SetAutoPhonebook(bool bOn) override { m_shell.fnSetAutoPhonebook(bOn); }
   CString GetProgramFolder() override;
   void SetKeepChatHistory(bool bKeep) override { m_bKeepChatHistory = bKeep; }
   bool GetKeepChatHistory() override { return m_bKeepChatHistory; }
@@ -60,7 +63,6 @@ class CSystemSettingsHost : public IMainSettingsHost {
 
  private:
   const TShellRegistration m_shell;
-  bool m_bAutoPhonebook = false;
   bool m_bKeepChatHistory = false;
   int32_t m_nConnectionSpeed = 0;
 };

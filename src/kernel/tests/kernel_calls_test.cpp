@@ -253,6 +253,36 @@ TEST_F(KernelCalls, MessagesAndTimersReachTheirCall) {
   EXPECT_EQ(2000, pCall->m_nHangupDelay);
 }
 
+// The phone book reminder (timer 7) runs for a number's call only, and
+// only while the user's phone book setting is on; it fires once, after the
+// delay the main window gives.
+TEST_F(KernelCalls, ThePhoneBookReminderRunsForANumbersCallWhileTheSettingIsOn) {
+  const struct {
+    const char* pszName;
+    int32_t nType;
+    bool bSetting;
+    bool bReminded;
+  } aCases[] = {
+      {"outgoing number", eOutboundPstn, true, true},
+      {"incoming number", eInboundPstn, true, true},
+      {"user to user", eOutboundP2P, true, false},
+      {"setting off", eOutboundPstn, false, false},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    for (auto& pObject : h.Transport().m_apObjects) pObject = nullptr;
+    CStubCall* pCall = Place(5, c.nType, eCallConnected, 2);
+    h.m_host.m_bAutoPhonebook = c.bSetting;
+    h.m_pKernel->StartCallUiTimer(5, 3000);
+    h.Advance(2999);
+    EXPECT_TRUE(pCall->m_timers.empty());
+    h.Advance(1);
+    EXPECT_EQ(c.bReminded ? std::vector<uint32_t>{7} : std::vector<uint32_t>{}, pCall->m_timers);
+    h.Advance(6000);
+    EXPECT_EQ(c.bReminded ? 1u : 0u, pCall->m_timers.size());
+  }
+}
+
 TEST_F(KernelCalls, CallSignallingCarriesWhatTheCallsNeed) {
   CStubCall* pPstn = Place(2, eOutboundPstn, eCallLocalStarting, 2);
   pPstn->m_fields.strNumber = "+31201234567";

@@ -20,7 +20,8 @@ CWinApp& App() {
 }
 
 CFixedDevicesHost::CFixedDevicesHost()
-    : CSystemSettingsHost(TShellRegistration{[] { return false; }, [](bool) { return false; }, [](bool) {}}) {}
+    : CSystemSettingsHost(
+          TShellRegistration{[] { return false; }, [](bool) { return false; }, [](bool) {}, [](bool) {}}) {}
 
 void CRecordingSystem::EndProcess(int nExitCode) { ADD_FAILURE() << "the window ended the process with " << nExitCode; }
 
