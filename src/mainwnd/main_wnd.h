@@ -196,6 +196,9 @@ class CPhonaroDlg : public CSkinDialog {
   void ClearDialText();
   void DialBackspace();
   void OnDialTextChanged(bool bNotify);
+  // Keys typed into the window are never the window's keyboard shortcuts
+  // (the contacts page's search box and name editors).
+  void AddNoShortcutWindow(HWND hWnd);
   // The pages; null when the window was given no page services.
   CMainWindowPages* Pages() const { return m_pPages.get(); }
   // The connection, account and call parts the kernel's and the calls'
@@ -508,8 +511,10 @@ class CPhonaroDlg : public CSkinDialog {
   void LoadPagesSkin();
   void PrepareSmsToContacts(const CString& strNumbers, const CString& strNames, int32_t nValue,
                             const CString& strSeparator);
-  // Whether the key's target is a field of a page, which keeps its keys.
-  bool IsKeyForPageField(HWND hTarget);
+  // Whether the key's target keeps its keys: a window handed to
+  // AddNoShortcutWindow, or an input field or button of the SMS and
+  // direct call pages.
+  bool IsNoShortcutWindow(HWND hTarget);
   // Insert and Delete on the contacts and history pages; true when taken.
   bool HandlePageEditKey(const MSG& msg, bool bControl, bool bShift);
   void IdleTick();
@@ -548,6 +553,7 @@ class CPhonaroDlg : public CSkinDialog {
   std::unique_ptr<CMainWndWanTest> m_pWanTest;
   std::unique_ptr<CMainWndVerification> m_pVerification;
   std::unique_ptr<CMainWindowPages> m_pPages;
+  std::vector<HWND> m_noShortcutWindows;
   std::unique_ptr<CMixerVolume> m_pVolume;
   std::unique_ptr<IDashboardSource> m_pDashboardSource;
   std::unique_ptr<CDashboard> m_pDashboard;

@@ -2,6 +2,8 @@
 // clicks on the status bar's status part, the global hot keys, the
 // keyboard shortcuts of the window and its pages, and the key presses of
 // the desktop control API (its key-press message); and the hot keys' registration.
+#include <algorithm>
+
 #include "mainwnd/dial_keys.h"
 #include "mainwnd/hot_keys.h"
 #include "mainwnd/main_wnd.h"
@@ -123,7 +125,7 @@ bool IsForDialEdit(CWnd& window, HWND hTarget) {
 }  // namespace
 
 bool CPhonaroDlg::HandleKeyboardShortcut(MSG* pMsg) {
-  if (IsKeyForPageField(pMsg->hwnd)) return false;
+  if (IsNoShortcutWindow(pMsg->hwnd)) return false;
   UpdateData(TRUE);
   const bool bControl = GetKeyState(VK_CONTROL) < 0;
   const bool bShift = GetKeyState(VK_SHIFT) < 0;
@@ -139,6 +141,8 @@ bool CPhonaroDlg::HandleKeyboardShortcut(MSG* pMsg) {
 }
 
 bool CPhonaroDlg::HandleApiKeyPress(MSG* pMsg) {
+  if (std::find(m_noShortcutWindows.begin(), m_noShortcutWindows.end(), pMsg->hwnd) != m_noShortcutWindows.end())
+    return false;
   UpdateData(TRUE);
   return ApplyDialKey(ApiDialKey(uint32_t(pMsg->wParam)), pMsg->hwnd, true);
 }

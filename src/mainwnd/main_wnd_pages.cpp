@@ -1,5 +1,8 @@
 // The main window's own commands: page switching, bringing the window
 // forward and hiding it, the dial box, the window buttons and messages.
+#include <algorithm>
+#include <iterator>
+
 #include "base/textutils.h"
 #include "base/usersettings.h"
 #include "dialogs/add_contact_rules.h"
@@ -245,6 +248,7 @@ void CPhonaroDlg::BindWindowPageServices(TMainWindowPageServices& services) {
   contacts.fnSetDialText = [this](const CString& strText) { SetDialText(strText); };
   contacts.fnClearDialText = [this] { ClearDialText(); };
   contacts.fnStartCall = startCall;
+  contacts.fnExcludeFromShortcuts = [this](HWND hWnd) { AddNoShortcutWindow(hWnd); };
   contacts.fnOpenChat = [this](const CString& strUserName) { OpenChat(strUserName, false); };
   contacts.fnRequestDisplayPicture = [this](const CString& strUserName) { RequestDisplayPicture(strUserName); };
   contacts.fnShowMessage = [ask](const CString& strText) { ask(strText, MB_OK | MB_ICONINFORMATION); };
@@ -337,24 +341,39 @@ void CPhonaroDlg::PrepareSmsToContacts(const CString& strNumbers, const CString&
   ShowPage(ePageSms);
 }
 
-// Keys typed into a page's fields are the fields' own: the dial box never
-// takes them.
-bool CPhonaroDlg::IsKeyForPageField(HWND hTarget) {
-  if (!m_pPages || !hTarget) return false;
-  char szClass[32] = {};
-  if (!GetClassNameA(hTarget, szClass, sizeof(szClass))) return false;
-  const bool bField = lstrcmpiA(szClass, "Edit") == 0 || lstrcmpiA(szClass, "ComboBox") == 0 ||
-                      _strnicmp(szClass, "RichEdit", 8) == 0;
-  if (!bField) return false;
-  CMainWindowPages& pages = *m_pPages;
-  const HWND hPages[] = {pages.Start().GetSafeHwnd(),       pages.Contacts().GetSafeHwnd(),
-                         pages.Numpad().GetSafeHwnd(),      pages.DirectCall().GetSafeHwnd(),
-                         pages.Sms().GetSafeHwnd(),         pages.ActiveCalls().GetSafeHwnd(),
-                         pages.History() ? pages.History()->GetSafeHwnd() : nullptr};
-  for (HWND hWnd = ::GetParent(hTarget); hWnd && hWnd != m_hWnd; hWnd = ::GetParent(hWnd))
-    for (HWND hPage : hPages)
-      if (hPage && hWnd == hPage) return true;
+void CPhonaroDlg::AddNoShortcutWindow(HWND hWnd) {
+  if (hWnd && std::find(m_noShortcutWindows.begin(), m_noShortcutWindows.end(), hWnd) == m_noShortcutWindows.end())
+    m_noShortcutWindows.push_back(hWnd);
+}
+
+namespace {
+// The SMS page's sender box, recipients, text, date, time, Send and
+// phone book buttons; the direct call page's caller-ID box, destination
+// and Call button.
+constexpr int kSmsPageFields[] = {1095, 1498, 1020, 1490, 1491, 1482, 1099};
+constexpr int kDirectCallPageFields[] = {1095, 1443, 1047};
+
+// Whether the window is one of the page's fields or inside one (a combo
+// box's edit).
+template <size_t N>
+bool IsInPageField(CWnd& page, HWND hTarget, const int (&anIds)[N]) {
+  if (!page.GetSafeHwnd()) return false;
+  for (HWND hWnd = hTarget; hWnd; hWnd = ::GetParent(hWnd)) {
+    const HWND hParent = ::GetParent(hWnd);
+    if (hParent == page.m_hWnd)
+      return std::find(std::begin(anIds), std::end(anIds), ::GetDlgCtrlID(hWnd)) != std::end(anIds);
+    if (!hParent) break;
+  }
   return false;
+}
+}  // namespace
+
+bool CPhonaroDlg::IsNoShortcutWindow(HWND hTarget) {
+  if (!hTarget) return false;
+  if (std::find(m_noShortcutWindows.begin(), m_noShortcutWindows.end(), hTarget) != m_noShortcutWindows.end())
+    return true;
+  return m_pPages && (IsInPageField(m_pPages->Sms(), hTarget, kSmsPageFields) ||
+                      IsInPageField(m_pPages->DirectCall(), hTarget, kDirectCallPageFields));
 }
 
 // Insert adds a contact while the contacts page shows; Delete removes the
