@@ -585,7 +585,6 @@ class CPhonaroDlg : public CSkinDialog {
   // The last call-button press, for dropping a second press within 2000 ms;
   // it starts that far back, so the first press counts however soon it comes.
   DWORD m_dwLastCallButtonTick = GetTickCount() - 2000;
-  CContact m_ownProfile;
   int32_t m_nOwnStatus = 2;
   int32_t m_nCurrentPage = ePageNone;
   int32_t m_nPageBeforeCall = -1;

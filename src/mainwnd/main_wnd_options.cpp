@@ -254,8 +254,11 @@ class CWindowOptionsHost : public IOptionsHost {
 }  // namespace
 
 void CPhonaroDlg::ShowOptions(int) {
-  CWindowOptionsHost host(*this, m_pKernel, *m_services.pSettingsHost, m_ownProfile);
-  ExchangeOptions(m_settings, m_ownProfile, m_bSpeakerPhone, host);
+  // The sheet edits the account's own profile, the one the server sent.
+  CContact noProfile;
+  const CContact& ownProfile = m_pCallParts ? m_pCallParts->Account().ownProfile : noProfile;
+  CWindowOptionsHost host(*this, m_pKernel, *m_services.pSettingsHost, ownProfile);
+  ExchangeOptions(m_settings, ownProfile, m_bSpeakerPhone, host);
 }
 
 void CPhonaroDlg::OnOptions() { ShowOptions(-1); }

@@ -513,6 +513,42 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
   EXPECT_EQ(nValue, 17u);
 }
 
+// The call settings page edits the account's own profile, the one the
+// server sent at the logon.
+TEST_F(MainWindowTest, TheCallSettingsPageShowsTheAccountsOwnProfile) {
+  // Row 7 is the call settings page; its area code field is 1429, the
+  // forwarding's destination 1374.
+  App().WriteProfileInt("Settings", "LastOptionPage", 7);
+  ASSERT_NE(nullptr, m_pWindow->CallParts());
+  CContact& own = m_pWindow->CallParts()->Account().ownProfile;
+  own.m_strAreaCode = "20";
+  own.m_astrForwardNumbers[0] = "+31612345678";
+  std::string strAreaCode, strForward;
+  HWND hSheet = nullptr;
+  testkit::CUiScript script;
+  script
+      .Then([&] {
+        hSheet = testkit::FindOwnWindow("Options");
+        return hSheet != nullptr;
+      })
+      .Then([&] {
+        HWND hAreaCode = FindVisiblePageControl(hSheet, 1429);
+        if (!hAreaCode) return false;
+        char szText[64] = {};
+        GetWindowTextA(hAreaCode, szText, sizeof szText);
+        strAreaCode = szText;
+        GetWindowTextA(FindVisiblePageControl(hSheet, 1374), szText, sizeof szText);
+        strForward = szText;
+        PostMessageA(hSheet, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      });
+  RunOptionsSheet(script);
+  own = CContact();
+  ASSERT_TRUE(script.Finished()) << "step " << script.FailedStep();
+  EXPECT_EQ("20", strAreaCode);
+  EXPECT_EQ("+31612345678", strForward);
+}
+
 TEST_F(MainWindowTest, ThePrivacyPageOffersClearingOnlyTheAccountsOwnChatHistories) {
   // Row 1 is the privacy page.
   App().WriteProfileInt("Settings", "LastOptionPage", 1);
