@@ -142,6 +142,7 @@ void CProgram::BuildKernel() {
   m_pServices = std::make_unique<CSystemKernelServices>();
   m_pKernelHost = std::make_unique<CMainWindowKernelHost>(m_pServices->Host());
   m_pCallPlatform = std::make_unique<CSystemCallPlatform>(m_pServices->Host());
+  m_pCallPlatform->SetUsageCounter([](int32_t nCounter) { GetUsageStats().Increment(nCounter); });
   m_pCallTexts = std::make_unique<CSystemCallTexts>();
   TKernelServices services = m_pServices->Services();
   services.pHost = m_pKernelHost.get();

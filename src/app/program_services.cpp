@@ -37,6 +37,10 @@ void CProgramSystem::CountUsage(const char* pszCounter) {
   LogLine("Unknown usage counter %s", pszCounter);
 }
 
+int64_t CProgramSystem::GetUsagePeriodStart() { return GetUsageStats().GetPeriodStart(); }
+
+void CProgramSystem::ResetUsage() { GetUsageStats().Reset(); }
+
 bool CProgramSystem::RestartProgram() { return RestartClient(true, false, nullptr, nullptr, false); }
 
 void CProgramSystem::EndProcess(int nExitCode) {
@@ -44,6 +48,16 @@ void CProgramSystem::EndProcess(int nExitCode) {
   // The log writer gets a moment to write what it holds.
   for (int i = 0; i < 200 && GetQueuedLogLines(false) + GetQueuedLogLines(true) > 0; ++i) Sleep(10);
   ExitProcess(UINT(nExitCode));
+}
+
+void CMainWindowKernelHost::GetUsageCounters(uint32_t anCounters[12]) {
+  // In the order the kernel's host gives them.
+  static const CUsageStats::EStatCounter kOrder[12] = {
+      CUsageStats::Starts,          CUsageStats::ManStops,  CUsageStats::Crashes,  CUsageStats::AutoStops,
+      CUsageStats::LogonOk,         CUsageStats::LogonFail, CUsageStats::StartPSTN, CUsageStats::StartP2P,
+      CUsageStats::StartClick2Call, CUsageStats::ConnPSTN,  CUsageStats::ConnP2P,   CUsageStats::ConnClick2Call};
+  const CUsageStats& stats = GetUsageStats();
+  for (int i = 0; i < 12; ++i) anCounters[i] = uint32_t(stats.GetCount(kOrder[i]));
 }
 
 CString CMainWindowKernelHost::GetAccountPassword() {

@@ -20,6 +20,8 @@ class CProgramSystem final : public IMainWindowSystem {
 
   void StartExitWatchdog(uint32_t nMilliseconds) override;
   void CountUsage(const char* pszCounter) override;
+  int64_t GetUsagePeriodStart() override;
+  void ResetUsage() override;
   bool RestartProgram() override;
   // Logs the code and ends the process at once.
   void EndProcess(int nExitCode) override;
@@ -31,8 +33,9 @@ class CProgramSystem final : public IMainWindowSystem {
 };
 
 // The system's shell for the kernel, except that the stored account
-// password (for a reconnect) is the main window's. The window is set once
-// it exists; before, the kernel gets no password.
+// password (for a reconnect) is the main window's and the usage counters
+// are the program's statistics. The window is set once it exists; before,
+// the kernel gets no password.
 class CMainWindowKernelHost final : public IKernelHost {
  public:
   explicit CMainWindowKernelHost(CSystemKernelHost& host) : m_host(host) {}
@@ -52,7 +55,8 @@ class CMainWindowKernelHost final : public IKernelHost {
   // Called on the kernel's threads: the window reads it under its lock.
   CString GetAccountPassword() override;
   void SetErrorReportUserName(const CString& strUserName) override { m_host.SetErrorReportUserName(strUserName); }
-  void GetUsageCounters(uint32_t anCounters[12]) override { m_host.GetUsageCounters(anCounters); }
+  // The program's usage statistics, for the kernel's weekly report.
+  void GetUsageCounters(uint32_t anCounters[12]) override;
   std::string ProtectSecret(const CString& strSecret) override { return m_host.ProtectSecret(strSecret); }
   CString UnprotectSecret(const std::string& strProtected) override { return m_host.UnprotectSecret(strProtected); }
 

@@ -47,11 +47,18 @@ CString CUsageStats::GetCounterName(int nCounter) {
 }
 
 int CUsageStats::GetCount(int nCounter) const {
+  std::lock_guard<std::mutex> lock(m_lock);
   const int nSlot = SlotOf(nCounter);
   return nSlot < 0 ? 0 : m_counts[nSlot];
 }
 
+int64_t CUsageStats::GetPeriodStart() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_nPeriodStart;
+}
+
 void CUsageStats::Load() {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (!m_pStore) return;
   int64_t nStart = 0;
   m_nPeriodStart = m_pStore->ReadPeriodStart(nStart) && nStart != 0 ? nStart : Now();
@@ -60,6 +67,7 @@ void CUsageStats::Load() {
 }
 
 void CUsageStats::Increment(int nCounter) {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (!m_pStore) return;
   int64_t nStart = 0;
   if (!m_pStore->ReadPeriodStart(nStart) || nStart == 0) {
@@ -73,6 +81,7 @@ void CUsageStats::Increment(int nCounter) {
 }
 
 void CUsageStats::Reset() {
+  std::lock_guard<std::mutex> lock(m_lock);
   m_nPeriodStart = Now();
   for (int& nCount : m_counts) nCount = 0;
   if (!m_pStore) return;
@@ -80,4 +89,7 @@ void CUsageStats::Reset() {
   for (const TCounterRow& row : kCounterRows) m_pStore->WriteCounter(row.pszName, 0);
 }
 
-bool CUsageStats::IsReportDue() const { return (Now() - m_nPeriodStart) / 86400 >= 7; }
+bool CUsageStats::IsReportDue() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return (Now() - m_nPeriodStart) / 86400 >= 7;
+}

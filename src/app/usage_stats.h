@@ -1,10 +1,12 @@
 // The usage counters of the current statistics period (about a week): how
 // often the program started, stopped, crashed, logged on and started or
 // connected calls. Every change is written to the profile at once, so a
-// crash loses nothing counted before it.
+// crash loses nothing counted before it. The calls count on the kernel's
+// threads, the window on its own: every operation takes the object's lock.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "afx/afxstr.h"
 
@@ -56,7 +58,7 @@ class CUsageStats {
   // True when the period started 7 or more whole days before now.
   bool IsReportDue() const;
 
-  int64_t GetPeriodStart() const { return m_nPeriodStart; }
+  int64_t GetPeriodStart() const;
   // The value of a counter id; 0 for an id without a counter.
   int GetCount(int nCounter) const;
   // The counter's name (its registry value name); "Unknown" for 10 and
@@ -68,6 +70,7 @@ class CUsageStats {
   static int SlotOf(int nCounter);  // -1 without a counter
 
   int64_t (*m_pfnNow)() = nullptr;
+  mutable std::mutex m_lock;
   IStatsStore* m_pStore = nullptr;
   int64_t m_nPeriodStart = 0;
   int m_counts[kCounters] = {};

@@ -13,12 +13,18 @@
 // winsock2.h goes before anything that brings windows.h.
 #include <winsock2.h>
 
+#include <functional>
+#include <utility>
+
 #include "calls/call_services.h"
 #include "kernel/kernel_services.h"
 
 class CSystemCallPlatform final : public ICallPlatform {
  public:
   explicit CSystemCallPlatform(IKernelHost& host) : m_host(host) {}
+  // Where connected calls and click-to-calls are counted (the program's
+  // usage statistics, by counter id); without one they are not counted.
+  void SetUsageCounter(std::function<void(int32_t nCounter)> fnCount) { m_fnCountUsage = std::move(fnCount); }
 
   bool IsWindow(TCallWindow hWnd) override;
   bool NotifyWindow(TCallWindow hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam) override;
@@ -27,7 +33,9 @@ class CSystemCallPlatform final : public ICallPlatform {
   void SendErrorReport(const CString& strTitle, const CString& strText) override {
     m_host.SendErrorReport(strTitle, strText);
   }
-  void IncrementUsage(int32_t) override {}
+  void IncrementUsage(int32_t nCounter) override {
+    if (m_fnCountUsage) m_fnCountUsage(nCounter);
+  }
   bool IsAutoPhonebookEnabled() override { return m_host.IsAutoPhonebookEnabled(); }
   int32_t GetProcessorSpeedMHz() override;
   bool GetMacAddress(uint8_t abAddress[6]) override { return m_host.GetMacAddress(abAddress); }
@@ -42,6 +50,7 @@ class CSystemCallPlatform final : public ICallPlatform {
 
  private:
   IKernelHost& m_host;
+  std::function<void(int32_t)> m_fnCountUsage;
 };
 
 class CSystemCallTexts final : public ICallTexts {

@@ -72,6 +72,10 @@ class IMainWindowSystem {
   virtual void StartExitWatchdog(uint32_t nMilliseconds) = 0;
   // Counts a start or stop in the usage statistics ("ManStops", ...).
   virtual void CountUsage(const char* pszCounter) = 0;
+  // The start of the usage statistics' period, in seconds since 1970; and
+  // a new period, begun once the kernel has sent the weekly report.
+  virtual int64_t GetUsagePeriodStart() = 0;
+  virtual void ResetUsage() = 0;
   // Restarts the program (the command line's switches kept); false when the
   // new process could not be started.
   virtual bool RestartProgram() = 0;
@@ -518,6 +522,7 @@ class CPhonaroDlg : public CSkinDialog {
   // Insert and Delete on the contacts and history pages; true when taken.
   bool HandlePageEditKey(const MSG& msg, bool bControl, bool bShift);
   void IdleTick();
+  void SendWeeklyUsageReport();
   void CreateToolTips();
   // The contact of the contacts page's selected row while that page shows.
   bool GetSelectedContact(CContact& contact, CString* pUserName);

@@ -1,4 +1,6 @@
 // The main window's timers: each id's work, then the skin base's handler.
+#include <ctime>
+
 #include "kernel/kernel.h"
 #include "mainwnd/main_wnd.h"
 #include "mainwnd/main_wnd_api.h"
@@ -19,6 +21,16 @@ bool GetIdleMs(uint32_t& nIdleMs) {
   return true;
 }
 }  // namespace
+
+// Hourly: once the statistics' period is a week old, the kernel sends the
+// usage counters while logged on, and a new period begins.
+void CPhonaroDlg::SendWeeklyUsageReport() {
+  IMainWindowSystem* pSystem = m_services.pSystem;
+  if (!m_pKernel || !pSystem) return;
+  if (!IsWeeklyReportDue(m_pKernel->IsLoggedOn(), pSystem->GetUsagePeriodStart(), int64_t(time(nullptr)))) return;
+  m_pKernel->SendUsageStatistics();
+  pSystem->ResetUsage();
+}
 
 void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
   using namespace MainTimers;
@@ -59,6 +71,9 @@ void CPhonaroDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
       case eCreditLayout:
         ArrangeCreditStrip();
+        break;
+      case eWeeklyStats:
+        SendWeeklyUsageReport();
         break;
       case eSkypeClientStop:
         if (m_pImportParts) m_pImportParts->OnSkypeStopTimer();

@@ -229,6 +229,12 @@ void CPstnHandler::OnStatistics(const TClientSession& session, const CVoipSignal
               " wans " + std::to_string(run.nCount) + " server " + run.strText.GetString());
     return;
   }
+  if (message.IsPresent(E::eClientStatsV2)) {
+    std::string strCounters;
+    for (int i = 0; i < 10; ++i) strCounters += " " + std::to_string(message.m_ieClientStatsV2.anCounters[i]);
+    m_log.Add("usage statistics " + session.strUser + strCounters);
+    return;
+  }
   if (!message.IsPresent(E::eCallStatsV3)) {
     m_log.Add("statistics from " + session.strUser + " without call statistics");
     return;

@@ -18,7 +18,8 @@
 // (its "stream" commands). A call's statistics (20), which the client sends
 // after the call, are logged: "statistics <user> type .. codec .. cause ..";
 // so are a bandwidth test's (the same type): "bandwidth statistics <user>
-// mode .. run .. result .. upload .. download .. wans .. server ..".
+// mode .. run .. result .. upload .. download .. wans .. server ..", and
+// the weekly usage report's ten counters: "usage statistics <user> <n> ...".
 //
 // A click-to-call request (301 of session type 4) is answered as scripted:
 //

@@ -54,6 +54,8 @@ class CRecordingSystem : public IMainWindowSystem {
  public:
   void StartExitWatchdog(uint32_t nMs) override { watchdogs.push_back(nMs); }
   void CountUsage(const char* pszCounter) override { counters.push_back(pszCounter); }
+  int64_t GetUsagePeriodStart() override { return 0; }
+  void ResetUsage() override {}
   bool RestartProgram() override { return false; }
   void EndProcess(int nExitCode) override;
   bool HasSwitch(const char* pszName) override {
