@@ -93,7 +93,11 @@ case_server_signal() {  # case_server_signal <name> <signal> own|0 <pattern of t
     return
   fi
   server=$(cat "$env/wineserver.pid")
-  kill "-$signal" "$server"
+  if ! kill "-$signal" "$server"; then
+    fail "$name: the environment's server (pid $server) was gone before the signal"
+    sed 's/^/  /' "$env/out" "$env/wineserver.log"
+    return
+  fi
   since=$SECONDS
   if ! wait_until 60 ended "$run"; then
     fail "$name: the run still goes on a minute after the server ended"
