@@ -218,6 +218,11 @@ struct TCheckpoint {
 struct TFrameRate {
   double fMean = 0.0;
   double fFewest = 0.0;
+  // The wave-in device's lost stretches: filled with silence, or (longer
+  // ones) left out; and the speaker's underruns.
+  int nGapsFilled = 0;
+  int nGapsLeftOut = 0;
+  int nSpeakerUnderruns = 0;
 };
 
 double CounterSeconds() {
@@ -276,6 +281,9 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
                                                 std::max(1e-3, counts[i].first - counts[i - 1].first));
   }
   Sleep(1500);  // the last bursts reach the speaker
+  rate.nGapsFilled = log.Count("frames, sent as silence");
+  rate.nGapsLeftOut = log.Count("frames, left out");
+  rate.nSpeakerUnderruns = log.Count("Underrun end discovered");
   owner.frameLock.Lock();
   engine.Stop();
   owner.frameLock.Unlock();
@@ -498,8 +506,9 @@ int main() {
     std::printf("%6d s %10.0f %10.0f %8zu %8.2f %14u %10.0f%s\n", c.nSecond, c.fMedianMs, c.fWorstMs, c.nHeard,
                 fFloorMs > 0 ? c.fMedianMs / fFloorMs : 0.0, c.nSpeakerBufferMs, fGoalMs,
                 c.nHeard && c.fMedianMs <= fGoalMs ? "" : "  (over the goal)");
-  std::printf("microphone: %.1f frames a second, %.0f a second in the fewest second (goal 50)\n", rate.fMean,
-              rate.fFewest);
+  std::printf("microphone: %.1f frames a second, %.0f a second in the fewest second (goal 50); the wave-in device "
+              "lost frames %d times (filled with silence) and %d times (left out); the speaker ran dry %d times\n",
+              rate.fMean, rate.fFewest, rate.nGapsFilled, rate.nGapsLeftOut, rate.nSpeakerUnderruns);
   std::fflush(stdout);
   MeasureEcho();
   if (bCom) CoUninitialize();
