@@ -17,7 +17,6 @@ void RouteChatSessionNotice(IChatRouterHost& host, const std::vector<IChatWindow
       break;
     }
   }
-  const bool bFoundBySession = pWindow != nullptr;
   if (!pWindow && bPeerKnown) {
     for (IChatWindow* p : windows) {
       if (p->HasUser(strPeer)) {
@@ -44,9 +43,11 @@ void RouteChatSessionNotice(IChatRouterHost& host, const std::vector<IChatWindow
     case kViaServer:
     case kDirect:
     case kProbeFailed:
-      // The window itself sends its queue on any of the three (its notice
-      // handling below); the lamp shows the session up.
-      if (bFoundBySession) pWindow->SetSessionLamp(true);
+      // A session is up on each of the three, whether its messages go
+      // directly or through the connection server, so each turns the lamp
+      // green; the window itself sends its queue (its notice handling
+      // below).
+      if (pWindow) pWindow->SetSessionLamp(true);
       break;
     case kChat:
       if (pMessage && pMessage->IsPresent(CVoipSignalingMessageV2::eChatTextV1)) {

@@ -90,7 +90,7 @@ TEST(ChatRouter, Notices) {
       {"ended", false, 2, 10, nullptr, {"bob lamp red", "bob clear 10", "bob notice 2 10"}},
       {"up by the session", false, 4, 10, nullptr, {"bob lamp green", "bob notice 4 10"}},
       {"up via the server", false, 3, 10, nullptr, {"bob lamp green", "bob notice 3 10"}},
-      {"found by user only", false, 5, 11, nullptr, {"bob notice 5 11"}},
+      {"up after failed probes, found by user", false, 5, 11, nullptr, {"bob lamp green", "bob notice 5 11"}},
       {"text to an open window", false, 101, 11, &text, {"bob enable", "bob notice 101 11"}},
       {"text without a window", false, 101, 12, &text, {"create 12", "new enable", "new notice 101 12"}},
       {"support text", false, 101, 77, &text, {"create 77 support", "new enable", "new notice 101 77"}},
