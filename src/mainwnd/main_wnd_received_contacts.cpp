@@ -1,7 +1,8 @@
 // Contacts another user sends over a contacts session: the session is
 // taken while the received-contacts wizard is free, and the contacts it
 // brings that the user has not got yet are offered there, under the
-// sender's name when the sender is a contact.
+// sender's name: the contact's record when the sender is a contact, else
+// the sender's user name alone.
 #include "contacts/received_contacts.h"
 #include "kernel/contact_store.h"
 #include "kernel/kernel.h"
@@ -26,7 +27,13 @@ void CMainWndImportParts::OnContactsReceived(const CString& strSender, const CVo
     wizard.AddToImportTable(contact, true);
   int32_t nAnyKind = eContactNone;
   CContact sender;
-  if (store.GetContact(strSender, nAnyKind, sender)) wizard.ShowReceivedHeader(sender);
+  if (!store.GetContact(strSender, nAnyKind, sender)) {
+    // A stranger still gets named: the header would otherwise keep the
+    // last sender's name, or the template's unfilled text.
+    sender.Clear();
+    sender.m_strUserName = strSender;
+  }
+  wizard.ShowReceivedHeader(sender);
   if (wizard.GetImportCount() > 0)
     wizard.ShowCentered();
   else

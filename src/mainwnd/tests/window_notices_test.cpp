@@ -22,6 +22,7 @@
 #include "kernel/contact_message.h"
 #include "calls/call_payloads.h"
 #include "calls/click2call.h"
+#include "contacts/contactsres.h"
 #include "kernel/kernel_payloads.h"
 #include "kernel/kernel_types.h"
 #include "records/call_types.h"
@@ -118,6 +119,21 @@ int ChatWindowCount() {
     if (IsWindowVisible(hWnd) && std::string(szTitle).rfind("Chat - ", 0) == 0) ++nCount;
   }
   return nCount;
+}
+
+// The header of the shown import wizard's list page, as its text is set
+// (bold tags included); empty when no wizard shows.
+std::string ShownWizardHeader() {
+  for (HWND hWnd : testkit::ThreadWindows(GetCurrentThreadId())) {
+    if (!IsWindowVisible(hWnd)) continue;
+    for (HWND hChild : testkit::ChildWindows(hWnd)) {
+      if (GetDlgCtrlID(hChild) != IDC_IMPORT_HEADER) continue;
+      char szText[512] = {};
+      GetWindowTextA(hChild, szText, sizeof szText);
+      return szText;
+    }
+  }
+  return "";
 }
 
 class WindowNoticesTest : public testing::Test {
@@ -344,8 +360,12 @@ TEST_F(WindowNoticesTest, ReceivedContactsShowInTheWizardWhichRefusesMoreWhileIt
   Notify(102, CP2PSession::eTypeContacts, Contacts({"carol"}));
   EXPECT_EQ(std::vector<std::string>{"accept"}, PutSessionAndOffer("erin"));
 
-  // zed is new: the wizard shows him, and refuses further contacts.
+  // zed is new: the wizard shows him, under the name of his sender, who
+  // is no contact, and refuses further contacts.
+  PutSession("dora");
   Notify(102, CP2PSession::eTypeContacts, Contacts({"zed", "carol"}));
+  EXPECT_EQ(0u, ShownWizardHeader().rfind("<b>dora</b> has sent you the following contact(s).", 0))
+      << ShownWizardHeader();
   EXPECT_EQ(std::vector<std::string>{"reject 2"}, PutSessionAndOffer("fred")) << "the wizard shows";
   std::string error;
   EXPECT_TRUE(testkit::SaveScreenshot(GetDesktopWindow(), "mainwnd", "session-received-contacts", error)) << error;
