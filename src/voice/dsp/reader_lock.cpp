@@ -55,34 +55,6 @@ void CReaderLock::Restart() {
   m_fLineLag = 0.0;
   m_nOffLine = 0;
   m_bLastFitted = false;
-  m_nStepRun = 0;
-  m_nStepSide = 0;
-}
-
-void CReaderLock::Add(double x, double y) {
-  ++m_nCount;
-  const double a = 1.0 / double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
-  const double dx = x - m_fMeanX, dy = y - m_fMeanY;
-  m_fMeanX += a * dx;
-  m_fMeanY += a * dy;
-  m_fVarX = (1.0 - a) * (m_fVarX + a * dx * dx);
-  m_fVarY = (1.0 - a) * (m_fVarY + a * dy * dy);
-  m_fCovXY = (1.0 - a) * (m_fCovXY + a * dx * dy);
-}
-
-void CReaderLock::Relevel() {
-  const TFit& before = m_beforeStep;
-  double fStep = 0.0;
-  for (int i = 0; i < kStepFrames; ++i)
-    fStep += m_afStepY[i] - (before.fMeanY + before.fCovXY / before.fVarX * (m_afStepX[i] - before.fMeanX));
-  fStep /= kStepFrames;
-  m_nCount = before.nCount;
-  m_fMeanX = before.fMeanX, m_fMeanY = before.fMeanY + fStep;
-  m_fVarX = before.fVarX, m_fVarY = before.fVarY, m_fCovXY = before.fCovXY;
-  for (int i = 0; i < kStepFrames; ++i) Add(m_afStepX[i], m_afStepY[i]);
-  m_nStepRun = 0;
-  m_nStepSide = 0;
-  m_bLastFitted = false;
 }
 
 double CReaderLock::Advance() {
@@ -100,7 +72,6 @@ double CReaderLock::Hold() {
 
 void CReaderLock::ForgetLast() {
   if (!m_bLastFitted) return;
-  if (m_nStepRun > 0) --m_nStepRun;
   m_nCount = m_beforeLast.nCount;
   m_fMeanX = m_beforeLast.fMeanX, m_fMeanY = m_beforeLast.fMeanY;
   m_fVarX = m_beforeLast.fVarX, m_fVarY = m_beforeLast.fVarY, m_fCovXY = m_beforeLast.fCovXY;
@@ -113,27 +84,19 @@ double CReaderLock::Update(double fLagSamples) {
   const bool bFitted = m_nCount >= kWindowFrames && m_fVarX > 0.0;
   // A position a frame or more off the line is no position of the
   // device's (a late capture time): it is left out.
-  const double fResidual = bFitted ? y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX)) : 0.0;
-  const bool bOutlier = bFitted && std::fabs(fResidual) > m_nFrame;
+  const bool bOutlier = bFitted && std::fabs(y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX))) > m_nFrame;
   m_nOffLine = bOutlier ? m_nOffLine + 1 : 0;
   m_bLastFitted = !bOutlier;
   if (!bOutlier) {
-    // A step of the positions a least-squares line would bend to, taking
-    // it for a change of the clock; the run of positions beyond their
-    // scatter tells it from one.
-    const double fScatter = bFitted ? std::sqrt(std::max(0.0, m_fVarY - m_fCovXY / m_fVarX * m_fCovXY)) : 0.0;
-    const int nSide = fResidual > 3.0 * fScatter + 2.0 ? 1 : fResidual < -3.0 * fScatter - 2.0 ? -1 : 0;
-    if (nSide == 0 || nSide != m_nStepSide) m_nStepRun = 0;
-    m_nStepSide = nSide;
-    if (nSide != 0) {
-      if (m_nStepRun == 0) m_beforeStep = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY};
-      m_afStepX[m_nStepRun] = x;
-      m_afStepY[m_nStepRun] = y;
-      ++m_nStepRun;
-    }
     m_beforeLast = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY};
-    Add(x, y);
-    if (m_nStepRun == kStepFrames) Relevel();
+    ++m_nCount;
+    const double a = 1.0 / double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
+    const double dx = x - m_fMeanX, dy = y - m_fMeanY;
+    m_fMeanX += a * dx;
+    m_fMeanY += a * dy;
+    m_fVarX = (1.0 - a) * (m_fVarX + a * dx * dx);
+    m_fVarY = (1.0 - a) * (m_fVarY + a * dy * dy);
+    m_fCovXY = (1.0 - a) * (m_fCovXY + a * dx * dy);
   }
   if (m_nFrames % kWindowFrames == kWindowFrames - 1 && m_nCount >= kWindowFrames && m_fVarX > 0.0) {
     const double fSlope = m_fCovXY / m_fVarX;

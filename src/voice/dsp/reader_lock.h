@@ -17,13 +17,6 @@
 // make it worth, against what the fits before the jump learnt, and only
 // the part of the distance beyond the line's own uncertainty is made up,
 // at most kMaxCatchUp faster or slower than the clock.
-//
-// A sound server's report steps now and then while its speaker plays on
-// (its output latency changes). A line fitted through a step bends towards
-// it and would teach the lock a clock that is not there; a run of
-// kStepFrames positions off the line to one side, beyond their scatter, is
-// taken for a step instead: the positions before the run move to the new
-// level, and the line keeps its slope.
 #pragma once
 
 #include <cmath>
@@ -109,17 +102,4 @@ class CReaderLock {
   };
   bool m_bLastFitted = false;
   TFit m_beforeLast{};
-  // Positions in a row off the line to one side by more than their own
-  // scatter: the device's report stepped (or its clock is not the line's).
-  // The fit from before the first of them, and the positions themselves.
-  static constexpr int kStepFrames = 10;
-  int m_nStepRun = 0;
-  int m_nStepSide = 0;
-  TFit m_beforeStep{};
-  double m_afStepX[kStepFrames] = {};
-  double m_afStepY[kStepFrames] = {};
-  void Add(double x, double y);
-  // The positions before the run move by the run's mean distance from the
-  // line, so the line takes the new level and keeps its slope.
-  void Relevel();
 };
