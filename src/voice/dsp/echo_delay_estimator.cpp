@@ -3,6 +3,23 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+// The sum of a[i] * b[i] over n values, kept as eight partial sums that do
+// not wait for one another, so the loop runs at the multipliers' rate
+// rather than at one addition's latency per value.
+double DotProduct(const double* a, const double* b, int n) {
+  double s[8] = {};
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 8; ++k) s[k] += a[i + k] * b[i + k];
+  double fTail = 0.0;
+  for (; i < n; ++i) fTail += a[i] * b[i];
+  return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7])) + fTail;
+}
+
+}  // namespace
+
 void CEchoDelayEstimator::Init(int nRate, int nFrame) {
   m_nBlock = nRate * kBlockMs / 1000;
   if (m_nBlock < 1) m_nBlock = 1;
@@ -64,10 +81,14 @@ bool CEchoDelayEstimator::EstimateLag(int& nLagBlocks) const {
   };
   const double fMicMean = meanOf(m_mic, nFrom, nTo);
   const double fRefMean = meanOf(m_ref, 0, nSize);
+  // Both envelopes less their means, once for every lag.
+  std::vector<double> mic(size_t(nTo - nFrom)), ref(m_ref.size());
+  for (int i = nFrom; i < nTo; ++i) mic[size_t(i - nFrom)] = m_mic[size_t(i)] - fMicMean;
+  for (int i = 0; i < nSize; ++i) ref[size_t(i)] = m_ref[size_t(i)] - fRefMean;
   double fMicPower = 0.0;
-  for (int i = nFrom; i < nTo; ++i) fMicPower += (m_mic[size_t(i)] - fMicMean) * (m_mic[size_t(i)] - fMicMean);
+  for (double f : mic) fMicPower += f * f;
   double fRefPower = 0.0;
-  for (int i = 0; i < nSize; ++i) fRefPower += (m_ref[size_t(i)] - fRefMean) * (m_ref[size_t(i)] - fRefMean);
+  for (double f : ref) fRefPower += f * f;
   fRefPower *= double(nTo - nFrom) / double(nSize);
   if (fMicPower <= 1e-12 || fRefPower <= 1e-12) return false;
   const double fNorm = 1.0 / std::sqrt(fMicPower * fRefPower);
@@ -77,9 +98,7 @@ bool CEchoDelayEstimator::EstimateLag(int& nLagBlocks) const {
   int nBest = 0;
   double fBest = -2.0;
   for (int d = -nLead; d <= nLag; ++d) {
-    double f = 0.0;
-    for (int i = nFrom; i < nTo; ++i) f += (m_mic[size_t(i)] - fMicMean) * (m_ref[size_t(i - d)] - fRefMean);
-    f *= fNorm;
+    const double f = DotProduct(mic.data(), ref.data() + (nFrom - d), nTo - nFrom) * fNorm;
     corr[size_t(d + nLead)] = f;
     if (f > fBest) {
       fBest = f;
