@@ -12,6 +12,7 @@
 #include "voice/dsp/echo_canceler.h"
 #include "voice/dsp/noise_suppressor.h"
 #include "voice/dsp/spectral_vad.h"
+#include "voice/dsp/stat_fdaf.h"
 #include "testkit/tone_measures.h"
 #include "voice/tests/voice_test_support.h"
 
@@ -161,6 +162,46 @@ TEST_P(EchoCancelerTest, KeepsCancellingWhileTheReferenceMovesByAFewSamples) {
   ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
   // A move of half the filter or more resets it.
   EXPECT_FALSE(ec.ShiftFilter(nRate == 8000 ? 1024 : 2048));
+}
+
+// The taps turned by fractions of a sample in steps that add up to a whole
+// one model the echo that much later (or earlier): a filter that learnt a
+// pure delay in white noise predicts the echo one sample further on as
+// closely as before, over every bin, while the filter left as it was
+// misses it completely.
+TEST(EchoFilter, TapsShiftedByFractionsFollowTheEchoAWholeSampleOn) {
+  constexpr int kRate = 8000, kFrame = 160, kBlock = 2048, kDelay = 40;
+  const std::vector<float> farEnd = WhiteNoise(kRate * 8, 0.3, 5);
+  const struct {
+    const char* pszName;
+    double afSteps[2];
+    int nMoved;  // the sum of the steps
+  } cases[] = {{"later by 0.3 and 0.7", {0.3, 0.7}, 1}, {"earlier by 1.25 and 0.75", {-1.25, -0.75}, -2}};
+  for (const auto& c : cases) {
+    CStatFdaf filters[2];  // shifted, and left as it was
+    for (CStatFdaf& f : filters) ASSERT_TRUE(f.Init(nullptr, kRate, kFrame, kBlock));
+    std::vector<float> d(kFrame), out(kFrame);
+    double afError[2] = {0.0, 0.0}, fEcho = 0.0;
+    const int nLearn = 6 * kRate;
+    for (int t = kFrame; t + kFrame <= int(farEnd.size()); t += kFrame) {
+      const bool bLearning = t < nLearn;
+      if (t == nLearn)
+        for (double fStep : c.afSteps) filters[0].ShiftTaps(fStep);
+      const int nDelay = bLearning ? kDelay : kDelay + c.nMoved;
+      for (int i = 0; i < kFrame; ++i) d[size_t(i)] = 0.5f * farEnd[size_t(t + i - nDelay)];
+      for (int k = 0; k < 2; ++k) {
+        const float* pEstimate = nullptr;
+        filters[k].Process(farEnd.data() + t, d.data(), out.data(), bLearning, &pEstimate);
+        if (bLearning) continue;
+        for (int i = 0; i < kFrame; ++i) afError[k] += std::pow(pEstimate[i] - d[size_t(i)], 2.0);
+      }
+      if (!bLearning) fEcho += Energy(d.data(), kFrame);
+    }
+    const double fShifted = 10 * std::log10(fEcho / afError[0]), fLeft = 10 * std::log10(fEcho / afError[1]);
+    std::printf("[ SHIFT    ] %s: echo predicted to %.1f dB shifted, %.1f dB left\n", c.pszName, fShifted, fLeft);
+    EXPECT_GT(fShifted, 30.0) << c.pszName;
+    EXPECT_LT(fLeft, 3.0) << c.pszName;
+  }
 }
 
 // A speaker that stalls for 20 to 70 ms about three times a second plays
