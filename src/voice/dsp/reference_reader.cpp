@@ -122,12 +122,19 @@ const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
   float* pTo = m_buffer.data() + m_nFill;
   for (int j = 0; j < nNew; ++j) pTo[j] = pInput ? float(pInput[j]) : 0.0f;
   m_nFill += nNew;
-  for (int j = 0; j < m_nFrame; ++j) {
-    const double fTime = m_fNext + double(j) * fStep;
-    double v = std::floor(double(Interpolate(fTime)) + 0.5);
-    if (v > 32767.0) v = 32767.0;
-    if (v < -32768.0) v = -32768.0;
-    m_frame[size_t(j)] = int16_t(v);
+  if (fStep == 1.0 && m_fNext == std::floor(m_fNext)) {
+    // Every output falls on a stream sample, where the kernel's row is a
+    // unit pulse to far below half a step: the samples as they came.
+    const float* x = m_buffer.data() + int(m_fNext);
+    for (int j = 0; j < m_nFrame; ++j) m_frame[size_t(j)] = int16_t(x[j]);
+  } else {
+    for (int j = 0; j < m_nFrame; ++j) {
+      const double fTime = m_fNext + double(j) * fStep;
+      double v = std::floor(double(Interpolate(fTime)) + 0.5);
+      if (v > 32767.0) v = 32767.0;
+      if (v < -32768.0) v = -32768.0;
+      m_frame[size_t(j)] = int16_t(v);
+    }
   }
   m_fLast = m_fNext + double(m_nFrame - 1) * fStep;
   m_fNext += double(m_nFrame) * fStep;

@@ -125,6 +125,36 @@ TEST(ReferenceReader, AReaderMovedBackReadsTheSameStreamAgain) {
   }
 }
 
+// At a step of exactly one from a whole sample's time the reader hands out
+// the stream's own samples kDelay late, to the bit, full scale included,
+// and on so after a move back.
+TEST(ReferenceReader, AtAStepOfOneTheStreamComesOutAsItWent) {
+  const int N = 160;
+  std::vector<int16_t> stream(size_t(N * 40));
+  uint32_t nSeed = 17;
+  for (int16_t& v : stream) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    v = int16_t(nSeed >> 16);
+  }
+  stream[size_t(3 * N)] = 32767;
+  stream[size_t(3 * N + 1)] = -32768;
+  CReferenceReader reader;
+  ASSERT_TRUE(reader.Init(N));
+  int nRead = 0, nOut = -CReferenceReader::kDelay;  // the stream sample of the next output
+  for (int f = 0; f < 30; ++f) {
+    SCOPED_TRACE(f);
+    if (f == 20) {
+      reader.MoveBack(53);
+      nRead -= 53;
+      nOut -= 53;
+    }
+    const int n = reader.Needed(1.0);
+    const int16_t* pOut = reader.Read(1.0, stream.data() + nRead);
+    nRead += n;
+    for (int j = 0; j < N; ++j, ++nOut) ASSERT_EQ(nOut < 0 ? 0 : stream[size_t(nOut)], pOut[j]) << j;
+  }
+}
+
 // A reader along a lead gives the frames a reader of its own stream would
 // have given through the same reads, moves back and restarts; one that
 // joins late does so from its second frame.
