@@ -90,21 +90,32 @@ int CReferenceReader::Needed(double fStep) const {
   return n > 0 ? n : 0;
 }
 
-float CReferenceReader::Interpolate(double fTime) const {
-  const int i = int(std::floor(fTime));
-  const double fPhase = (fTime - double(i)) * kPhases;
-  int p = int(fPhase);
-  if (p >= kPhases) p = kPhases - 1;
-  const float a = float(fPhase - double(p));
-  const float* pLow = Kernel().afTaps[p];
-  const float* pHigh = Kernel().afTaps[p + 1];
-  const float* x = m_buffer.data() + (i - K / 2 + 1);
-  float fLow = 0.0f, fHigh = 0.0f;
-  for (int k = 0; k < K; ++k) {
-    fLow += pLow[k] * x[k];
-    fHigh += pHigh[k] * x[k];
+template <int M>
+void CReferenceReader::Interpolate(const double* afTime, float* afOut) const {
+  const float* apLow[M];
+  const float* apHigh[M];
+  const float* apX[M];
+  float afFraction[M];
+  for (int o = 0; o < M; ++o) {
+    const int i = int(std::floor(afTime[o]));
+    const double fPhase = (afTime[o] - double(i)) * kPhases;
+    int p = int(fPhase);
+    if (p >= kPhases) p = kPhases - 1;
+    afFraction[o] = float(fPhase - double(p));
+    apLow[o] = Kernel().afTaps[p];
+    apHigh[o] = Kernel().afTaps[p + 1];
+    apX[o] = m_buffer.data() + (i - K / 2 + 1);
   }
-  return fLow + a * (fHigh - fLow);
+  // Each output's sums run over the taps in order; the M outputs run side
+  // by side, so that no sum waits on another's additions.
+  float afLow[M] = {}, afHigh[M] = {};
+  for (int k = 0; k < K; ++k) {
+    for (int o = 0; o < M; ++o) {
+      afLow[o] += apLow[o][k] * apX[o][k];
+      afHigh[o] += apHigh[o][k] * apX[o][k];
+    }
+  }
+  for (int o = 0; o < M; ++o) afOut[o] = afLow[o] + afFraction[o] * (afHigh[o] - afLow[o]);
 }
 
 const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
@@ -128,12 +139,23 @@ const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
     const float* x = m_buffer.data() + int(m_fNext);
     for (int j = 0; j < m_nFrame; ++j) m_frame[size_t(j)] = int16_t(x[j]);
   } else {
-    for (int j = 0; j < m_nFrame; ++j) {
-      const double fTime = m_fNext + double(j) * fStep;
-      double v = std::floor(double(Interpolate(fTime)) + 0.5);
-      if (v > 32767.0) v = 32767.0;
-      if (v < -32768.0) v = -32768.0;
-      m_frame[size_t(j)] = int16_t(v);
+    constexpr int M = 4;
+    double afTime[M];
+    float afValue[M];
+    for (int j = 0; j < m_nFrame; j += M) {
+      const int n = m_nFrame - j < M ? m_nFrame - j : M;
+      for (int o = 0; o < n; ++o) afTime[o] = m_fNext + double(j + o) * fStep;
+      if (n == M) {
+        Interpolate<M>(afTime, afValue);
+      } else {
+        for (int o = 0; o < n; ++o) Interpolate<1>(afTime + o, afValue + o);
+      }
+      for (int o = 0; o < n; ++o) {
+        double v = std::floor(double(afValue[o]) + 0.5);
+        if (v > 32767.0) v = 32767.0;
+        if (v < -32768.0) v = -32768.0;
+        m_frame[size_t(j + o)] = int16_t(v);
+      }
     }
   }
   m_fLast = m_fNext + double(m_nFrame - 1) * fStep;

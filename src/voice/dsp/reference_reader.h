@@ -54,7 +54,9 @@ class CReferenceReader {
 
  private:
   static double ClampStep(double f) { return f > kMaxStep ? kMaxStep : f >= kMinStep ? f : kMinStep; }
-  float Interpolate(double fTime) const;
+  // The stream at M fractional times, in buffer samples.
+  template <int M>
+  void Interpolate(const double* afTime, float* afOut) const;
 
   int m_nFrame = 0;
   int m_nKeep = 0;             // stream samples kept for moves back
