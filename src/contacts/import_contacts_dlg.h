@@ -56,7 +56,8 @@ class CImportContactsDlg : public CCaptionDialog {
   // The other messenger's friend list (mode 8).
   void OnSkypeContacts(const CStringArray& lines);
   void FindInviter(const CString& strUserName);
-  // Offers a contact; with the flag it gets a list item.
+  // Offers a contact; with the flag it gets a list item. A received user
+  // already on offer is not offered again (false).
   bool AddToImportTable(CContact& contact, bool bShow);
   int GetImportCount() { return int(m_importTable.GetCount()); }
   void ShowReceivedHeader(const CContact& sender);

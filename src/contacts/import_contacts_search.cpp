@@ -21,6 +21,13 @@ void CImportContactsDlg::InsertListItem(const CString& strText, EImportImage eIm
 }
 
 bool CImportContactsDlg::AddToImportTable(CContact& contact, bool bShow) {
+  // A received user already on offer (a second list while the first shows,
+  // or a list naming the user twice) stays one entry: renamed, it would
+  // name another account, and its add request would go there.
+  CContact offered;
+  if (m_eMode == eImportReceived && contact.m_eKind == eContactUser &&
+      m_importTable.Find(contact.m_strUserName, offered))
+    return false;
   if (!m_importTable.Add(contact)) return false;
   if (!bShow) return true;
   CString text = contact.m_strUserName;

@@ -523,6 +523,35 @@ TEST_F(ImportWizard, ReceivedContactsAreAddedWithTheAuthorisationMessage) {
   EXPECT_TRUE(m_messages.empty());
 }
 
+TEST_F(ImportWizard, ASecondReceivedListJoinsTheFirstAndAUserOnOfferKeepsItsName) {
+  auto user = [](const char* pszName) {
+    CContact contact;
+    contact.Clear();
+    contact.m_eKind = eContactUser;
+    contact.m_strUserName = pszName;
+    return contact;
+  };
+  m_pWizard->Open(eImportReceived);
+  CContact zed = user("zed");
+  ASSERT_TRUE(m_pWizard->AddToImportTable(zed, true));
+  m_pWizard->ShowCentered();
+
+  // The next list, while the first shows, repeats zed and brings amy.
+  m_pWizard->Open(eImportReceived);
+  CContact again = user("zed");
+  CContact amy = user("amy");
+  EXPECT_FALSE(m_pWizard->AddToImportTable(again, true));
+  EXPECT_EQ("zed", again.m_strUserName.Std());
+  EXPECT_TRUE(m_pWizard->AddToImportTable(amy, true));
+  EXPECT_EQ((TTexts{"amy|0|1", "zed|0|1"}), Items());
+
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(Visible(m_pWizard->MessagePage()));
+  Press(IDC_IMPORT_NEXT);
+  ASSERT_TRUE(WaitUntilClosed());
+  EXPECT_EQ((TTexts{"1:amy", "1:zed"}), Added());
+}
+
 TEST_F(ImportWizard, ContactFileUsersAreAddedWithoutAWindow) {
   m_kernel.users = {{"ann@example.org", "ann"}, {"cy@example.org", "cy"}};
   CContact cy;
