@@ -8,6 +8,7 @@
 #include "contacts/import_contacts_dlg.h"
 #include "contacts/import_memory_registry.h"
 #include "kernel/contact_message.h"
+#include "shell/html_text.h"
 #include "shell/resourcestrings.h"
 
 namespace {
@@ -54,7 +55,9 @@ void CImportContactsDlg::ShowReceivedHeader(const CContact& sender) {
   CString name = sender.m_strUserName;
   if (!sender.m_strDisplayName.IsEmpty())
     name.Format("%s (%s)", sender.m_strDisplayName.GetString(), sender.m_strUserName.GetString());
-  m_listPage.SetHeader(FormatResourceString(IDS_IMPORT_SENDER_HEADER, LPCTSTR(name)));
+  // The names are the sender's own texts: escaped, they cannot add markup
+  // or a link to the header.
+  m_listPage.SetHeader(FormatResourceString(IDS_IMPORT_SENDER_HEADER, LPCTSTR(EscapeHtmlText(name))));
 }
 
 void CImportContactsDlg::ReadLines(const CStringArray& lines) {

@@ -2,7 +2,7 @@
 
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialogsres.h"
-#include "dialogs/html_text.h"
+#include "shell/html_text.h"
 #include "dialogs/window_place.h"
 #include "kernel/contact_message.h"
 #include "records/phone_number.h"

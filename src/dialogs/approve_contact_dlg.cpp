@@ -1,7 +1,7 @@
 #include "dialogs/approve_contact_dlg.h"
 
 #include "dialogs/dialogsres.h"
-#include "dialogs/html_text.h"
+#include "shell/html_text.h"
 #include "shell/resourcestrings.h"
 #include "shell/translationset.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/search_dlg.h"
 
 #include "dialogs/dialogsres.h"
-#include "dialogs/html_text.h"
+#include "shell/html_text.h"
 #include "kernel/contact_message.h"
 #include "kernel/language_codes.h"
 #include "shell/resourcestrings.h"

@@ -493,9 +493,13 @@ TEST_F(ImportWizard, ReceivedContactsAreAddedWithTheAuthorisationMessage) {
   CContact sender;
   sender.Clear();
   sender.m_strUserName = "sam";
-  sender.m_strDisplayName = "Sam";
+  sender.m_strDisplayName = "Sam <a href=\"x:\">&";
   m_pWizard->Open(eImportReceived);
   m_pWizard->ShowReceivedHeader(sender);
+  // The sender's names show as typed: they add no markup or link.
+  CString header;
+  m_pWizard->ListPage().GetDlgItemText(IDC_IMPORT_HEADER, header);
+  EXPECT_EQ(0u, header.Std().rfind("<b>Sam &lt;a href=&quot;x:&quot;&gt;&amp; (sam)</b> has sent you", 0)) << header.Std();
   CContact offered[3];
   const char* const apszNames[] = {"zed", "yan", "Pat"};
   for (int i = 0; i < 3; ++i) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/html_text.h"
+#include "shell/html_text.h"
 
 TEST(ProfileRules, StatusLineAndIcon) {
   struct TCase {

@@ -1,4 +1,4 @@
-#include "dialogs/html_text.h"
+#include "shell/html_text.h"
 
 CString EscapeHtmlText(const CString& strText) {
   CString strResult;
