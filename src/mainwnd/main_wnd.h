@@ -521,6 +521,7 @@ class CPhonaroDlg : public CSkinDialog {
   bool IsNoShortcutWindow(HWND hTarget);
   // Insert and Delete on the contacts and history pages; true when taken.
   bool HandlePageEditKey(const MSG& msg, bool bControl, bool bShift);
+  bool PostApiArrowKey(const MSG& msg);
   void IdleTick();
   void SendWeeklyUsageReport();
   void CreateToolTips();

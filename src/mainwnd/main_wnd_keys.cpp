@@ -144,6 +144,7 @@ bool CPhonaroDlg::HandleApiKeyPress(MSG* pMsg) {
   if (std::find(m_noShortcutWindows.begin(), m_noShortcutWindows.end(), pMsg->hwnd) != m_noShortcutWindows.end())
     return false;
   UpdateData(TRUE);
+  if (PostApiArrowKey(*pMsg)) return true;
   return ApplyDialKey(ApiDialKey(uint32_t(pMsg->wParam)), pMsg->hwnd, true);
 }
 

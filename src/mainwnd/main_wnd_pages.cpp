@@ -397,6 +397,23 @@ bool CPhonaroDlg::HandlePageEditKey(const MSG& msg, bool bControl, bool bShift) 
   return false;
 }
 
+// The desktop API's arrow keys move the selection of the contact list (all
+// four) while the contacts page shows, else of the history list (up and
+// down) while the history page shows; true when the key went to a list.
+bool CPhonaroDlg::PostApiArrowKey(const MSG& msg) {
+  const bool bUpDown = msg.wParam == VK_UP || msg.wParam == VK_DOWN;
+  if (!m_pPages || !(bUpDown || msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT)) return false;
+  CChildDlgContacts& contacts = m_pPages->Contacts();
+  if (contacts.GetSafeHwnd() && contacts.IsWindowVisible()) {
+    contacts.GetList().PostMessage(WM_KEYDOWN, msg.wParam, msg.lParam);
+    return true;
+  }
+  CChildDlgHistory* pHistory = HistoryPage();
+  if (!bUpDown || !pHistory || !pHistory->GetSafeHwnd() || !pHistory->IsWindowVisible()) return false;
+  pHistory->GetList().PostMessage(WM_KEYDOWN, msg.wParam, msg.lParam);
+  return true;
+}
+
 // The pages are views of the window: made and registered before the skin
 // is read, so that the skin places them and their own elements.
 void CPhonaroDlg::CreatePages() {

@@ -366,7 +366,7 @@ void Settle(HWND hWnd) {
   SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, testkit::CallDeadlineMs(), &nResult);
 }
 
-HWND CProgramUnderTest::OpenChat(const std::string& strContact) {
+HWND CProgramUnderTest::OpenChat(const std::string& strContact, const std::function<void()>& fnStepDown) {
   HWND hContacts = ShowPage(kShowContacts, kContactList);
   HWND hList = hContacts ? GetDlgItem(hContacts, kContactList) : nullptr;
   HWND hSearch = hList ? GetDlgItem(hList, kContactSearchBox) : nullptr;
@@ -378,7 +378,10 @@ HWND CProgramUnderTest::OpenChat(const std::string& strContact) {
   const std::string strTitle = "Chat - " + strContact;
   HWND hChat = nullptr;
   for (int nStep = 0; nStep < 4 && !hChat; ++nStep) {
-    PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+    if (fnStepDown)
+      fnStepDown();
+    else
+      PostMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageA(hContacts, WM_COMMAND, kChatCommand, 0);
     Settle(m_hWnd);
     hChat = testkit::WaitForProcessWindow(m_process.Handle(), m_process.Id(), strTitle.c_str(), 2000);

@@ -121,8 +121,9 @@ class CProgramUnderTest {
   HWND ShowPage(int nTabButtonId, int nControlId);
   // Opens the chat with the contact from the contacts page: the contact is
   // found through the contact list's search box and chosen with the down
-  // key, and the Chat command opens the chat window; null at the deadline.
-  HWND OpenChat(const std::string& strContact);
+  // key (posted to the list, or pressed by fnStepDown), and the Chat command
+  // opens the chat window; null at the deadline.
+  HWND OpenChat(const std::string& strContact, const std::function<void()>& fnStepDown = nullptr);
   // Saves what the window (or another of the program's, such as a dialog)
   // shows as screenshots\<strName>.png.
   void SaveScreenshot(const std::string& strName, HWND hOther = nullptr);

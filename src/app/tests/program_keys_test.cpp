@@ -3,6 +3,7 @@
 // keys: the contact list's search box (which the contacts page hands to
 // the window) and the SMS page's fields and buttons. Each key kept there
 // is followed by one typed into the window, which reaches the dial box.
+// The desktop API's down button moves the contact list's choice.
 #include <gtest/gtest.h>
 
 // The harness brings winsock2.h before windows.h.
@@ -63,6 +64,22 @@ TEST(ProgramKeys, ADigitTypedIntoAFieldStaysThereAndOneTypedElsewhereDials) {
     EXPECT_TRUE(testkit::WaitUntil([&] { return program.ControlText(kDialBox).size() >= strDialled.size(); }));
     EXPECT_EQ(strDialled, program.ControlText(kDialBox));
   }
+}
+
+TEST(ProgramKeys, TheApisDownButtonChoosesTheContactToChatWith) {
+  CProgramUnderTest program;
+  std::string strError;
+  ASSERT_TRUE(program.Start("demo", "demo", strError)) << strError;
+  ASSERT_TRUE(program.AttachApi(strError)) << strError;
+  // The chat opens only once the down button has moved the contact list's
+  // choice onto the contact: the window takes the API's arrow buttons for
+  // the list while the contacts page shows.
+  const HWND hChat = program.OpenChat("bob", [&] {
+    std::string strAnswer;
+    EXPECT_TRUE(program.WaitForAnswer(program.Send("BTN_PRESSED DOWN"), strAnswer));
+    EXPECT_EQ("BTN_PRESSED DOWN", strAnswer);
+  });
+  EXPECT_NE(nullptr, hChat) << "no chat with bob opened";
 }
 
 }  // namespace
