@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
 #include "mainwnd/main_settings.h"
 
@@ -46,7 +47,7 @@ struct TShellRegistration {
 // The settings' neighbours of a running program.
 class CSystemSettingsHost : public IMainSettingsHost {
  public:
-  explicit CSystemSettingsHost(const TShellRegistration& shell) : m_shell(shell) {}
+  explicit CSystemSettingsHost(TShellRegistration shell) : m_shell(std::move(shell)) {}
 
   std::vector<CString> EnumWaveInDevices() override;
   std::vector<CString> EnumWaveOutDevices() override;

@@ -104,7 +104,9 @@ TEST_F(OptionsFixture, AChangedFixedPortLogsOffAndOnAgain) {
     EXPECT_EQ(host.Has("logoff 2 Port settings changed in the options screen"), c.bRelogon);
     EXPECT_EQ(host.Has("logon anna"), c.bRelogon);
     EXPECT_EQ(host.Has("sms free trial"), c.bRelogon);
-    if (c.pszPort) EXPECT_TRUE(host.Has(c.pszPort));
+    if (c.pszPort) {
+      EXPECT_TRUE(host.Has(c.pszPort));
+    }
     EXPECT_EQ(settings.m_nOwnerPort, c.bRelogon ? c.nPortAfter : 3830);
   }
 }

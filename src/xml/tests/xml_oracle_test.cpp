@@ -81,7 +81,7 @@ TEST(XmlOracle, WellFormednessAgreesWithXmllint) {
       {"<?pi?><a/>", false},
       {"<a/><?pi?>", false},
       {"<a><?pi x?>t</a>", false},
-      {"<a><??></a>", true},
+      {"<a><?\?></a>", true},
       {"<a><? pi?></a>", true},
       {"<a><?pi open</a>", false},
       {"<a><?pi?>", false},

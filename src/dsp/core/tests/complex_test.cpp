@@ -170,7 +170,9 @@ TEST(DspComplexTest, FormsAgreeWithGenericForm) {
       EXPECT_TRUE(SameBits(F(ref.flip), F(r.flip), 2 * nLen));
       EXPECT_TRUE(SameBits(ref.mag.data(), r.mag.data(), nLen));
       EXPECT_TRUE(SameBits(ref.pow.data(), r.pow.data(), nLen));
-      if (nForm < 3) EXPECT_TRUE(SameBits(ref.phase.data(), r.phase.data(), nLen));
+      if (nForm < 3) {
+        EXPECT_TRUE(SameBits(ref.phase.data(), r.phase.data(), nLen));
+      }
       for (int i = 0; i < nLen; ++i) EXPECT_LE(UlpsApart(ref.phase[i], r.phase[i]), 4) << i;
       EXPECT_TRUE(SameBits(F(ref.polar), F(r.polar), 2 * nLen));
       EXPECT_TRUE(SameBits(F(ref.cplx), F(r.cplx), 2 * nLen));

@@ -157,7 +157,9 @@ TEST(FftRealInverse, VectorFormsAgreeBitForBitAndTheWideBodiesMeetTheReference) 
     }
     if (DetectWideVectors()) {
       const std::vector<float> yWide = Run(g_aForms[2], 1);
-      if (nOrder <= 15) EXPECT_EQ(yWide, Run(g_aForms[3], 1)) << nOrder;
+      if (nOrder <= 15) {
+        EXPECT_EQ(yWide, Run(g_aForms[3], 1)) << nOrder;
+      }
       EXPECT_LT(RelativeRealError(yWide.data(), s.reals, 1.0 / double(N)), Tolerance(nOrder)) << nOrder;
     }
   }

@@ -268,8 +268,12 @@ TEST(FftTransform, VectorFormsAgreeBitForBit) {
       std::vector<float> fwd2, inv2, fwd3, inv3, fwd4, inv4;
       Run(g_aForms[2], fwd3, inv3);
       Run(g_aForms[3], fwd4, inv4);
-      if (!nWide || nOrder <= 15) EXPECT_EQ(fwd3, fwd4) << nOrder;
-      if (!nWide || nOrder <= 14) EXPECT_EQ(inv3, inv4) << nOrder;
+      if (!nWide || nOrder <= 15) {
+        EXPECT_EQ(fwd3, fwd4) << nOrder;
+      }
+      if (!nWide || nOrder <= 14) {
+        EXPECT_EQ(inv3, inv4) << nOrder;
+      }
       if (nOrder > 11 || nWide) continue;
       Run(g_aForms[1], fwd2, inv2);
       EXPECT_EQ(fwd3, fwd2) << nOrder;
