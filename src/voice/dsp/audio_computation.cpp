@@ -372,6 +372,14 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   const uint32_t nDevice = GetPlayOutPosition(nCaptureTime);
   if (nDevice == 0) return m_lock.Hold();
   const double fRead = m_lock.Update(double(int32_t(nDevice - m_nSpeakerPosition)) / 2.0);
+  // A device that counts none of its stalls: a step of its positions below
+  // the lock's line is a stall, taken back as a counted one would be (the
+  // reader goes back, silence into the canceller's history where the
+  // device stood, after its last position on the line).
+  double fStep = 0.0;
+  if (m_lock.WasOnLine()) m_nOnLineDevice = nDevice;
+  if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep))
+    TakeBackStall(2u * uint32_t(fStep + 0.5), m_nOnLineDevice);
   // While the reader catches up with the device the echo path moves under
   // the canceller's filter; once it only follows, the filter converges as
   // fast as a new one would.
@@ -511,6 +519,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nStallStartSeen = m_pTransport->GetSpeakerStallPosition();
     m_nStallOpen = 0;
     m_lock.Reset(GetRatio(), N);
+    m_lock.SetStepsUncounted(!m_pTransport->TracksSpeakerStalls());
+    m_nOnLineDevice = 0;
     m_nLockHold = 0;
     m_nFrameCounter = 0;
     m_bFirstFrame = false;

@@ -206,6 +206,7 @@ class CAudioComputation : public CResamplingControl {
   int m_nLeadRefused = 0;  // a lead found impossible (0: none)
   int m_nLeadBeyond = 0;   // frames the leading reader read beyond the speaker's sound, weighted
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
+  uint32_t m_nOnLineDevice = 0;  // the device's last position on the lock's line
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;

@@ -55,6 +55,17 @@ void CReaderLock::Restart() {
   m_fLineLag = 0.0;
   m_nOffLine = 0;
   m_bLastFitted = false;
+  m_bOnLine = false;
+  m_nBelow = 0;
+}
+
+bool CReaderLock::TakeStep(double& fSamples) {
+  // The last two agree within the scatter: the device plays again at its
+  // clock (while it still stands, each frame lies further below).
+  if (m_nBelow < kStepFrames || std::fabs(m_fBelow - m_fBelowBefore) > m_fStepLimit) return false;
+  fSamples = m_fBelow;
+  m_nBelow = 0;
+  return true;
 }
 
 double CReaderLock::Advance() {
@@ -66,6 +77,7 @@ double CReaderLock::Advance() {
 
 double CReaderLock::Hold() {
   m_bLine = false;
+  m_bOnLine = false;
   m_bLastFitted = false;
   return Advance();
 }
@@ -84,8 +96,28 @@ double CReaderLock::Update(double fLagSamples) {
   const bool bFitted = m_nCount >= kWindowFrames && m_fVarX > 0.0;
   // A position a frame or more off the line is no position of the
   // device's (a late capture time): it is left out.
-  const bool bOutlier = bFitted && std::fabs(y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX))) > m_nFrame;
+  const double fOff = bFitted ? y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX)) : 0.0;
+  bool bOutlier = bFitted && std::fabs(fOff) > m_nFrame;
   m_nOffLine = bOutlier ? m_nOffLine + 1 : 0;
+  m_bOnLine = bFitted && !bOutlier;
+  if (m_bStepsUncounted && bFitted) {
+    // Beyond three times the positions' scatter about the line (and two
+    // samples of rounding) below it, the device stood still.
+    const double fScatter = std::max(0.0, m_fVarY - m_fCovXY / m_fVarX * m_fCovXY);
+    // Where that is a frame or more, the fit itself leaves out what lies
+    // a frame off, so its scatter is no measure of the jitter: no stall
+    // can be told from it.
+    m_fStepLimit = 3.0 * std::sqrt(fScatter) + 2.0;
+    if (m_fStepLimit < m_nFrame && fOff < -m_fStepLimit) {
+      m_fBelowBefore = m_fBelow;
+      m_fBelow = -fOff;
+      ++m_nBelow;
+      bOutlier = true;
+      m_bOnLine = false;
+    } else {
+      m_nBelow = 0;
+    }
+  }
   m_bLastFitted = !bOutlier;
   if (!bOutlier) {
     m_beforeLast = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY};

@@ -50,6 +50,20 @@ class CReaderLock {
   void ForgetLast();
   // The device's clock against the microphone's, as learnt.
   double GetRatio() const { return m_fRatio; }
+  // For a device that counts none of its stalls: a speaker that stood
+  // still leaves its positions a step below the line while its clock runs
+  // on. Such positions are kept out of the fit (they would bend the slope
+  // into a slow clock), and once kStepFrames of them in a row agree on
+  // the step, TakeStep gives it.
+  void SetStepsUncounted(bool bUncounted) { m_bStepsUncounted = bUncounted; }
+  static constexpr int kStepFrames = 3;
+  // The samples the device stood still for, as the positions below the
+  // line agree; false while there is no such step. The step is given once:
+  // the caller takes it back as a stall, which brings the positions back
+  // onto the line.
+  bool TakeStep(double& fSamples);
+  // The last update's position lay on the line (within its scatter).
+  bool WasOnLine() const { return m_bOnLine; }
   // The reader was moved on by fSamples to the line (not a jump of the
   // device): the fit goes on as before.
   void Moved(double fSamples) { m_fReader += fSamples; }
@@ -102,4 +116,10 @@ class CReaderLock {
   };
   bool m_bLastFitted = false;
   TFit m_beforeLast{};
+  bool m_bStepsUncounted = false;
+  bool m_bOnLine = false;
+  int m_nBelow = 0;           // positions a step below the line in a row
+  double m_fBelow = 0.0;      // the last one's distance below it
+  double m_fBelowBefore = 0.0;
+  double m_fStepLimit = 0.0;  // what the positions' scatter leaves within the line
 };

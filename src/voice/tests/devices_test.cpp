@@ -909,23 +909,53 @@ struct CManyStallsTransport : CFakeTransport {
     return 2 * nPosition;
   }
   bool TracksSpeakerStalls() override { return true; }
+  // Stalls from the first second to the nth sample: gaps and lengths of
+  // at least nGap and nLength samples, and up to a spread more. Each first
+  // count's error (up to 8 samples either way) goes into pErrors.
+  static std::vector<std::pair<uint32_t, uint32_t>> Random(int n, uint32_t nSeed, uint32_t nGap, uint32_t nGapSpread,
+                                                           uint32_t nLength, uint32_t nLengthSpread,
+                                                           std::vector<int>* pErrors = nullptr) {
+    std::vector<std::pair<uint32_t, uint32_t>> result;
+    for (uint32_t t = 8000; t < uint32_t(n);) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      const uint32_t nThisGap = nGap + (nSeed >> 8) % nGapSpread;
+      nSeed = nSeed * 1664525u + 1013904223u;
+      const uint32_t nThisLength = nLength + (nSeed >> 8) % nLengthSpread;
+      result.emplace_back(t + nThisGap, nThisLength);
+      if (pErrors) pErrors->push_back(int((nSeed >> 4) % 17u) - 8);
+      t += nThisGap + nThisLength;
+    }
+    return result;
+  }
+  // A call of n samples of farPcm through a room, the speaker standing
+  // still in the stalls; onFrame sees each frame once processed. Gives
+  // what the microphone heard.
+  template <typename F>
+  std::vector<int16_t> Call(CAudioComputation& computation, const std::vector<int16_t>& farPcm, int n, F onFrame) {
+    std::vector<float> played(size_t(n), 0.0f);
+    for (uint32_t t = 1; t < uint32_t(n); ++t)
+      if (Played(t) != Played(t - 1)) played[t] = farPcm[Played(t)] / 32768.0f;
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+    size_t nWritten = 0;
+    for (int i = 0; i + 160 <= n; i += 160) {
+      nNow = uint32_t(i + 160);
+      while (nWritten < size_t(Played(nNow) + 800)) {
+        Play(farPcm.data() + nWritten, 320);
+        nWritten += 160;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+      computation.ProcessFrame(frame.data(), 320, nNow, 0, false);
+      onFrame(i);
+    }
+    return micPcm;
+  }
 };
 
 TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown) {
   const int n = 8000 * 12;
   const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
-  std::vector<std::pair<uint32_t, uint32_t>> stalls;
-  std::vector<int> errors;  // of the first counts, up to 8 samples either way
-  uint32_t nSeed = 7;
-  for (uint32_t t = 8000; t < uint32_t(n);) {
-    nSeed = nSeed * 1664525u + 1013904223u;
-    const uint32_t nGap = 1200 + (nSeed >> 8) % 2400;
-    nSeed = nSeed * 1664525u + 1013904223u;
-    const uint32_t nLength = 160 + (nSeed >> 8) % 400;
-    stalls.emplace_back(t + nGap, nLength);
-    errors.push_back(int((nSeed >> 4) % 17u) - 8);
-    t += nGap + nLength;
-  }
+  std::vector<int> errors;  // of the first counts
+  const auto stalls = CManyStallsTransport::Random(n, 7, 1200, 2400, 160, 400, &errors);
   // Counted exactly at once, or first off by the errors and three frames
   // later measured again: the reader goes forward or back by the
   // difference, and the silence in the canceller's history with it.
@@ -934,29 +964,17 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
     CManyStallsTransport transport;
     transport.stalls = stalls;
     if (bRecounted) transport.firstCountErrors = errors;
-    std::vector<float> played(size_t(n), 0.0f);
-    for (uint32_t t = 1; t < uint32_t(n); ++t)
-      if (transport.Played(t) != transport.Played(t - 1)) played[t] = farPcm[transport.Played(t)] / 32768.0f;
-    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
-    size_t nWritten = 0;
     double fLeastOff = 1e9, fMostOff = -1e9;
-    for (int i = 0; i + 160 <= n; i += 160) {
-      transport.nNow = uint32_t(i + 160);
-      while (nWritten < size_t(transport.Played(transport.nNow) + 800)) {
-        transport.Play(farPcm.data() + nWritten, 320);
-        nWritten += 160;
-      }
-      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
-      computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
+    const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
       // Outside the stalls and the frames a first count may still be off.
       if (i >= 8000 * 2 && !transport.Open(transport.nNow) && !transport.Open(transport.nNow - 480)) {
         const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - transport.Played(transport.nNow + 160);
         fLeastOff = std::min(fLeastOff, fOff);
         fMostOff = std::max(fMostOff, fOff);
       }
-    }
+    });
     const double fReduction = 10 * std::log10(Energy(micPcm.data() + 2 * 8000, 10 * 8000) /
                                               (Energy(transport.m_sent.data() + 2 * 8000, 10 * 8000) + 1));
     std::printf("[ STALLS   ] %zu stalls, %s: the reader's distance to the device spread over %.0f samples outside "
@@ -972,6 +990,45 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
     // only the counts that grew wandered by 25 samples, the echo 4 dB down.
     EXPECT_LE(fMostOff - fLeastOff, 2.0);
     EXPECT_GT(fReduction, bRecounted ? 7.0 : 11.0);
+  }
+}
+
+
+// A speaker that stands still about 7 % of the time, in stalls of 10 to
+// 25 ms every 150 to 300 ms, on a clock exactly the microphone's, and whose
+// device counts none of them (as Core Audio does): its positions fall a
+// step behind at each stall. The lock must not learn the steps as a slow
+// clock: a reader that read 7 % slow slides against the echo between the
+// drift check's moves and the echo stays up.
+struct CUncountedStallsTransport : CManyStallsTransport {
+  uint32_t GetSpeakerStalledBytes() override { return 0; }
+  uint32_t GetSpeakerStallPosition() override { return 0; }
+  bool TracksSpeakerStalls() override { return false; }
+};
+
+TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
+  const int n = 8000 * 20;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  const auto stalls = CManyStallsTransport::Random(n, 11, 1200, 1200, 80, 121);
+  for (const bool bStalls : {false, true}) {
+    SCOPED_TRACE(bStalls ? "stalls" : "no stalls");
+    CUncountedStallsTransport transport;
+    if (bStalls) transport.stalls = stalls;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    double fWorstRatio = 0.0;
+    const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
+      if (i >= 8000 * 4)
+        fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+    });
+    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 4 * 8000, 16 * 8000) /
+                                              (Energy(transport.m_sent.data() + 4 * 8000, 16 * 8000) + 1));
+    std::printf("[ UNCOUNTED] %zu stalls: the learnt ratio off 1.0 by at most %.5f; echo down %.1f dB; %d moves\n",
+                transport.stalls.size(), fWorstRatio, fReduction, transport.m_log.Count("(moved)"));
+    // Learnt as a clock, the stalls gave a ratio 2.5 % slow (the lock's
+    // bound) and the echo 0.3 dB down.
+    EXPECT_LE(fWorstRatio, 0.001);
+    EXPECT_GT(fReduction, bStalls ? 10.0 : 25.0);
   }
 }
 
