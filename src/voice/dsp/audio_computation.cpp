@@ -631,6 +631,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     double fDrift = r;
     m_echo.HoldAdaptation(m_bAroundStall);
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
+    // An echo found was measured against the reader as it stands now: the
+    // lead is set before the drift check may move the reader, which then
+    // judges the reader with the lead on. (The estimator's windows end on
+    // the check's frames; deciding the lead only when no check moved the
+    // reader lost the estimates of every frame it did.)
+    if (bEchoFound) LeadReader(fEchoLag);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
     // it (and the taps) onto the line should it ever fall a threshold off,
@@ -645,8 +651,6 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     } else if (nChecked != m_nSpeakerPosition) {
       PlaceAtDevice(nChecked);
       m_lock.Restart();
-    } else if (bEchoFound) {
-      LeadReader(fEchoLag);
     }
     Raise(m_fMicPeakMax, result.fMicPeakDb);
     Raise(m_fMicPowerMax, result.fMicPowerDb);

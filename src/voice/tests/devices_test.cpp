@@ -1032,4 +1032,71 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   }
 }
 
+// A sound server that reports its position 50 ms behind what it plays
+// (the room's echo then comes before the reference), and whose report
+// shifts on its own by 25 ms ahead while the sound plays on. The reader's
+// lock leaves such positions out until 25 frames of them have passed, and
+// the drift check then puts the reader at them: with the shift starting
+// 25 frames before the delay estimator's first agreed estimate, that
+// estimate falls on the frame where the drift check moves the reader. The
+// lead is still taken, and the echo, inside the filter after the move,
+// goes.
+struct CLateReportTransport : CFakeTransport {
+  static constexpr uint32_t kLate = 400;  // samples
+  uint32_t nShift = 0;                    // samples; 0: none
+  // The speaker plays stream sample t + kLate at time t: its report is
+  // never 0, so the drift check counts every frame from the first.
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    const uint32_t t = uint32_t(nCaptureTime);
+    const uint32_t nFrame = t / 160;
+    const bool bShifted = nShift != 0 && nFrame >= 276;
+    return 2u * (t + (bShifted ? nShift : 0u));
+  }
+};
+
+// Runs the far end's speech through a room on that speaker, written 200 ms
+// ahead; returns the microphone.
+std::vector<int16_t> RunLateReport(CLateReportTransport& transport, CAudioComputation& computation, int n) {
+  using T = CLateReportTransport;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 4000, 0.5, 11));
+  std::vector<float> played(static_cast<size_t>(n), 0.0f);
+  for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(t) + T::kLate] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 4.0, 80, 3)));
+  size_t nWritten = 0;
+  for (int i = 0; i + 160 <= n; i += 160) {
+    while (nWritten < size_t(i + 160) + T::kLate + 1600) {
+      transport.Play(farPcm.data() + nWritten, 320);
+      nWritten += 160;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+    computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+  }
+  return micPcm;
+}
+
+TEST(SendPath, AnEchoFoundOnAFrameTheDriftCheckMovesTheReaderIsStillLedTo) {
+  const int n = 8000 * 14;
+  CLateReportTransport transport;
+  transport.nShift = 200;
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  const std::vector<int16_t> micPcm = RunLateReport(transport, computation, n);
+  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 12 * 8000, 2 * 8000) /
+                                            (Energy(transport.m_sent.data() + 12 * 8000, 2 * 8000) + 1));
+  const std::vector<std::string> lines = transport.m_log.Lines();
+  const auto First = [&](const char* psz) {
+    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(psz) != std::string::npos; });
+  };
+  std::printf("[ LEAD     ] drift-check moves %d, leads taken %d; echo down %.1f dB over the last 2 s\n",
+              transport.m_log.Count("(moved)"), transport.m_log.Count("now leads"), fReduction);
+  ASSERT_EQ(1, transport.m_log.Count("(moved)"));
+  // Taken on the first agreed estimate, the frame the move came on
+  // (dropped there, the lead came 2 s later from an estimate that mixed
+  // the echo's lags from before and after the move).
+  ASSERT_TRUE(transport.m_log.Contains("now leads"));
+  EXPECT_LT(First("now leads"), First("(moved)"));
+  // The canceller converges slowly on this room after the move (the echo
+  // 4-5 dB down by 12-14 s, either way), so the echo's level is printed,
+  // not held to a margin.
+}
 }  // namespace
