@@ -23,6 +23,10 @@ constexpr double kEchoLagTargetMs = 24.0;
 constexpr double kMaxReaderLeadMs = 120.0;
 constexpr int kLeadBeyondFrames = 10;
 constexpr int kLeadBeyondWeight = 4;
+// After the speaker ran dry and the readers started again, its sound is
+// thin until the writes have refilled it: a lead dropped this soon after
+// is not refused for good.
+constexpr int kLeadSettleFrames = 50;
 
 int16_t StateCode(int nState) {
   switch (nState) {
@@ -222,7 +226,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_nFrameCounter = 0;
   m_bNearEndSeen = false;
   m_echoDelay.Init(nSampleRate, m_nFrame);
-  m_nLead = m_nLeadRefused = m_nLeadBeyond = 0;
+  m_nLead = m_nLeadRefused = m_nLeadBeyond = m_nLeadSettle = 0;
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
   return true;
@@ -340,9 +344,13 @@ void CAudioComputation::DropLead() {
   // what the microphone heard first was not an echo of it: the speaker
   // plays what the microphone sent, later (a far end or a loop returning
   // it). The reader goes back to the device's position.
+  // Right after the speaker ran dry, it was only short of sound: a later
+  // agreed estimate may set the lead again.
+  const bool bRefused = m_nLeadSettle == 0;
   if (CZelBase* pLog = m_pTransport->GetLog())
-    pLog->Log("The reader's lead of %d samples runs beyond the speaker's sound: dropped", m_nLead);
-  m_nLeadRefused = m_nLead;
+    pLog->Log("The reader's lead of %d samples runs beyond the speaker's sound: dropped%s", m_nLead,
+              bRefused ? "" : " (the speaker has just played again: not refused)");
+  if (bRefused) m_nLeadRefused = m_nLead;
   m_nLeadBeyond = 0;
   MoveLead(0, false);
 }
@@ -597,6 +605,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // played silence, which the readers start from.
     if (pLog) pLog->Log("Underrun end discovered (position read again)");
     m_nFrameCounter = 0;
+    m_nLeadSettle = kLeadSettleFrames;
     RestartReadersAt(GetPlayOutPosition(nCaptureTime));
     NotePlacement(m_nSpeakerPosition);
     pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
@@ -704,6 +713,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     --m_nLeadBeyond;
   }
   if (m_nLeadBeyond >= kLeadBeyondWeight * kLeadBeyondFrames) DropLead();
+  if (m_nLeadSettle > 0) --m_nLeadSettle;
   if (!bPlainBeyond)
     m_nPlainPosition += uint32_t(2 * N);
   else

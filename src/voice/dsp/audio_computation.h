@@ -205,6 +205,7 @@ class CAudioComputation : public CResamplingControl {
   int m_nLead = 0;
   int m_nLeadRefused = 0;  // a lead found impossible (0: none)
   int m_nLeadBeyond = 0;   // frames the leading reader read beyond the speaker's sound, weighted
+  int m_nLeadSettle = 0;   // frames left in which a dropped lead is not refused (the speaker refills)
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   uint32_t m_nOnLineDevice = 0;  // the device's last position on the lock's line
   // The speaker began a stall at this position (from its device's count)

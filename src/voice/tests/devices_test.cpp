@@ -690,11 +690,22 @@ TEST(SendPath, AStallBeforeTheReaderWasPlacedIsNotTakenBackAgain) {
 // frames after it plays again. The reader takes that time back and the
 // canceller keeps the echo down right after; read again at the device's
 // jittering position, the reader would shift the echo under the filter.
-struct CRunDryTransport : CFakeTransport {
+// A speaker that tells, once, of the end of an underrun: with the next
+// frame read after the first frame written once it ran dry.
+template <class TBase>
+struct TTellsUnderrunEnd : TBase {
+  bool bRanDry = false;  // the first frame after it ran dry is written
+  bool bToldOfEnd = false;
+  const int16_t* GetLastSpeakerFrameMix(uint32_t p, bool* pBeyond, bool* pUnderrunEnded) override {
+    const int16_t* pFrame = TBase::GetLastSpeakerFrameMix(p, pBeyond, pUnderrunEnded);
+    if (bRanDry && !bToldOfEnd) *pUnderrunEnded = bToldOfEnd = true;
+    return pFrame;
+  }
+};
+
+struct CRunDryTransport : TTellsUnderrunEnd<CFakeTransport> {
   static constexpr uint32_t kFrom = 32000, kLength = 240, kKnownAt = kFrom + kLength + 320;  // samples
   uint32_t nNow = 0;        // the capture time of the frame in hand
-  bool bRanDry = false;     // the first frame after it ran dry is written
-  bool bToldOfEnd = false;
   static uint32_t Played(uint32_t t) { return t < kFrom ? t : t < kFrom + kLength ? kFrom : t - kLength; }
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     uint32_t h = uint32_t(nCaptureTime) * 2654435761u;
@@ -706,11 +717,6 @@ struct CRunDryTransport : CFakeTransport {
   uint32_t GetSpeakerStalledBytes() override { return nNow >= kKnownAt ? 2u * kLength : 0u; }
   uint32_t GetSpeakerStallPosition() override { return nNow >= kKnownAt ? 2u * kFrom : 0u; }
   bool TracksSpeakerStalls() override { return true; }
-  const int16_t* GetLastSpeakerFrameMix(uint32_t p, bool* pBeyond, bool* pUnderrunEnded) override {
-    const int16_t* pFrame = CFakeTransport::GetLastSpeakerFrameMix(p, pBeyond, pUnderrunEnded);
-    if (bRanDry && !bToldOfEnd) *pUnderrunEnded = bToldOfEnd = true;
-    return pFrame;
-  }
 };
 
 TEST(SendPath, ASpeakerThatRanDryKeepsTheCancellersAlignment) {
@@ -1099,4 +1105,58 @@ TEST(SendPath, AnEchoFoundOnAFrameTheDriftCheckMovesTheReaderIsStillLedTo) {
   // 4-5 dB down by 12-14 s, either way), so the echo's level is printed,
   // not held to a margin.
 }
+
+// The same late report on a device that does not count the time its
+// speaker stands (Core Audio): 7 s into the call the speaker runs dry for
+// 30 ms, and for the second after it the writes keep it only 20 ms ahead,
+// less than the 72 ms lead. The reader, put again at the device's
+// position with the lead on, reads beyond what was written and drops the
+// lead; the speaker was only short of sound, so a later agreed estimate
+// sets the lead again, and the echo goes.
+struct CRefillTransport : TTellsUnderrunEnd<CLateReportTransport> {
+  static constexpr uint32_t kFrom = 7 * 8000, kLength = 240, kThinUntil = kFrom + kLength + 8000;  // samples
+  uint32_t nNow = 0;  // the capture time of the frame in hand
+  // The stream sample the device reports at time t (it plays that plus kLate).
+  static uint32_t Reported(uint32_t t) { return t < kFrom ? t : t < kFrom + kLength ? kFrom : t - kLength; }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    return 2u * Reported(uint32_t(nCaptureTime));
+  }
+};
+
+TEST(SendPath, ALeadDroppedRightAfterTheSpeakerRanDryIsTakenAgain) {
+  using T = CRefillTransport;
+  const int n = 8000 * 21;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 4000, 0.5, 11));
+  std::vector<float> played(static_cast<size_t>(n), 0.0f);
+  for (uint32_t t = 0; t < uint32_t(n); ++t)
+    if (t < T::kFrom || t >= T::kFrom + T::kLength) played[t] = farPcm[T::Reported(t) + T::kLate] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 4.0, 80, 3)));
+  T transport;
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  size_t nWritten = 0;
+  for (int i = 0; i + 160 <= n; i += 160) {
+    transport.nNow = uint32_t(i + 160);
+    const uint32_t nAhead = transport.nNow >= T::kFrom && transport.nNow < T::kThinUntil ? 0 : 1600;
+    const bool bStarved = transport.nNow < T::kFrom + T::kLength;
+    while (nWritten < size_t(T::Reported(transport.nNow) + T::kLate + nAhead) &&
+           !(bStarved && nWritten >= T::kFrom + T::kLate)) {
+      transport.Play(farPcm.data() + nWritten, 320);
+      nWritten += 160;
+      if (transport.nNow >= T::kFrom + T::kLength) transport.bRanDry = true;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+    computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
+  }
+  ASSERT_TRUE(transport.bToldOfEnd);
+  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 19 * 8000, 2 * 8000) /
+                                            (Energy(transport.m_sent.data() + 19 * 8000, 2 * 8000) + 1));
+  std::printf("[ REFILL   ] leads dropped %d, taken %d; echo down %.1f dB over the last 2 s\n",
+              transport.m_log.Count("dropped"), transport.m_log.Count("now leads"), fReduction);
+  EXPECT_EQ(1, transport.m_log.Count("dropped"));
+  // Refused for good, the lead never came back: 0.3 dB.
+  EXPECT_EQ(2, transport.m_log.Count("now leads"));
+  EXPECT_GT(fReduction, 8.0);
+}
+
 }  // namespace
