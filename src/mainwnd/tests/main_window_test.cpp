@@ -212,6 +212,13 @@ std::string ReadGolden(const char* pszName) {
 VOID CALLBACK CancelOptionsSheet(HWND, UINT, UINT_PTR, DWORD) {
   if (HWND hOpen = testkit::FindOwnWindow("Options")) PostMessageA(hOpen, WM_COMMAND, IDCANCEL, 0);
 }
+// A script step: true once the options sheet shows, kept in hSheet.
+std::function<bool()> OptionsSheetShows(HWND& hSheet) {
+  return [&hSheet] {
+    hSheet = testkit::FindOwnWindow("Options");
+    return hSheet != nullptr;
+  };
+}
 VOID CALLBACK CloseAudioWizard(HWND, UINT, UINT_PTR, DWORD) {
   if (HWND hOpen = testkit::FindOwnWindow("Audio Wizard")) PostMessageA(hOpen, WM_CLOSE, 0, 0);
 }
@@ -487,11 +494,7 @@ TEST_F(MainWindowTest, TheOptionsSheetEditsTheSettingsOnOkAndLeavesThemOnCancel)
     SCOPED_TRACE(bOk ? "OK" : "Cancel");
     HWND hSheet = nullptr;
     testkit::CUiScript script;
-    script
-        .Then([&] {
-          hSheet = testkit::FindOwnWindow("Options");
-          return hSheet != nullptr;
-        })
+    script.Then(OptionsSheetShows(hSheet))
         .Then([&] {
           HWND hAway = FindVisiblePageControl(hSheet, 1019);
           if (!hAway) return false;
@@ -526,11 +529,7 @@ TEST_F(MainWindowTest, TheCallSettingsPageShowsTheAccountsOwnProfile) {
   std::string strAreaCode, strForward;
   HWND hSheet = nullptr;
   testkit::CUiScript script;
-  script
-      .Then([&] {
-        hSheet = testkit::FindOwnWindow("Options");
-        return hSheet != nullptr;
-      })
+  script.Then(OptionsSheetShows(hSheet))
       .Then([&] {
         HWND hAreaCode = FindVisiblePageControl(hSheet, 1429);
         if (!hAreaCode) return false;
