@@ -35,23 +35,15 @@ class CSilentNameServer {
     WSACleanup();
   }
 
+  // Under Wine a UDP socket bound to a loopback address holds its port on
+  // every address of the loopback interface, so this server and the name
+  // servers of the net tests that run beside it take turns on port 53: the
+  // bind is tried again until the net tests' servers have ended.
   bool Start() {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-    for (int nTry = 0; nTry < 50 && m_socket == INVALID_SOCKET; ++nTry) {
-      const std::string strAddress = "127.0.53." + std::to_string(2 + (GetCurrentProcessId() + nTry) % 250);
-      sockaddr_in at = {};
-      at.sin_family = AF_INET;
-      at.sin_port = htons(53);
-      at.sin_addr.s_addr = inet_addr(strAddress.c_str());
-      const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-      if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-        m_socket = s;
-        m_strAddress = strAddress;
-      } else {
-        closesocket(s);
-      }
-    }
+    int nTry = 0;
+    testkit::WaitUntil([&] { return TryBind(nTry++); }, 3 * testkit::kDeadlineMs);
     if (m_socket == INVALID_SOCKET) return false;
     m_thread = std::thread([this] { Serve(); });
     return true;
@@ -61,6 +53,22 @@ class CSilentNameServer {
   int Questions() const { return m_nQuestions; }
 
  private:
+  bool TryBind(int nTry) {
+    const std::string strAddress = "127.0.53." + std::to_string(2 + (GetCurrentProcessId() + nTry) % 250);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = inet_addr(strAddress.c_str());
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+      closesocket(s);
+      return false;
+    }
+    m_socket = s;
+    m_strAddress = strAddress;
+    return true;
+  }
+
   void Serve() {
     while (!m_bStop) {
       fd_set readable;

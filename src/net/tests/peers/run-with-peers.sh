@@ -75,9 +75,13 @@ user=phonaro
 password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
 
 # --- DNS servers -------------------------------------------------------------
+# A Wine program's name server beside the tests (the whole-program WAN
+# test's) holds port 53 on every loopback address while it runs, so a start
+# that finds the port taken is tried again for up to six minutes; any other
+# failure is tried five times.
 start_dns() {  # start_dns <name> <records file> <extra line>
-  local name=$1 records=$2 extra=$3 try address conf
-  for try in 1 2 3 4 5; do
+  local name=$1 records=$2 extra=$3 failures=0 waits=0 address conf
+  while [ "$failures" -lt 5 ] && [ "$waits" -lt 360 ]; do
     address=127.$(random_octet).$(random_octet).$(random_octet)
     conf=$work/$name.conf
     {
@@ -88,10 +92,16 @@ start_dns() {  # start_dns <name> <records file> <extra line>
       echo "$extra"
       cat "$records"
     } >"$conf"
-    if dnsmasq --conf-file="$conf" 2>>"$work/$name.err"; then
+    if dnsmasq --conf-file="$conf" 2>"$work/$name.err"; then
       cat "$work/$name.pid" >>"$pids"
       echo "$address"
       return 0
+    fi
+    if grep -q "Address already in use" "$work/$name.err"; then
+      waits=$((waits + 1))
+      sleep 1
+    else
+      failures=$((failures + 1))
     fi
   done
   say "dnsmasq ($name) did not start: $(cat "$work/$name.err")"
