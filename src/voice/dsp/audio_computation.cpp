@@ -299,7 +299,7 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
   // device had stood still there, that position holds the stall already:
   // taking it back again would leave the reader a whole stall behind the
   // echo, and the lock would learn the jump as a clock running fast.
-  if (m_bPlaced && nStallAt != 0 && int32_t(m_nPlacedAt - nStallAt) >= 0) return;
+  if (PlacedAfterStall(nStallAt)) return;
   const double r = m_lock.GetRatio();
   const int nUnplayed = int(nBytes / 2);               // samples of the stream
   const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
@@ -310,13 +310,17 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
 }
 
 void CAudioComputation::GiveBackStall(uint32_t nBytes, uint32_t nStallAt) {
-  if (m_bPlaced && nStallAt != 0 && int32_t(m_nPlacedAt - nStallAt) >= 0) return;
+  if (PlacedAfterStall(nStallAt)) return;
   const double r = m_lock.GetRatio();
   const int nPlayed = int(nBytes / 2);
   const int nAgo = StallAgo(nStallAt);
   if (m_bEchoCancellation && nAgo > 0) m_echo.RemoveSamples(nAgo, int(double(nPlayed) / r + 0.5));
   SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nPlayed));
   m_nLockHold = 3;
+}
+
+bool CAudioComputation::PlacedAfterStall(uint32_t nStallAt) const {
+  return m_bPlaced && nStallAt != 0 && int32_t(m_nPlacedAt - nStallAt) >= 0;
 }
 
 int CAudioComputation::StallAgo(uint32_t nStallAt) const {

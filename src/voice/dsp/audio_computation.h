@@ -138,6 +138,9 @@ class CAudioComputation : public CResamplingControl {
   // forward by that stream, and that much of the silence leaves the
   // far-end history.
   void GiveBackStall(uint32_t nBytes, uint32_t nStallAt);
+  // Whether the reader was put at the device's position after the device
+  // had stood still at nStallAt: that position holds the stall already.
+  bool PlacedAfterStall(uint32_t nStallAt) const;
   // Where the speaker's last stall began, in samples of the canceller's
   // history before the newest (0: not within it).
   int StallAgo(uint32_t nStallAt) const;
