@@ -87,11 +87,32 @@ bool CMemDbsTable<TKeyClass, TData>::PrefixConflict(TK& key, TKeyArg value, int 
   return true;
 }
 
+// The run of a node from its own slots and its child's run (see
+// CMemDbsNode).
+template <class TKeyClass, class TData>
+void CMemDbsTable<TKeyClass, TData>::SetRun(CMemDbsNode* pNode) {
+  pNode->m_nRun = pNode->m_nCount == 1 && LoneSlot(pNode) == pNode + 1 ? 1 + pNode[1].m_nRun : 0;
+}
+
+// pChanged, a node on a descent's path, has gained a slot or had its one
+// slot pointed elsewhere: the runs that reach over it, all of them on the
+// path from pRunHead (the first node of the chain of next blocks the
+// descent went down to reach pChanged), now end at it.
+template <class TKeyClass, class TData>
+void CMemDbsTable<TKeyClass, TData>::CutRuns(CMemDbsNode* pRunHead, CMemDbsNode* pChanged) {
+  for (CMemDbsNode* pNode = pRunHead; pNode < pChanged; ++pNode) {
+    if (pNode->m_nRun > uint32_t(pChanged - pNode)) pNode->m_nRun = uint32_t(pChanged - pNode);
+  }
+  pChanged->m_nRun = 0;
+}
+
 // Hangs pOld one level deeper for every level from nStart to nEnd: a node
 // for each level (the first with nFlag), each holding the next in the slot
 // of the searched digit, and the node of level nEnd holding pOld in
 // nOldDigit. Returns the node of level nEnd, whose slot of the searched
-// digit is counted and empty.
+// digit is counted and empty. The new nodes' runs are set from the bottom
+// up, the nodes of the levels above nEnd noted in the path array on the
+// way down.
 template <class TKeyClass, class TData>
 CMemDbsNode* CMemDbsTable<TKeyClass, TData>::Split(CMemDbsNode* pParent, uint32_t nDigit, int nStart, uint32_t nFlag,
                                                    int nEnd, void* pOld, uint32_t nOldDigit) {
@@ -100,11 +121,13 @@ CMemDbsNode* CMemDbsTable<TKeyClass, TData>::Split(CMemDbsNode* pParent, uint32_
   pNode->m_nCount = nFlag;
   if (nStart < nEnd) {
     pNode->m_nCount += 1;
+    m_ppPathNode[nStart] = pNode;
     for (int nLevel = nStart + 1; nLevel < nEnd; ++nLevel) {
       CMemDbsNode* pChain = NewNode();
       pNode->m_apSlot[m_pPathDigit[nLevel - 1]] = pChain;
       pChain->m_nCount = 1;
       pNode = pChain;
+      m_ppPathNode[nLevel] = pNode;
     }
     CMemDbsNode* pLast = NewNode();
     pNode->m_apSlot[m_pPathDigit[nEnd - 1]] = pLast;
@@ -112,6 +135,7 @@ CMemDbsNode* CMemDbsTable<TKeyClass, TData>::Split(CMemDbsNode* pParent, uint32_
   }
   pNode->m_nCount += 2;
   pNode->m_apSlot[nOldDigit] = pOld;
+  for (int nLevel = nEnd - 1; nLevel >= nStart; --nLevel) SetRun(m_ppPathNode[nLevel]);
   return pNode;
 }
 
@@ -128,6 +152,7 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
   const int n = m_nBaseLevels;
   m_pPathRecord = nullptr;
   CMemDbsNode* pNode = m_pRoot;
+  CMemDbsNode* pRunHead = m_pRoot;  // the first node of the chain of next blocks that ends at pNode
   int nLevel = 0;
   key.TK::BeginSearch();
   uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
@@ -138,6 +163,7 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
       if (m_nPrefixLevels && nLevel >= m_nPrefixLevels && nLevel < n &&
           PrefixConflict(key, value, nLevel, LowestBelow(pNode), pOutRecord))
         return 0;
+      CutRuns(pRunHead, pNode);
       ++pNode->m_nCount;
       pOutNode = pNode;
       nOutSlot = nDigit;
@@ -158,18 +184,21 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
               pOutRecord = pHighest;
               return 0;
             }
+            CutRuns(pRunHead, pNode);
             pOutNode = Split(pNode, nDigit, nLevel + 1, 0, nEnd, pChild, nOldDigit);
             nOutSlot = m_pPathDigit[nEnd];
             return 1;
           }
           key.m_nSearchDup = DupOf(pHighest) + 1;
         }
+        pRunHead = pChild;
         pNode = pChild;
         nLevel = n;
         nDigit = key.TK::GetSearchDigit(value, nLevel);
         continue;
       }
     }
+    if (pNode->m_nCount != 1 || pChild != pNode + 1) pRunHead = pChild;
     pNode = pChild;
     ++nLevel;
     nDigit = key.TK::GetSearchDigit(value, nLevel);
@@ -254,7 +283,10 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   int nLeft = 0;
   while (!pParent->m_apSlot[nLeft]) ++nLeft;
   void* pLone = pParent->m_apSlot[nLeft];
-  if (!IsRecord(pLone)) return pRecord;
+  if (!IsRecord(pLone)) {
+    SetRun(pParent);  // it may now lead to its next block alone
+    return pRecord;
+  }
 
   m_NodePool.Free(pParent);
   --nDepth;
@@ -284,15 +316,9 @@ void* CMemDbsTable<TKeyClass, TData>::LoneSlot(const CMemDbsNode* pNode) {
 // compare, or at an empty slot further down, as it would have here.
 //
 // Such nodes come in chains, and the nodes one insertion makes for a chain
-// lie in consecutive blocks of the pool. Down a chain the descent tests
-// that the lone slot holds the next block and goes on from the address it
-// already has: the processor predicts the test and reads the next levels
-// while the slots are still on their way, where following each slot would
-// wait for it before the next read could start. (The next block is a node:
-// records come from their own pool, and a segment's first block lies
-// behind its header.) The empty statement hides from the compiler that the
-// address is pNode's plus one, which the equality would let it replace
-// with the slot's value, and the wait with it.
+// lie in consecutive blocks of the pool: a node's run (see CMemDbsNode)
+// takes the descent over the whole chain in one step, without reading the
+// slots on the way. A lone node whose run is 0 is passed by its slot.
 template <class TKeyClass, class TData>
 template <class TK>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::LookupNode(TK& key,
@@ -301,16 +327,13 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   int nLevel = 0;
   key.TK::BeginSearch();
   for (;;) {
-    if constexpr (TK::kDigitsInAnyOrder) {
-      while (__builtin_expect(pNode->m_nCount == 1 && LoneSlot(pNode) == pNode + 1, 1)) {
-        __asm__("" : "+r"(pNode));
-        ++pNode;
-        ++nLevel;
-      }
-      if (IsDup<TK>() && (pNode->m_nCount & kDupLevelFlag)) nLevel = m_nBaseLevels;
-    }
     void* pSlot;
     if (TK::kDigitsInAnyOrder && pNode->m_nCount == 1) {
+      if (const uint32_t nRun = pNode->m_nRun) {
+        pNode += nRun;
+        nLevel = IsDup<TK>() && (pNode->m_nCount & kDupLevelFlag) ? m_nBaseLevels : nLevel + int(nRun);
+        continue;
+      }
       pSlot = LoneSlot(pNode);
     } else {
       pSlot = pNode->m_apSlot[key.TK::GetSearchDigit(value, nLevel)];

@@ -39,11 +39,18 @@ constexpr uint32_t kDupLevelFlag = 0x80000000u;
 constexpr uint32_t kMemDbsNoDup = 0xFFFFFFFFu;
 
 // An index node: the count of occupied slots (and the duplicate-level
-// flag), then one slot per digit value. A slot is empty, or points to a
-// child node, or to a record; the target's first word tells which: a
+// flag), its run, then one slot per digit value. A slot is empty, or points
+// to a child node, or to a record; the target's first word tells which: a
 // node's count is never 0, a record's leaf mark always is.
+//
+// The run is a number k of nodes, this one and the k - 1 blocks after it
+// in its pool segment, that each have exactly one occupied slot and hold
+// in it the next block: a chain a lookup can leave at once for the block k
+// further on. It may fall short of the chain's true length (0 always
+// holds), never exceed it.
 struct CMemDbsNode {
   uint32_t m_nCount;
+  uint32_t m_nRun;
   void* m_apSlot[kMemDbsNodeSlots];
 };
 
@@ -200,6 +207,8 @@ class CMemDbsTable {
   bool PrefixConflict(TK& key, TKeyArg value, int nSharedLevels, TRecord* pRecord, TRecord*& pOutRecord);
   CMemDbsNode* Split(CMemDbsNode* pParent, uint32_t nDigit, int nStart, uint32_t nFlag, int nEnd, void* pOld,
                      uint32_t nOldDigit);
+  static void CutRuns(CMemDbsNode* pRunHead, CMemDbsNode* pChanged);
+  static void SetRun(CMemDbsNode* pNode);
   CMemDbsNode* NewNode();
 
   // The records and the list.

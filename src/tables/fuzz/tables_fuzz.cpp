@@ -49,9 +49,10 @@ struct TMemDbsProbe<CMemDbsTable<TKeyClass, TData>> {
   }
 
   // Walks the trie and checks its invariants: counts match the occupied
-  // slots; every node but the root holds a slot, and a node with one slot
-  // holds a node; duplicate-level nodes hang at base levels and hold one
-  // key; every record lies on its own digit path. Returns the number of
+  // slots; runs stay within their chains; every node but the root holds a
+  // slot, and a node with one slot holds a node; duplicate-level nodes hang
+  // at base levels and hold one key; every record lies on its own digit
+  // path. Returns the number of
   // nodes below the root and counts the records met.
   static int CheckTrie(TTable& t, int& nRecords) {
     std::vector<uint32_t> path(size_t(t.m_nLevels), 0);
@@ -71,6 +72,10 @@ struct TMemDbsProbe<CMemDbsTable<TKeyClass, TData>> {
       }
     }
     FUZZ_CHECK(uint32_t(nOccupied) == (pNode->m_nCount & ~kDupLevelFlag));
+    // The run never reaches past the chain of next blocks from the node.
+    uint32_t nChain = 0;
+    for (const CMemDbsNode* p = pNode; p->m_nCount == 1 && TTable::LoneSlot(p) == p + 1; ++p) ++nChain;
+    FUZZ_CHECK(pNode->m_nRun <= nChain);
     if (!bRoot) {
       FUZZ_CHECK(nOccupied >= 1);
       if (nOccupied == 1) FUZZ_CHECK(!TTable::IsRecord(pOnly));

@@ -84,7 +84,7 @@ TEST(MemDbsIndex, ANodeWhoseOneSlotHoldsANodeStays) {
 }
 
 // A find goes down nodes of one slot without reading the key's digit there,
-// and down chains of them by the address of the next block. Keys with long
+// and over chains of them in consecutive blocks in one step. Keys with long
 // shared prefixes, deletions that leave single-slot nodes behind and blocks
 // taken again from the free list: every present key is found with its
 // datum, and no absent neighbour is.
@@ -133,7 +133,7 @@ TEST(MemDbsIndex, FindsDownSingleSlotNodesAndChainsMatchTheKeys) {
 
 // A single-slot node whose next block is a key's duplicate-level node: the
 // find goes on at the first duplicate level from there, not at the level
-// below the node.
+// below the node; and no longer once another key has moved the group down.
 TEST(MemDbsIndex, AChainIntoADuplicateGroupFindsNumberZero) {
   CUIntTable table(2);
   const unsigned X = (1u << 30) | (1u << 26), Y = X + (1u << 28);
@@ -147,9 +147,50 @@ TEST(MemDbsIndex, AChainIntoADuplicateGroupFindsNumberZero) {
   EXPECT_EQ(1, nData);
   EXPECT_EQ(0, table.Find(Y, nData));
   EXPECT_EQ(0, table.Find(X + 1, nData));
+  // A key parting from X below the level-1 node moves the group down.
+  ASSERT_EQ(1, table.Insert(X + 1, 5));
+  ASSERT_EQ(1, table.Find(X + 1, nData));
+  EXPECT_EQ(5, nData);
+  ASSERT_EQ(1, table.Find(X, nData));
+  EXPECT_EQ(1, nData);
   ASSERT_EQ(1, table.Delete(X));
   ASSERT_EQ(1, table.Find(X, nData));
   EXPECT_EQ(4, nData);
+}
+
+// A find crosses a chain of single-slot nodes in consecutive blocks in one
+// step. A key that parts from the chain's keys inside it gives one of the
+// chain's nodes a second slot, or (below a duplicate group) points the
+// chain's last node elsewhere: the finds must then stop there, for the new
+// key and for every key that shares the chain down to that level.
+TEST(MemDbsIndex, KeysPartingInsideAChainAreFound) {
+  const unsigned X = 1u << 30;
+  for (int nMode : {1, 2}) {
+    for (int nBit = 2; nBit < 30; ++nBit) {
+      SCOPED_TRACE(testing::Message() << "mode " << nMode << ", bit " << nBit);
+      CUIntTable table(nMode);
+      std::map<unsigned, int> model;
+      auto Put = [&](unsigned nKey, int nData) {
+        ASSERT_EQ(1, table.Insert(nKey, nData));
+        model.emplace(nKey, nData);  // a key's number 0 keeps its first datum
+      };
+      Put(X, 1);
+      Put(X + 1, 2);  // a chain from level 1 down to level 15
+      if (nMode == 2) Put(X + 1, 3);
+      Put(X ^ (1u << nBit), 4);
+      for (int nProbe = -1; nProbe < 32; ++nProbe) {
+        for (unsigned nBase : {X, X + 1}) {
+          const unsigned nKey = nProbe < 0 ? nBase : nBase ^ (1u << nProbe);
+          const auto it = model.find(nKey);
+          int nData = 0;
+          ASSERT_EQ(it != model.end() ? 1 : 0, table.Find(nKey, nData)) << nKey;
+          if (it != model.end()) {
+            EXPECT_EQ(it->second, nData);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(MemDbsIndex, DuplicatesOfTheWorkedExample) {
