@@ -270,16 +270,15 @@ bool CWaveOut::GetPlayPosition(uint64_t& nPosition, uint64_t nTime) {
 
 void CWaveOut::TakeAPosition() {
   if (!m_hWaveOut) return;
-  // The position holds for some moment of the call: the middle of the
-  // clock read before and after it. A thread put aside by a busy machine
-  // between the two would otherwise stamp the position with a time
-  // milliseconds before it, which the stall count takes for a stall.
+  // The position holds for some moment of the call, between the clock
+  // reads before and after it (a read a busy machine put aside between
+  // the two is left out).
   const uint64_t nBefore = m_prediction.Now();
   MMTIME time = {};
   time.wType = TIME_BYTES;
   if (AudioApi().waveOutGetPosition(m_hWaveOut, &time, sizeof(time)) != MMSYSERR_NOERROR) return;
   const uint64_t nAfter = m_prediction.Now();
-  m_prediction.TakeSample(nBefore + (nAfter - nBefore) / 2, time.u.cb);
+  m_prediction.TakeRead(nBefore, nAfter, time.u.cb);
 }
 
 unsigned __stdcall CWaveOut::CalibrationThread(void* pArg) {

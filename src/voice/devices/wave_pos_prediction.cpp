@@ -17,6 +17,7 @@ CWavePosPrediction::CWavePosPrediction(ITickSource* pTicks) : m_clock(pTicks) {
 void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_pLog = pLog;
   m_nLastSampleTime = 0;
+  m_nReadsLeftOut = 0;
   m_counter.Reset();
   m_nLastDistinct = 0;
   m_referenceLock.Lock();
@@ -37,6 +38,17 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_bStalling = false;
   m_estimator.ReleaseFilters();
   m_estimator.Init(nSampleRate);
+}
+
+void CWavePosPrediction::TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw) {
+  if (nAfter < nBefore) nAfter = nBefore;
+  const uint64_t nMiddle = nBefore + (nAfter - nBefore) / 2;
+  if (nAfter - nBefore > kMaxReadSpan && m_nLastSampleTime != 0 && nMiddle > m_nLastSampleTime &&
+      nMiddle - m_nLastSampleTime < kMaxReadGap) {
+    ++m_nReadsLeftOut;
+    return;
+  }
+  TakeSample(nMiddle, nRaw);
 }
 
 void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {

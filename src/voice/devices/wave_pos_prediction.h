@@ -42,6 +42,19 @@ class CWavePosPrediction {
   void Reset(int nSampleRate, CZelBase* pLog);
   // One sample of the device's raw byte position, taken at nNow (100 ns).
   void TakeSample(uint64_t nNow, uint32_t nRaw);
+  // One read of the raw byte position between two reads of the clock
+  // (100 ns): it holds for some moment between them, taken as the middle.
+  // A read the machine put aside between the two for more than
+  // kMaxReadSpan is left out (unless none was taken for kMaxReadGap): its
+  // moment is known no better than half that span, and a position stamped
+  // milliseconds early or late is counted as a stall, then taken back only
+  // in part, which left the count growing (and the engine's reader falling
+  // behind) on a device that never stalled.
+  void TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw);
+  static constexpr uint64_t kMaxReadSpan = 20000;   // 2 ms
+  static constexpr uint64_t kMaxReadGap = 2000000;  // 200 ms
+  // Reads left out since the reset.
+  uint32_t GetReadsLeftOut() const { return m_nReadsLeftOut.load(); }
   // The position in samples at nTime (0: now), never beyond nLimitBytes / 2;
   // 0 before two distinct positions were sampled.
   uint64_t PredictPosition(uint64_t nLimitBytes, uint64_t nTime);
@@ -97,6 +110,7 @@ class CWavePosPrediction {
 
   CZelBase* m_pLog = nullptr;
   uint64_t m_nLastSampleTime = 0;
+  std::atomic<uint32_t> m_nReadsLeftOut{0};
   TByteCounter m_counter;
   uint64_t m_nLastDistinct = 0;
   CMsClock m_clock;

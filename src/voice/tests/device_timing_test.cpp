@@ -204,4 +204,62 @@ TEST(WavePosPrediction, MeasuresAStallAgainFromTheReferencesOnEitherSide) {
   }
 }
 
+// The sampling thread of a loaded machine is put aside now and then for 3
+// to 30 ms between its clock reads, before or after it reads the position
+// (the clock counts whole milliseconds); the next read comes 20 ms after
+// the late clock read. The middle of the two clock reads stamps such a
+// position up to 15 ms early or late: taken, it was counted as a stall and
+// measured again only in part: the count grew by 1 % of the time on a
+// device that never stood still, and was 11 % over on one that stalls
+// three times a second. Left out, the count is the stream the device did
+// not play, whether it stalls or not.
+TEST(WavePosPrediction, APositionReadWhileTheThreadWasPutAsideIsLeftOut) {
+  for (const bool bStalls : {false, true}) {
+    SCOPED_TRACE(bStalls ? "stalls" : "no stalls");
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    CWavePosPrediction midpoints(&ticks);  // every read, at its middle
+    prediction.Reset(48000, nullptr);
+    midpoints.Reset(48000, nullptr);
+    uint32_t nSeed = 9;
+    auto next = [&nSeed](int nFrom, int nTo) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+    };
+    // Stalls of 20 to 70 ms, 150 to 450 ms apart, from 2 s on (in us).
+    std::vector<std::pair<int64_t, int64_t>> stalls;
+    for (int64_t t = 2000000; bStalls && t < 30000000;) {
+      stalls.emplace_back(t, 1000 * next(20, 70));
+      t += stalls.back().second + 1000 * next(150, 450);
+    }
+    // Bytes played by a moment (us): 96 a millisecond, none in a stall.
+    auto played = [&stalls](int64_t t) {
+      int64_t nStood = 0;
+      for (const auto& stall : stalls) {
+        if (t < stall.first) break;
+        nStood += std::min(t, stall.first + stall.second) - stall.first;
+      }
+      return uint32_t((t - nStood) * 96 / 1000) & ~1u;
+    };
+    for (int64_t t = 1000; t < 30500000;) {
+      int64_t nSpan = next(20, 300), nReadAt = t + next(0, int(nSpan));
+      if (next(0, 7) == 0) {
+        nSpan = 1000 * next(3, 30);
+        nReadAt = next(0, 1) ? t + nSpan - 10 : t + 10;
+      }
+      const uint64_t nBefore = uint64_t(t / 1000) * 10000, nAfter = uint64_t((t + nSpan) / 1000) * 10000;
+      prediction.TakeRead(nBefore, nAfter, played(nReadAt));
+      midpoints.TakeSample(nBefore + (nAfter - nBefore) / 2, played(nReadAt));
+      t += nSpan + 20000;
+    }
+    double fTrue = 0.0;
+    for (const auto& stall : stalls) fTrue += 96.0 * double(stall.second) / 1000.0;
+    std::printf("[ PUT ASIDE] %zu stalls: %.0f bytes not played, counted %.0f (%.0f with every read taken); %u "
+                "reads left out\n",
+                stalls.size(), fTrue, double(prediction.GetStalledBytes()), double(midpoints.GetStalledBytes()),
+                prediction.GetReadsLeftOut());
+    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.01 * fTrue + 96.0);
+  }
+}
+
 }  // namespace

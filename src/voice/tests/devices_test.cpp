@@ -13,6 +13,7 @@
 #include "voice/audio_transport.h"
 #include "voice/calibration_profile.h"
 #include "voice/devices/rate_estimator.h"
+#include "voice/devices/wave_pos_prediction.h"
 #include "voice/devices/sound_insertion.h"
 #include "voice/devices/speaker_buffers.h"
 #include "voice/dsp/audio_computation.h"
@@ -999,6 +1000,80 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
   }
 }
 
+
+// A wave-out device as the engine sees it: a thread reads the device's
+// position every 20 ms (not on the frames' edges) between two reads of a
+// millisecond clock, and the device's position prediction turns those
+// reads into the positions, the stall starts and the stall counts the
+// engine reads. On a loaded machine every nPutAsideEvery-th read (0: none)
+// is put aside for 3 to 30 ms between the clock reads, before or after the
+// position is read.
+struct CSampledPositionsTransport : CManyStallsTransport {
+  CFakeTicks ticks;
+  CWavePosPrediction prediction{&ticks};
+  uint32_t nNextRead = 97;  // samples (the thread's phase against the frames)
+  uint32_t nSeed = 3;
+  int nPutAsideEvery = 0;
+  CSampledPositionsTransport() { prediction.Reset(8000, nullptr); }
+  void ReadToNow() {
+    while (nNextRead <= nNow) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      // The clock counts whole milliseconds: 8 samples.
+      uint32_t nSpan = (nSeed >> 8) % 3u, nReadAt = nNextRead + (nSeed >> 12) % (nSpan + 1);
+      if (nPutAsideEvery > 0 && (nSeed >> 4) % uint32_t(nPutAsideEvery) == 0) {
+        nSpan = 8 * (3 + (nSeed >> 12) % 28u);
+        nReadAt = (nSeed >> 20) & 1 ? nNextRead + nSpan : nNextRead;
+      }
+      prediction.TakeRead(uint64_t(nNextRead / 8) * 10000, uint64_t((nNextRead + nSpan) / 8) * 10000,
+                          2u * Played(nReadAt));
+      nNextRead += nSpan + 160;
+    }
+  }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    ReadToNow();
+    return 2u * uint32_t(prediction.PredictPosition(~uint64_t(0), nCaptureTime * 1250));
+  }
+  uint32_t GetSpeakerStalledBytes() override {
+    ReadToNow();
+    return uint32_t(prediction.GetStalledBytes());
+  }
+  uint32_t GetSpeakerStallPosition() override {
+    ReadToNow();
+    return uint32_t(prediction.GetStallPosition());
+  }
+};
+
+// A speaker that never stalls, its positions read on a loaded machine:
+// a read stamped milliseconds early or late is no stall, so the reader
+// neither goes back nor learns a clock running fast, and the echo goes.
+// Counted as stalls, such reads spread the reader's distance to the device
+// over 290 samples, the lock read 1.4 % fast and the echo was 1.6 dB down.
+TEST(SendPath, PositionsReadLateOnALoadedMachineMoveNeitherTheReaderNorTheClock) {
+  const int n = 8000 * 12;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  CSampledPositionsTransport transport;
+  transport.nPutAsideEvery = 8;
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  double fLeastOff = 1e9, fMostOff = -1e9, fWorstRatio = 0.0;
+  const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
+    if (i < 8000 * 4) return;
+    const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - transport.Played(transport.nNow + 160);
+    fLeastOff = std::min(fLeastOff, fOff);
+    fMostOff = std::max(fMostOff, fOff);
+    fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+  });
+  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 4 * 8000, 8 * 8000) /
+                                            (Energy(transport.m_sent.data() + 4 * 8000, 8 * 8000) + 1));
+  std::printf("[ PUT ASIDE] %u reads left out, %u bytes counted stalled: the reader's distance to the device spread "
+              "over %.0f samples, ratio off by at most %.5f; echo down %.1f dB\n",
+              transport.prediction.GetReadsLeftOut(), transport.GetSpeakerStalledBytes(), fMostOff - fLeastOff,
+              fWorstRatio, fReduction);
+  EXPECT_EQ(0u, transport.GetSpeakerStalledBytes());
+  EXPECT_LE(fMostOff - fLeastOff, 4.0);
+  EXPECT_LE(fWorstRatio, 0.001);
+  EXPECT_GT(fReduction, 20.0);
+}
 
 // A speaker that stands still about 7 % of the time, in stalls of 10 to
 // 25 ms every 150 to 300 ms, on a clock exactly the microphone's, and whose
