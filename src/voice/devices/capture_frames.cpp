@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-uint64_t FramesToTime(uint64_t nFrames, int nRate) { return nRate > 0 ? nFrames * 10000000ull / uint64_t(nRate) : 0; }
-
-}  // namespace
-
 void CCaptureFrames::Init(int nRate, int nBlockAlign, uint32_t nCapacityFrames) {
   m_nRate = nRate;
   m_nBlockAlign = nBlockAlign;
@@ -15,13 +9,14 @@ void CCaptureFrames::Init(int nRate, int nBlockAlign, uint32_t nCapacityFrames) 
   // Never less than two frames: a packet arrives while a frame is held.
   if (nCapacityFrames < 2 * m_nFrameLength) nCapacityFrames = 2 * m_nFrameLength;
   m_buffer.assign(size_t(nCapacityFrames) * size_t(nBlockAlign), 0);
+  m_clock.Init(nRate);
   Clear();
 }
 
 void CCaptureFrames::Clear() {
   m_nHeld = m_nConsumed = 0;
-  m_nHeldTime = 0;
-  m_bTimeKnown = false;
+  m_nCaptured = m_nHeldFirst = 0;
+  m_clock.Clear();
 }
 
 void CCaptureFrames::Append(const TCapturePacket& packet) {
@@ -34,12 +29,10 @@ void CCaptureFrames::Append(const TCapturePacket& packet) {
     memset(pTarget, 0, size_t(nTaken) * size_t(m_nBlockAlign));
   else
     memcpy(pTarget, packet.pData, size_t(nTaken) * size_t(m_nBlockAlign));
-  if (packet.bTimeValid) {
-    // The frames held before the packet were captured just before it.
-    const uint64_t nBack = FramesToTime(m_nHeld, m_nRate);
-    m_nHeldTime = packet.nTime > nBack ? packet.nTime - nBack : 0;
-    m_bTimeKnown = true;
-  }
+  if (packet.bTimeValid) m_clock.AddStamp(m_nCaptured, packet.nTime);
+  // The frames held before the packet were captured just before it.
+  m_nHeldFirst = m_nCaptured - m_nHeld;
+  m_nCaptured += packet.nFrames;
   m_nHeld += nTaken;
 }
 
@@ -49,7 +42,7 @@ bool CCaptureFrames::Next(ICapturePacketSource& source, const uint8_t*& pData, i
     memmove(m_buffer.data(), m_buffer.data() + size_t(m_nConsumed) * size_t(m_nBlockAlign),
             size_t(m_nHeld - m_nConsumed) * size_t(m_nBlockAlign));
     m_nHeld -= m_nConsumed;
-    m_nHeldTime += FramesToTime(m_nConsumed, m_nRate);
+    m_nHeldFirst += m_nConsumed;
     m_nConsumed = 0;
   }
   while (m_nHeld < m_nFrameLength) {
@@ -61,6 +54,6 @@ bool CCaptureFrames::Next(ICapturePacketSource& source, const uint8_t*& pData, i
   m_nConsumed = m_nFrameLength;
   pData = m_buffer.data();
   nBytes = int(m_nFrameLength) * m_nBlockAlign;
-  nTime = m_bTimeKnown ? m_nHeldTime : 0;
+  nTime = m_clock.TimeOf(m_nHeldFirst);
   return true;
 }

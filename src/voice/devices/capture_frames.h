@@ -9,12 +9,16 @@
 // engine sent fewer than 50 frames a second.
 //
 // Each frame carries the capture time of its first sample (100 ns units,
-// performance-counter time base): a packet's time is taken for its first
-// sample, and the frames held before it are counted back from there.
+// performance-counter time base): the packets' times are taken for their
+// first samples and set on the lower edge of their stamps against the
+// device's sample count (CCaptureClock), as a client that stamps packets
+// when it hands them over leaves them up to a fifth of a second late.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "voice/devices/capture_clock.h"
 
 // One packet of the capture client.
 struct TCapturePacket {
@@ -60,6 +64,7 @@ class CCaptureFrames {
   std::vector<uint8_t> m_buffer;
   uint32_t m_nHeld = 0;      // sample frames in the buffer
   uint32_t m_nConsumed = 0;  // of them handed out, removed at the next call
-  uint64_t m_nHeldTime = 0;  // time of the buffer's first sample frame
-  bool m_bTimeKnown = false;
+  uint64_t m_nCaptured = 0;  // sample frames the packets held since the start
+  uint64_t m_nHeldFirst = 0;  // the buffer's first sample frame, of them
+  CCaptureClock m_clock;
 };

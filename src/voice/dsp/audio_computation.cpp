@@ -390,8 +390,10 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   // device stood, after its last position on the line).
   double fStep = 0.0;
   if (m_lock.WasOnLine()) m_nOnLineDevice = nDevice;
-  if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep))
+  if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep)) {
     TakeBackStall(2u * uint32_t(fStep + 0.5), m_nOnLineDevice);
+    if (CZelBase* pLog = m_pTransport->GetLog()) pLog->Log("Speaker stood still %.0f samples uncounted: taken back", fStep);
+  }
   // While the reader catches up with the device the echo path moves under
   // the canceller's filter; once it only follows, the filter converges as
   // fast as a new one would.

@@ -3,7 +3,10 @@
 // after stalls, as a thread on a busy machine does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -171,6 +174,85 @@ TEST(CaptureFrames, SilentPacketsAreZerosAndAPacketWithoutTimeFollowsTheOnesBefo
   ASSERT_TRUE(frames.Next(source, pData, nBytes, nTime));
   EXPECT_EQ(5200000u, nTime);  // 20 ms on, whatever the third packet said
   EXPECT_FALSE(frames.Next(source, pData, nBytes, nTime));
+}
+
+// A client that stamps packets when its reader hands them over (as Wine's
+// does): 10 ms packets, handed over in bursts every 10 to 200 ms, each
+// stamped with the burst's time and 0.1 ms more than the one before. The
+// frames still carry the times their samples were heard (as their packets
+// were whole), within what the earliest stamps of each half second tell.
+struct TStampCase {
+  const char* pszName;
+  uint64_t nReaderHeldAtUs;  // one burst this late (0: none)
+  uint64_t nLostAtUs;        // 100 ms of samples lost here, never handed over (0: none)
+};
+
+TEST(CaptureFrames, PacketsStampedWhenHandedOverInBurstsStillTimeTheirFramesByTheSound) {
+  const TStampCase cases[] = {
+      {"bursts every 10 to 200 ms", 0, 0},
+      {"one burst held up 600 ms", 12 * kUsPerSecond, 0},
+      {"100 ms of samples lost", 0, 15 * kUsPerSecond},
+  };
+  constexpr uint32_t kPacket = kRate / 100;
+  for (const TStampCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    struct CBurstSource final : public ICapturePacketSource {
+      std::deque<TCapturePacket> waiting;
+      std::vector<int16_t> samples = std::vector<int16_t>(kPacket, 0);
+      bool GetPacket(TCapturePacket& packet) override {
+        if (waiting.empty()) return false;
+        packet = waiting.front();
+        packet.pData = reinterpret_cast<const uint8_t*>(samples.data());
+        return true;
+      }
+      void ReleasePacket(uint32_t) override { waiting.pop_front(); }
+    } source;
+    CCaptureFrames frames;
+    frames.Init(kRate, 2, kRate * 3);
+    uint32_t nSeed = 5;
+    uint64_t nNextPacket = 0;  // the device's packets, heard every 10 ms
+    uint64_t nHandedFrames = 0;  // sample frames handed over, lost ones not
+    std::vector<std::pair<uint64_t, uint64_t>> heard;  // handed-over sample, when heard (100 ns)
+    double fWorstMs = 0.0;
+    bool bHeld = false;
+    for (uint64_t nNowUs = 0; nNowUs < 30 * kUsPerSecond;) {
+      uint64_t nStamp = nNowUs * 10;
+      while ((nNextPacket + 1) * 10000 <= nNowUs) {
+        const uint64_t nHeardUs = nNextPacket * 10000;
+        ++nNextPacket;
+        if (c.nLostAtUs && nHeardUs >= c.nLostAtUs && nHeardUs < c.nLostAtUs + 100000) continue;
+        TCapturePacket packet;
+        packet.nFrames = kPacket;
+        packet.bTimeValid = true;
+        packet.nTime = nStamp;
+        nStamp += 1000;
+        source.waiting.push_back(packet);
+        heard.emplace_back(nHandedFrames, nHeardUs * 10);
+        nHandedFrames += kPacket;
+      }
+      const uint8_t* pData = nullptr;
+      int nBytes = 0;
+      uint64_t nTime = 0;
+      while (frames.Next(source, pData, nBytes, nTime)) {
+        // The frame's first sample, and when it was heard; no stamp can
+        // tell that before its packet was whole, 10 ms later.
+        const std::pair<uint64_t, uint64_t>& first = heard.front();
+        const double fOffMs = (double(nTime) - double(first.second)) / 10000.0 - 10.0;
+        const uint64_t nHeardUs = first.second / 10;
+        const bool bSettling = nHeardUs < kUsPerSecond ||
+                               (c.nLostAtUs && nHeardUs >= c.nLostAtUs && nHeardUs < c.nLostAtUs + 2 * kUsPerSecond);
+        if (!bSettling) fWorstMs = std::max(fWorstMs, std::fabs(fOffMs));
+        heard.erase(heard.begin(), heard.begin() + 2);
+      }
+      nSeed = nSeed * 1664525u + 1013904223u;
+      nNowUs += 10000 + (nSeed >> 8) % 190001;
+      if (c.nReaderHeldAtUs && !bHeld && nNowUs >= c.nReaderHeldAtUs) nNowUs += 600000, bHeld = true;
+    }
+    std::printf("[ STAMPS   ] %s: frames timed within %.2f ms of the sound\n", c.pszName, fWorstMs);
+    // The stamps themselves lie up to 200 ms (800 ms held up) late; after
+    // a loss the times settle within two seconds.
+    EXPECT_LT(fWorstMs, 5.0);
+  }
 }
 
 }  // namespace

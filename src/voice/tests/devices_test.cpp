@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "xml/xml_text_doc.h"
 #include "voice/audio_transport.h"
 #include "voice/calibration_profile.h"
+#include "voice/devices/capture_clock.h"
 #include "voice/devices/rate_estimator.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/devices/sound_insertion.h"
@@ -951,11 +953,14 @@ struct CManyStallsTransport : CFakeTransport {
         nWritten += 160;
       }
       std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
-      computation.ProcessFrame(frame.data(), 320, nNow, 0, false);
+      computation.ProcessFrame(frame.data(), 320, captureTime ? captureTime(nNow) : nNow, 0, false);
       onFrame(i);
     }
     return micPcm;
   }
+  // The capture time the frame ending at a sample is given (none: that
+  // sample).
+  std::function<uint32_t(uint32_t)> captureTime;
 };
 
 TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown) {
@@ -1087,14 +1092,52 @@ struct CUncountedStallsTransport : CManyStallsTransport {
   bool TracksSpeakerStalls() override { return false; }
 };
 
+// Capture times as a client that stamps its 10 ms packets when its reader
+// takes them (Wine's): hand-overs every 10 to 200 ms, each packet stamped
+// 0.1 ms after the one before, so a frame's time lies up to 200 ms late and
+// the speaker's position read at it hundreds of samples ahead. The Core
+// Audio capture sets them on their lower edge (CCaptureClock).
+class CHandOverStamps {
+ public:
+  explicit CHandOverStamps(uint32_t nSeed) : m_nSeed(nSeed) { m_clock.Init(8000); }
+  // The frame ending at nEnd, of two packets: its time on the clock, in
+  // samples, at the frame's end.
+  uint32_t operator()(uint32_t nEnd) {
+    for (uint32_t nStart = nEnd - 160; nStart < nEnd; nStart += 80) {
+      while (m_fHandOver < nStart + 80) {
+        m_nSeed = m_nSeed * 1664525u + 1013904223u;
+        m_fHandOver += 80.0 + (m_nSeed >> 8) % 1521;
+        m_nInHandOver = 0;
+      }
+      m_clock.AddStamp(nStart, uint64_t((m_fHandOver + 0.8 * m_nInHandOver++) * 1250.0));
+    }
+    // The lower edge lies where the frame's first packet was whole.
+    return uint32_t(m_clock.TimeOf(nEnd - 160) / 1250) + 80;
+  }
+
+ private:
+  uint32_t m_nSeed;
+  double m_fHandOver = 0.0;
+  int m_nInHandOver = 0;
+  CCaptureClock m_clock;
+};
+
 TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   const int n = 8000 * 20;
   const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
   const auto stalls = CManyStallsTransport::Random(n, 11, 1200, 1200, 80, 121);
-  for (const bool bStalls : {false, true}) {
-    SCOPED_TRACE(bStalls ? "stalls" : "no stalls");
+  struct TRow {
+    const char* pszName;
+    bool bStalls;
+    bool bHandOverStamps;
+  };
+  for (const TRow& row : {TRow{"no stalls", false, false}, TRow{"stalls", true, false},
+                          TRow{"stalls, frames stamped at hand-over", true, true}}) {
+    SCOPED_TRACE(row.pszName);
+    const bool bStalls = row.bStalls;
     CUncountedStallsTransport transport;
     if (bStalls) transport.stalls = stalls;
+    if (row.bHandOverStamps) transport.captureTime = CHandOverStamps(3);
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
     double fWorstRatio = 0.0;
@@ -1104,12 +1147,24 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
     });
     const double fReduction = 10 * std::log10(Energy(micPcm.data() + 4 * 8000, 16 * 8000) /
                                               (Energy(transport.m_sent.data() + 4 * 8000, 16 * 8000) + 1));
-    std::printf("[ UNCOUNTED] %zu stalls: the learnt ratio off 1.0 by at most %.5f; echo down %.1f dB; %d moves\n",
-                transport.stalls.size(), fWorstRatio, fReduction, transport.m_log.Count("(moved)"));
+    std::printf("[ UNCOUNTED] %s, %zu stalls: the learnt ratio off 1.0 by at most %.5f; echo down %.1f dB; %d moves; "
+                "%d taken back\n",
+                row.pszName, transport.stalls.size(), fWorstRatio, fReduction, transport.m_log.Count("(moved)"),
+                transport.m_log.Count("uncounted: taken back"));
     // Learnt as a clock, the stalls gave a ratio 2.5 % slow (the lock's
-    // bound) and the echo 0.3 dB down.
+    // bound) and the echo 0.3 dB down; so did the hand-over stamps as they
+    // came (positions scattered by hundreds of samples: no step told).
     EXPECT_LE(fWorstRatio, 0.001);
-    EXPECT_GT(fReduction, bStalls ? 10.0 : 25.0);
+    if (!row.bHandOverStamps) {
+      EXPECT_GT(fReduction, bStalls ? 10.0 : 25.0);
+    } else {
+      // The steps are told, but their sizes only within the edge's few
+      // samples of scatter, which the canceller cannot follow: the echo
+      // stays about 1 dB down.
+      const int nTaken = transport.m_log.Count("uncounted: taken back");
+      EXPECT_GE(nTaken, int(stalls.size()) * 9 / 10);
+      EXPECT_LE(nTaken, int(stalls.size()) * 11 / 10);
+    }
   }
 }
 
