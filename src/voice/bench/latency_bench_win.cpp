@@ -447,7 +447,19 @@ void MeasureEcho() {
   engine.DumpMicSpeaker(true, szDump);
   owner.nPhase = 1;
   frameLock.Unlock();
-  Sleep(30000);  // adaptation, then the last 10 s count
+  // Adaptation, then the last 10 s count; the send side's learnt clock
+  // ratio each second (both bench devices run on one clock: 1.0 is true).
+  double fLeastRatio = 1e9, fMostRatio = 0.0;
+  for (int i = 0; i < 30; ++i) {
+    Sleep(1000);
+    TVoiceStatistics statistics{};
+    frameLock.Lock();
+    engine.GetStatistics(statistics);
+    frameLock.Unlock();
+    if (statistics.fEffectiveSampleRate <= 0.0) continue;
+    fLeastRatio = std::min(fLeastRatio, statistics.fEffectiveSampleRate / kRate);
+    fMostRatio = std::max(fMostRatio, statistics.fEffectiveSampleRate / kRate);
+  }
   const double fCancelledDb = owner.LevelDb(1, 500);
   std::vector<float> taps(4096);
   int nTaps = 0;
@@ -475,9 +487,10 @@ void MeasureEcho() {
               log.Count("the reader now leads"), log.Count("runs beyond the speaker's sound"));
   // The reader's other moves the engine logs (a stall taken back is not
   // logged): the drift check's, and those after the speaker ran dry.
-  std::printf("echo: the drift check moved the reader %d times; the speaker ran dry %d times\n",
+  std::printf("echo: the drift check moved the reader %d times; the speaker ran dry %d times; %d uncounted stalls "
+              "taken back; the learnt clock ratio %.4f to %.4f (true: 1)\n",
               log.Count("(moved)") + log.Count("(Freq-move)") + log.Count("(resampling)"),
-              log.Count("Underrun end discovered"));
+              log.Count("Underrun end discovered"), log.Count("uncounted: taken back"), fLeastRatio, fMostRatio);
   PrintEchoAlignment(szDump, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
   DeleteFileA(szDump);
 }
