@@ -37,6 +37,10 @@ inline __m256 LoadReg(const Any32f* p) { return InRegister(_mm256_loadu_ps(p)); 
 // makes of their size (the register loads above make it think them large).
 #define WIDE_ALWAYS_INLINE __attribute__((always_inline)) inline
 inline TO LoadO(const Any32f* p) { return {LoadReg(p), LoadReg(p + 8)}; }
+inline void StoreO(Any32f* p, TO v) {
+  _mm256_storeu_ps(p, v.re);
+  _mm256_storeu_ps(p + 8, v.im);
+}
 inline TO Add(TO a, TO b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
 inline TO Sub(TO a, TO b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
 
@@ -149,33 +153,54 @@ inline void Radix16Pair(const TO g[4], const Any32f* pRecord, Any32f* pFirst, An
 // i + n/16, i + n/32, i + 3n/32 (groups of 8; of 16: i + n/32, i + n/64,
 // i + 3n/64), since neighbouring sources lie half, a quarter and three
 // quarters of the vector apart after the permutation.
+//
+// The stage runs in chunks of up to kStageChunk steps (four groups a step)
+// and in two sweeps over each chunk: the four-point transforms of its steps,
+// in planar form, into a buffer on the stack, then the radix-8 or radix-16
+// combinations from there. A step that did both waited on its own loads and
+// transposes with the processor's queues full of the combinations behind
+// them; the short, independent steps of each sweep overlap.
+constexpr size_t kStageChunk = 4;
+
 template <bool kInv>
 void FirstStage(const Any32f* pSrc, size_t n, bool bRadix16, const Any32f* pTw, const Any32s* pIndexList,
                 Any32f* T) {
   const size_t s = n / 2;  // a quarter of the vector, in floats
+  // A step's four-point transforms (four for groups of 16, two for groups
+  // of 8) give two planar quads each (ToPlanarQuads): the first of
+  // transform r at quad r of the step, the second at quad nQuads + r.
+  const size_t nQuads = bRadix16 ? 4 : 2;
+  const size_t nStepFloats = 2 * 16 * nQuads;
+  const size_t nQuarter = n / (bRadix16 ? 64 : 32);  // steps
+  const size_t nChunk = nQuarter < kStageChunk ? nQuarter : kStageChunk;
+  float aBuffer[kStageChunk * 2 * 16 * 4];
   __m256 y[4];
-  if (!bRadix16) {
-    const size_t nQuarter = n / 32;  // groups of 8: n/8 in all
-    for (size_t i = 0; i < nQuarter; ++i) {
-      TO ya, yb, za, zb;
-      Dft4Quad<kInv>(pSrc + pIndexList[2 * i], s, y);
-      ToPlanarQuads(y, ya, yb);
-      Dft4Quad<kInv>(pSrc + pIndexList[2 * i + 1], s, y);
-      ToPlanarQuads(y, za, zb);
-      Radix8Pair<kInv>(ya, za, T + 16 * i, T + 16 * (i + nQuarter));
-      Radix8Pair<kInv>(yb, zb, T + 16 * (i + 2 * nQuarter), T + 16 * (i + 3 * nQuarter));
+  for (size_t i0 = 0; i0 < nQuarter; i0 += nChunk) {
+    for (size_t c = 0; c < nChunk; ++c) {
+      float* pStep = aBuffer + nStepFloats * c;
+      for (size_t r = 0; r < nQuads; ++r) {
+        TO a, b;
+        Dft4Quad<kInv>(pSrc + pIndexList[nQuads * (i0 + c) + r], s, y);
+        ToPlanarQuads(y, a, b);
+        StoreO(pStep + 16 * r, a);
+        StoreO(pStep + 16 * (nQuads + r), b);
+      }
     }
-    return;
-  }
-  const size_t nQuarter = n / 64;  // groups of 16: n/16 in all
-  for (size_t i = 0; i < nQuarter; ++i) {
-    TO ga[4], gb[4];
-    for (int r = 0; r < 4; ++r) {
-      Dft4Quad<kInv>(pSrc + pIndexList[4 * i + r], s, y);
-      ToPlanarQuads(y, ga[r], gb[r]);
+    for (size_t c = 0; c < nChunk; ++c) {
+      const size_t i = i0 + c;
+      const float* pStep = aBuffer + nStepFloats * c;
+      if (bRadix16) {
+        TO g[4];
+        for (int r = 0; r < 4; ++r) g[r] = LoadO(pStep + 16 * r);
+        Radix16Pair<kInv>(g, pTw, T + 32 * i, T + 32 * (i + nQuarter));
+        for (int r = 0; r < 4; ++r) g[r] = LoadO(pStep + 64 + 16 * r);
+        Radix16Pair<kInv>(g, pTw, T + 32 * (i + 2 * nQuarter), T + 32 * (i + 3 * nQuarter));
+      } else {
+        Radix8Pair<kInv>(LoadO(pStep), LoadO(pStep + 16), T + 16 * i, T + 16 * (i + nQuarter));
+        Radix8Pair<kInv>(LoadO(pStep + 32), LoadO(pStep + 48), T + 16 * (i + 2 * nQuarter),
+                         T + 16 * (i + 3 * nQuarter));
+      }
     }
-    Radix16Pair<kInv>(ga, pTw, T + 32 * i, T + 32 * (i + nQuarter));
-    Radix16Pair<kInv>(gb, pTw, T + 32 * (i + 2 * nQuarter), T + 32 * (i + 3 * nQuarter));
   }
 }
 
