@@ -21,6 +21,7 @@
 // A device with exact stamps keeps them exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -40,8 +41,8 @@ class CCaptureClock {
   static constexpr int kBlocksPerSecond = 2;
   // Half seconds the line is fitted over; with fewer than kSlopeBlocks it
   // is flat, at the earliest of them.
-  static constexpr size_t kFitBlocks = 8;
-  static constexpr size_t kSlopeBlocks = 4;
+  static constexpr std::size_t kFitBlocks = 8;
+  static constexpr std::size_t kSlopeBlocks = 4;
   // An earliest stamp this far off the line (100 ns) moves the edge.
   static constexpr int64_t kEdgeMove = 100000;  // 10 ms
   // Two half seconds above the line agree within this.
