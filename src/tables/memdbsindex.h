@@ -417,6 +417,17 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   return Backtrack<kUp>(nLevel, nGroupParent);
 }
 
+// The next occupied slot of a node beyond nFrom (above it for kUp, below
+// it otherwise); -1 when there is none.
+template <class TKeyClass, class TData>
+template <bool kUp>
+int CMemDbsTable<TKeyClass, TData>::NextSlot(const CMemDbsNode* pNode, int nFrom) {
+  for (int nSlot = kUp ? nFrom + 1 : nFrom - 1; kUp ? nSlot < kMemDbsNodeSlots : nSlot >= 0; nSlot += kUp ? 1 : -1) {
+    if (pNode->m_apSlot[nSlot]) return nSlot;
+  }
+  return -1;
+}
+
 // The size of a table's records from which a scan's steps fetch ahead:
 // below it the records and nodes stay in the processor's caches, where the
 // search for what to fetch only adds to a step (about a third of its
@@ -435,17 +446,27 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   if (size_t(m_nRecords) * m_nRecordSize < kMemDbsScanPrefetchBytes) return Noted(pRecord, nLevel);
   for (int nAt = nLevel; nAt >= 0 && nAt > nLevel - 2; --nAt) {
     const CMemDbsNode* pAt = m_ppPathNode[nAt];
-    for (int nSlot = int(m_pPathDigit[nAt]) + (kUp ? 1 : -1); kUp ? nSlot < kMemDbsNodeSlots : nSlot >= 0;
-         nSlot += kUp ? 1 : -1) {
-      if (pAt->m_apSlot[nSlot]) {
-        __builtin_prefetch(pAt->m_apSlot[nSlot]);
-        break;
-      }
-    }
+    const int nSlot = NextSlot<kUp>(pAt, int(m_pPathDigit[nAt]));
+    if (nSlot >= 0) __builtin_prefetch(pAt->m_apSlot[nSlot]);
     // Above a duplicate group's node the path goes on at another level.
     if (pAt->m_nCount & kDupLevelFlag) break;
   }
   return Noted(pRecord, nLevel);
+}
+
+// A scan's step in the node of the path's last level, the most common
+// step: the record in the next occupied slot beyond the path's own (above
+// it for kUp, below it otherwise); null when that slot holds a node or
+// there is none, and Backtrack must take the step.
+template <class TKeyClass, class TData>
+template <bool kUp>
+typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::NextInNode() {
+  const int nLevel = m_nPathLevel;
+  const CMemDbsNode* pAt = m_ppPathNode[nLevel];
+  const int nSlot = NextSlot<kUp>(pAt, int(m_pPathDigit[nLevel]));
+  if (nSlot < 0 || !IsRecord(pAt->m_apSlot[nSlot])) return nullptr;
+  m_pPathDigit[nLevel] = uint32_t(nSlot);
+  return NotedInScan<kUp>(static_cast<TRecord*>(pAt->m_apSlot[nSlot]), nLevel);
 }
 
 // Goes back up the path from nLevel to the nearest occupied slot beyond the
@@ -457,11 +478,9 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
                                                                                             int nGroupParent) {
   for (;;) {
     CMemDbsNode* pAt = m_ppPathNode[nLevel];
-    const int nFrom = int(m_pPathDigit[nLevel]);
-    for (int nSlot = kUp ? nFrom + 1 : nFrom - 1; kUp ? nSlot < kMemDbsNodeSlots : nSlot >= 0;
-         nSlot += kUp ? 1 : -1) {
+    const int nSlot = NextSlot<kUp>(pAt, int(m_pPathDigit[nLevel]));
+    if (nSlot >= 0) {
       void* pSlot = pAt->m_apSlot[nSlot];
-      if (!pSlot) continue;
       m_pPathDigit[nLevel] = uint32_t(nSlot);
       if (IsRecord(pSlot)) return NotedInScan<kUp>(static_cast<TRecord*>(pSlot), nLevel);
       CMemDbsNode* pChild = static_cast<CMemDbsNode*>(pSlot);
@@ -475,13 +494,34 @@ typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>
   }
 }
 
+// Notes the path down the run that starts at pNode, of level nLevel, and
+// returns the node at its end, nLevel set to that node's level. Kept out of
+// Descend, whose every step would otherwise pay for it (about a third more
+// time a step in scans of random keys, which meet short runs).
+template <class TKeyClass, class TData>
+template <bool kUp>
+CMemDbsNode* CMemDbsTable<TKeyClass, TData>::NoteRun(CMemDbsNode* pNode, int& nLevel) {
+  for (uint32_t nRun = pNode->m_nRun; nRun; --nRun, ++pNode, ++nLevel) {
+    m_ppPathNode[nLevel] = pNode;
+    m_pPathDigit[nLevel] = kUp ? kMemDbsNodeSlots - 1 : 0;
+  }
+  if (pNode->m_nCount & kDupLevelFlag) nLevel = m_nBaseLevels;
+  return pNode;
+}
+
 // The lowest (kUp) or highest record below a node of level nLevel, with
 // the path to it noted.
+//
+// A run's nodes (see CMemDbsNode) are noted without reading their slots:
+// each holds only the slot the path takes, so the path's digit there is
+// noted as the last slot in the walk's direction, which leaves no slot
+// beyond it for a later Backtrack to look at.
 template <class TKeyClass, class TData>
 template <bool kUp>
 typename CMemDbsTable<TKeyClass, TData>::TRecord* CMemDbsTable<TKeyClass, TData>::Descend(CMemDbsNode* pNode,
                                                                                           int nLevel) {
   for (;;) {
+    if (pNode->m_nRun) pNode = NoteRun<kUp>(pNode, nLevel);
     m_ppPathNode[nLevel] = pNode;
     int nSlot = kUp ? 0 : kMemDbsNodeSlots - 1;
     while (!pNode->m_apSlot[nSlot]) nSlot += kUp ? 1 : -1;

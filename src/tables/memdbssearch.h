@@ -35,8 +35,10 @@ int CMemDbsTable<TKeyClass, TData>::FindFromKey(TKeyRef key, TData& data) {
 // record's: the same record a new descent would reach, without it.
 template <class TKeyClass, class TData>
 int CMemDbsTable<TKeyClass, TData>::FindNextKey(TKeyRef key, TData& data) {
-  if (!m_pDupKey && m_pPathRecord && m_pKey->IsSameKey(m_pPathRecord->m_Key, key))
-    return Deliver(Backtrack<true>(m_nPathLevel, 0), key, data);
+  if (!m_pDupKey && m_pPathRecord && m_pKey->IsSameKey(m_pPathRecord->m_Key, key)) {
+    TRecord* pNext = NextInNode<true>();
+    return Deliver(pNext ? pNext : Backtrack<true>(m_nPathLevel, 0), key, data);
+  }
   return Deliver(Seek<true>(key, false, kMemDbsNoDup), key, data);
 }
 

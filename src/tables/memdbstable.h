@@ -189,6 +189,12 @@ class CMemDbsTable {
   template <bool kUp>
   TRecord* Backtrack(int nLevel, int nGroupParent);
   template <bool kUp>
+  static int NextSlot(const CMemDbsNode* pNode, int nFrom);
+  template <bool kUp>
+  TRecord* NextInNode();
+  template <bool kUp>
+  __attribute__((noinline)) CMemDbsNode* NoteRun(CMemDbsNode* pNode, int& nLevel);
+  template <bool kUp>
   TRecord* Descend(CMemDbsNode* pNode, int nLevel);
   TRecord* Noted(TRecord* pRecord, int nLevel) {
     m_pPathRecord = pRecord;

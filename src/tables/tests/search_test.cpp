@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -132,6 +135,76 @@ TEST(MemDbsSearch, EmptyingEndsTheScanPath) {
   nKey = 10;
   ASSERT_EQ(1, table.FindNextKey(nKey, nData));
   EXPECT_EQ(1000u, nKey);
+}
+
+// Scans up and down over pairs whose first parts share long runs of
+// digits (two of the three ids differ only in their low 20 bits), while
+// records are added right beside the scan's record, the next one is
+// deleted, or the scan's own: every step returns the neighbour the table
+// holds at that moment.
+TEST(MemDbsSearch, ScansOverChainsWhileRecordsComeAndGo) {
+  typedef CMemDbsCombi<CMemDbsUInt64, CMemDbsInt64> TKeyClass;
+  typedef std::pair<uint64_t, int64_t> TPair;
+  CMemDbsTable<TKeyClass, int> table;
+  std::map<TPair, int> model;
+  const uint64_t anId[] = {0x5DEECE66D0012345ull, 0x5DEECE66D00ABCDEull, 0xB5AD4ECEDA1CE2A9ull};
+  for (uint64_t nId : anId) {
+    for (int64_t nPacket = 0; nPacket < 200; nPacket += 2) {
+      const int nData = int(model.size());
+      table.Insert({nId, nPacket}, nData);
+      model[{nId, nPacket}] = nData;
+    }
+  }
+  std::mt19937 rng(3);
+  auto Change = [&](const TPair& at, bool bUp) {
+    switch (rng() % 4) {
+      case 0: {  // a record beside the scan's, on the side it goes to
+        const TPair beside(at.first, at.second + (bUp ? 1 : -1));
+        if (model.count(beside)) break;
+        ASSERT_EQ(1, table.Insert({beside.first, beside.second}, 1000000 + int(model.size())));
+        model[beside] = 1000000 + int(model.size());
+        break;
+      }
+      case 1: {  // the record the step would reach
+        const auto it = bUp ? model.upper_bound(at) : model.lower_bound(at);
+        if (bUp ? it == model.end() : it == model.begin()) break;
+        const TPair next = bUp ? it->first : std::prev(it)->first;
+        ASSERT_EQ(1, table.Delete({next.first, next.second}));
+        model.erase(next);
+        break;
+      }
+      case 2:  // the scan's own record
+        ASSERT_EQ(1, table.Delete({at.first, at.second}));
+        model.erase(at);
+        break;
+      default:
+        break;
+    }
+  };
+  // Changes every nEvery steps (never for 0), so that many steps go on
+  // from the path the last one left, and some after a change.
+  for (int nEvery : {0, 5, 2}) {
+    for (bool bUp : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (bUp ? "up" : "down") << ", changes every " << nEvery);
+      TKeyClass::TData key = {};
+      int nData = 0;
+      uint32_t nDup = 0;
+      int bOk = bUp ? table.GetLowest(key, nData) : table.GetHighest(key, nData);
+      for (int nSteps = 1; bOk; ++nSteps) {
+        const TPair at(key.m_A, key.m_B);
+        ASSERT_EQ(model.at(at), nData);
+        if (nEvery != 0 && nSteps % nEvery == 0) Change(at, bUp);
+        bOk = bUp ? table.FindNextKey(key, nData) : table.FindPrevDup(key, nData, nDup);
+        const auto it = bUp ? model.upper_bound(at) : model.lower_bound(at);
+        const bool bExpected = bUp ? it != model.end() : it != model.begin();
+        ASSERT_EQ(bExpected ? 1 : 0, bOk) << at.first << " " << at.second;
+        if (bOk) {
+          const TPair expected = bUp ? it->first : std::prev(it)->first;
+          ASSERT_EQ(expected, TPair(key.m_A, key.m_B)) << "after " << at.first << " " << at.second;
+        }
+      }
+    }
+  }
 }
 
 TEST(MemDbsSearch, SignedAndUnsignedOrders) {
