@@ -31,17 +31,20 @@ float* MakeRadix4Twiddles(int o, const float* pSine, int s);
 // of four butterflies in planar-quad form (see fft_quad.h).
 float* MakePassTwiddles(int o, const float* pSine, int s);
 // The passes of the 256-bit direct path of order m (5 and up): a first
-// stage of radix 16 (radix 8 at m = 5 and 9), then nRadix4 radix-4 passes,
-// then nRadix8 radix-8 passes, as few passes as the order allows. At m = 9,
-// 8-8-8 runs 2 to 4 % faster than 16-4-8: the radix-8 passes cost less a
-// level than the radix-16 first stage and the radix-4 pass.
+// stage of radix 16 (radix 8 at m = 5, 8 and 9), then nRadix4 radix-4
+// passes, then nRadix8 radix-8 passes, as few passes as the order allows.
+// At m = 9, 8-8-8 runs 2 to 4 % faster than 16-4-8: the
+// radix-8 passes cost less a level than the radix-16 first stage and the
+// radix-4 pass; for the same reason 8-4-8 runs 2 to 3 % faster than 16-4-4
+// at m = 8.
 struct TWidePlan {
-  int nFirstLevels;  // 4, or 3 at m = 5 and 9
+  int nFirstLevels;  // 4, or 3 at m = 5, 8 and 9
   int nRadix4;
   int nRadix8;
 };
 constexpr TWidePlan WidePlan(int m) {
   if (m == 5) return {3, 1, 0};
+  if (m == 8) return {3, 1, 1};
   if (m == 9) return {3, 0, 2};
   const int r = m - 4;
   if (r % 3 == 0) return {4, 0, r / 3};
