@@ -29,6 +29,14 @@
 //   took before: expansion to N complex values, the complex inverse
 //   dividing by N and the real parts.
 //
+// FFTW_MEASURE picks its plan by timing candidates, so the plan differs from
+// one planning to the next, and with it FFTW's time (by a fifth at some
+// orders). Each of FFTW's transforms is therefore planned kPeerPlans times,
+// its wisdom forgotten before each planning, and every plan runs in the
+// interleaved rounds; the peer is the plan with the fastest median round
+// (for the real inverse, of each of the two kinds). A table after the
+// ratios lists each plan with its fastest and median round.
+//
 // The transforms run out of place with a preallocated work buffer; forms 3
 // and 4 run with the 256-bit bodies where the processor has them.
 #include <benchmark/benchmark.h>
@@ -40,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -58,6 +67,7 @@ constexpr int kLastOrder = 14;
 constexpr int kRounds = 200;
 constexpr int kBatches = 5;
 constexpr double kBatchNs = 100e3;
+constexpr int kPeerPlans = 4;
 
 struct TForm {
   int (*pfnInitR)(FFTSpec_R_32f**, int, int, int);
@@ -181,6 +191,22 @@ class CFftwCase : public CCase {
     fftwf_free(m_pDst);
   }
 
+  // FFTW's description of the plan on one line.
+  std::string Describe() const {
+    char* psz = fftwf_sprint_plan(m_plan);
+    std::string str;
+    for (const char* p = psz; p && *p; ++p) {
+      const bool bSpace = *p == ' ' || *p == '\n' || *p == '\t';
+      if (!bSpace) {
+        str += *p;
+      } else if (!str.empty() && str.back() != ' ') {
+        str += ' ';
+      }
+    }
+    std::free(psz);
+    return str;
+  }
+
  protected:
   fftwf_complex* m_pSrc = nullptr;
   void* m_pDst = nullptr;
@@ -195,6 +221,7 @@ class CFftwComplex : public CFftwCase {
     m_pSrc = fftwf_alloc_complex(N);
     fftwf_complex* pDst = fftwf_alloc_complex(N);
     m_pDst = pDst;
+    fftwf_forget_wisdom();  // a plan of its own, not one an earlier planning chose
     m_plan = fftwf_plan_dft_1d(int(N), m_pSrc, pDst, FFTW_BACKWARD, FFTW_MEASURE);
     const std::vector<float> x = Noise(2 * N);
     std::memcpy(m_pSrc, x.data(), 4 * x.size());  // after planning, which may overwrite the arrays
@@ -217,6 +244,7 @@ class CFftwRealInv : public CFftwCase {
     m_pSrc = fftwf_alloc_complex(N / 2 + 1);
     float* pDst = fftwf_alloc_real(N);
     m_pDst = pDst;
+    fftwf_forget_wisdom();
     m_plan = fftwf_plan_dft_c2r_1d(int(N), m_pSrc, pDst, FFTW_MEASURE | (bKeep ? FFTW_PRESERVE_INPUT : 0u));
     std::memcpy(m_pSrc, m_x.data(), 4 * m_x.size());
   }
@@ -243,25 +271,54 @@ std::string Name(const char* pszKind, int nOrder, const std::string& who) {
   return std::string(pszKind) + "/" + std::to_string(nOrder) + "/" + who;
 }
 
-// The peer of a kind at an order: per round, the faster of FFTW's two
-// complex-to-real plans for the real inverses.
+// The peer of a kind at an order. For the real inverses it is, per round,
+// the faster of FFTW's two complex-to-real kinds, each its fastest plan.
 std::string PeerName(EKind eKind, int nOrder) {
   if (eKind == eRealInv || eKind == eRealInv3) return Name("RealInv", nOrder, "fftwf");
   return Name("CplxInv", nOrder, "fftwf");
 }
 
-void MergeFasterPeer(Zel::Bench::CRunCollector& results) {
-  for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) {
-    const Zel::Bench::TRunTimes* pCopy = results.Find(Name("RealInv", nOrder, "fftwf-copied"));
-    const Zel::Bench::TRunTimes* pKeep = results.Find(Name("RealInv", nOrder, "fftwf-kept"));
-    if (!pCopy || !pKeep) continue;
-    Zel::Bench::TRunTimes faster = *pCopy;
-    for (size_t i = 0; i < faster.rounds.size() && i < pKeep->rounds.size(); ++i) {
-      faster.rounds[i] = std::min(faster.rounds[i], pKeep->rounds[i]);
+// One kind of FFTW transform, planned kPeerPlans times: the plans run as
+// cases "<kind>/<order>/fftwf-<strPlans><n>", n from 1.
+struct TPeerKind {
+  const char* pszKind;
+  const char* pszPlans;
+};
+const TPeerKind kPeerKinds[] = {{"CplxInv", "plan"}, {"RealInv", "copied"}, {"RealInv", "kept"}};
+
+std::string PlanName(const TPeerKind& kind, int nOrder, int nPlan) {
+  return Name(kind.pszKind, nOrder, std::string("fftwf-") + kind.pszPlans + std::to_string(nPlan));
+}
+
+// The number, from 1, of the kind's plan with the fastest median round.
+int FastestPlan(const Zel::Bench::CRunCollector& results, const TPeerKind& kind, int nOrder) {
+  int nBest = 1;
+  for (int n = 2; n <= kPeerPlans; ++n) {
+    if (results.Rounds(PlanName(kind, nOrder, n)).dMedian <
+        results.Rounds(PlanName(kind, nOrder, nBest)).dMedian) {
+      nBest = n;
     }
-    faster.dCpuTime = std::min(pCopy->dCpuTime, pKeep->dCpuTime);
-    results.Put(Name("RealInv", nOrder, "fftwf"), faster);
   }
+  return nBest;
+}
+
+// Puts the peers of one order: FFTW's fastest complex plan, and per round
+// the faster of its fastest complex-to-real plans of each kind.
+void PutPeers(int nOrder, Zel::Bench::CRunCollector& results) {
+  const Zel::Bench::TRunTimes* pCplx =
+      results.Find(PlanName(kPeerKinds[0], nOrder, FastestPlan(results, kPeerKinds[0], nOrder)));
+  const Zel::Bench::TRunTimes* pCopy =
+      results.Find(PlanName(kPeerKinds[1], nOrder, FastestPlan(results, kPeerKinds[1], nOrder)));
+  const Zel::Bench::TRunTimes* pKeep =
+      results.Find(PlanName(kPeerKinds[2], nOrder, FastestPlan(results, kPeerKinds[2], nOrder)));
+  if (!pCplx || !pCopy || !pKeep) return;
+  results.Put(Name("CplxInv", nOrder, "fftwf"), *pCplx);
+  Zel::Bench::TRunTimes faster = *pCopy;
+  for (size_t i = 0; i < faster.rounds.size() && i < pKeep->rounds.size(); ++i) {
+    faster.rounds[i] = std::min(faster.rounds[i], pKeep->rounds[i]);
+  }
+  faster.dCpuTime = std::min(pCopy->dCpuTime, pKeep->dCpuTime);
+  results.Put(Name("RealInv", nOrder, "fftwf"), faster);
 }
 
 // The mean of the fastest tenth of a case's rounds.
@@ -277,10 +334,11 @@ double FastestTenth(const Zel::Bench::CRunCollector& results, const std::string&
 void PrintTable(const Zel::Bench::CRunCollector& results) {
   std::printf("\nTime per transform in interleaved rounds: FFTW's median round (ns), then each\n"
               "form's time over FFTW's: the ratio of the fastest rounds, of the means of the fastest\n"
-              "tenth of the rounds, and the median of the per-round ratios\n");
+              "tenth of the rounds, and the median of the per-round ratios; last, form 4's median\n"
+              "round (ns)\n");
   for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
-    std::printf("\n%s\norder %10s %15s %15s %15s %15s\n", kKindNames[eKind], "FFTW ns", "form 1", "form 2",
-                "form 3", "form 4");
+    std::printf("\n%s\norder %10s %15s %15s %15s %15s %10s\n", kKindNames[eKind], "FFTW ns", "form 1",
+                "form 2", "form 3", "form 4", "form 4 ns");
     for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) {
       const std::string peer = PeerName(eKind, nOrder);
       const double dPeer = results.Rounds(peer).dMedian;
@@ -296,7 +354,36 @@ void PrintTable(const Zel::Bench::CRunCollector& results) {
           std::printf(" %15s", "-");
         }
       }
-      std::printf("\n");
+      const double dOurs = results.Rounds(Name(kKindNames[eKind], nOrder, "form4")).dMedian;
+      std::printf(" %10.0f\n", dOurs);
+    }
+  }
+}
+
+// FFTW's plans of every order with their fastest and median rounds; the
+// peer's plan is marked with a star, and a plan FFTW described as an
+// earlier one of the same kind says which.
+void PrintPlans(const Zel::Bench::CRunCollector& results, const std::map<std::string, std::string>& plans) {
+  std::printf("\nFFTW's plans, each planned afresh: fastest and median round (ns), * the peer's\n");
+  for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) {
+    for (const TPeerKind& kind : kPeerKinds) {
+      const int nBest = FastestPlan(results, kind, nOrder);
+      for (int n = 1; n <= kPeerPlans; ++n) {
+        const std::string name = PlanName(kind, nOrder, n);
+        const auto it = plans.find(name);
+        if (it == plans.end()) continue;
+        const auto rounds = results.Rounds(name);
+        std::string strPlan = it->second;
+        for (int m = 1; m < n; ++m) {
+          const auto earlier = plans.find(PlanName(kind, nOrder, m));
+          if (earlier != plans.end() && earlier->second == it->second) {
+            strPlan = "as " + std::to_string(m);
+            break;
+          }
+        }
+        std::printf("%2d %-7s %-6s %d%s %9.0f %9.0f  %s\n", nOrder, kind.pszKind, kind.pszPlans, n,
+                    n == nBest ? "*" : " ", rounds.dMin, rounds.dMedian, strPlan.c_str());
+      }
     }
   }
 }
@@ -304,7 +391,8 @@ void PrintTable(const Zel::Bench::CRunCollector& results) {
 // Runs every case of one order in nRounds rounds and keeps their times.
 // Every case of the order runs the same batches: as many transforms as
 // FFTW's complex transform runs in about kBatchNs.
-void RunOrder(int nOrder, int nRounds, Zel::Bench::CRunCollector& results) {
+void RunOrder(int nOrder, int nRounds, Zel::Bench::CRunCollector& results,
+              std::map<std::string, std::string>& plans) {
   std::vector<std::string> names;
   std::vector<std::unique_ptr<CCase>> cases;
   for (EKind eKind : {eCplxInv, eCplxInvPlain, eRealInv, eRealInv3}) {
@@ -313,19 +401,31 @@ void RunOrder(int nOrder, int nRounds, Zel::Bench::CRunCollector& results) {
       cases.push_back(std::make_unique<COurTransform>(eKind, nForm, nOrder));
     }
   }
-  names.push_back(Name("CplxInv", nOrder, "fftwf"));
-  cases.push_back(std::make_unique<CFftwComplex>(nOrder));
-  CCase& peer = *cases.back();
-  names.push_back(Name("RealInv", nOrder, "fftwf-copied"));
-  cases.push_back(std::make_unique<CFftwRealInv>(nOrder, false));
-  names.push_back(Name("RealInv", nOrder, "fftwf-kept"));
-  cases.push_back(std::make_unique<CFftwRealInv>(nOrder, true));
+  const size_t nFirstPeer = cases.size();
+  for (int n = 1; n <= kPeerPlans; ++n) {
+    std::unique_ptr<CFftwCase> fresh[] = {std::make_unique<CFftwComplex>(nOrder),
+                                           std::make_unique<CFftwRealInv>(nOrder, false),
+                                           std::make_unique<CFftwRealInv>(nOrder, true)};
+    for (size_t k = 0; k < 3; ++k) {
+      names.push_back(PlanName(kPeerKinds[k], nOrder, n));
+      plans[names.back()] = fresh[k]->Describe();
+      cases.push_back(std::move(fresh[k]));
+    }
+  }
+  CCase& peer = *cases[nFirstPeer];
 
+  // The batch size from the fastest of several probes: one probe alone,
+  // interrupted, has given batches of a dozen transforms at order 6, whose
+  // time the clock's own cost then distorts.
   constexpr int kProbe = 64;
   peer.Run(kProbe);
-  const double dStart = NowNs();
-  peer.Run(kProbe);
-  const double dPeerNs = std::max((NowNs() - dStart) / kProbe, 1.0);
+  double dPeerNs = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 16; ++i) {
+    const double dStart = NowNs();
+    peer.Run(kProbe);
+    dPeerNs = std::min(dPeerNs, (NowNs() - dStart) / kProbe);
+  }
+  dPeerNs = std::max(dPeerNs, 1.0);
   const int nCount = std::max(1, int(kBatchNs / dPeerNs + 0.5));
 
   std::vector<Zel::Bench::TRunTimes> times(cases.size());
@@ -352,6 +452,7 @@ void RunOrder(int nOrder, int nRounds, Zel::Bench::CRunCollector& results) {
     times[c].dCpuTime = *std::min_element(r.begin(), r.end());
     results.Put(names[c], times[c]);
   }
+  PutPeers(nOrder, results);
   std::printf("order %d: %d transforms per batch\n", nOrder, nCount);
   std::fflush(stdout);
 }
@@ -373,8 +474,9 @@ int main(int argc, char** argv) {
               "the round keeps each case's fastest batch.\n",
               nRounds, kBatches);
   Zel::Bench::CRunCollector results("median", Zel::Bench::CRunCollector::eQuiet);
-  for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) RunOrder(nOrder, nRounds, results);
-  MergeFasterPeer(results);
+  std::map<std::string, std::string> plans;  // FFTW's description of each plan, by case name
+  for (int nOrder = kFirstOrder; nOrder <= kLastOrder; ++nOrder) RunOrder(nOrder, nRounds, results, plans);
   PrintTable(results);
+  PrintPlans(results, plans);
   return 0;
 }
