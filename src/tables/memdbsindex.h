@@ -96,8 +96,9 @@ void CMemDbsTable<TKeyClass, TData>::SetRun(CMemDbsNode* pNode) {
 
 // pChanged, a node on a descent's path, has gained a slot or had its one
 // slot pointed elsewhere: the runs that reach over it, all of them on the
-// path from pRunHead (the first node of the chain of next blocks the
-// descent went down to reach pChanged), now end at it.
+// path from pRunHead (from where the descent went down to pChanged from
+// each node to the next block), now end at it. A node there with two or
+// more slots has no run, and no run reaches over it.
 template <class TKeyClass, class TData>
 void CMemDbsTable<TKeyClass, TData>::CutRuns(CMemDbsNode* pRunHead, CMemDbsNode* pChanged) {
   for (CMemDbsNode* pNode = pRunHead; pNode < pChanged; ++pNode) {
@@ -152,7 +153,7 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
   const int n = m_nBaseLevels;
   m_pPathRecord = nullptr;
   CMemDbsNode* pNode = m_pRoot;
-  CMemDbsNode* pRunHead = m_pRoot;  // the first node of the chain of next blocks that ends at pNode
+  CMemDbsNode* pRunHead = m_pRoot;  // from here on the path went from each node to the next block
   int nLevel = 0;
   key.TK::BeginSearch();
   uint32_t nDigit = key.TK::GetSearchDigit(value, 0);
@@ -198,7 +199,7 @@ int CMemDbsTable<TKeyClass, TData>::InsertNode(TK& key, TKeyArg value, CMemDbsNo
         continue;
       }
     }
-    if (pNode->m_nCount != 1 || pChild != pNode + 1) pRunHead = pChild;
+    if (pChild != pNode + 1) pRunHead = pChild;
     pNode = pChild;
     ++nLevel;
     nDigit = key.TK::GetSearchDigit(value, nLevel);
