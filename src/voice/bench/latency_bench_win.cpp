@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "afx/afxmt.h"
@@ -223,6 +224,13 @@ struct TFrameRate {
   int nGapsFilled = 0;
   int nGapsLeftOut = 0;
   int nSpeakerUnderruns = 0;
+  // The wave-in device's pauses of more than 100 ms between buffers (its
+  // driver's), and buffers that waited more than 100 ms for the
+  // microphone's thread (the engine's): how many, and the longest.
+  int nDevicePauses = 0;
+  int nLongestDevicePauseMs = 0;
+  int nThreadWaits = 0;
+  int nLongestThreadWaitMs = 0;
 };
 
 double CounterSeconds() {
@@ -284,6 +292,18 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
   rate.nGapsFilled = log.Count("frames, sent as silence");
   rate.nGapsLeftOut = log.Count("frames, left out");
   rate.nSpeakerUnderruns = log.Count("Underrun end discovered");
+  for (const std::string& line : log.Lines()) {
+    int nMs = 0;
+    const size_t nDevice = line.find("returned no buffer for ");
+    const size_t nThread = line.find("a buffer waited ");
+    if (nDevice != std::string::npos && std::sscanf(line.c_str() + nDevice, "returned no buffer for %d", &nMs) == 1) {
+      ++rate.nDevicePauses;
+      rate.nLongestDevicePauseMs = std::max(rate.nLongestDevicePauseMs, nMs);
+    } else if (nThread != std::string::npos && std::sscanf(line.c_str() + nThread, "a buffer waited %d", &nMs) == 1) {
+      ++rate.nThreadWaits;
+      rate.nLongestThreadWaitMs = std::max(rate.nLongestThreadWaitMs, nMs);
+    }
+  }
   owner.frameLock.Lock();
   engine.Stop();
   owner.frameLock.Unlock();
@@ -522,6 +542,10 @@ int main() {
   std::printf("microphone: %.1f frames a second, %.0f a second in the fewest second (goal 50); the wave-in device "
               "lost frames %d times (filled with silence) and %d times (left out); the speaker ran dry %d times\n",
               rate.fMean, rate.fFewest, rate.nGapsFilled, rate.nGapsLeftOut, rate.nSpeakerUnderruns);
+  if (!bCoreAudio)
+    std::printf("microphone: the device returned no buffer for more than 100 ms %d times (longest %d ms); a buffer "
+                "waited more than 100 ms for the engine's thread %d times (longest %d ms)\n",
+                rate.nDevicePauses, rate.nLongestDevicePauseMs, rate.nThreadWaits, rate.nLongestThreadWaitMs);
   std::fflush(stdout);
   MeasureEcho();
   if (bCom) CoUninitialize();

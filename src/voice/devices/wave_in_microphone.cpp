@@ -101,6 +101,7 @@ bool CMicrophone::Init(ICaptureOwner* pOwner, CSyncObject* pFrameLock, int nFram
 
   m_nBufferCount = nBufferCount;
   m_captureTimes.assign(size_t(nBufferCount), 0);
+  m_nLastReturned = 0;
   m_headers.assign(size_t(nBufferCount), WAVEHDR{});
   m_samples.assign(size_t(nBufferCount) * size_t(m_nBufferBytes), 0);
   if (!m_frameQueue.Init(uint32_t(nBufferCount))) {
@@ -281,6 +282,21 @@ void CMicrophone::HandleMicFrameThread() {
   }
 }
 
+void CMicrophone::LogLateBuffer(uint64_t nReturned) {
+  // A second with too few frames is either the device's (it returned no
+  // buffer for a while, then several at once) or this thread's (a buffer
+  // waited for it): each pause of more than five frames is logged as one
+  // or the other.
+  constexpr uint64_t kLate = 1000000;  // 100 ms
+  CZelBase* pLog = Log();
+  const uint64_t nNow = m_clock.GetTime100ns();
+  if (pLog && m_nLastReturned > 0 && nReturned > m_nLastReturned + kLate)
+    pLog->Log("Mic - the device returned no buffer for %d ms", int((nReturned - m_nLastReturned) / 10000));
+  if (pLog && nNow > nReturned + kLate)
+    pLog->Log("Mic - a buffer waited %d ms for the frame thread", int((nNow - nReturned) / 10000));
+  if (nReturned > m_nLastReturned) m_nLastReturned = nReturned;
+}
+
 bool CMicrophone::HandleBuffer(int32_t nIndex) {
   CZelBase* pLog = Log();
   WAVEHDR& header = m_headers[size_t(nIndex)];
@@ -293,6 +309,7 @@ bool CMicrophone::HandleBuffer(int32_t nIndex) {
     if (nBytes > 2 * nOut) nBytes = 2 * nOut;
   }
   const uint64_t nCapture = m_captureTimes[size_t(nIndex)];
+  LogLateBuffer(nCapture + 20000);
   uint64_t nHanded = 0;
   m_timing.Advance(nCapture, nHanded, pLog);
   // The frames the device lost before this buffer go out as silence at

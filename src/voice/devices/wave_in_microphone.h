@@ -93,6 +93,7 @@ class CMicrophone : public CWaveInMixer {
   void HandleMicFrameThread();
   // Hands one buffer to the owner; false when the thread must end.
   bool HandleBuffer(int32_t nIndex);
+  void LogLateBuffer(uint64_t nReturned);
   void Release(bool bStoreCalibration);
   CZelBase* Log() const;
 
@@ -116,6 +117,7 @@ class CMicrophone : public CWaveInMixer {
   std::vector<WAVEHDR> m_headers;
   int m_nBufferCount = 0;
   std::vector<uint64_t> m_captureTimes;
+  uint64_t m_nLastReturned = 0;  // when the device returned the last buffer handled (0: none yet)
   HANDLE m_hThread = nullptr;
   HANDLE m_hStopEvent = nullptr;
   CMessageQueue<int32_t> m_frameQueue;
