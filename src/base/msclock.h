@@ -22,6 +22,9 @@ class CMsClock {
   uint64_t GetMicroseconds() { return GetMilliseconds() * 1000; }
   uint64_t GetTime100ns() { return GetMilliseconds() * 10000; }
   uint64_t GetNanoseconds() { return GetMilliseconds() * 1000000; }
+  // The tick source's finer time in 100 ns, from an arbitrary start of its
+  // own: for differences only.
+  uint64_t GetFineTime100ns() { return m_ticks.GetFineUs() * 10; }
 
  private:
   ITickSource& m_ticks;

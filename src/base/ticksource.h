@@ -7,6 +7,10 @@
 class ITickSource {
  public:
   virtual uint32_t GetTickMs() = 0;
+  // Microseconds at the ticks' rate from an arbitrary start, for timing
+  // finer than a tick. A source with nothing finer gives its ticks in
+  // microseconds.
+  virtual uint64_t GetFineUs() { return uint64_t(GetTickMs()) * 1000; }
 
  protected:
   ~ITickSource() = default;

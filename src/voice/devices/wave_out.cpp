@@ -273,12 +273,12 @@ void CWaveOut::TakeAPosition() {
   // The position holds for some moment of the call, between the clock
   // reads before and after it (a read a busy machine put aside between
   // the two is left out).
-  const uint64_t nBefore = m_prediction.Now();
+  const uint64_t nBefore = m_prediction.Now(), nFineBefore = m_prediction.FineNow();
   MMTIME time = {};
   time.wType = TIME_BYTES;
   if (AudioApi().waveOutGetPosition(m_hWaveOut, &time, sizeof(time)) != MMSYSERR_NOERROR) return;
-  const uint64_t nAfter = m_prediction.Now();
-  m_prediction.TakeRead(nBefore, nAfter, time.u.cb);
+  const uint64_t nFineAfter = m_prediction.FineNow(), nAfter = m_prediction.Now();
+  m_prediction.TakeRead(nBefore, nAfter, time.u.cb, nFineBefore, nFineAfter);
 }
 
 unsigned __stdcall CWaveOut::CalibrationThread(void* pArg) {

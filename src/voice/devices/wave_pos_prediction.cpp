@@ -16,12 +16,12 @@ CWavePosPrediction::CWavePosPrediction(ITickSource* pTicks) : m_clock(pTicks) {
 
 void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_pLog = pLog;
-  m_nLastSampleTime = 0;
+  m_nLastSampleTime = m_nLastFine = 0;
   m_nReadsLeftOut = 0;
   m_counter.Reset();
   m_nLastDistinct = 0;
   m_referenceLock.Lock();
-  m_reference = TReference{0, 0};
+  m_reference = TReference{0, 0, 0};
   m_referenceLock.Unlock();
   m_fBytesPer100ns.store(double(nSampleRate) / 5000000.0);
   m_nStalledBytes = 0;
@@ -30,7 +30,7 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_bPending = false;
   m_fDriftPer100ns = 0.0;
   m_bInStall = false;
-  m_pending = TReference{0, 0};
+  m_pending = TReference{0, 0, 0};
   m_before.nCount = m_after.nCount = 0;
   m_bRefining = false;
   m_fCountedStall = 0.0;
@@ -40,26 +40,30 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_estimator.Init(nSampleRate);
 }
 
-void CWavePosPrediction::TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw) {
+void CWavePosPrediction::TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw, uint64_t nFineBefore,
+                                  uint64_t nFineAfter) {
   if (nAfter < nBefore) nAfter = nBefore;
+  if (nFineAfter < nFineBefore) nFineAfter = nFineBefore;
   const uint64_t nMiddle = nBefore + (nAfter - nBefore) / 2;
-  if (nAfter - nBefore > kMaxReadSpan && m_nLastSampleTime != 0 && nMiddle > m_nLastSampleTime &&
+  const uint64_t nFine = nFineBefore + (nFineAfter - nFineBefore) / 2;
+  // The finer clock's span, which the whole milliseconds' may round up.
+  if (nFineAfter - nFineBefore > kMaxReadSpan && m_nLastSampleTime != 0 && nMiddle > m_nLastSampleTime &&
       nMiddle - m_nLastSampleTime < kMaxReadGap) {
     ++m_nReadsLeftOut;
     return;
   }
-  TakeSample(nMiddle, nRaw);
+  Take(nMiddle, nFine, nRaw);
 }
 
-void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
+void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
   const uint32_t nLastRaw = m_counter.nLastRaw;
   uint64_t P = 0;
   if (m_counter.Feed(nRaw, P) && m_pLog)
     m_pLog->Log("CWavePosPrediction::TakeAPosition - Play pos has wrapped Sample=%u LastPos=%u", nRaw, nLastRaw);
   m_estimator.Update(nNow, P);
-  if (m_nLastSampleTime != 0 && nNow > m_nLastSampleTime && P >= m_nLastDistinct) {
+  if (m_nLastSampleTime != 0 && nFine > m_nLastFine && P >= m_nLastDistinct) {
     const double fBytesPer100ns = m_fBytesPer100ns.load();
-    const double fLost = double(nNow - m_nLastSampleTime) * fBytesPer100ns - double(P - m_nLastDistinct);
+    const double fLost = double(nFine - m_nLastFine) * fBytesPer100ns - double(P - m_nLastDistinct);
     const bool bStalling = fLost > fBytesPer100ns * 50000.0;
     if (bStalling && !m_bStalling) m_nStallPosition = P;
     m_bStalling = bStalling;
@@ -70,14 +74,16 @@ void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
     TReference reference;
     reference.nPosition = m_nLastDistinct + (P - m_nLastDistinct) / 2;
     reference.nTime = m_nLastSampleTime + (nNow - m_nLastSampleTime) / 2;
+    reference.nFine = m_nLastFine + (nFine - m_nLastFine) / 2;
     m_referenceLock.Lock();
     const TReference previous = m_reference;
     m_reference = reference;
     m_referenceLock.Unlock();
-    if (previous.nPosition != 0 && reference.nTime > previous.nTime) CountStall(previous, reference);
+    if (previous.nPosition != 0 && reference.nFine > previous.nFine) CountStall(previous, reference);
     m_nLastDistinct = P;
   }
   m_nLastSampleTime = nNow;
+  m_nLastFine = nFine;
 }
 
 // A reference more than 5 ms behind the line through the previous one,
@@ -88,7 +94,7 @@ void CWavePosPrediction::TakeSample(uint64_t nNow, uint32_t nRaw) {
 // last reference before it to the first one after it add up to exactly the
 // stream the device did not play, which is published with the latter.
 void CWavePosPrediction::CountStall(const TReference& previous, const TReference& reference) {
-  const double fDt = double(reference.nTime - previous.nTime);
+  const double fDt = double(reference.nFine - previous.nFine);
   const double fLag =
       double(previous.nPosition) + fDt * m_fBytesPer100ns.load() - double(reference.nPosition);
   const double fExcess = fLag - m_fDriftPer100ns * fDt;
@@ -133,7 +139,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
 double CWavePosPrediction::TLine::Level(double fBytesPer100ns, uint64_t nOrigin) const {
   double fSum = 0.0;
   for (int i = 0; i < nCount; ++i)
-    fSum += double(aReferences[i].nPosition) - double(int64_t(aReferences[i].nTime - nOrigin)) * fBytesPer100ns;
+    fSum += double(aReferences[i].nPosition) - double(int64_t(aReferences[i].nFine - nOrigin)) * fBytesPer100ns;
   return fSum / double(nCount);
 }
 
@@ -149,7 +155,7 @@ void CWavePosPrediction::RefineStall(const TReference& reference) {
   if (m_bStalling) m_bRefining = false;
   if (!m_bRefining) return;
   const double fRate = m_fBytesPer100ns.load() - m_fDriftPer100ns;
-  const uint64_t nOrigin = m_before.aReferences[0].nTime;
+  const uint64_t nOrigin = m_before.aReferences[0].nFine;
   double fStall = m_before.Level(fRate, nOrigin) - m_after.Level(fRate, nOrigin);
   if (fStall < 0.0) fStall = 0.0;
   m_fStalledBytes += fStall - m_fCountedStall;

@@ -41,16 +41,22 @@ class CWavePosPrediction {
   // Forgets every sample; positions are bytes of 16-bit mono at the rate.
   void Reset(int nSampleRate, CZelBase* pLog);
   // One sample of the device's raw byte position, taken at nNow (100 ns).
-  void TakeSample(uint64_t nNow, uint32_t nRaw);
+  void TakeSample(uint64_t nNow, uint32_t nRaw) { Take(nNow, nNow, nRaw); }
   // One read of the raw byte position between two reads of the clock
   // (100 ns): it holds for some moment between them, taken as the middle.
+  // With the finer time of the same reads (nFineBefore, nFineAfter: 100 ns
+  // of the tick source's finer clock), the stalls are timed by that: timed
+  // by whole milliseconds, each stall's count was off by up to a
+  // millisecond (8 samples at 8 kHz), which moved the echo under the
+  // canceller's filter at every stall.
   // A read the machine put aside between the two for more than
   // kMaxReadSpan is left out (unless none was taken for kMaxReadGap): its
   // moment is known no better than half that span, and a position stamped
   // milliseconds early or late is counted as a stall, then taken back only
   // in part, which left the count growing (and the engine's reader falling
   // behind) on a device that never stalled.
-  void TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw);
+  void TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw) { TakeRead(nBefore, nAfter, nRaw, nBefore, nAfter); }
+  void TakeRead(uint64_t nBefore, uint64_t nAfter, uint32_t nRaw, uint64_t nFineBefore, uint64_t nFineAfter);
   static constexpr uint64_t kMaxReadSpan = 20000;   // 2 ms
   static constexpr uint64_t kMaxReadGap = 2000000;  // 200 ms
   // Reads left out since the reset.
@@ -76,12 +82,16 @@ class CWavePosPrediction {
   // at least one sample period long.
   uint64_t GetStallPosition() const { return m_nStallPosition.load(); }
   uint64_t Now() { return m_clock.GetTime100ns(); }
+  uint64_t FineNow() { return m_clock.GetFineTime100ns(); }
 
  private:
   struct TReference {
     uint64_t nTime;
     uint64_t nPosition;  // 0: none
+    uint64_t nFine;      // nTime on the finer clock, which times the stalls
   };
+  // A sample at nNow, at nFine on the finer clock.
+  void Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw);
 
   // The share of a played-through period's lag the drift estimate moves by.
   static constexpr double kDriftGain = 0.05;
@@ -110,13 +120,14 @@ class CWavePosPrediction {
 
   CZelBase* m_pLog = nullptr;
   uint64_t m_nLastSampleTime = 0;
+  uint64_t m_nLastFine = 0;
   std::atomic<uint32_t> m_nReadsLeftOut{0};
   TByteCounter m_counter;
   uint64_t m_nLastDistinct = 0;
   CMsClock m_clock;
   CRateEstimator m_estimator;
   Zel::Os::CLock m_referenceLock;
-  TReference m_reference{0, 0};
+  TReference m_reference{0, 0, 0};
   std::atomic<double> m_fBytesPer100ns{48000.0 / 5000000.0};
   std::atomic<uint64_t> m_nStalledBytes{0};
   std::atomic<uint64_t> m_nStallPosition{0};
@@ -134,7 +145,7 @@ class CWavePosPrediction {
   bool m_bInStall = false;
   double m_fStallBytes = 0.0;
   // The last reference, while the next has yet to show it played through.
-  TReference m_pending{0, 0};
+  TReference m_pending{0, 0, 0};
   // The lines before and after the last stall, and what it was counted at.
   TLine m_before;
   TLine m_after;

@@ -1012,13 +1012,15 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
 // reads into the positions, the stall starts and the stall counts the
 // engine reads. On a loaded machine every nPutAsideEvery-th read (0: none)
 // is put aside for 3 to 30 ms between the clock reads, before or after the
-// position is read.
+// position is read. With bFineClock the reads are also timed by a finer
+// clock, to the sample.
 struct CSampledPositionsTransport : CManyStallsTransport {
   CFakeTicks ticks;
   CWavePosPrediction prediction{&ticks};
   uint32_t nNextRead = 97;  // samples (the thread's phase against the frames)
   uint32_t nSeed = 3;
   int nPutAsideEvery = 0;
+  bool bFineClock = false;
   CSampledPositionsTransport() { prediction.Reset(8000, nullptr); }
   void ReadToNow() {
     while (nNextRead <= nNow) {
@@ -1029,8 +1031,13 @@ struct CSampledPositionsTransport : CManyStallsTransport {
         nSpan = 8 * (3 + (nSeed >> 12) % 28u);
         nReadAt = (nSeed >> 20) & 1 ? nNextRead + nSpan : nNextRead;
       }
-      prediction.TakeRead(uint64_t(nNextRead / 8) * 10000, uint64_t((nNextRead + nSpan) / 8) * 10000,
-                          2u * Played(nReadAt));
+      const uint64_t nBefore = uint64_t(nNextRead / 8) * 10000, nAfter = uint64_t((nNextRead + nSpan) / 8) * 10000;
+      // The finer clock brackets the read itself, which takes microseconds.
+      if (bFineClock)
+        prediction.TakeRead(nBefore, nAfter, 2u * Played(nReadAt), uint64_t(nReadAt) * 1250,
+                            uint64_t(nReadAt) * 1250 + 50);
+      else
+        prediction.TakeRead(nBefore, nAfter, 2u * Played(nReadAt));
       nNextRead += nSpan + 160;
     }
   }
@@ -1078,6 +1085,36 @@ TEST(SendPath, PositionsReadLateOnALoadedMachineMoveNeitherTheReaderNorTheClock)
   EXPECT_LE(fMostOff - fLeastOff, 4.0);
   EXPECT_LE(fWorstRatio, 0.001);
   EXPECT_GT(fReduction, 20.0);
+}
+
+// The stalls of the speaker above, three a second, seen through its
+// position prediction: each is counted from the reads on either side of
+// it, and timed by the millisecond clock alone the count is off by up to a
+// millisecond (8 samples), by which the echo moves under the canceller's
+// filter at every stall: the echo was 3.3 dB down over seconds 10 to 20.
+// Timed by the finer clock, the count is off by a fraction of a sample and
+// the echo is 11 dB down, near the 13 dB of exact counts (the frames
+// between a stall's start and its count cost the rest).
+TEST(SendPath, StallsTimedByTheFinerClockKeepTheEchoUnderTheFilter) {
+  const int n = 8000 * 20;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  const auto stalls = CManyStallsTransport::Random(n, 7, 1200, 2400, 160, 400);
+  for (const bool bFine : {false, true}) {
+    SCOPED_TRACE(bFine ? "finer clock" : "milliseconds");
+    CSampledPositionsTransport transport;
+    transport.stalls = stalls;
+    transport.bFineClock = bFine;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [](int) {});
+    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 10 * 8000, 10 * 8000) /
+                                              (Energy(transport.m_sent.data() + 10 * 8000, 10 * 8000) + 1));
+    std::printf("[ FINE     ] %zu stalls timed by %s: echo down %.1f dB\n", stalls.size(),
+                bFine ? "the finer clock" : "milliseconds", fReduction);
+    if (bFine) {
+      EXPECT_GT(fReduction, 8.0);
+    }
+  }
 }
 
 // A speaker that stands still about 7 % of the time, in stalls of 10 to

@@ -97,6 +97,10 @@ uint32_t CEchoRoomDevices::CTicks::GetTickMs() {
   return uint32_t(m_room.m_nNowShared.load() * 1000 / uint64_t(m_room.m_nRate));
 }
 
+uint64_t CEchoRoomDevices::CTicks::GetFineUs() {
+  return m_room.m_nNowShared.load() * 1000000 / uint64_t(m_room.m_nRate);
+}
+
 uint64_t CEchoRoomDevices::TargetSample() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);

@@ -115,6 +115,7 @@ class CEchoRoomDevices {
    public:
     explicit CTicks(CEchoRoomDevices& room) : m_room(room) {}
     uint32_t GetTickMs() override;
+    uint64_t GetFineUs() override;
 
    private:
     CEchoRoomDevices& m_room;
