@@ -1,5 +1,8 @@
 #include "voice/devices/wave_pos_prediction.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/zelbase.h"
 
 bool TByteCounter::Feed(uint32_t nRaw, uint64_t& nPosition) {
@@ -122,9 +125,16 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
   }
   // The reference before played through, as this one shows: its lag was
   // the drift, which is learnt slowly, and it lies on the line after the
-  // last stall.
+  // last stall. A device that ran dry may report its position catching up
+  // at half as fast again for some periods: learnt as drift, that made
+  // every later period look like a stall. A lag per time that no clock
+  // drifts by and no stamp's jitter explains is not learnt, and the drift
+  // stays within what a device's clock is taken to be off by.
   if (m_bPending) {
-    m_fDriftPer100ns += kDriftGain * (m_fPendingDrift - m_fDriftPer100ns);
+    const double fRate = m_fBytesPer100ns.load();
+    if (std::fabs(m_fPendingDrift) <= kMaxLagPerTime * fRate)
+      m_fDriftPer100ns += kDriftGain * (m_fPendingDrift - m_fDriftPer100ns);
+    m_fDriftPer100ns = std::min(std::max(m_fDriftPer100ns, -kMaxDrift * fRate), kMaxDrift * fRate);
     RefineStall(m_pending);
   }
   // This one may yet turn out to lie in a period a stall began in. The

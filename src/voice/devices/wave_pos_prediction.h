@@ -95,6 +95,11 @@ class CWavePosPrediction {
 
   // The share of a played-through period's lag the drift estimate moves by.
   static constexpr double kDriftGain = 0.05;
+  // The most a device's clock is taken to drift from the nominal rate, and
+  // the most a played-through reference may lag by per time (its stamps'
+  // jitter included) to be learnt from.
+  static constexpr double kMaxDrift = 0.05;
+  static constexpr double kMaxLagPerTime = 0.2;
   void CountStall(const TReference& previous, const TReference& reference);
   // The references a device played through between two stalls, up to
   // kLineReferences of them (the last ones before a stall, the first ones

@@ -262,4 +262,47 @@ TEST(WavePosPrediction, APositionReadWhileTheThreadWasPutAsideIsLeftOut) {
   }
 }
 
+// A wave-out device that ran dry stands still, then reports its position
+// standing some periods longer and catching up at half as fast again (as
+// Wine's does after an underrun), in steps of its 10 ms periods. The
+// catching-up was learnt as the device's drift: every period after it
+// then looked like a stall, and the count ran 73 % over what the device
+// did not play (13 % now: the stalls' second measure still sees part of
+// the catching-up).
+TEST(WavePosPrediction, APositionCatchingUpAfterTheDeviceRanDryIsNoDrift) {
+  VoiceTest::CFakeTicks ticks;
+  CWavePosPrediction prediction(&ticks);
+  prediction.Reset(48000, nullptr);
+  uint32_t nSeed = 7;
+  auto next = [&nSeed](int nFrom, int nTo) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+  };
+  // Dry for 100 to 250 ms, 300 to 600 ms apart, from 2 s on.
+  std::vector<std::pair<int, int>> stalls;  // start, length (ms)
+  for (int t = 2000; t < 20000;) {
+    stalls.emplace_back(t, next(100, 250));
+    t += stalls.back().second + next(300, 600);
+  }
+  double fPlayed = 0.0, fReported = 0.0, fTrue = 0.0;  // bytes
+  for (int t = 1; t < 20500; ++t) {
+    bool bStanding = false, bReportStanding = false;
+    for (const auto& stall : stalls) {
+      bStanding = bStanding || (t > stall.first && t <= stall.first + stall.second);
+      bReportStanding = bReportStanding || (t > stall.first && t <= stall.first + stall.second + 60);
+    }
+    if (bStanding)
+      fTrue += 96.0;
+    else
+      fPlayed += 96.0;
+    if (!bReportStanding) fReported = std::min(fPlayed, fReported + 144.0);
+    // Read every 20 ms, up to 2 ms late.
+    if (t % 20 == 0)
+      prediction.TakeSample(uint64_t(t) * 10000 + uint64_t(next(0, 20)) * 1000, uint32_t(fReported / 960.0) * 960u);
+  }
+  std::printf("[ DRY RUNS ] %zu: %.0f bytes not played, counted %.0f\n", stalls.size(), fTrue,
+              double(prediction.GetStalledBytes()));
+  EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.2 * fTrue);
+}
+
 }  // namespace
