@@ -16,6 +16,32 @@
 
 namespace {
 
+// Whole numbers drawn from a fixed seed, so that a test's stalls and stamp
+// errors are the same in every run.
+class CSeededDraws {
+ public:
+  explicit CSeededDraws(uint32_t nSeed) : m_nSeed(nSeed) {}
+  int operator()(int nFrom, int nTo) {
+    m_nSeed = m_nSeed * 1664525u + 1013904223u;
+    return nFrom + int((m_nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+  }
+
+ private:
+  uint32_t m_nSeed;
+};
+
+// Stalls from 2 s on until nEndMs, as start and length in ms: each
+// nShortest to nLongest ms long, nLeast to nMost ms after the one before.
+std::vector<std::pair<int, int>> DrawStalls(CSeededDraws& draw, int nEndMs, int nShortest, int nLongest, int nLeast,
+                                            int nMost) {
+  std::vector<std::pair<int, int>> stalls;
+  for (int t = 2000; t < nEndMs;) {
+    stalls.emplace_back(t, draw(nShortest, nLongest));
+    t += stalls.back().second + draw(nLeast, nMost);
+  }
+  return stalls;
+}
+
 TEST(MicFrameTiming, HandsTheSmoothedPeriodAndResetsOnDrift) {
   VoiceTest::CLogCapture log;
   CMicFrameTiming timing;
@@ -150,19 +176,11 @@ TEST(WavePosPrediction, MeasuresAStallAgainFromTheReferencesOnEitherSide) {
     VoiceTest::CFakeTicks ticks;
     CWavePosPrediction prediction(&ticks);
     prediction.Reset(48000, nullptr);
-    uint32_t nSeed = 5;
-    auto next = [&nSeed](int nFrom, int nTo) {
-      nSeed = nSeed * 1664525u + 1013904223u;
-      return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
-    };
+    CSeededDraws draw(5);
     // Stalls of 20 to 70 ms, 150 to 450 ms apart, from 2 s on; the device
     // reads its position at whole milliseconds and each is stamped up to
     // 1 ms early or late.
-    std::vector<std::pair<int, int>> stalls;  // start, length (ms)
-    for (int t = 2000; t < 20000;) {
-      stalls.emplace_back(t, next(20, 70));
-      t += stalls.back().second + next(150, 450);
-    }
+    const std::vector<std::pair<int, int>> stalls = DrawStalls(draw, 20000, 20, 70, 150, 450);
     double fPosition = 0.0;
     size_t nStall = 0;
     double fTrue = 0.0;  // bytes the device did not play, counted stalls
@@ -174,7 +192,7 @@ TEST(WavePosPrediction, MeasuresAStallAgainFromTheReferencesOnEitherSide) {
                              t <= stalls[nStall].first + stalls[nStall].second;
       if (!bStanding) fPosition += 96.0 * fSpeed;
       if (t % 20 != 0) continue;
-      const int nStampErrorUs = next(-1000, 1000);
+      const int nStampErrorUs = draw(-1000, 1000);
       prediction.TakeSample(uint64_t(t) * 10000 + uint64_t(int64_t(nStampErrorUs) * 10), uint32_t(fPosition) & ~1u);
       const double fCount = double(prediction.GetStalledBytes());
       const bool bEnded = nStall < stalls.size() && t > stalls[nStall].first + stalls[nStall].second;
@@ -221,16 +239,12 @@ TEST(WavePosPrediction, APositionReadWhileTheThreadWasPutAsideIsLeftOut) {
     CWavePosPrediction midpoints(&ticks);  // every read, at its middle
     prediction.Reset(48000, nullptr);
     midpoints.Reset(48000, nullptr);
-    uint32_t nSeed = 9;
-    auto next = [&nSeed](int nFrom, int nTo) {
-      nSeed = nSeed * 1664525u + 1013904223u;
-      return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
-    };
+    CSeededDraws draw(9);
     // Stalls of 20 to 70 ms, 150 to 450 ms apart, from 2 s on (in us).
     std::vector<std::pair<int64_t, int64_t>> stalls;
-    for (int64_t t = 2000000; bStalls && t < 30000000;) {
-      stalls.emplace_back(t, 1000 * next(20, 70));
-      t += stalls.back().second + 1000 * next(150, 450);
+    if (bStalls) {
+      for (const auto& stall : DrawStalls(draw, 30000, 20, 70, 150, 450))
+        stalls.emplace_back(1000 * int64_t(stall.first), 1000 * int64_t(stall.second));
     }
     // Bytes played by a moment (us): 96 a millisecond, none in a stall.
     auto played = [&stalls](int64_t t) {
@@ -242,10 +256,10 @@ TEST(WavePosPrediction, APositionReadWhileTheThreadWasPutAsideIsLeftOut) {
       return uint32_t((t - nStood) * 96 / 1000) & ~1u;
     };
     for (int64_t t = 1000; t < 30500000;) {
-      int64_t nSpan = next(20, 300), nReadAt = t + next(0, int(nSpan));
-      if (next(0, 7) == 0) {
-        nSpan = 1000 * next(3, 30);
-        nReadAt = next(0, 1) ? t + nSpan - 10 : t + 10;
+      int64_t nSpan = draw(20, 300), nReadAt = t + draw(0, int(nSpan));
+      if (draw(0, 7) == 0) {
+        nSpan = 1000 * draw(3, 30);
+        nReadAt = draw(0, 1) ? t + nSpan - 10 : t + 10;
       }
       const uint64_t nBefore = uint64_t(t / 1000) * 10000, nAfter = uint64_t((t + nSpan) / 1000) * 10000;
       prediction.TakeRead(nBefore, nAfter, played(nReadAt));
@@ -273,17 +287,9 @@ TEST(WavePosPrediction, APositionCatchingUpAfterTheDeviceRanDryIsNoDrift) {
   VoiceTest::CFakeTicks ticks;
   CWavePosPrediction prediction(&ticks);
   prediction.Reset(48000, nullptr);
-  uint32_t nSeed = 7;
-  auto next = [&nSeed](int nFrom, int nTo) {
-    nSeed = nSeed * 1664525u + 1013904223u;
-    return nFrom + int((nSeed >> 8) % uint32_t(nTo - nFrom + 1));
-  };
+  CSeededDraws draw(7);
   // Dry for 100 to 250 ms, 300 to 600 ms apart, from 2 s on.
-  std::vector<std::pair<int, int>> stalls;  // start, length (ms)
-  for (int t = 2000; t < 20000;) {
-    stalls.emplace_back(t, next(100, 250));
-    t += stalls.back().second + next(300, 600);
-  }
+  const std::vector<std::pair<int, int>> stalls = DrawStalls(draw, 20000, 100, 250, 300, 600);
   double fPlayed = 0.0, fReported = 0.0, fTrue = 0.0;  // bytes
   for (int t = 1; t < 20500; ++t) {
     bool bStanding = false, bReportStanding = false;
@@ -298,7 +304,7 @@ TEST(WavePosPrediction, APositionCatchingUpAfterTheDeviceRanDryIsNoDrift) {
     if (!bReportStanding) fReported = std::min(fPlayed, fReported + 144.0);
     // Read every 20 ms, up to 2 ms late.
     if (t % 20 == 0)
-      prediction.TakeSample(uint64_t(t) * 10000 + uint64_t(next(0, 20)) * 1000, uint32_t(fReported / 960.0) * 960u);
+      prediction.TakeSample(uint64_t(t) * 10000 + uint64_t(draw(0, 20)) * 1000, uint32_t(fReported / 960.0) * 960u);
   }
   std::printf("[ DRY RUNS ] %zu: %.0f bytes not played, counted %.0f\n", stalls.size(), fTrue,
               double(prediction.GetStalledBytes()));
