@@ -33,10 +33,9 @@ float* MakePassTwiddles(int o, const float* pSine, int s);
 // The passes of the 256-bit direct path of order m (5 and up): a first
 // stage of radix 16 (radix 8 at m = 5, 8 and 9), then nRadix4 radix-4
 // passes, then nRadix8 radix-8 passes, as few passes as the order allows.
-// At m = 9, 8-8-8 runs 2 to 4 % faster than 16-4-8: the
-// radix-8 passes cost less a level than the radix-16 first stage and the
-// radix-4 pass; for the same reason 8-4-8 runs 2 to 3 % faster than 16-4-4
-// at m = 8.
+// At m = 9, 8-8-8 runs 2 to 4 % faster than 16-4-8: the radix-8 passes
+// cost less a level than the radix-16 first stage and the radix-4 pass;
+// for the same reason 8-4-8 runs 2 to 3 % faster than 16-4-4 at m = 8.
 struct TWidePlan {
   int nFirstLevels;  // 4, or 3 at m = 5, 8 and 9
   int nRadix4;

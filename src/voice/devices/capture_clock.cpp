@@ -16,12 +16,20 @@ void CCaptureClock::Clear() {
   m_nBlock = 0;
 }
 
-int64_t CCaptureClock::OffsetOf(uint64_t nSample, uint64_t nTime) const {
-  return int64_t(nTime) - int64_t(nSample * 10000000ull / uint64_t(m_nRate));
+int64_t CCaptureClock::CountTime(uint64_t nSample) const {
+  return int64_t(nSample * 10000000ull / uint64_t(m_nRate));
 }
+
+int64_t CCaptureClock::OffsetOf(uint64_t nSample, uint64_t nTime) const { return int64_t(nTime) - CountTime(nSample); }
 
 bool CCaptureClock::LineAt(uint64_t nSample, double& fOffset) const {
   if (m_points.size() < 2) return false;
+  if (m_points.size() < kSlopeBlocks) {
+    // Too short a span to tell a slope from the stamps' scatter.
+    fOffset = double(m_points.front().nOffset);
+    for (const TPoint& p : m_points) fOffset = std::min(fOffset, double(p.nOffset));
+    return true;
+  }
   const uint64_t nOrigin = m_points.front().nSample;
   double fMeanX = 0.0, fMeanY = 0.0;
   for (const TPoint& p : m_points) {
@@ -35,12 +43,6 @@ bool CCaptureClock::LineAt(uint64_t nSample, double& fOffset) const {
     const double dx = double(p.nSample - nOrigin) - fMeanX;
     fVarX += dx * dx;
     fCov += dx * (double(p.nOffset) - fMeanY);
-  }
-  if (m_points.size() < kSlopeBlocks) {
-    // Too short a span to tell a slope from the stamps' scatter.
-    fOffset = double(m_points.front().nOffset);
-    for (const TPoint& p : m_points) fOffset = std::min(fOffset, double(p.nOffset));
-    return true;
   }
   // The slope of the least-squares line, moved down onto the earliest of
   // them: late stamps lie above the edge, none below it.
@@ -107,6 +109,6 @@ uint64_t CCaptureClock::TimeOf(uint64_t nSample) const {
     nOffset = std::llround(fLine);
     if (m_bBlock && m_blockLeast.nOffset < nOffset) nOffset = m_blockLeast.nOffset;
   }
-  const int64_t nTime = int64_t(nSample * 10000000ull / uint64_t(m_nRate)) + nOffset;
+  const int64_t nTime = CountTime(nSample) + nOffset;
   return nTime > 0 ? uint64_t(nTime) : 0;
 }

@@ -13,10 +13,11 @@
 // clock fits a line through the earliest stamp (against the count) of each
 // half second of samples over the last four seconds, lowers it onto the
 // earliest of them, and gives the times on that line; a stamp below the
-// line lowers it at once. Where the lower edge itself moves (the device lost samples the count does not hold, or its
-// time base jumped), the line starts again: at once for an edge that fell,
-// after two half seconds that agree for one that rose (a single late half
-// second is a reader held up, not the device).
+// line lowers it at once. Where the lower edge itself moves (the device
+// lost samples the count does not hold, or its time base jumped), the line
+// starts again: at once for an edge that fell, after two half seconds that
+// agree for one that rose (a single late half second is a reader held up,
+// not the device).
 //
 // A device with exact stamps keeps them exactly.
 #pragma once
@@ -53,6 +54,8 @@ class CCaptureClock {
     uint64_t nSample;
     int64_t nOffset;  // the stamp less the count's own time
   };
+  // The time of sample nSample by the device's count alone (100 ns).
+  int64_t CountTime(uint64_t nSample) const;
   int64_t OffsetOf(uint64_t nSample, uint64_t nTime) const;
   // The line's offset at nSample; false with fewer than two points.
   bool LineAt(uint64_t nSample, double& fOffset) const;

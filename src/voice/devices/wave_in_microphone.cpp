@@ -15,6 +15,9 @@ namespace {
 constexpr int kWakeItem = -1;
 constexpr int kDeviceRate48k = 48000;
 constexpr int kSamplesPer48kBuffer = 960;  // 20 ms at 48000 Hz
+// A buffer's capture time is taken this long (100 ns) before the device
+// returned it.
+constexpr uint64_t kReturnedAfterCapture = 20000;
 
 }  // namespace
 
@@ -249,7 +252,7 @@ void CALLBACK CMicrophone::WaveInProc(HWAVEIN, UINT uMsg, DWORD_PTR dwInstance, 
     const uint64_t nNow = pThis->m_clock.GetTime100ns();
     const size_t nIndex = size_t(pHeader->dwUser);
     if (nIndex < pThis->m_captureTimes.size()) {
-      pThis->m_captureTimes[nIndex] = nNow > 20000 ? nNow - 20000 : nNow;
+      pThis->m_captureTimes[nIndex] = nNow > kReturnedAfterCapture ? nNow - kReturnedAfterCapture : nNow;
       pThis->m_frameQueue.Put(int32_t(nIndex));
     }
   }
@@ -309,7 +312,7 @@ bool CMicrophone::HandleBuffer(int32_t nIndex) {
     if (nBytes > 2 * nOut) nBytes = 2 * nOut;
   }
   const uint64_t nCapture = m_captureTimes[size_t(nIndex)];
-  LogLateBuffer(nCapture + 20000);
+  LogLateBuffer(nCapture + kReturnedAfterCapture);
   uint64_t nHanded = 0;
   m_timing.Advance(nCapture, nHanded, pLog);
   // The frames the device lost before this buffer go out as silence at
