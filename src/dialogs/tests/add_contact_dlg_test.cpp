@@ -205,9 +205,10 @@ TEST_F(AddContactDialogTest, EndsOfAUserSearch) {
     EXPECT_FALSE(dialog->IsSearching()) << c.pszText;
     EXPECT_FALSE(kernel.pending) << c.pszText;
     EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box}) << c.pszText;
-    if (!c.messagePart.empty())
+    if (!c.messagePart.empty()) {
       EXPECT_NE(dialog->Results().GetMessageText().Find(c.messagePart.c_str()), -1)
           << dialog->Results().GetMessageText().Std();
+    }
     EXPECT_EQ(invited, c.invited.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.invited});
     EXPECT_TRUE(Visible(User(), IDC_USER_SEARCH)) << c.pszText;
   }

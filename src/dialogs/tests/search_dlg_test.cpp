@@ -170,9 +170,10 @@ TEST_F(SearchDialogTest, EndsOfASearch) {
     Send(kernel.nLastId, c.nCode, c.nCode == 0 ? Reply({}, c.nResult) : nullptr);
     EXPECT_FALSE(dialog->IsSearching()) << c.pszText;
     EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box}) << c.pszText;
-    if (!c.messagePart.empty())
+    if (!c.messagePart.empty()) {
       EXPECT_NE(dialog->Results().GetMessageText().Find(c.messagePart.c_str()), -1)
           << dialog->Results().GetMessageText().Std();
+    }
     EXPECT_EQ(invited, c.invited.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.invited});
     EXPECT_TRUE(Enabled(IDC_SEARCH_TEXT));
   }

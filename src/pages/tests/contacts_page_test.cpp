@@ -517,7 +517,6 @@ TEST_F(ContactsPage, SpeedDialSlotMovesBetweenContacts) {
   EXPECT_EQ(CString(), pBob->pData->strSpeedDial);
 }
 
-}  // namespace
 
 // The commands that hand the selected contacts to the main window's other
 // windows; an SMS to several contacts gets their names and mobile numbers
@@ -649,3 +648,5 @@ TEST_F(ContactsPage, ContextMenusFollowTheSelection) {
                                       "Set Speed-Dial...", "-", "View", "-", "Create New Group..."}),
             texts);
 }
+
+}  // namespace

@@ -36,7 +36,7 @@ class SmsPage : public testing::Test {
     };
     services.fnShowPage = [this](int32_t nPage) { m_log.push_back("page " + std::to_string(nPage)); };
     services.fnCurrentPage = [] { return 1054; };
-    services.fnCountUses = [this](const CString& strNames, const CString& strNumbers, int32_t nKind) {
+    services.fnCountUses = [this](const CString& /*strNames*/, const CString& strNumbers, int32_t nKind) {
       m_log.push_back("uses " + strNumbers.Std() + " " + std::to_string(nKind));
     };
     services.fnOfferAddContact = [this](const CString& strNumber) { m_log.push_back("offer " + strNumber.Std()); };

@@ -290,7 +290,6 @@ std::pair<int, int> LinkColumns(const testkit::TCapturedImage& image, int y) {
   return columns;
 }
 
-}  // namespace
 
 // The underline of a link runs from the first column of its text to the
 // last, for texts short and long and wherever the line stands.
@@ -333,3 +332,5 @@ TEST_F(SkinControlsTest, ALinksUnderlineEndsWhereItsTextEnds) {
     EXPECT_NEAR(nTextRight, underline.second, 1);
   }
 }
+
+}  // namespace

@@ -135,7 +135,9 @@ TEST(SortClass, ComparisonKinds) {
     CSortClass sorter(&none, 0);
     EXPECT_EQ(c.nSign, SignOf(sorter.Compare(a, b, c.nKind, true)));
     CSortClass::TSortRecord a2 = {0, c.pszA, 0, 0}, b2 = {0, c.pszB, 0, 1};
-    if (c.nKind != CSortClass::eFloat) EXPECT_EQ(-c.nSign, SignOf(sorter.Compare(a2, b2, c.nKind, false)));
+    if (c.nKind != CSortClass::eFloat) {
+      EXPECT_EQ(-c.nSign, SignOf(sorter.Compare(a2, b2, c.nKind, false)));
+    }
   }
   // Ties broken by the picture index; item data as signed 32-bit values.
   CSortClass sorter(&none, 0);

@@ -104,7 +104,7 @@ void G729OpenLoopPitchKernel(const int32_t* pMax, const int32_t* pInvSqrt, int16
 
 void G729NormCorrKernel(const int16_t* pE0, const int16_t* pTarget, const int16_t* pImpulse, int nMin, int nMax,
                         int16_t* pCorr, int nLen) {
-  int16_t y[64];
+  int16_t y[64] = {};  // the convolution fills it; zeroed only because the compiler cannot see that
   G729Convolve(pE0 - nMin, pImpulse, y, nLen, 12);
   int32_t nEnergy;
   ChosenForm::G729Energy(y, nLen, 0, &nEnergy);
