@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/zelbase.h"
 
@@ -11,6 +12,21 @@ bool TByteCounter::Feed(uint32_t nRaw, uint64_t& nPosition) {
   nLastRaw = nRaw;
   nPosition = nRaw + nWrapOffset;
   return bWrapped;
+}
+
+void TPositionStep::Add(uint64_t nMove) {
+  uint64_t a = nDivisor, b = nMove;
+  while (b != 0) {
+    const uint64_t r = a % b;
+    a = b, b = r;
+  }
+  nDivisor = a;
+  nSmallest = nMoves == 0 ? nMove : std::min(nSmallest, nMove);
+  nLargest = std::max(nLargest, nMove);
+  if (++nMoves < kMoves) return;
+  if (nSmallest < nLargest) nStep = nDivisor;
+  nDivisor = nSmallest = nLargest = 0;
+  nMoves = 0;
 }
 
 CWavePosPrediction::CWavePosPrediction(ITickSource* pTicks) : m_clock(pTicks) {
@@ -39,6 +55,14 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_fCountedStall = 0.0;
   m_nStallPosition = 0;
   m_bStalling = false;
+  m_step.Reset();
+  m_nPositionStep = 0;
+  m_nReads = m_nLineStart = 0;
+  m_tops = m_paused = TTops();
+  m_block = TBlock();
+  m_nDriftOrigin = 0;
+  m_fLastBlockTop = m_fLastBlockCentre = m_fTopDrift = 0.0;
+  m_bLastBlockClean = false;
   m_estimator.ReleaseFilters();
   m_estimator.Init(nSampleRate);
 }
@@ -64,6 +88,19 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
   if (m_counter.Feed(nRaw, P) && m_pLog)
     m_pLog->Log("CWavePosPrediction::TakeAPosition - Play pos has wrapped Sample=%u LastPos=%u", nRaw, nLastRaw);
   m_estimator.Update(nNow, P);
+  if (P > m_nLastDistinct && m_nLastDistinct != 0) {
+    m_step.Add(P - m_nLastDistinct);
+    m_nPositionStep = m_step.nStep;
+  }
+  // A read of the position the last one saw lies lower than it on the
+  // line and can be no top: the reads kept are of new positions only, so
+  // that a device standing still for long does not push those before it
+  // out of the history.
+  const bool bKept = P != 0 && P != m_nLastDistinct;
+  if (bKept) {
+    m_aReads[m_nReads++ % kReadHistory] = TRead{nFine, P};
+    LearnTopDrift(nFine, P);
+  }
   if (m_nLastSampleTime != 0 && nFine > m_nLastFine && P >= m_nLastDistinct) {
     const double fBytesPer100ns = m_fBytesPer100ns.load();
     const double fLost = double(nFine - m_nLastFine) * fBytesPer100ns - double(P - m_nLastDistinct);
@@ -87,6 +124,7 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
   }
   m_nLastSampleTime = nNow;
   m_nLastFine = nFine;
+  if (bKept && m_tops.bOn && m_tops.bClosed) MeasureByTops();
 }
 
 // A reference more than 5 ms behind the line through the previous one,
@@ -110,6 +148,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
       m_before = m_after;
       m_after.nCount = 0;
       m_bRefining = false;
+      BeginTops(fThreshold);
     }
     m_fStallBytes += fExcess;
     m_bPending = false;
@@ -118,10 +157,18 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
   }
   if (m_bInStall) {
     m_fStallBytes += fExcess;
-    m_fCountedStall = m_fStallBytes > 0.0 ? m_fStallBytes : 0.0;
-    m_fStalledBytes += m_fCountedStall;
+    const double fCounted = m_fStallBytes > 0.0 ? m_fStallBytes : 0.0;
+    if (m_tops.bOn) {
+      CloseByTops(fCounted, fThreshold);
+    } else {
+      m_fCountedStall = fCounted;
+      m_fStalledBytes += m_fCountedStall;
+    }
     Publish();
-    m_bRefining = m_before.nCount > 0;
+    // This read is the first after the stall: the next line starts here.
+    m_nLineStart = m_nReads - 1;
+    m_block.bClean = false;
+    m_bRefining = !m_tops.bOn && m_before.nCount > 0;
   }
   // The reference before played through, as this one shows: its lag was
   // the drift, which is learnt slowly, and it lies on the line after the
@@ -172,6 +219,127 @@ void CWavePosPrediction::RefineStall(const TReference& reference) {
   m_fCountedStall = fStall;
   Publish();
   if (m_after.nCount == kLineReferences) m_bRefining = false;
+}
+
+// A device whose position moves in whole steps (Wine's wave-out moves in
+// its 10 ms periods) reports, at any read, the last step it reached: up to
+// a step below where it plays. Midpoints of such reads scatter by most of
+// a step, and the lines through them by several milliseconds, which the
+// second measure of each stall kept. The reads' top is exact: the highest
+// of position less time at the rate over a dozen reads lies within a
+// millisecond or two of where the device plays, whatever step each read
+// caught. A stall is the top of the reads before it less the top of those
+// after it.
+// Such a device also reports a step a period late now and then and
+// catches up at the next read: the reference between lags by half a step
+// or more and was counted as a stall of 5 to 14 ms that the device never
+// had (most of the counted stalls on a device that stalled now and then),
+// which moved the engine's reader and taught the clock lock a ratio off by
+// several parts in a thousand. A stall first counted at less than a step
+// beyond the threshold therefore waits: it is let go as soon as a read
+// after it reaches within the threshold of the top before it, and counted
+// only once kConfirmReads reads after it all stayed behind.
+void CWavePosPrediction::BeginTops(double fThreshold) {
+  m_block.bClean = false;
+  if (m_tops.bOn && m_tops.bClosed && m_tops.bHeld) {
+    // One still waiting is taken as far as it was shown.
+    m_fStalledBytes += m_tops.fHeld;
+    Publish();
+    m_paused.bOn = false;
+  } else if (m_tops.bOn && m_tops.bClosed) {
+    m_paused = m_tops;
+  } else {
+    m_paused.bOn = false;
+  }
+  m_tops = TTops();
+  if (m_nReads == 0) return;
+  const uint64_t nRead = m_nReads - 1;  // the first read behind
+  const uint64_t nFrom = std::max(m_nLineStart, nRead > uint64_t(kTopReads) ? nRead - kTopReads : 0);
+  m_tops.bOn = double(m_step.nStep) >= fThreshold && nFrom < nRead;
+  if (!m_tops.bOn) return;
+  m_tops.nOrigin = ReadAt(nRead).nFine;
+  m_tops.fRate = m_fBytesPer100ns.load() - m_fTopDrift;
+  m_tops.fBefore = Top(nFrom, nRead);
+}
+
+void CWavePosPrediction::CloseByTops(double fCounted, double fThreshold) {
+  m_tops.bClosed = true;
+  m_tops.nCloseRead = m_nReads - 1;
+  m_tops.bHeld = fCounted < double(m_step.nStep) + fThreshold;
+  m_tops.fCounted = m_tops.bHeld ? 0.0 : fCounted;
+  m_fStalledBytes += m_tops.fCounted;
+  // A stall: the one before it stays as far as it was measured.
+  if (!m_tops.bHeld) m_paused.bOn = false;
+}
+
+// The drift the tops are taken at. Each reference's lag per time on such a
+// device is off by up to half a step in 20 ms (a quarter of the rate), so
+// the drift learnt from them wanders by a percent or more, and the tops
+// before and after a stall, a quarter of a second apart, moved apart by
+// milliseconds with it. The tops of two blocks of kTopReads reads with no
+// stall in or between them lie within a millisecond or two of the device's
+// line a quarter of a second apart: how they move apart is its drift.
+void CWavePosPrediction::LearnTopDrift(uint64_t nFine, uint64_t nPosition) {
+  if (m_block.nReads == 0) {
+    m_block.nFirst = nFine;
+    m_block.fTop = -std::numeric_limits<double>::infinity();
+  }
+  if (m_nDriftOrigin == 0) m_nDriftOrigin = nFine;
+  const double fRate = m_fBytesPer100ns.load();
+  m_block.fTop = std::max(m_block.fTop, double(nPosition) - double(int64_t(nFine - m_nDriftOrigin)) * fRate);
+  if (++m_block.nReads < kTopReads) return;
+  const double fCentre = 0.5 * (double(m_block.nFirst - m_nDriftOrigin) + double(nFine - m_nDriftOrigin));
+  if (m_block.bClean && m_bLastBlockClean && fCentre > m_fLastBlockCentre) {
+    const double fDrift = -(m_block.fTop - m_fLastBlockTop) / (fCentre - m_fLastBlockCentre);
+    m_fTopDrift += kTopDriftGain * (fDrift - m_fTopDrift);
+    m_fTopDrift = std::min(std::max(m_fTopDrift, -kMaxDrift * fRate), kMaxDrift * fRate);
+  }
+  m_fLastBlockTop = m_block.fTop;
+  m_fLastBlockCentre = fCentre;
+  m_bLastBlockClean = m_block.bClean;
+  m_block = TBlock();
+}
+
+double CWavePosPrediction::Top(uint64_t nFrom, uint64_t nTo) const {
+  double fTop = -std::numeric_limits<double>::infinity();
+  for (uint64_t i = nFrom; i < nTo; ++i) {
+    const TRead& read = ReadAt(i);
+    fTop = std::max(fTop, double(read.nPosition) - double(int64_t(read.nFine - m_tops.nOrigin)) * m_tops.fRate);
+  }
+  return fTop;
+}
+
+// Each read after the stall, up to kTopReads: the top after it can only
+// rise, so the measure only falls.
+void CWavePosPrediction::MeasureByTops() {
+  const uint64_t nAfter = m_nReads - m_tops.nCloseRead;
+  if (nAfter > uint64_t(kReadHistory)) {  // its reads are gone
+    m_tops.bOn = false;
+    return;
+  }
+  const uint64_t nTo = m_tops.nCloseRead + std::min(nAfter, uint64_t(kTopReads));
+  const double fStall = m_tops.fBefore - Top(m_tops.nCloseRead, nTo);
+  if (m_tops.bHeld) {
+    m_tops.fHeld = fStall;
+    if (fStall <= m_fBytesPer100ns.load() * 50000.0) {
+      // A step reported late, then caught up: the stall before it, if
+      // any, goes on being measured, and its line goes on.
+      m_tops = m_paused;
+      m_paused.bOn = false;
+      if (!m_tops.bOn) return;
+      m_nLineStart = m_tops.nCloseRead;
+      MeasureByTops();
+      return;
+    }
+    if (nAfter <= uint64_t(kConfirmReads)) return;
+    m_tops.bHeld = false;
+    m_paused.bOn = false;
+  }
+  const double fCounted = fStall > 0.0 ? fStall : 0.0;
+  m_fStalledBytes += fCounted - m_tops.fCounted;
+  m_tops.fCounted = fCounted;
+  Publish();
+  if (nAfter >= uint64_t(kTopReads)) m_tops.bOn = false;
 }
 
 void CWavePosPrediction::Publish() {

@@ -31,6 +31,22 @@ struct TByteCounter {
   void Reset() { nLastRaw = 0, nWrapOffset = 0; }
 };
 
+// TPositionStep learns the step a device's reported position moves in: the
+// greatest common divisor of its moves, taken afresh over each kMoves of
+// them. A window whose moves were all of one size shows no step (a device
+// read at an exact period moves by the same amount every time) and leaves
+// the last one learnt; one odd move in a window leaves none until the next.
+struct TPositionStep {
+  static constexpr int kMoves = 16;
+  uint64_t nStep = 0;  // bytes; 0: none seen
+  uint64_t nDivisor = 0;
+  uint64_t nSmallest = 0;
+  uint64_t nLargest = 0;
+  int nMoves = 0;
+  void Add(uint64_t nMove);
+  void Reset() { *this = TPositionStep(); }
+};
+
 class CWavePosPrediction {
  public:
   explicit CWavePosPrediction(ITickSource* pTicks = nullptr);
@@ -73,8 +89,13 @@ class CWavePosPrediction {
   // As the references after a stall come in, its length is measured again
   // between the line of those before it and the line of those after it
   // (see RefineStall): the sum may then go up or down by what the first
-  // count missed.
+  // count missed. On a device whose position moves in steps of 5 ms or
+  // more, the lines are the reads' tops instead (see MeasureByTops), and a
+  // stall first counted at less than a step beyond the threshold waits for
+  // the reads after it to show it (see BeginTops).
   uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
+  // The step the device's position moves in (bytes; 0: none learnt).
+  uint64_t GetPositionStep() const { return m_nPositionStep.load(); }
   // The byte position the device last stood still at: the position sampled
   // at the end of the first sample period, of a run of them, in which it
   // played more than 5 ms less than the time that passed (0: none yet).
@@ -123,6 +144,28 @@ class CWavePosPrediction {
   void RefineStall(const TReference& reference);
   void Publish();
 
+  // The last reads, for the tops of the lines on either side of a stall
+  // on a device that moves in steps.
+  struct TRead {
+    uint64_t nFine;
+    uint64_t nPosition;
+  };
+  static constexpr int kReadHistory = 16;
+  // Reads a top is taken over on either side of a stall, and the reads
+  // after it that a stall counted at less than a step beyond the threshold
+  // waits for.
+  static constexpr int kTopReads = 12;
+  static constexpr int kConfirmReads = 3;
+  const TRead& ReadAt(uint64_t nIndex) const { return m_aReads[nIndex % kReadHistory]; }
+  // The highest position less time at the device's rate over reads
+  // [nFrom, nTo), from the origin of the stall in hand.
+  double Top(uint64_t nFrom, uint64_t nTo) const;
+  void LearnTopDrift(uint64_t nFine, uint64_t nPosition);
+  static constexpr double kTopDriftGain = 0.1;
+  void BeginTops(double fThreshold);
+  void CloseByTops(double fCounted, double fThreshold);
+  void MeasureByTops();
+
   CZelBase* m_pLog = nullptr;
   uint64_t m_nLastSampleTime = 0;
   uint64_t m_nLastFine = 0;
@@ -156,4 +199,45 @@ class CWavePosPrediction {
   TLine m_after;
   bool m_bRefining = false;
   double m_fCountedStall = 0.0;
+  // The device's position step, and the reads measured against it: the
+  // count of reads taken and the first read after the last stall.
+  TPositionStep m_step;
+  std::atomic<uint64_t> m_nPositionStep{0};
+  TRead m_aReads[kReadHistory] = {};
+  uint64_t m_nReads = 0;
+  uint64_t m_nLineStart = 0;
+  // A stall measured by the tops: whether it is, the top before it at the
+  // rate it was taken at from its first lagging read's time, the first read
+  // after it, whether it has ended and whether it waits to be shown (with
+  // its measure so far), and what it is counted at.
+  struct TTops {
+    bool bOn = false;
+    bool bClosed = false;
+    bool bHeld = false;
+    uint64_t nOrigin = 0;
+    uint64_t nCloseRead = 0;
+    double fBefore = 0.0;
+    double fRate = 0.0;
+    double fHeld = 0.0;
+    double fCounted = 0.0;
+  };
+  TTops m_tops;
+  // The stall still being measured when a lag that may be a late step
+  // began: it goes on being measured if that lag is let go.
+  TTops m_paused;
+  // The block of reads in hand (its first read's time, its top at the
+  // nominal rate from m_nDriftOrigin, whether no stall began or ended in
+  // it), the last block's top and centre, and the drift learnt from them.
+  struct TBlock {
+    uint64_t nFirst = 0;
+    double fTop = 0.0;
+    int nReads = 0;
+    bool bClean = true;
+  };
+  TBlock m_block;
+  uint64_t m_nDriftOrigin = 0;
+  double m_fLastBlockTop = 0.0;
+  double m_fLastBlockCentre = 0.0;
+  bool m_bLastBlockClean = false;
+  double m_fTopDrift = 0.0;
 };

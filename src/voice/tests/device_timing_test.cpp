@@ -281,8 +281,9 @@ TEST(WavePosPrediction, APositionReadWhileTheThreadWasPutAsideIsLeftOut) {
 // Wine's does after an underrun), in steps of its 10 ms periods. The
 // catching-up was learnt as the device's drift: every period after it
 // then looked like a stall, and the count ran 73 % over what the device
-// did not play (13 % now: the stalls' second measure still sees part of
-// the catching-up).
+// did not play; 13 % while the stalls' second measure, from midpoints,
+// still saw part of the catching-up; within 1 % measured from the tops of
+// the reads on either side.
 TEST(WavePosPrediction, APositionCatchingUpAfterTheDeviceRanDryIsNoDrift) {
   VoiceTest::CFakeTicks ticks;
   CWavePosPrediction prediction(&ticks);
@@ -308,7 +309,72 @@ TEST(WavePosPrediction, APositionCatchingUpAfterTheDeviceRanDryIsNoDrift) {
   }
   std::printf("[ DRY RUNS ] %zu: %.0f bytes not played, counted %.0f\n", stalls.size(), fTrue,
               double(prediction.GetStalledBytes()));
-  EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.2 * fTrue);
+  EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.03 * fTrue);
+}
+
+// Wine's wave-out position moves in whole 10 ms periods and now and then
+// reports a step a period or two late, then catches up: read every 20 to
+// 23 ms, such a read lags by 5 to 20 ms, and each was counted as a stall
+// the device never had, most of it kept by the second measure (100 ms in
+// 30 s with late steps alone); and the second measure, from the midpoints
+// of such steps, left each real stall's count up to 7 ms off (17 ms with
+// late steps around it). The count of each real stall of 15 to 70 ms is
+// its length within 5 ms, with late steps around it or not, and late
+// steps alone count next to nothing.
+TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
+  const struct {
+    bool bLate;
+    bool bStalls;
+  } aCases[] = {{true, false}, {false, true}, {true, true}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << (c.bLate ? "late steps" : "no late steps") << ", "
+                                    << (c.bStalls ? "stalls" : "no stalls"));
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    CSeededDraws draw(11);
+    std::vector<std::pair<int, int>> stalls;
+    if (c.bStalls) stalls = DrawStalls(draw, 30000, 15, 70, 300, 900);
+    stalls.emplace_back(30400, 0);  // the end, where the last stall is settled
+    size_t nStall = 0;
+    double fPlayed = 0.0;
+    int nLateUntil = 0, nNextLate = 500, nNextRead = 20, nLateSteps = 0;
+    uint64_t nBefore = 0;  // the count before the stall in hand
+    double fWorst = 0.0;   // bytes, the most a stall's count was off
+    for (int t = 1; t < 30400; ++t) {
+      const bool bStanding = t > stalls[nStall].first && t <= stalls[nStall].first + stalls[nStall].second;
+      if (!bStanding) {
+        const int nStep = int(fPlayed / 960.0);
+        fPlayed += 96.0;
+        // A step the device reports a period or two late.
+        if (c.bLate && int(fPlayed / 960.0) != nStep && t >= nNextLate) {
+          nLateUntil = t + 10 * draw(1, 2);
+          nNextLate = t + draw(150, 450);
+          ++nLateSteps;
+        }
+      }
+      // The next stall is due: the one in hand was measured for good.
+      if (nStall + 1 < stalls.size() && t + 1 == stalls[nStall + 1].first) {
+        const double fOff = double(prediction.GetStalledBytes() - nBefore) - 96.0 * stalls[nStall].second;
+        fWorst = std::max(fWorst, std::fabs(fOff));
+        nBefore = prediction.GetStalledBytes();
+        ++nStall;
+      }
+      if (t != nNextRead) continue;
+      nNextRead = t + draw(20, 23);
+      const int nSteps = int(fPlayed / 960.0) - (t < nLateUntil ? 1 : 0);
+      prediction.TakeSample(uint64_t(t) * 10000, uint32_t(std::max(nSteps, 0)) * 960u);
+    }
+    double fTrue = 0.0;
+    for (const auto& stall : stalls) fTrue += 96.0 * stall.second;
+    std::printf("[ LATE STEP] %d late steps, %zu stalls: %.0f bytes not played, counted %.0f; a stall's count off by "
+                "at most %.0f bytes; step %llu bytes\n",
+                nLateSteps, stalls.size() - 1, fTrue, double(prediction.GetStalledBytes()), fWorst,
+                (unsigned long long)prediction.GetPositionStep());
+    EXPECT_EQ(960u, prediction.GetPositionStep());
+    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.01 * fTrue + 480.0);
+    EXPECT_LE(fWorst, 480.0);  // 5 ms
+  }
 }
 
 }  // namespace
