@@ -276,9 +276,10 @@ void CWavePosPrediction::CloseByTops(double fCounted, double fThreshold) {
 // device is off by up to half a step in 20 ms (a quarter of the rate), so
 // the drift learnt from them wanders by a percent or more, and the tops
 // before and after a stall, a quarter of a second apart, moved apart by
-// milliseconds with it. The tops of two blocks of kTopReads reads with no
-// stall in or between them lie within a millisecond or two of the device's
-// line a quarter of a second apart: how they move apart is its drift.
+// milliseconds with it. The tops of two blocks of kDriftBlockReads reads
+// with no stall in or between them lie within a few milliseconds of the
+// device's line an eighth of a second apart: how they move apart is its
+// drift, which a slow average of them learns within a few seconds.
 void CWavePosPrediction::LearnTopDrift(uint64_t nFine, uint64_t nPosition) {
   if (m_block.nReads == 0) {
     m_block.nFirst = nFine;
@@ -287,7 +288,7 @@ void CWavePosPrediction::LearnTopDrift(uint64_t nFine, uint64_t nPosition) {
   if (m_nDriftOrigin == 0) m_nDriftOrigin = nFine;
   const double fRate = m_fBytesPer100ns.load();
   m_block.fTop = std::max(m_block.fTop, double(nPosition) - double(int64_t(nFine - m_nDriftOrigin)) * fRate);
-  if (++m_block.nReads < kTopReads) return;
+  if (++m_block.nReads < kDriftBlockReads) return;
   const double fCentre = 0.5 * (double(m_block.nFirst - m_nDriftOrigin) + double(nFine - m_nDriftOrigin));
   if (m_block.bClean && m_bLastBlockClean && fCentre > m_fLastBlockCentre) {
     const double fDrift = -(m_block.fTop - m_fLastBlockTop) / (fCentre - m_fLastBlockCentre);

@@ -161,6 +161,7 @@ class CWavePosPrediction {
   // [nFrom, nTo), from the origin of the stall in hand.
   double Top(uint64_t nFrom, uint64_t nTo) const;
   void LearnTopDrift(uint64_t nFine, uint64_t nPosition);
+  static constexpr int kDriftBlockReads = 6;
   static constexpr double kTopDriftGain = 0.1;
   void BeginTops(double fThreshold);
   void CloseByTops(double fCounted, double fThreshold);

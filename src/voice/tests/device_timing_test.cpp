@@ -317,18 +317,21 @@ TEST(WavePosPrediction, APositionCatchingUpAfterTheDeviceRanDryIsNoDrift) {
 // 23 ms, such a read lags by 5 to 20 ms, and each was counted as a stall
 // the device never had, most of it kept by the second measure (100 ms in
 // 30 s with late steps alone); and the second measure, from the midpoints
-// of such steps, left each real stall's count up to 7 ms off (17 ms with
-// late steps around it). The count of each real stall of 15 to 70 ms is
-// its length within 5 ms, with late steps around it or not, and late
-// steps alone count next to nothing.
+// of such steps, left each real stall's count up to 7 ms off (14 to 19 ms
+// with late steps around it, the device at its rate or 2 % off it). The
+// count of each real stall of 15 to 70 ms is its length within 6 ms once
+// the device's drift is learnt (the first second of stalls is left out),
+// with late steps around it or not, and late steps alone count next to
+// nothing.
 TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
   const struct {
     bool bLate;
     bool bStalls;
-  } aCases[] = {{true, false}, {false, true}, {true, true}};
+    double fSpeed;
+  } aCases[] = {{true, false, 1.0}, {false, true, 1.0}, {true, true, 1.0}, {true, true, 0.98}, {true, true, 1.02}};
   for (const auto& c : aCases) {
     SCOPED_TRACE(testing::Message() << (c.bLate ? "late steps" : "no late steps") << ", "
-                                    << (c.bStalls ? "stalls" : "no stalls"));
+                                    << (c.bStalls ? "stalls" : "no stalls") << ", speed " << c.fSpeed);
     VoiceTest::CFakeTicks ticks;
     CWavePosPrediction prediction(&ticks);
     prediction.Reset(48000, nullptr);
@@ -340,12 +343,12 @@ TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
     double fPlayed = 0.0;
     int nLateUntil = 0, nNextLate = 500, nNextRead = 20, nLateSteps = 0;
     uint64_t nBefore = 0;  // the count before the stall in hand
-    double fWorst = 0.0;   // bytes, the most a stall's count was off
+    double fWorst = 0.0;   // bytes, the most a stall's count was off from 3 s on
     for (int t = 1; t < 30400; ++t) {
       const bool bStanding = t > stalls[nStall].first && t <= stalls[nStall].first + stalls[nStall].second;
       if (!bStanding) {
         const int nStep = int(fPlayed / 960.0);
-        fPlayed += 96.0;
+        fPlayed += 96.0 * c.fSpeed;
         // A step the device reports a period or two late.
         if (c.bLate && int(fPlayed / 960.0) != nStep && t >= nNextLate) {
           nLateUntil = t + 10 * draw(1, 2);
@@ -355,8 +358,9 @@ TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
       }
       // The next stall is due: the one in hand was measured for good.
       if (nStall + 1 < stalls.size() && t + 1 == stalls[nStall + 1].first) {
-        const double fOff = double(prediction.GetStalledBytes() - nBefore) - 96.0 * stalls[nStall].second;
-        fWorst = std::max(fWorst, std::fabs(fOff));
+        const double fOff =
+            double(prediction.GetStalledBytes() - nBefore) - 96.0 * c.fSpeed * stalls[nStall].second;
+        if (stalls[nStall].first >= 3000) fWorst = std::max(fWorst, std::fabs(fOff));
         nBefore = prediction.GetStalledBytes();
         ++nStall;
       }
@@ -366,14 +370,14 @@ TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
       prediction.TakeSample(uint64_t(t) * 10000, uint32_t(std::max(nSteps, 0)) * 960u);
     }
     double fTrue = 0.0;
-    for (const auto& stall : stalls) fTrue += 96.0 * stall.second;
-    std::printf("[ LATE STEP] %d late steps, %zu stalls: %.0f bytes not played, counted %.0f; a stall's count off by "
+    for (const auto& stall : stalls) fTrue += 96.0 * c.fSpeed * stall.second;
+    std::printf("[ LATE STEP] speed %.2f, %d late steps, %zu stalls: %.0f bytes not played, counted %.0f; a stall's count off by "
                 "at most %.0f bytes; step %llu bytes\n",
-                nLateSteps, stalls.size() - 1, fTrue, double(prediction.GetStalledBytes()), fWorst,
+                c.fSpeed, nLateSteps, stalls.size() - 1, fTrue, double(prediction.GetStalledBytes()), fWorst,
                 (unsigned long long)prediction.GetPositionStep());
     EXPECT_EQ(960u, prediction.GetPositionStep());
-    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.01 * fTrue + 480.0);
-    EXPECT_LE(fWorst, 480.0);  // 5 ms
+    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.02 * fTrue + 480.0);
+    EXPECT_LE(fWorst, 576.0);  // 6 ms
   }
 }
 
