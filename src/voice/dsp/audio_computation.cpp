@@ -387,11 +387,20 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   // A device that counts none of its stalls: a step of its positions below
   // the lock's line is a stall, taken back as a counted one would be (the
   // reader goes back, silence into the canceller's history where the
-  // device stood, after its last position on the line).
+  // device stood, as its positions on either side tell).
   double fStep = 0.0;
-  if (m_lock.WasOnLine()) m_nOnLineDevice = nDevice;
+  double fBelow = 0.0;
+  if (m_lock.WasOnLine()) {
+    m_nOnLineDevice = nDevice;
+    m_nBelowKept = 0;
+  } else if (m_lock.WasBelow(fBelow) && m_nBelowKept < kBelowKept) {
+    m_anBelowDevice[m_nBelowKept] = nDevice;
+    m_afBelow[m_nBelowKept++] = fBelow;
+  }
   if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep)) {
-    TakeBackStall(2u * uint32_t(fStep + 0.5), m_nOnLineDevice);
+    const uint32_t nStallAt = UncountedStallAt(fStep);
+    TakeBackStall(2u * uint32_t(fStep + 0.5), nStallAt);
+    m_nBelowKept = 0;
     if (CZelBase* pLog = m_pTransport->GetLog()) pLog->Log("Speaker stood still %.0f samples uncounted: taken back", fStep);
   }
   // While the reader catches up with the device the echo path moves under
@@ -399,6 +408,18 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   // fast as a new one would.
   if (!m_lock.IsSettled() && m_bEchoCancellation) m_echo.Reconverge();
   return fRead;
+}
+
+uint32_t CAudioComputation::UncountedStallAt(double fStep) const {
+  // A position less than the whole step below the line was read while the
+  // device stood: it stood there. Where every position below came after
+  // the stall, it began somewhere between the last one on the line and the
+  // first below it (as far on as the device played in between, less the
+  // stall): the middle of that.
+  for (int i = 0; i < m_nBelowKept; ++i)
+    if (m_afBelow[i] < fStep - m_lock.StepLimit()) return m_anBelowDevice[i];
+  if (m_nBelowKept == 0 || m_nOnLineDevice == 0) return m_nOnLineDevice;
+  return m_nOnLineDevice + (uint32_t(int32_t(m_anBelowDevice[0] - m_nOnLineDevice) / 4) * 2);
 }
 
 void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {

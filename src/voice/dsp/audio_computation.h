@@ -211,6 +211,12 @@ class CAudioComputation : public CResamplingControl {
   int m_nLeadSettle = 0;   // frames left in which a dropped lead is not refused (the speaker refills)
   int m_nLockHold = 0;  // frames the lock only reads at its ratio
   uint32_t m_nOnLineDevice = 0;  // the device's last position on the lock's line
+  // The device's positions below the line since, and how far below.
+  static constexpr int kBelowKept = 8;
+  uint32_t m_anBelowDevice[kBelowKept] = {};
+  double m_afBelow[kBelowKept] = {};
+  int m_nBelowKept = 0;
+  uint32_t UncountedStallAt(double fStep) const;
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;

@@ -56,7 +56,9 @@ void CReaderLock::Restart() {
   m_nOffLine = 0;
   m_bLastFitted = false;
   m_bOnLine = false;
+  m_bLastBelow = false;
   m_nBelow = 0;
+  m_nRecent = m_nNextRecent = 0;
 }
 
 bool CReaderLock::TakeStep(double& fSamples) {
@@ -66,6 +68,12 @@ bool CReaderLock::TakeStep(double& fSamples) {
   fSamples = m_fBelow;
   m_nBelow = 0;
   return true;
+}
+
+double CReaderLock::RecentOff() const {
+  double fSum = 0.0;
+  for (int i = 0; i < m_nRecent; ++i) fSum += m_afRecent[(m_nNextRecent + kRecent - 1 - i) % kRecent];
+  return m_nRecent > 0 ? fSum / m_nRecent : 0.0;
 }
 
 double CReaderLock::Advance() {
@@ -78,6 +86,7 @@ double CReaderLock::Advance() {
 double CReaderLock::Hold() {
   m_bLine = false;
   m_bOnLine = false;
+  m_bLastBelow = false;
   m_bLastFitted = false;
   return Advance();
 }
@@ -100,6 +109,7 @@ double CReaderLock::Update(double fLagSamples) {
   bool bOutlier = bFitted && std::fabs(fOff) > m_nFrame;
   m_nOffLine = bOutlier ? m_nOffLine + 1 : 0;
   m_bOnLine = bFitted && !bOutlier;
+  m_bLastBelow = false;
   if (m_bStepsUncounted && bFitted) {
     // Beyond three times the positions' scatter about the line (and two
     // samples of rounding) below it, the device stood still.
@@ -108,10 +118,27 @@ double CReaderLock::Update(double fLagSamples) {
     // a frame off, so its scatter is no measure of the jitter: no stall
     // can be told from it.
     m_fStepLimit = 3.0 * std::sqrt(fScatter) + 2.0;
-    if (m_fStepLimit < m_nFrame && fOff < -m_fStepLimit) {
+    // A step is measured from where the last positions lay about the
+    // line, not from the line: the line passes through the middle of the
+    // stretches between stalls, and a stretch's end lies above it by what
+    // the stall before it was taken back short, which would make this
+    // one short by as much again.
+    double fTrend = RecentOff();
+    if (m_fStepLimit < m_nFrame && fOff - fTrend < -m_fStepLimit) {
+      if (m_nBelow == 0 && m_bLastFitted && m_nRecent > 0) {
+        // The position before may already have been read while the device
+        // stood (a device that reports its position in steps puts it
+        // forward as if it played on, to no more than the step limit
+        // below the line): it is held out of the fit and of the trend.
+        --m_nRecent;
+        m_nNextRecent = (m_nNextRecent + kRecent - 1) % kRecent;
+        ForgetLast();
+        fTrend = RecentOff();
+      }
       m_fBelowBefore = m_fBelow;
-      m_fBelow = -fOff;
+      m_fBelow = fTrend - fOff;
       ++m_nBelow;
+      m_bLastBelow = true;
       bOutlier = true;
       m_bOnLine = false;
     } else {
@@ -119,6 +146,11 @@ double CReaderLock::Update(double fLagSamples) {
     }
   }
   m_bLastFitted = !bOutlier;
+  if (!bOutlier && bFitted) {
+    if (m_nRecent < kRecent) ++m_nRecent;
+    m_afRecent[m_nNextRecent] = fOff;
+    m_nNextRecent = (m_nNextRecent + 1) % kRecent;
+  }
   if (!bOutlier) {
     m_beforeLast = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY};
     ++m_nCount;

@@ -58,12 +58,20 @@ class CReaderLock {
   void SetStepsUncounted(bool bUncounted) { m_bStepsUncounted = bUncounted; }
   static constexpr int kStepFrames = 3;
   // The samples the device stood still for, as the positions below the
-  // line agree; false while there is no such step. The step is given once:
+  // line agree (measured from where the last positions on the line lay
+  // about it); false while there is no such step. The step is given once:
   // the caller takes it back as a stall, which brings the positions back
   // onto the line.
   bool TakeStep(double& fSamples);
   // The last update's position lay on the line (within its scatter).
   bool WasOnLine() const { return m_bOnLine; }
+  // The last update's position lay a step below the line: by how much.
+  bool WasBelow(double& fSamples) const {
+    fSamples = m_fBelow;
+    return m_bLastBelow;
+  }
+  // What the positions' scatter leaves within the line.
+  double StepLimit() const { return m_fStepLimit; }
   // The reader was moved on by fSamples to the line (not a jump of the
   // device): the fit goes on as before.
   void Moved(double fSamples) { m_fReader += fSamples; }
@@ -118,8 +126,14 @@ class CReaderLock {
   TFit m_beforeLast{};
   bool m_bStepsUncounted = false;
   bool m_bOnLine = false;
+  bool m_bLastBelow = false;
   int m_nBelow = 0;           // positions a step below the line in a row
   double m_fBelow = 0.0;      // the last one's distance below it
   double m_fBelowBefore = 0.0;
   double m_fStepLimit = 0.0;  // what the positions' scatter leaves within the line
+  // The last positions on the line: how far off it each lay.
+  static constexpr int kRecent = 4;
+  double m_afRecent[kRecent] = {};
+  int m_nRecent = 0, m_nNextRecent = 0;
+  double RecentOff() const;
 };

@@ -15,6 +15,7 @@
 #include "voice/calibration_profile.h"
 #include "voice/devices/capture_clock.h"
 #include "voice/devices/rate_estimator.h"
+#include "voice/devices/render_position_edge.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/devices/sound_insertion.h"
 #include "voice/devices/speaker_buffers.h"
@@ -1129,6 +1130,73 @@ struct CUncountedStallsTransport : CManyStallsTransport {
   bool TracksSpeakerStalls() override { return false; }
 };
 
+// A clock that reports its position in steps of a period (stamped with the
+// time of the call) comes out where the speaker plays at the call, once the
+// period and the steps' grid are learnt; one whose positions move smoothly
+// comes out as it went in, read at times that scatter or not. Reads every
+// 20 ms, for 5 s.
+TEST(RenderPositionEdge, PutsAPositionInStepsForwardToItsCallAndLeavesSmoothPositionsAlone) {
+  struct TCase {
+    const char* pszName;
+    double fFramesPerTick;
+    uint64_t nStep;       // frames; 1: smooth
+    uint64_t nGridTicks;  // where the steps' grid lies
+    uint32_t nLateSpread;  // hundredths of a ms a read comes late, at most
+  };
+  for (const TCase& c : {TCase{"8 kHz in 10 ms steps, time in samples", 1.0, 80, 37, 1501},
+                         TCase{"48 kHz in 10 ms steps, time in 100 ns", 0.0048, 480, 61234, 1501},
+                         TCase{"48 kHz smooth, time in 100 ns", 0.0048, 1, 0, 1501},
+                         TCase{"48 kHz smooth, read every 20 ms to a tenth of a ms", 0.0048, 1, 0, 11}}) {
+    SCOPED_TRACE(c.pszName);
+    CRenderPositionEdge edge(c.fFramesPerTick);
+    const double fTicksPerMs = c.fFramesPerTick == 1.0 ? 8.0 : 10000.0;
+    uint32_t nSeed = 9;
+    uint64_t nWorst = 0, nChanged = 0;
+    for (int i = 1; i <= 250; ++i) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      const uint64_t nCall = uint64_t((20.0 * i + double((nSeed >> 8) % c.nLateSpread) / 100.0) * fTicksPerMs);
+      const uint64_t nPlaying = uint64_t(double(nCall) * c.fFramesPerTick);
+      const uint64_t nStepTicks = uint64_t(double(c.nStep) / c.fFramesPerTick);
+      const uint64_t nLastStep = nCall < c.nGridTicks ? 0 : (nCall - c.nGridTicks) / nStepTicks * nStepTicks + c.nGridTicks;
+      const uint64_t nReported =
+          c.nStep == 1 ? nPlaying : uint64_t(std::llround(double(nLastStep) * c.fFramesPerTick));
+      const uint64_t nRefined = edge.Refine(nReported, nCall);
+      nChanged += nRefined != nReported;
+      if (i > 50) nWorst = std::max(nWorst, nRefined > nPlaying ? nRefined - nPlaying : nPlaying - nRefined);
+    }
+    if (c.nStep == 1) {
+      EXPECT_EQ(nChanged, 0u);
+      EXPECT_EQ(edge.Period(), 0u);
+    } else {
+      EXPECT_EQ(edge.Period(), c.nStep);
+      // Within a grid place (a 64th of a step) and a frame of rounding.
+      EXPECT_LE(nWorst, c.nStep / 64 + 1);
+    }
+  }
+}
+
+// The same speaker's positions as a client reports them that moves them in
+// 10 ms steps (80 samples) and stamps them with the time of the call
+// (Wine's): each read, 0 to 15 ms after the frame's time, gives where the
+// speaker was at the last step, and the engine puts it back to the frame's
+// time at the nominal rate; a read thus lies up to a step short. Refined,
+// the positions go through the edge of their steps (CRenderPositionEdge).
+struct CSteppedPositionsTransport : CUncountedStallsTransport {
+  static constexpr uint32_t kStep = 80;
+  bool bRefined = false;
+  uint32_t nSeed = 5;
+  uint32_t nCall = 0;  // the time of the last read
+  CRenderPositionEdge edge{1.0};
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    // Calls come in order; a second one for the same frame comes later.
+    nCall = std::max(nCall, nNow + (nSeed >> 8) % 121);
+    uint64_t nAtCall = Played(nCall / kStep * kStep);
+    if (bRefined) nAtCall = edge.Refine(nAtCall, nCall);
+    return 2u * uint32_t(int64_t(nAtCall) + int64_t(nCaptureTime) - int64_t(nCall));
+  }
+};
+
 // Capture times as a client that stamps its 10 ms packets when its reader
 // takes them (Wine's): hand-overs every 10 to 200 ms, each packet stamped
 // 0.1 ms after the one before, so a frame's time lies up to 200 ms late and
@@ -1163,44 +1231,85 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   const int n = 8000 * 20;
   const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
   const auto stalls = CManyStallsTransport::Random(n, 11, 1200, 1200, 80, 121);
+  enum EPositions { eExact, eSteps, eStepsRefined };
+  // Learnt as a clock, the stalls gave a ratio 2.5 % slow (the lock's
+  // bound) and the echo 0.3 dB down; so did the hand-over stamps as they
+  // came (positions scattered by hundreds of samples: no step told), and so
+  // do positions in 10 ms steps as they come (a step or more of scatter:
+  // few stalls told; printed only). Refined on their steps' grid, they are
+  // exact between stalls, and a read made while the speaker stood is held
+  // out of the stall's size until the next read shows the step: each stall
+  // is taken back whole (before, each was 10 samples short, the ratio 0.6 %
+  // slow to make up, and the echo only 1.5 dB down). Hand-over stamps leave
+  // the sizes within the edge's few samples of scatter, which the canceller
+  // cannot follow: the echo stays some 5 dB down.
   struct TRow {
     const char* pszName;
     bool bStalls;
     bool bHandOverStamps;
+    EPositions ePositions;
+    double fLeastEcho;   // dB; below 0: printed only
+    double fSizesOffRms;  // samples; below 0: not checked
   };
-  for (const TRow& row : {TRow{"no stalls", false, false}, TRow{"stalls", true, false},
-                          TRow{"stalls, frames stamped at hand-over", true, true}}) {
+  for (const TRow& row : {TRow{"no stalls", false, false, eExact, 25.0, -1.0},
+                          TRow{"stalls", true, false, eExact, 10.0, 0.5},
+                          TRow{"stalls, frames stamped at hand-over", true, true, eExact, -1.0, -1.0},
+                          TRow{"stalls, positions in 10 ms steps", true, false, eSteps, -1.0, -1.0},
+                          TRow{"stalls, positions in 10 ms steps refined at their edges", true, false, eStepsRefined,
+                               6.0, 2.0},
+                          TRow{"stalls, frames stamped at hand-over, positions in steps refined", true, true,
+                               eStepsRefined, -1.0, -1.0}}) {
     SCOPED_TRACE(row.pszName);
     const bool bStalls = row.bStalls;
-    CUncountedStallsTransport transport;
+    CSteppedPositionsTransport stepped;
+    stepped.bRefined = row.ePositions == eStepsRefined;
+    CUncountedStallsTransport exact;
+    CUncountedStallsTransport& transport = row.ePositions == eExact ? exact : stepped;
     if (bStalls) transport.stalls = stalls;
     if (row.bHandOverStamps) transport.captureTime = CHandOverStamps(3);
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
     double fWorstRatio = 0.0;
+    // Each stall taken back, by the frame it was taken back at: the last
+    // stall begun before it.
+    std::vector<size_t> takenStall;
     const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
       if (i >= 8000 * 4)
         fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+      size_t nBegun = 0;
+      while (nBegun < transport.stalls.size() && transport.stalls[nBegun].first < transport.nNow) ++nBegun;
+      while (takenStall.size() < size_t(transport.m_log.Count("uncounted: taken back"))) takenStall.push_back(nBegun);
     });
     const double fReduction = 10 * std::log10(Energy(micPcm.data() + 4 * 8000, 16 * 8000) /
                                               (Energy(transport.m_sent.data() + 4 * 8000, 16 * 8000) + 1));
+    std::vector<double> taken;
+    for (const std::string& line : transport.m_log.Lines()) {
+      double fSize = 0.0;
+      if (std::sscanf(line.c_str(), "Speaker stood still %lf samples uncounted", &fSize) == 1) taken.push_back(fSize);
+      else if (line.find("uncounted: taken back") != std::string::npos) ADD_FAILURE() << line;
+    }
+    double fSquares = 0.0, fWorstSize = 0.0;
+    for (size_t i = 0; i < taken.size() && i < takenStall.size(); ++i) {
+      const double fOff = takenStall[i] == 0 ? taken[i] : taken[i] - double(transport.stalls[takenStall[i] - 1].second);
+      fSquares += fOff * fOff;
+      fWorstSize = std::max(fWorstSize, std::fabs(fOff));
+    }
+    const double fSizesOffRms = taken.empty() ? 0.0 : std::sqrt(fSquares / double(taken.size()));
     std::printf("[ UNCOUNTED] %s, %zu stalls: the learnt ratio off 1.0 by at most %.5f; echo down %.1f dB; %d moves; "
-                "%d taken back\n",
+                "%zu taken back, sizes off by %.1f samples rms, %.0f at worst\n",
                 row.pszName, transport.stalls.size(), fWorstRatio, fReduction, transport.m_log.Count("(moved)"),
-                transport.m_log.Count("uncounted: taken back"));
-    // Learnt as a clock, the stalls gave a ratio 2.5 % slow (the lock's
-    // bound) and the echo 0.3 dB down; so did the hand-over stamps as they
-    // came (positions scattered by hundreds of samples: no step told).
+                taken.size(), fSizesOffRms, fWorstSize);
+    if (row.ePositions == eSteps) continue;
     EXPECT_LE(fWorstRatio, 0.001);
-    if (!row.bHandOverStamps) {
-      EXPECT_GT(fReduction, bStalls ? 10.0 : 25.0);
-    } else {
-      // The steps are told, but their sizes only within the edge's few
-      // samples of scatter, which the canceller cannot follow: the echo
-      // stays about 1 dB down.
-      const int nTaken = transport.m_log.Count("uncounted: taken back");
-      EXPECT_GE(nTaken, int(stalls.size()) * 9 / 10);
-      EXPECT_LE(nTaken, int(stalls.size()) * 11 / 10);
+    if (row.fLeastEcho >= 0.0) {
+      EXPECT_GT(fReduction, row.fLeastEcho);
+    }
+    if (row.fSizesOffRms >= 0.0) {
+      EXPECT_LE(fSizesOffRms, row.fSizesOffRms);
+    }
+    if (bStalls) {
+      EXPECT_GE(taken.size(), stalls.size() * 9 / 10);
+      EXPECT_LE(taken.size(), stalls.size() * 11 / 10);
     }
   }
 }
