@@ -193,6 +193,7 @@ void CWmAudioDevice::ClearRenderState() {
   m_render.nFramesWritten = 0;
   m_render.bSilent = false;
   m_render.first = m_render.latest = TClockPair{};
+  m_render.edge.Clear();
 }
 
 void CWmAudioDevice::ClearCaptureState() {
@@ -216,6 +217,7 @@ void CWmAudioDevice::Release() {
     m_client->Reset();
     m_render.nFramesWritten = 0;
     m_render.bSilent = false;
+    m_render.edge.Clear();
   }
   m_volume.Release();
   m_sessionControl.Release();
@@ -298,6 +300,8 @@ bool CWmAudioDevice::SetupRender(int nBufferMs, const WAVEFORMATEX** ppMixFormat
     return false;
   }
   m_render.nClockFrequency = nFrequency;
+  // The clock's counter is in 100 ns units.
+  m_render.edge.SetRate(double(m_render.pMixFormat->nSamplesPerSec) / 10000000.0);
   hr = m_client->GetBufferSize(&m_render.nBufferFrames);
   if (FAILED(hr)) {
     ClearRenderState();
@@ -495,7 +499,10 @@ uint64_t CWmAudioDevice::RenderPositionAt(uint64_t nTime) {
   } else {
     m_render.latest = TClockPair{P, nCounter, true};
   }
-  const int64_t nResult = int64_t(P) + int64_t(double(int64_t(nTime - nCounter)) * fRate / 10000000.0);
+  // The position where the clock stood at its counter, which may be up to
+  // a step of the device's past that.
+  const uint64_t nAtCounter = m_render.edge.Refine(P, nCounter);
+  const int64_t nResult = int64_t(nAtCounter) + int64_t(double(int64_t(nTime - nCounter)) * fRate / 10000000.0);
   return nResult < 0 ? 0 : uint64_t(nResult);
 }
 

@@ -27,6 +27,7 @@
 #include "afx/afxstr.h"
 #include "base/com_ref.h"
 #include "voice/devices/capture_frames.h"
+#include "voice/devices/render_position_edge.h"
 
 class CWmAudioDevice;
 
@@ -102,6 +103,8 @@ class CWmAudioDevice {
     bool bSilent = false;
     TClockPair first;
     TClockPair latest;
+    // The clock's positions between the steps it reports them in.
+    CRenderPositionEdge edge;
   };
   struct TCaptureState {
     bool bReady = false;
