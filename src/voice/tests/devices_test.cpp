@@ -1133,8 +1133,9 @@ struct CUncountedStallsTransport : CManyStallsTransport {
 // A clock that reports its position in steps of a period (stamped with the
 // time of the call) comes out where the speaker plays at the call, once the
 // period and the steps' grid are learnt; one whose positions move smoothly
-// comes out as it went in, read at times that scatter or not. Reads every
-// 20 ms, for 5 s.
+// comes out as it went in, read at times that scatter or not; one whose
+// steps come at times of their own, on no grid, comes out no further from
+// the truth than it went in. Reads every 20 ms, for 5 s.
 TEST(RenderPositionEdge, PutsAPositionInStepsForwardToItsCallAndLeavesSmoothPositionsAlone) {
   struct TCase {
     const char* pszName;
@@ -1142,31 +1143,59 @@ TEST(RenderPositionEdge, PutsAPositionInStepsForwardToItsCallAndLeavesSmoothPosi
     uint64_t nStep;       // frames; 1: smooth
     uint64_t nGridTicks;  // where the steps' grid lies
     uint32_t nLateSpread;  // hundredths of a ms a read comes late, at most
+    uint32_t nStepLateSpread = 1;  // hundredths of a ms a step comes late, at most
   };
   for (const TCase& c : {TCase{"8 kHz in 10 ms steps, time in samples", 1.0, 80, 37, 1501},
                          TCase{"48 kHz in 10 ms steps, time in 100 ns", 0.0048, 480, 61234, 1501},
                          TCase{"48 kHz smooth, time in 100 ns", 0.0048, 1, 0, 1501},
-                         TCase{"48 kHz smooth, read every 20 ms to a tenth of a ms", 0.0048, 1, 0, 11}}) {
+                         TCase{"48 kHz smooth, read every 20 ms to a tenth of a ms", 0.0048, 1, 0, 11},
+                         TCase{"48 kHz, a mixer waking every 10 to 12 ms", 0.0048, 480, 0, 1501, 201}}) {
     SCOPED_TRACE(c.pszName);
     CRenderPositionEdge edge(c.fFramesPerTick);
     const double fTicksPerMs = c.fFramesPerTick == 1.0 ? 8.0 : 10000.0;
     uint32_t nSeed = 9;
     uint64_t nWorst = 0, nChanged = 0;
+    double fRawErr = 0, fRefErr = 0;
+    uint64_t nWake = 0;
+    uint32_t nWakeSeed = 17;
     for (int i = 1; i <= 250; ++i) {
       nSeed = nSeed * 1664525u + 1013904223u;
       const uint64_t nCall = uint64_t((20.0 * i + double((nSeed >> 8) % c.nLateSpread) / 100.0) * fTicksPerMs);
       const uint64_t nPlaying = uint64_t(double(nCall) * c.fFramesPerTick);
       const uint64_t nStepTicks = uint64_t(double(c.nStep) / c.fFramesPerTick);
-      const uint64_t nLastStep = nCall < c.nGridTicks ? 0 : (nCall - c.nGridTicks) / nStepTicks * nStepTicks + c.nGridTicks;
-      const uint64_t nReported =
-          c.nStep == 1 ? nPlaying : uint64_t(std::llround(double(nLastStep) * c.fFramesPerTick));
+      uint64_t nReported = nPlaying;
+      if (c.nStep > 1 && c.nStepLateSpread <= 1) {
+        const uint64_t nLastStep =
+            nCall < c.nGridTicks ? 0 : (nCall - c.nGridTicks) / nStepTicks * nStepTicks + c.nGridTicks;
+        nReported = uint64_t(std::llround(double(nLastStep) * c.fFramesPerTick));
+      } else if (c.nStep > 1) {
+        // A mixer that wakes a step and up to a spread more after it last
+        // did, and reports the whole steps played by then.
+        while (nWake + nStepTicks <= nCall) {
+          nWakeSeed = nWakeSeed * 1664525u + 1013904223u;
+          const uint64_t nLate = uint64_t((nWakeSeed >> 8) % c.nStepLateSpread) * uint64_t(fTicksPerMs / 100.0);
+          const uint64_t nNext = nWake + nStepTicks + nLate;
+          if (nNext > nCall) break;
+          nWake = nNext;
+        }
+        nReported = uint64_t(double(nWake) * c.fFramesPerTick) / c.nStep * c.nStep;
+      }
       const uint64_t nRefined = edge.Refine(nReported, nCall);
-      nChanged += nRefined != nReported;
-      if (i > 50) nWorst = std::max(nWorst, nRefined > nPlaying ? nRefined - nPlaying : nPlaying - nRefined);
+      if (i > 50) {
+        nChanged += nRefined != nReported;
+        fRawErr += std::fabs(double(nReported) - double(nPlaying));
+        fRefErr += std::fabs(double(nRefined) - double(nPlaying));
+        nWorst = std::max(nWorst, nRefined > nPlaying ? nRefined - nPlaying : nPlaying - nRefined);
+      }
     }
     if (c.nStep == 1) {
       EXPECT_EQ(nChanged, 0u);
       EXPECT_EQ(edge.Period(), 0u);
+    } else if (c.nStepLateSpread > 1) {
+      // No grid holds, yet the reads put forward on the one the votes find
+      // lie nearer the truth than they came (some 300 frames off on
+      // average against 500).
+      EXPECT_LT(fRefErr, 0.8 * fRawErr);
     } else {
       EXPECT_EQ(edge.Period(), c.nStep);
       // Within a grid place (a 64th of a step) and a frame of rounding.
