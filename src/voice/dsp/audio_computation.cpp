@@ -294,6 +294,11 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
 }
 
 void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
+  // What the speaker played may have stood some milliseconds longer or
+  // shorter than its position showed (a loaded sound server): after a
+  // stall this long the canceller looks for the echo's move in the sound.
+  constexpr int kEchoMayMoveMs = 15;
+  if (m_bEchoCancellation && int(nBytes / 2) >= m_nSampleRate * kEchoMayMoveMs / 1000) m_echo.FindEchoMove();
   // A stall is known only once the device plays again, some frames after
   // it began. If the reader was put at the device's position after the
   // device had stood still there, that position holds the stall already:

@@ -22,6 +22,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   bOk = bOk && m_suppressor.Init(pLog, nFrameLength, nFrameLength / 10, 0.0f, 0.95f, 0.95f);
   bOk = bOk && m_gate.Init(pLog, nFrameLength, nSampleRate, 20, 20);
   bOk = bOk && m_drift.Init(pLog, nFrameLength);
+  bOk = bOk && m_moveFinder.Init(nSampleRate, nFrameLength);
   if (!bOk) {
     Close();
     return false;
@@ -32,10 +33,13 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_bToggle = false;
   m_afMinimum[0] = m_afMinimum[1] = 0.0f;
   m_fHoldLevel = m_fResetLevel;
+  m_slowEnergies = m_fastEnergies = TEnergyPair{};
+  m_nReductionDrops = m_nMoveQuiet = 0;
   return true;
 }
 
 void CEchoCanceler::Close() {
+  m_moveFinder.Close();
   m_drift.Close();
   m_gate.Close();
   m_suppressor.Close();
@@ -73,6 +77,62 @@ void CEchoCanceler::PassMicrophoneWhenLouder(const float* pMic, float* pOutput) 
   }
 }
 
+namespace {
+// A filter that takes the echo this far down over the last second or so,
+// and then over the last few frames of the far end this much less: the
+// echo moved under it.
+constexpr float kFollowedReductionDb = 10.0f;
+constexpr float kDropDb = 10.0f;
+constexpr int kDropFrames = 2;
+constexpr float kSlowGain = 0.05f;
+constexpr float kFastGain = 0.5f;
+// After a search, frames before a drop is looked for again.
+constexpr int kMoveQuietFrames = 50;
+}  // namespace
+
+float CEchoCanceler::ReductionDb(const TEnergyPair& energies) {
+  return 10.0f * std::log10((energies.fMic + 1e-10f) / (energies.fOut + 1e-10f));
+}
+
+void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd) {
+  // The finder compares the microphone with the echo of the taps kept
+  // when it was armed: the filter goes on learning meanwhile, and the echo
+  // of a filter learning the new place would blur both.
+  if (m_moveFinder.IsArmed() && !m_filter.GetKeptEcho()) m_moveFinder.Disarm();
+  const bool bWasArmed = m_moveFinder.IsArmed();
+  int nMove = 0;
+  if (m_moveFinder.Add(pMic, bWasArmed ? m_filter.GetKeptEcho() : pEcho, bFarEnd, nMove)) {
+    // What the filter learnt since is of the echo half moved: the kept
+    // taps, moved, stand where the whole echo now is.
+    m_filter.PutBackKeptTaps(nMove);
+    m_nDivergedFrames = 0;
+    if (m_pLog) m_pLog->Log("The echo moved by %d samples under the filter: the taps follow", nMove);
+  }
+  if (bWasArmed && !m_moveFinder.IsArmed()) {
+    m_filter.DropKeptTaps();
+    m_nMoveQuiet = kMoveQuietFrames;
+  }
+  if (m_nMoveQuiet > 0) --m_nMoveQuiet;
+  if (!bFarEnd) return;
+  // Energies, not each frame's ratio: a frame the echo has not reached yet
+  // (the far end begins a word) holds next to no microphone sound.
+  float fMic = 0.0f, fOut = 0.0f;
+  ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
+  ippsDotProd_32f(pOutput, pOutput, m_nFrame, &fOut);
+  m_fastEnergies.fMic += kFastGain * (fMic - m_fastEnergies.fMic);
+  m_fastEnergies.fOut += kFastGain * (fOut - m_fastEnergies.fOut);
+  // The long average leaves out the frames of a drop, which would pull it
+  // down at once.
+  const float fSlowDb = ReductionDb(m_slowEnergies);
+  const bool bDrop = fSlowDb > kFollowedReductionDb && ReductionDb(m_fastEnergies) < fSlowDb - kDropDb;
+  m_nReductionDrops = bDrop ? m_nReductionDrops + 1 : 0;
+  if (!bDrop || m_nReductionDrops > kDropFrames) {
+    m_slowEnergies.fMic += kSlowGain * (fMic - m_slowEnergies.fMic);
+    m_slowEnergies.fOut += kSlowGain * (fOut - m_slowEnergies.fOut);
+  }
+  if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove();
+}
+
 TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, float* pOutput, double& fDriftRatio) {
   TEchoFrameResult result{};
   float fMicFloor = 0.0f, fSpeakerFloor = 0.0f;
@@ -86,6 +146,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
+  if (pEcho) FollowEchoMoves(pMic, pEcho, pOutput, bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);
 
   // The noise spectrum learns in silence while the quieter of the two

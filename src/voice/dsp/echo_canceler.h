@@ -13,6 +13,7 @@
 
 #include "voice/dsp/comfort_noise.h"
 #include "voice/dsp/drift_estimator.h"
+#include "voice/dsp/echo_move_finder.h"
 #include "voice/dsp/noise_suppressor.h"
 #include "voice/dsp/spectral_vad.h"
 #include "voice/dsp/stat_fdaf.h"
@@ -53,6 +54,12 @@ class CEchoCanceler {
   // See CStatFdaf::RemoveSamples.
   void RemoveSamples(int nAgo, int nLength) { m_filter.RemoveSamples(nAgo, nLength); }
   void Reconverge() { m_filter.Reconverge(); }
+  // The speaker stood still, and what it played may have stood longer or
+  // shorter than its position showed: the next frames of the far end
+  // tell how far the echo moved, and the taps move with it.
+  void FindEchoMove() {
+    if (m_filter.KeepTaps()) m_moveFinder.Arm();
+  }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
     m_filter.GetEchoFilter(pBuffer, nMaxCount, pCount);
   }
@@ -79,7 +86,16 @@ class CEchoCanceler {
   // Frames in a row whose output is louder than the microphone before the
   // filter starts again: half a second.
   static constexpr int kDivergedFrames = 25;
+  struct TEnergyPair {
+    float fMic = 0.0f;
+    float fOut = 0.0f;
+  };
+  static float ReductionDb(const TEnergyPair& energies);
   void PassMicrophoneWhenLouder(const float* pMic, float* pOutput);
+  // Arms the move finder when the filter, having taken the echo well down,
+  // suddenly takes far less of it (the echo moved with no stall seen), and
+  // moves the taps by what it finds.
+  void FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd);
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
@@ -103,5 +119,12 @@ class CEchoCanceler {
   CNoiseSuppressor m_suppressor;
   CComfortNoiseGate m_gate;
   CDriftEstimator m_drift;
+  CEchoMoveFinder m_moveFinder;
+  // The microphone's and the output's energy over frames of the far end,
+  // averaged over about a second and over the last two frames.
+  TEnergyPair m_slowEnergies;
+  TEnergyPair m_fastEnergies;
+  int m_nReductionDrops = 0;    // frames in a row the fast reduction lay far below the slow
+  int m_nMoveQuiet = 0;         // frames before a drop may arm the finder again
   int m_nFrame = 0;
 };

@@ -69,10 +69,13 @@ void CStatFdaf::Close() {
     ippsFree(*pp);
     *pp = nullptr;
   }
-  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork}) {
+  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW}) {
     ippsFree(*pp);
     *pp = nullptr;
   }
+  ippsFree(m_pKeptY);
+  m_pKeptY = nullptr;
+  m_bKept = false;
   m_bInitialized = false;
 }
 
@@ -101,6 +104,14 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   m_fft.Inverse(m_pWork, m_pY);
   ippsZero_32f(m_pY, L - N);
   if (ppEchoEstimate) *ppEchoEstimate = m_pY + L - N;
+  if (m_bKept) {
+    for (int k = 0; k < K; ++k) {
+      const TComplex32f a = m_pXf[k], w = m_pKeptW[k];
+      m_pWork[k].re = a.re * w.re - a.im * w.im;
+      m_pWork[k].im = a.re * w.im + a.im * w.re;
+    }
+    m_fft.Inverse(m_pWork, m_pKeptY);
+  }
 
   ippsZero_32f(m_pE, L - N);
   ippsSub_32f(m_pY + L - N, d, m_pE + L - N, N);
@@ -167,21 +178,11 @@ bool CStatFdaf::Shift(int nSamples) {
     return false;
   }
   if (nSamples == 0) return true;
-  // The taps move with the echo. Their step sizes and the filter's error
-  // estimate stay: the filter is as good after the move as before.
-  m_fft.Inverse(m_pW, m_pFilter);
-  const int h = L / 2;
+  // Taps kept from before no longer match the history.
+  m_bKept = false;
+  // Read further on, the reference is newer: its echo lies that much later.
+  MoveTaps(nSamples);
   const int s = abs(nSamples);
-  if (nSamples < 0) {
-    ippsMove_32f(m_pFilter + s, m_pFilter, h - s);
-    ippsZero_32f(m_pFilter + h - s, s);
-  } else {
-    ippsMove_32f(m_pFilter, m_pFilter + s, h - s);
-    ippsZero_32f(m_pFilter, s);
-  }
-  ippsZero_32f(m_pFilter + h, h);
-  ippsCopy_32f(m_pFilter, m_pFilterStored, h);
-  m_fft.Forward(m_pFilter, m_pW);
   // The far-end history is what the reader would have read had it always
   // stood where it stands now. Forward, each sample gives way to the one s
   // later, and the s samples the reader skipped are not known: silence.
@@ -195,6 +196,47 @@ bool CStatFdaf::Shift(int nSamples) {
     ippsZero_32f(m_pX, s);
   }
   return true;
+}
+
+void CStatFdaf::MoveTaps(int nSamples) {
+  if (!m_bInitialized || nSamples == 0) return;
+  const int h = m_nL / 2;
+  const int s = abs(nSamples);
+  if (s >= h) {
+    Reset();
+    return;
+  }
+  // Their step sizes and the filter's error estimate stay: the filter is
+  // as good after the move as before.
+  m_fft.Inverse(m_pW, m_pFilter);
+  if (nSamples > 0) {
+    ippsMove_32f(m_pFilter, m_pFilter + s, h - s);
+    ippsZero_32f(m_pFilter, s);
+  } else {
+    ippsMove_32f(m_pFilter + s, m_pFilter, h - s);
+    ippsZero_32f(m_pFilter + h - s, s);
+  }
+  ippsZero_32f(m_pFilter + h, h);
+  ippsCopy_32f(m_pFilter, m_pFilterStored, h);
+  m_fft.Forward(m_pFilter, m_pW);
+}
+
+bool CStatFdaf::KeepTaps() {
+  if (!m_bInitialized) return false;
+  if (!m_pKeptW) m_pKeptW = ippsMalloc_32fc(m_nK);
+  if (!m_pKeptY) m_pKeptY = ippsMalloc_32f(m_nL);
+  if (!m_pKeptW || !m_pKeptY) return false;
+  memcpy(m_pKeptW, m_pW, size_t(m_nK) * sizeof(TComplex32f));
+  ippsZero_32f(m_pKeptY, m_nL);
+  m_bKept = true;
+  return true;
+}
+
+void CStatFdaf::PutBackKeptTaps(int nSamples) {
+  if (!m_bKept) return;
+  memcpy(m_pW, m_pKeptW, size_t(m_nK) * sizeof(TComplex32f));
+  m_bKept = false;
+  MoveTaps(nSamples);
 }
 
 void CStatFdaf::ShiftTaps(double fSamples) {

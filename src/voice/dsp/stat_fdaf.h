@@ -26,6 +26,18 @@ class CStatFdaf {
   // well after the jump as before. A difference of L/2 or more resets the
   // filter instead (false).
   bool Shift(int nSamples);
+  // The echo itself moved by nSamples (later: positive) while the reader
+  // stayed: the taps move with it, the history stays. A move of L/2 or
+  // more resets the filter.
+  void MoveTaps(int nSamples);
+  // Keeps the taps as they are, and from the next frame on gives the echo
+  // they would estimate beside the filter's own (GetKeptEcho), until
+  // dropped or put back moved by nSamples as MoveTaps moves them. A reset
+  // leaves them kept; a shift of the history (Shift) drops them.
+  bool KeepTaps();
+  const float* GetKeptEcho() const { return m_bKept ? m_pKeptY + m_nL - m_nN : nullptr; }
+  void PutBackKeptTaps(int nSamples);
+  void DropKeptTaps() { m_bKept = false; }
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
   // in the filter, and the taps follow it. The history, read as it was,
@@ -72,6 +84,9 @@ class CStatFdaf {
   float* m_pFilter = nullptr;       // time-domain filter, L
   float* m_pFilterStored = nullptr; // its first half
   TComplex32f* m_pWork = nullptr;
+  TComplex32f* m_pKeptW = nullptr;  // K, allocated when first kept
+  float* m_pKeptY = nullptr;        // L
+  bool m_bKept = false;
   float* m_pTime = nullptr;         // L
   CFft m_fft;
 };

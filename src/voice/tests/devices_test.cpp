@@ -878,17 +878,23 @@ TEST(SendPath, SoftLimiterCompressesAboveTheKnee) {
 // one it fitted the frame before the stall was seen), so the reader is
 // back on the device after every stall and the echo is taken down.
 struct CManyStallsTransport : CFakeTransport {
-  std::vector<std::pair<uint32_t, uint32_t>> stalls;  // start, length (samples)
-  uint32_t nNow = 0;                                  // the capture time of the frame in hand
-  uint32_t Played(uint32_t t) const {
+  using TStalls = std::vector<std::pair<uint32_t, uint32_t>>;
+  TStalls stalls;  // start, length (samples)
+  // The stalls as the room heard them, where they differ from those the
+  // device's positions show (none: the same).
+  TStalls heard;
+  uint32_t nNow = 0;  // the capture time of the frame in hand
+  static uint32_t PlayedThrough(const TStalls& list, uint32_t t) {
     uint32_t nLost = 0;
-    for (const auto& stall : stalls) {
+    for (const auto& stall : list) {
       if (t < stall.first) break;
       if (t < stall.first + stall.second) return stall.first - nLost;
       nLost += stall.second;
     }
     return t - nLost;
   }
+  uint32_t Played(uint32_t t) const { return PlayedThrough(stalls, t); }
+  uint32_t Heard(uint32_t t) const { return PlayedThrough(heard.empty() ? stalls : heard, t); }
   // Within a stall or the two frames before it is counted.
   bool Open(uint32_t t) const {
     for (const auto& stall : stalls)
@@ -944,8 +950,8 @@ struct CManyStallsTransport : CFakeTransport {
   std::vector<int16_t> Call(CAudioComputation& computation, const std::vector<int16_t>& farPcm, int n, F onFrame) {
     std::vector<float> played(size_t(n), 0.0f);
     for (uint32_t t = 1; t < uint32_t(n); ++t)
-      if (Played(t) != Played(t - 1)) played[t] = farPcm[Played(t)] / 32768.0f;
-    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, 30, 20.0, 600, 2)));
+      if (Heard(t) != Heard(t - 1)) played[t] = farPcm[Heard(t)] / 32768.0f;
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(8000, nRoomDelay, 20.0, 600, 2)));
     size_t nWritten = 0;
     for (int i = 0; i + 160 <= n; i += 160) {
       nNow = uint32_t(i + 160);
@@ -962,6 +968,7 @@ struct CManyStallsTransport : CFakeTransport {
   // The capture time the frame ending at a sample is given (none: that
   // sample).
   std::function<uint32_t(uint32_t)> captureTime;
+  int nRoomDelay = 30;  // samples
 };
 
 TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown) {
@@ -1006,6 +1013,38 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
   }
 }
 
+// On a loaded machine what the speaker plays stands some milliseconds
+// longer or shorter than its positions show, and now and then it stands
+// with no trace in them: each time the echo moves under the canceller's
+// filter, which takes seconds to learn it again. The canceller finds the
+// move in the sound once the far end has talked for a few hundred
+// milliseconds and moves the filter with it. Measured over the two seconds
+// from a second after each move: left to learn the moves again, the filter
+// took the echo 8.7, 1.6, 3.0, 2.1 and 6.3 dB down (now 13-47 dB).
+TEST(SendPath, AnEchoThatMovesAtAStallIsFoundInTheSoundAndTheFilterFollowsIt) {
+  const int n = 8000 * 21;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  CManyStallsTransport transport;
+  transport.nRoomDelay = 160;  // 20 ms
+  // Stalls of 40 ms counted; heard 20 ms longer, 30 shorter, 35 longer, one
+  // of 15 ms not counted at all, and 25 shorter: the echo lies at 20, 40,
+  // 10, 45, 60 and 35 ms in turn.
+  transport.stalls = {{8000 * 5, 320}, {8000 * 8, 320}, {8000 * 11, 320}, {8000 * 17, 320}};
+  transport.heard = {{8000 * 5, 480}, {8000 * 8, 80}, {8000 * 11, 600}, {8000 * 14, 120}, {8000 * 17, 120}};
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [](int) {});
+  const auto reduction = [&](int nFrom) {
+    return 10 * std::log10(Energy(micPcm.data() + nFrom, 2 * 8000) /
+                           (Energy(transport.m_sent.data() + nFrom, 2 * 8000) + 1));
+  };
+  std::printf("[ MOVED    ] before the first move: echo down %.1f dB\n", reduction(3 * 8000));
+  for (const auto& stall : transport.heard) {
+    const double fReduction = reduction(int(stall.first + stall.second) + 8000);
+    std::printf("[ MOVED    ] moved at %.0f s: echo down %.1f dB\n", stall.first / 8000.0, fReduction);
+    EXPECT_GT(fReduction, 10.0) << stall.first / 8000.0 << " s";
+  }
+}
 
 // A wave-out device as the engine sees it: a thread reads the device's
 // position every 20 ms (not on the frames' edges) between two reads of a

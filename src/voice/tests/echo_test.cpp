@@ -164,6 +164,44 @@ TEST_P(EchoCancelerTest, KeepsCancellingWhileTheReferenceMovesByAFewSamples) {
   EXPECT_FALSE(ec.ShiftFilter(nRate == 8000 ? 1024 : 2048));
 }
 
+// The echo path itself moves: 25 ms later at 6 s, where the canceller is
+// told to look for a move (a stall was counted), and 30 ms earlier at 10 s
+// with no word (the filter's reduction drops). Each move is found in the
+// sound and the taps follow it; left to learn them again, the filter took
+// the echo 1-3 dB down over the seconds after them, against 24-41 now.
+TEST_P(EchoCancelerTest, FindsAnEchoPathThatMovedAndMovesItsTaps) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  const int n = nRate * 14;
+  const int nMargin = nRate * 40 / 1000;
+  const std::vector<float> farEnd = SpeechLike(nRate, n + 2 * nMargin, 0.5, 3);
+  const std::vector<float> echo = Convolve(farEnd, RoomImpulseResponse(nRate, nRate / 100, 20.0, nRate / 10, 9));
+  const std::vector<float> noise = WhiteNoise(n, 0.0005, 9);
+  const int nFirst = 6 * nRate, nSecond = 10 * nRate;
+  std::vector<float> mic(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const int nLater = i < nFirst ? 0 : i < nSecond ? nRate * 25 / 1000 : -nRate * 5 / 1000;
+    mic[size_t(i)] = echo[size_t(i + nMargin - nLater)] + noise[size_t(i)];
+  }
+  CEchoCanceler ec;
+  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+  std::vector<float> out(static_cast<size_t>(n), 0.0f);
+  for (int t = 0; t + nFrame <= n; t += nFrame) {
+    if (t == nFirst + 3 * nFrame) ec.FindEchoMove();
+    std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
+    double fRatio = 1.0;
+    ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
+  }
+  const double fBefore = ErleDb(mic, out, size_t(4 * nRate), size_t(nFirst));
+  std::printf("[ PATH     ] %d Hz: echo down %.1f dB before the moves", nRate, fBefore);
+  for (const int nAt : {nFirst, nSecond}) {
+    const double fAfter = ErleDb(mic, out, size_t(nAt + nRate), size_t(nAt + 3 * nRate));
+    std::printf(", %.1f dB after the move at %d s", fAfter, nAt / nRate);
+    EXPECT_GT(fAfter, fBefore - 6.0);
+  }
+  std::printf("\n");
+}
+
 // The taps turned by fractions of a sample in steps that add up to a whole
 // one model the echo that much later (or earlier): a filter that learnt a
 // pure delay in white noise predicts the echo one sample further on as

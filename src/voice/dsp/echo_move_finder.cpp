@@ -1,0 +1,151 @@
+#include "voice/dsp/echo_move_finder.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "dsp/core/float_vector.h"
+#include "dsp/core/memory.h"
+#include "dsp/core/statistics.h"
+
+namespace {
+constexpr int kMaxLagMs = 40;
+// A move smaller than a millisecond the filter follows by itself.
+constexpr int kLeastMoveMs = 1;
+// The winner's normalised correlation, and how much it must gain on the
+// correlation with the echo where the filter has it: with no clear gain
+// nothing moves.
+constexpr double kLeastCorrelation = 0.5;
+constexpr double kLeastGain = 0.3;
+// Any other peak more than 2 ms from the winner stays below this share of it.
+constexpr double kOtherPeaksBelow = 0.9;
+constexpr int kApartMs = 2;
+// Armed this long without enough frames of the far end: given up.
+constexpr int kGiveUpFrames = 150;
+}  // namespace
+
+bool CEchoMoveFinder::Init(int nSampleRate, int nFrameLength) {
+  Close();
+  if (nSampleRate < 1000 || nFrameLength < 1) return false;
+  m_nFrame = nFrameLength;
+  m_nMaxLag = nSampleRate * kMaxLagMs / 1000;
+  m_nMarginFrames = (m_nMaxLag + m_nFrame - 1) / m_nFrame;
+  m_nRingFrames = 2 * m_nMarginFrames + 1;
+  // The estimate around a frame, for every lag; a transform as long keeps
+  // each lag's products from wrapping round.
+  const int nSpan = m_nFrame + 2 * m_nMaxLag;
+  int nOrder = 0;
+  while ((1 << nOrder) < nSpan) ++nOrder;
+  if (!m_fft.Init(nOrder, nSpan)) return false;
+  const int F = m_fft.GetSize();
+  m_nBins = F / 2 + 1;
+  m_pMic = ippsMalloc_32f(m_nRingFrames * m_nFrame);
+  m_pEcho = ippsMalloc_32f(m_nRingFrames * m_nFrame);
+  m_pPadded = ippsMalloc_32f(nSpan);
+  m_pCorrelation = ippsMalloc_32f(F);
+  for (TComplex32f** pp : {&m_pMicSpectrum, &m_pEchoSpectrum, &m_pCross}) *pp = ippsMalloc_32fc(F);
+  m_pFarEnd = new bool[size_t(m_nRingFrames)]();
+  if (!m_pMic || !m_pEcho || !m_pPadded || !m_pCorrelation || !m_pMicSpectrum || !m_pEchoSpectrum || !m_pCross) {
+    Close();
+    return false;
+  }
+  ippsZero_32f(m_pMic, m_nRingFrames * m_nFrame);
+  ippsZero_32f(m_pEcho, m_nRingFrames * m_nFrame);
+  ippsZero_32f(m_pPadded, nSpan);
+  m_nArmedFrames = -1;
+  return true;
+}
+
+void CEchoMoveFinder::Close() {
+  for (float** pp : {&m_pMic, &m_pEcho, &m_pPadded, &m_pCorrelation}) {
+    ippsFree(*pp);
+    *pp = nullptr;
+  }
+  for (TComplex32f** pp : {&m_pMicSpectrum, &m_pEchoSpectrum, &m_pCross}) {
+    ippsFree(*pp);
+    *pp = nullptr;
+  }
+  delete[] m_pFarEnd;
+  m_pFarEnd = nullptr;
+  m_fft.Close();
+  m_nArmedFrames = -1;
+}
+
+void CEchoMoveFinder::Arm() {
+  if (!m_pCross) return;
+  ippsZero_32fc(m_pCross, m_nBins);
+  m_fMicEnergy = m_fEchoEnergy = 0.0;
+  m_nSummed = 0;
+  m_nArmedFrames = 0;
+}
+
+bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, int& nMove) {
+  if (!m_pCross) return false;
+  const int N = m_nFrame, nLast = (m_nRingFrames - 1) * N;
+  ippsMove_32f(m_pMic + N, m_pMic, nLast);
+  ippsMove_32f(m_pEcho + N, m_pEcho, nLast);
+  memmove(m_pFarEnd, m_pFarEnd + 1, size_t(m_nRingFrames - 1) * sizeof(bool));
+  ippsCopy_32f(pMic, m_pMic + nLast, N);
+  ippsCopy_32f(pEcho, m_pEcho + nLast, N);
+  m_pFarEnd[m_nRingFrames - 1] = bFarEnd;
+  if (m_nArmedFrames < 0) return false;
+  ++m_nArmedFrames;
+  // The frame in the ring's middle, with the estimate around it for every
+  // lag, once the whole ring came after the finder was armed.
+  if (m_nArmedFrames >= m_nRingFrames && m_pFarEnd[m_nMarginFrames]) {
+    const float* pMiddleMic = m_pMic + m_nMarginFrames * N;
+    const float* pMiddleEcho = m_pEcho + m_nMarginFrames * N;
+    ippsCopy_32f(pMiddleMic, m_pPadded, N);
+    // Summed over the frames, conj(Mic) Echo transforms back to the sum of
+    // mic[i] echo[i + k - max]: the estimate k - max samples later than
+    // the microphone.
+    if (m_fft.Forward(m_pPadded, m_pMicSpectrum) && m_fft.Forward(pMiddleEcho - m_nMaxLag, m_pEchoSpectrum)) {
+      for (int k = 0; k < m_nBins; ++k) {
+        const TComplex32f a = m_pMicSpectrum[k], b = m_pEchoSpectrum[k];
+        m_pCross[k].re += a.re * b.re + a.im * b.im;
+        m_pCross[k].im += a.re * b.im - a.im * b.re;
+      }
+      float fMic = 0.0f, fEcho = 0.0f;
+      ippsDotProd_32f(pMiddleMic, pMiddleMic, N, &fMic);
+      ippsDotProd_32f(pMiddleEcho, pMiddleEcho, N, &fEcho);
+      m_fMicEnergy += fMic;
+      m_fEchoEnergy += fEcho;
+      ++m_nSummed;
+    }
+  }
+  if (m_nSummed >= kWindowFrames) {
+    Disarm();
+    return Decide(nMove);
+  }
+  if (m_nArmedFrames >= kGiveUpFrames) Disarm();
+  return false;
+}
+
+bool CEchoMoveFinder::Decide(int& nMove) {
+  const double fNorm = std::sqrt(m_fMicEnergy * m_fEchoEnergy);
+  if (fNorm <= 0.0 || !m_fft.Inverse(m_pCross, m_pCorrelation)) return false;
+  const int nLags = 2 * m_nMaxLag + 1;
+  int nBest = 0;
+  for (int k = 1; k < nLags; ++k)
+    if (m_pCorrelation[k] > m_pCorrelation[nBest]) nBest = k;
+  // A lag at the edge of the range may lie beyond it.
+  if (nBest == 0 || nBest == nLags - 1) return false;
+  const double fBest = m_pCorrelation[nBest];
+  const double fBestNormed = fBest / fNorm, fStayNormed = m_pCorrelation[m_nMaxLag] / fNorm;
+  // The microphone's echo lies later than the estimate by the lag the
+  // estimate must be read later at to match it, which is the opposite.
+  const int nLag = m_nMaxLag - nBest;
+  const int nSamplesPerMs = m_nMaxLag / kMaxLagMs;
+  if (std::abs(nLag) < kLeastMoveMs * nSamplesPerMs) return false;
+  if (fBestNormed < kLeastCorrelation || fBestNormed - fStayNormed < kLeastGain) return false;
+  // A voice's steady pitch repeats the sound every few milliseconds: a
+  // peak a period away as high as the winner leaves the lag in doubt.
+  const int nApart = kApartMs * nSamplesPerMs;
+  for (int k = 1; k + 1 < nLags; ++k) {
+    if (std::abs(k - nBest) <= nApart) continue;
+    const bool bPeak = m_pCorrelation[k] >= m_pCorrelation[k - 1] && m_pCorrelation[k] >= m_pCorrelation[k + 1];
+    if (bPeak && m_pCorrelation[k] > kOtherPeaksBelow * fBest) return false;
+  }
+  nMove = nLag;
+  return true;
+}
