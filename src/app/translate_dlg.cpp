@@ -17,6 +17,23 @@ constexpr UINT_PTR kTitleTimer = 1;
 constexpr UINT kTitleTimerMs = 500;
 constexpr int kColumnWidth = 300;
 
+// Holds a list's drawing off while its rows are written one by one, and
+// draws it once afterwards: a visible list that redraws after every one of
+// its thousand rows takes over a minute to fill under Wine.
+class CListRedrawPause {
+ public:
+  explicit CListRedrawPause(CListCtrl& list) : m_list(list) { m_list.SetRedraw(FALSE); }
+  ~CListRedrawPause() {
+    m_list.SetRedraw(TRUE);
+    m_list.Invalidate();
+  }
+  CListRedrawPause(const CListRedrawPause&) = delete;
+  CListRedrawPause& operator=(const CListRedrawPause&) = delete;
+
+ private:
+  CListCtrl& m_list;
+};
+
 CString ListSeparator() {
   char szSeparator[8] = {};
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SLIST, szSeparator, sizeof(szSeparator)) <= 1 || !szSeparator[0])
@@ -116,6 +133,7 @@ void CTranslateDlg::FillList() {
   std::vector<CString> collected;
   for (INT_PTR i = 0; i < resources.m_texts.GetSize(); ++i) collected.push_back(resources.m_texts[i]);
   m_bFilling = true;
+  CListRedrawPause pause(m_list);
   m_list.DeleteAllItems();
   int nRow = 0;
   for (const CString& text : TranslatableTexts(collected)) {
@@ -162,6 +180,7 @@ void CTranslateDlg::SetTranslation(int nRow, const CString& strText) {
 }
 
 void CTranslateDlg::ClearTranslations() {
+  CListRedrawPause pause(m_list);
   for (int i = 0; i < m_list.GetItemCount(); ++i) m_list.SetItemText(i, 1, "");
 }
 
@@ -251,6 +270,7 @@ void CTranslateDlg::OnColumnClick(NMHDR* pNotify, LRESULT* pResult) {
            CSTR_LESS_THAN;
   });
   m_bFilling = true;
+  CListRedrawPause pause(m_list);
   for (size_t i = 0; i < items.size(); ++i) {
     m_list.SetItemText(int(i), 0, items[i].row.strOriginal);
     m_list.SetItemText(int(i), 1, items[i].row.strTranslation);
@@ -300,21 +320,24 @@ bool CTranslateDlg::LoadIntoEditor(const CString& strPath) {
   for (int i = 0; i < m_list.GetItemCount(); ++i) byData.emplace_back(m_list.GetItemData(i), m_list.GetItemText(i, 0));
   std::sort(byData.begin(), byData.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  m_bFilling = true;
-  for (size_t i = 0; i < byData.size(); ++i) {
-    m_list.SetItemText(int(i), 0, byData[i].second);
-    m_list.SetItemText(int(i), 1, "");
-    m_list.SetItemData(int(i), byData[i].first);
-    m_list.SetItemState(int(i), 0, LVIS_SELECTED | LVIS_FOCUSED);
+  {
+    CListRedrawPause pause(m_list);
+    m_bFilling = true;
+    for (size_t i = 0; i < byData.size(); ++i) {
+      m_list.SetItemText(int(i), 0, byData[i].second);
+      m_list.SetItemText(int(i), 1, "");
+      m_list.SetItemData(int(i), byData[i].first);
+      m_list.SetItemState(int(i), 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    m_bFilling = false;
+    const std::vector<TTranslationRow> rows = Rows();
+    for (const auto& pair : set.PairsByKey()) {
+      const int nRow = LanguagePairRow(rows, pair.first);
+      if (nRow >= 0) m_list.SetItemText(nRow, 1, pair.second);
+    }
   }
-  m_bFilling = false;
   SetDlgItemText(IDC_TRANSLATE_NAME, set.GetLanguageName());
   SetDlgItemInt(IDC_TRANSLATE_REVISION, UINT(set.GetLanguageVersion()), FALSE);
-  const std::vector<TTranslationRow> rows = Rows();
-  for (const auto& pair : set.PairsByKey()) {
-    const int nRow = LanguagePairRow(rows, pair.first);
-    if (nRow >= 0) m_list.SetItemText(nRow, 1, pair.second);
-  }
   ShowRow(-1);
   TakeBoxes();
   m_bChanged = false;
