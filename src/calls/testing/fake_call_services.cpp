@@ -529,13 +529,15 @@ void CFakeKernel::KillSmsTimer(CSmsMessage& sms) { m_smsDue.erase(&sms); }
 
 void CFakeKernel::Advance(uint32_t nMs) {
   // Small steps, so that each timer fires at its own time; long spans in
-  // steps of a second.
+  // steps of a second. The lock is taken once for the whole span, as a
+  // test runs on one thread: under Wine each taking of the mutex is a call
+  // to the server, and hours of steps took it tens of thousands of times.
   const uint32_t kStepMs = nMs <= 60000 ? 20 : 1000;
+  CSingleLock lock(&m_lock, TRUE);
   while (nMs > 0) {
     const uint32_t nStep = nMs < kStepMs ? nMs : kStepMs;
     m_ticks.m_nNow += nStep;
     nMs -= nStep;
-    CSingleLock lock(&m_lock, TRUE);
     uint32_t anKey[4];
     while (m_timers.GetExpiredTimer(anKey[0], anKey[1], anKey[2], anKey[3])) {
       CCall* pCall = m_channels.CallOn(int32_t(anKey[1]));
