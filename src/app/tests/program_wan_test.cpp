@@ -102,21 +102,30 @@ TEST(ProgramWanTest, CallsAndChatsGoOnWhileTheTestsNameServerIsSilent) {
   ASSERT_TRUE(bob.AttachApi(strError)) << strError;
   ASSERT_TRUE(carol.AttachApi(strError)) << strError;
 
-  // Thirty seconds after the logon the WAN test starts in both programs;
-  // once they ask the silent server, bob calls the echo user and ends the
-  // call.
+  // A call's end starts the WAN test at once (as it starts thirty seconds
+  // after the logon, which the connection view's tests check): bob calls
+  // the echo user and ends the call, and once his test asks the silent
+  // server, he calls again and ends that call.
+  auto callEchoAndEnd = [&bob](const char* pszWhich) {
+    const size_t nFrom = bob.ApiLines().size();
+    std::string strAnswer;
+    ASSERT_TRUE(bob.WaitForAnswer(bob.Send("CALL echo123"), strAnswer)) << pszWhich;
+    const long nCallId = CallIdOf(strAnswer);
+    ASSERT_GE(nCallId, 0) << pszWhich << ": " << strAnswer;
+    const std::string strCall = "CALL " + std::to_string(nCallId) + " STATUS ";
+    EXPECT_TRUE(bob.WaitForApiText(strCall + "INPROGRESS", nFrom)) << pszWhich << ": the call was not connected";
+    bob.Send("SET " + strCall + "FINISHED");
+    EXPECT_TRUE(bob.WaitForApiText(strCall + "FINISHED", nFrom)) << pszWhich << ": the call's end was not reported";
+  };
+  callEchoAndEnd("the call that starts the WAN test");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(testkit::WaitUntil([&] { return nameServer.Questions() > 0; }))
       << "the WAN tests did not ask the operator's name server";
-  const size_t nFrom = bob.ApiLines().size();
-  std::string strAnswer;
-  ASSERT_TRUE(bob.WaitForAnswer(bob.Send("CALL echo123"), strAnswer));
-  const long nCallId = CallIdOf(strAnswer);
-  ASSERT_GE(nCallId, 0) << strAnswer;
-  const std::string strCall = "CALL " + std::to_string(nCallId) + " STATUS ";
-  EXPECT_TRUE(bob.WaitForApiText(strCall + "INPROGRESS", nFrom)) << "the call was not connected";
-  bob.Send("SET " + strCall + "FINISHED");
-  EXPECT_TRUE(bob.WaitForApiText(strCall + "FINISHED", nFrom)) << "the call's end was not reported";
-  EXPECT_TRUE(bob.Operator().WaitForLog({"echo end id"})) << "the call was not ended at the operator";
+  auto echoEnds = [&bob] { return programtest::CountLogLines(bob.Operator(), {"echo end id"}); };
+  EXPECT_TRUE(testkit::WaitUntil([&] { return echoEnds() >= 1; })) << "the first call was not ended at the operator";
+  callEchoAndEnd("the call while the WAN test waits");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(testkit::WaitUntil([&] { return echoEnds() >= 2; })) << "the call was not ended at the operator";
 
   // Bob chats carol from his contact list; the line reaches carol's chat
   // window.
