@@ -25,7 +25,6 @@ set(_PHONARO_WIN_TEST_COSTS
   app_main_window_test 164
   account_window_test 133
   kernel_model_test 132
-  calls_test 111
   app_journeys_test 101
   app_crash_test 100
   voice_signal_test 100
@@ -37,7 +36,7 @@ set(_PHONARO_WIN_TEST_COSTS
   options_win_test 55
   net_socket_test 54
   app_startup_test 53
-  app_shell_windows_test 38
+  calls_test 35
   kernel_e2e_test 34
   dsp_fft_test 32
   afx_windows_test 31
@@ -49,6 +48,7 @@ set(_PHONARO_WIN_TEST_COSTS
   ui_test 19
   base_windows_test 16
   pages_test 13
+  app_shell_windows_test 12
   desktopapi_server_test 11
   skin_windows_test 10
   p2p_transport_test 10
