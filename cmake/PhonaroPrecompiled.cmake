@@ -1,5 +1,5 @@
-# Precompiled Windows headers for the Windows builds. Most sources there
-# include the Windows headers, which cost the compiler more than the sources
+# Precompiled headers. Most sources of the Windows builds include the
+# Windows headers, which cost the compiler more than the sources
 # themselves; loading them precompiled takes about half the time. Sources
 # that do not include them (the portable code) would only pay for loading
 # the precompiled file, and would see Windows' macros they were not written
@@ -8,15 +8,16 @@
 #
 # The header is compiled twice a build, once as the libraries are compiled
 # and once as the test programs are (with GoogleTest); every target whose
-# compile options match one of them reuses it.
+# compile options match one of them reuses it. The host build has no
+# Windows headers: there the test sources that include GoogleTest share it
+# precompiled.
 #
 #   phonaro_use_precompiled_headers()   once, after every folder is added
 #
-# It is switched on per build folder:
-#   cmake --preset win -DPHONARO_PRECOMPILED_HEADERS=ON
-# (off by default until a whole build and test run with it has passed).
+# The host, win and win32 presets switch it on; a build folder can do
+# without: cmake --preset win -DPHONARO_PRECOMPILED_HEADERS=OFF
 
-option(PHONARO_PRECOMPILED_HEADERS "Precompile the Windows headers (Windows builds)" OFF)
+option(PHONARO_PRECOMPILED_HEADERS "Precompile the Windows headers and GoogleTest's" OFF)
 
 # The C++ sources of a target, as absolute paths, in <out>.
 function(_phonaro_cxx_sources target out)
@@ -34,10 +35,17 @@ function(_phonaro_cxx_sources target out)
 endfunction()
 
 function(phonaro_use_precompiled_headers)
-  if(NOT WIN32 OR NOT PHONARO_PRECOMPILED_HEADERS)
+  if(NOT PHONARO_PRECOMPILED_HEADERS)
     return()
   endif()
   set(_here ${PROJECT_SOURCE_DIR}/cmake/precompiled)
+  if(WIN32)
+    set(_scan_mode)
+    set(_test_header ${_here}/windows_headers_gtest.h)
+  else()
+    set(_scan_mode --gtest)
+    set(_test_header ${_here}/gtest_headers.h)
+  endif()
 
   _phonaro_own_code_targets(_targets)  # PhonaroLayers
   set(_sources)
@@ -53,33 +61,34 @@ function(phonaro_use_precompiled_headers)
   file(WRITE ${_list} "${_text}\n")
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/windows_sources.py ${_list} ${_chosen_file}
-            ${PHONARO_SCAN_INCLUDE_DIRS}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/windows_sources.py ${_scan_mode} ${_list}
+            ${_chosen_file} ${PHONARO_SCAN_INCLUDE_DIRS}
     RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
-    message(FATAL_ERROR "The scan for sources that include the Windows headers failed")
+    message(FATAL_ERROR "The scan for sources that include the precompiled headers failed")
   endif()
   file(STRINGS ${_chosen_file} _chosen)
 
-  # The two targets that compile the header: one compiled as the libraries,
-  # one as the test programs (phonaro_compile_for_tests).
-  add_library(phonaro_pch_lib STATIC ${_here}/donor.cpp)
-  target_precompile_headers(phonaro_pch_lib PRIVATE ${_here}/windows_headers.h)
+  # The targets that compile the header: one compiled as the libraries
+  # (Windows builds), one as the test programs (phonaro_compile_for_tests).
+  set(_lib_options "-")
+  if(WIN32)
+    add_library(phonaro_pch_lib STATIC ${_here}/donor.cpp)
+    target_precompile_headers(phonaro_pch_lib PRIVATE ${_here}/windows_headers.h)
+    get_target_property(_lib_options phonaro_pch_lib COMPILE_OPTIONS)
+  endif()
   set(_test_donor)
+  set(_test_options "-")
   if(TARGET GTest::gtest)
     add_library(phonaro_pch_test STATIC ${_here}/donor.cpp)
     phonaro_compile_for_tests(phonaro_pch_test)
     target_link_libraries(phonaro_pch_test PRIVATE GTest::gtest)
-    target_precompile_headers(phonaro_pch_test PRIVATE ${_here}/windows_headers_gtest.h)
+    target_precompile_headers(phonaro_pch_test PRIVATE ${_test_header})
     set(_test_donor phonaro_pch_test)
+    get_target_property(_test_options ${_test_donor} COMPILE_OPTIONS)
     if(NOT PHONARO_RUN_TESTS)
       set_target_properties(phonaro_pch_test PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
-  endif()
-  get_target_property(_lib_options phonaro_pch_lib COMPILE_OPTIONS)
-  set(_test_options "-")
-  if(_test_donor)
-    get_target_property(_test_options ${_test_donor} COMPILE_OPTIONS)
   endif()
 
   foreach(_target IN LISTS _targets)

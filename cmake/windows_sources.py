@@ -2,12 +2,13 @@
 """Lists the sources that include the Windows headers, directly or through
 the project's own headers.
 
-    windows_sources.py <list of sources> <output> <include dir>...
+    windows_sources.py [--gtest] <list of sources> <output> <include dir>...
 
 The first file names one source a line; the output receives those that
 reach a Windows header, except the ones that reach <initguid.h> (which
 must come before the headers it changes, so nothing may be included
-ahead of it).
+ahead of it). With --gtest it receives those that reach GoogleTest's
+header instead (the host build, which has no Windows headers).
 """
 import os
 import re
@@ -24,6 +25,7 @@ WINDOWS_HEADERS = {
     "mmdeviceapi.h", "audioclient.h", "audiopolicy.h", "tchar.h",
 }
 ORDER_SENSITIVE = "initguid.h"
+GTEST_HEADER = "gtest.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -68,14 +70,19 @@ class IncludeScan:
 
 
 def main():
-    sources_file, output, include_dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    args = sys.argv[1:]
+    gtest = args[:1] == ["--gtest"]
+    if gtest:
+        args = args[1:]
+    sources_file, output, include_dirs = args[0], args[1], args[2:]
     scan = IncludeScan(include_dirs)
     with open(sources_file) as f:
         sources = [line.strip() for line in f if line.strip()]
     chosen = []
     for s in sources:
         reached = scan.system_headers(s)
-        if reached & WINDOWS_HEADERS and ORDER_SENSITIVE not in reached:
+        wanted = GTEST_HEADER in reached if gtest else bool(reached & WINDOWS_HEADERS)
+        if wanted and ORDER_SENSITIVE not in reached:
             chosen.append(s)
     with open(output, "w") as f:
         f.write("\n".join(chosen) + "\n")

@@ -1,0 +1,2 @@
+// The host test programs' precompiled header: GoogleTest.
+#include <gtest/gtest.h>
