@@ -19,11 +19,17 @@ RUN_ENV := build/runenv
 setup:
 	@scripts/setup
 
+# Wine's server has crashed, rarely, in the middle of a run (a fault of
+# Wine's, not of a test): test-env then stops the run with status 3, and the
+# tests run once more in an environment of their own.
 test: setup
 	@scripts/check-layers
 	@scripts/check-resources
 	@scripts/build host win
-	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests win32
+	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests win32 || { \
+	  status=$$?; [ $$status -eq 3 ] || exit $$status; \
+	  echo "make test: Wine's server crashed: every test runs once more, in $(TEST_ENV)-again"; \
+	  scripts/test-env run $(TEST_ENV)-again -- scripts/run-tests win32; }
 
 run: setup
 	@scripts/build win
