@@ -558,6 +558,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nStalledSeen = m_pTransport->GetSpeakerStalledBytes() & ~1u;
     m_nStallStartSeen = m_pTransport->GetSpeakerStallPosition();
     m_nStallOpen = 0;
+    m_nLastStallAt = 0;
+    m_nLastStallBytes = 0;
     m_lock.Reset(GetRatio(), N);
     m_lock.SetStepsUncounted(!m_pTransport->TracksSpeakerStalls());
     m_nOnLineDevice = 0;
@@ -598,12 +600,23 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // it is less than a stall is ever counted at (5 ms): then it is the last
   // one's, measured again.
   const bool bRecount = !bSameStall && nRecounted > 0 && nRecounted < m_nFrameBytes / 4;
+  // Measured again, the last stall was shorter: by up to a frame, or by
+  // up to all that was counted for it while the device still tells where
+  // it stood. A count that falls by more is a new device's, which starts
+  // again from none.
+  const bool bGiveBack =
+      nRecounted < 0 && nCountedAt != 0 &&
+      (-nRecounted <= m_nFrameBytes ||
+       (nStallStart != 0 && nCountedAt == m_nLastStallAt && uint32_t(-nRecounted) <= m_nLastStallBytes));
   if (nRecounted > 0) {
-    TakeBackStall(uint32_t(nRecounted), bRecount ? nCountedAt : nStallStart);
+    const uint32_t nAt = bRecount ? nCountedAt : nStallStart;
+    m_nLastStallBytes = (nAt == m_nLastStallAt ? m_nLastStallBytes : 0) + uint32_t(nRecounted);
+    m_nLastStallAt = nAt;
+    TakeBackStall(uint32_t(nRecounted), nAt);
     if (!bRecount) m_nStallOpen = 0;
-  } else if (nRecounted < 0 && -nRecounted <= m_nFrameBytes && nCountedAt != 0) {
-    // Measured again, the last stall was shorter (a count that falls by
-    // more is a new device's, which starts again from none).
+  } else if (bGiveBack) {
+    if (nCountedAt == m_nLastStallAt)
+      m_nLastStallBytes -= uint32_t(-nRecounted) < m_nLastStallBytes ? uint32_t(-nRecounted) : m_nLastStallBytes;
     GiveBackStall(uint32_t(-nRecounted), nCountedAt);
   } else if (m_nStallOpen > 0) {
     --m_nStallOpen;

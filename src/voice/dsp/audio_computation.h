@@ -221,6 +221,10 @@ class CAudioComputation : public CResamplingControl {
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;
   int m_nStallOpen = 0;
+  // The stall last counted and the bytes counted for it so far: a later
+  // count may give back up to that much.
+  uint32_t m_nLastStallAt = 0;
+  uint32_t m_nLastStallBytes = 0;
   static constexpr int kStallOpenFrames = 10;
   bool m_bAroundStall = false;  // the frame in hand may lie in a stall
   bool m_bCheckedOnLine = false;  // the last check compared with the lock's line

@@ -1013,6 +1013,32 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
   }
 }
 
+// Each stall first counted 25 to 35 ms too long (more than a frame) and
+// measured again exactly three frames later: the count falls by that much,
+// and the reader goes forward by it again. Taken for a new device's count,
+// such falls were dropped and the reader fell behind the device by each
+// one: its distance to the device spread over 920 samples in 15 stalls.
+TEST(SendPath, AStallFirstCountedMoreThanAFrameTooLongIsGivenBackInFull) {
+  const int n = 8000 * 8;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  CManyStallsTransport transport;
+  transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 2400, 160, 240);
+  for (size_t i = 0; i < transport.stalls.size(); ++i) transport.firstCountErrors.push_back(200 + int(i % 3) * 40);
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  double fLeastOff = 1e9, fMostOff = -1e9;
+  transport.Call(computation, farPcm, n, [&](int i) {
+    if (i >= 8000 * 2 && !transport.Open(transport.nNow) && !transport.Open(transport.nNow - 480)) {
+      const double fOff = double(computation.GetSpeakerPosition()) / 2.0 - transport.Played(transport.nNow + 160);
+      fLeastOff = std::min(fLeastOff, fOff);
+      fMostOff = std::max(fMostOff, fOff);
+    }
+  });
+  std::printf("[ GIVE BACK] %zu stalls: the reader's distance to the device spread over %.0f samples outside them\n",
+              transport.stalls.size(), fMostOff - fLeastOff);
+  EXPECT_LE(fMostOff - fLeastOff, 2.0);
+}
+
 // On a loaded machine what the speaker plays stands some milliseconds
 // longer or shorter than its positions show, and now and then it stands
 // with no trace in them: each time the echo moves under the canceller's
