@@ -193,7 +193,7 @@ void CWmAudioDevice::ClearRenderState() {
   m_render.nFramesWritten = 0;
   m_render.bSilent = false;
   m_render.first = m_render.latest = TClockPair{};
-  m_render.edge.Clear();
+  m_render.top.Clear();
 }
 
 void CWmAudioDevice::ClearCaptureState() {
@@ -217,7 +217,7 @@ void CWmAudioDevice::Release() {
     m_client->Reset();
     m_render.nFramesWritten = 0;
     m_render.bSilent = false;
-    m_render.edge.Clear();
+    m_render.top.Clear();
   }
   m_volume.Release();
   m_sessionControl.Release();
@@ -301,7 +301,8 @@ bool CWmAudioDevice::SetupRender(int nBufferMs, const WAVEFORMATEX** ppMixFormat
   }
   m_render.nClockFrequency = nFrequency;
   // The clock's counter is in 100 ns units.
-  m_render.edge.SetRate(double(m_render.pMixFormat->nSamplesPerSec) / 10000000.0);
+  m_render.top.SetRate(double(m_render.pMixFormat->nSamplesPerSec) / 10000000.0,
+                       CRenderPositionTop::DropFrames(double(m_render.pMixFormat->nSamplesPerSec)));
   hr = m_client->GetBufferSize(&m_render.nBufferFrames);
   if (FAILED(hr)) {
     ClearRenderState();
@@ -491,6 +492,7 @@ uint64_t CWmAudioDevice::RenderPositionAt(uint64_t nTime) {
   if (P == 0) return 0;
   if (m_render.first.bSet && P == m_render.nFramesWritten) {  // everything was played
     m_render.first = m_render.latest = TClockPair{};
+    m_render.top.Clear();  // the stream starts again from here
     return P;
   }
   if (!m_render.first.bSet) {
@@ -499,9 +501,9 @@ uint64_t CWmAudioDevice::RenderPositionAt(uint64_t nTime) {
   } else {
     m_render.latest = TClockPair{P, nCounter, true};
   }
-  // The position where the clock stood at its counter, which may be up to
-  // a step of the device's past that.
-  const uint64_t nAtCounter = m_render.edge.Refine(P, nCounter);
+  // The position where the clock stood at its counter: a read may lie a
+  // few of the device's steps short of it.
+  const uint64_t nAtCounter = m_render.top.Refine(P, nCounter);
   const int64_t nResult = int64_t(nAtCounter) + int64_t(double(int64_t(nTime - nCounter)) * fRate / 10000000.0);
   return nResult < 0 ? 0 : uint64_t(nResult);
 }

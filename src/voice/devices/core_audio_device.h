@@ -27,7 +27,7 @@
 #include "afx/afxstr.h"
 #include "base/com_ref.h"
 #include "voice/devices/capture_frames.h"
-#include "voice/devices/render_position_edge.h"
+#include "voice/devices/render_position_top.h"
 
 class CWmAudioDevice;
 
@@ -103,8 +103,8 @@ class CWmAudioDevice {
     bool bSilent = false;
     TClockPair first;
     TClockPair latest;
-    // The clock's positions between the steps it reports them in.
-    CRenderPositionEdge edge;
+    // The clock's positions put up to the top of its last reads.
+    CRenderPositionTop top;
   };
   struct TCaptureState {
     bool bReady = false;

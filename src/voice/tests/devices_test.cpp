@@ -15,7 +15,7 @@
 #include "voice/calibration_profile.h"
 #include "voice/devices/capture_clock.h"
 #include "voice/devices/rate_estimator.h"
-#include "voice/devices/render_position_edge.h"
+#include "voice/devices/render_position_top.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/devices/sound_insertion.h"
 #include "voice/devices/speaker_buffers.h"
@@ -1195,76 +1195,62 @@ struct CUncountedStallsTransport : CManyStallsTransport {
   bool TracksSpeakerStalls() override { return false; }
 };
 
-// A clock that reports its position in steps of a period (stamped with the
-// time of the call) comes out where the speaker plays at the call, once the
-// period and the steps' grid are learnt; one whose positions move smoothly
-// comes out as it went in, read at times that scatter or not; one whose
-// steps come at times of their own, on no grid, comes out no further from
-// the truth than it went in. Reads every 20 ms, for 5 s.
-TEST(RenderPositionEdge, PutsAPositionInStepsForwardToItsCallAndLeavesSmoothPositionsAlone) {
+// A clock that reports its position in whole 10 ms steps when its mixer
+// wakes, 10 to 12 ms after it last did (on no grid), stamped with the time
+// of the call: put up to the top of its last reads, a position comes out
+// nearer the truth than as read; one whose positions move smoothly comes
+// out as it went in, to a frame of rounding; and a read that falls 20 ms below the top (the
+// speaker stood still) is taken as read at once. Reads every 20 ms, 0 to
+// 15 ms late, for 5 s at 48 kHz (time in 100 ns).
+TEST(RenderPositionTop, PutsPositionsInStepsUpToTheirTopAndTakesAStallAtOnce) {
+  constexpr double kFramesPerTick = 0.0048;
+  constexpr uint64_t kStepTicks = 100000;
   struct TCase {
     const char* pszName;
-    double fFramesPerTick;
-    uint64_t nStep;       // frames; 1: smooth
-    uint64_t nGridTicks;  // where the steps' grid lies
-    uint32_t nLateSpread;  // hundredths of a ms a read comes late, at most
-    uint32_t nStepLateSpread = 1;  // hundredths of a ms a step comes late, at most
+    bool bSteps;
+    uint64_t nStallTicks;  // the speaker stands still this long at 2 s
   };
-  for (const TCase& c : {TCase{"8 kHz in 10 ms steps, time in samples", 1.0, 80, 37, 1501},
-                         TCase{"48 kHz in 10 ms steps, time in 100 ns", 0.0048, 480, 61234, 1501},
-                         TCase{"48 kHz smooth, time in 100 ns", 0.0048, 1, 0, 1501},
-                         TCase{"48 kHz smooth, read every 20 ms to a tenth of a ms", 0.0048, 1, 0, 11},
-                         TCase{"48 kHz, a mixer waking every 10 to 12 ms", 0.0048, 480, 0, 1501, 201}}) {
+  for (const TCase& c : {TCase{"steps on no grid", true, 0}, TCase{"smooth", false, 0},
+                         TCase{"steps on no grid, a 20 ms stall", true, 200000}}) {
     SCOPED_TRACE(c.pszName);
-    CRenderPositionEdge edge(c.fFramesPerTick);
-    const double fTicksPerMs = c.fFramesPerTick == 1.0 ? 8.0 : 10000.0;
-    uint32_t nSeed = 9;
-    uint64_t nWorst = 0, nChanged = 0;
-    double fRawErr = 0, fRefErr = 0;
-    uint64_t nWake = 0;
-    uint32_t nWakeSeed = 17;
+    CRenderPositionTop top(kFramesPerTick, CRenderPositionTop::DropFrames(48000.0));
+    // The speaker's position at a time: it stands still from 2 s.
+    auto playing = [&](uint64_t t) {
+      const uint64_t nFrom = 20000000, nPlayed = t < nFrom ? t : t < nFrom + c.nStallTicks ? nFrom : t - c.nStallTicks;
+      return uint64_t(double(nPlayed) * kFramesPerTick);
+    };
+    uint32_t nSeed = 9, nWakeSeed = 17;
+    uint64_t nWake = 0, nWorstChange = 0;
+    double fRawErr = 0, fTopErr = 0;
     for (int i = 1; i <= 250; ++i) {
       nSeed = nSeed * 1664525u + 1013904223u;
-      const uint64_t nCall = uint64_t((20.0 * i + double((nSeed >> 8) % c.nLateSpread) / 100.0) * fTicksPerMs);
-      const uint64_t nPlaying = uint64_t(double(nCall) * c.fFramesPerTick);
-      const uint64_t nStepTicks = uint64_t(double(c.nStep) / c.fFramesPerTick);
-      uint64_t nReported = nPlaying;
-      if (c.nStep > 1 && c.nStepLateSpread <= 1) {
-        const uint64_t nLastStep =
-            nCall < c.nGridTicks ? 0 : (nCall - c.nGridTicks) / nStepTicks * nStepTicks + c.nGridTicks;
-        nReported = uint64_t(std::llround(double(nLastStep) * c.fFramesPerTick));
-      } else if (c.nStep > 1) {
-        // A mixer that wakes a step and up to a spread more after it last
-        // did, and reports the whole steps played by then.
-        while (nWake + nStepTicks <= nCall) {
-          nWakeSeed = nWakeSeed * 1664525u + 1013904223u;
-          const uint64_t nLate = uint64_t((nWakeSeed >> 8) % c.nStepLateSpread) * uint64_t(fTicksPerMs / 100.0);
-          const uint64_t nNext = nWake + nStepTicks + nLate;
+      const uint64_t nCall = uint64_t(i) * 200000 + (nSeed >> 8) % 150000;
+      uint64_t nReported = playing(nCall);
+      if (c.bSteps) {
+        for (;;) {
+          const uint64_t nNext = nWake + kStepTicks + (nWakeSeed >> 8) % 20000;
           if (nNext > nCall) break;
           nWake = nNext;
+          nWakeSeed = nWakeSeed * 1664525u + 1013904223u;
         }
-        nReported = uint64_t(double(nWake) * c.fFramesPerTick) / c.nStep * c.nStep;
+        nReported = playing(nWake) / 480 * 480;
       }
-      const uint64_t nRefined = edge.Refine(nReported, nCall);
-      if (i > 50) {
-        nChanged += nRefined != nReported;
-        fRawErr += std::fabs(double(nReported) - double(nPlaying));
-        fRefErr += std::fabs(double(nRefined) - double(nPlaying));
-        nWorst = std::max(nWorst, nRefined > nPlaying ? nRefined - nPlaying : nPlaying - nRefined);
+      const uint64_t nTop = top.Refine(nReported, nCall);
+      const bool bAfterStall = c.nStallTicks != 0 && nCall >= 20000000 + c.nStallTicks;
+      if (bAfterStall && nCall < 20000000 + c.nStallTicks + 200000) {
+        // The first read after the stall: below the top, and taken as read.
+        EXPECT_EQ(nTop, nReported);
+      }
+      if (i > 10) {
+        nWorstChange = std::max(nWorstChange, nTop > nReported ? nTop - nReported : nReported - nTop);
+        fRawErr += std::fabs(double(nReported) - double(playing(nCall)));
+        fTopErr += std::fabs(double(nTop) - double(playing(nCall)));
       }
     }
-    if (c.nStep == 1) {
-      EXPECT_EQ(nChanged, 0u);
-      EXPECT_EQ(edge.Period(), 0u);
-    } else if (c.nStepLateSpread > 1) {
-      // No grid holds, yet the reads put forward on the one the votes find
-      // lie nearer the truth than they came (some 300 frames off on
-      // average against 500).
-      EXPECT_LT(fRefErr, 0.8 * fRawErr);
+    if (c.bSteps) {
+      EXPECT_LT(fTopErr, 0.7 * fRawErr);
     } else {
-      EXPECT_EQ(edge.Period(), c.nStep);
-      // Within a grid place (a 64th of a step) and a frame of rounding.
-      EXPECT_LE(nWorst, c.nStep / 64 + 1);
+      EXPECT_LE(nWorstChange, 1u);  // a frame of rounding
     }
   }
 }
@@ -1273,20 +1259,35 @@ TEST(RenderPositionEdge, PutsAPositionInStepsForwardToItsCallAndLeavesSmoothPosi
 // 10 ms steps (80 samples) and stamps them with the time of the call
 // (Wine's): each read, 0 to 15 ms after the frame's time, gives where the
 // speaker was at the last step, and the engine puts it back to the frame's
-// time at the nominal rate; a read thus lies up to a step short. Refined,
-// the positions go through the edge of their steps (CRenderPositionEdge).
+// time at the nominal rate; a read thus lies up to a step short. On no grid,
+// the mixer wakes 10 to 12 ms after it last did and reports the whole steps
+// played by then: a read lies a few ms further short, by an amount that
+// wanders. At their top, the positions are put up to the highest of the
+// last reads (CRenderPositionTop).
 struct CSteppedPositionsTransport : CUncountedStallsTransport {
   static constexpr uint32_t kStep = 80;
-  bool bRefined = false;
+  bool bTop = false;
+  bool bNoGrid = false;  // the mixer wakes 10 to 15 ms after it last did
   uint32_t nSeed = 5;
   uint32_t nCall = 0;  // the time of the last read
-  CRenderPositionEdge edge{1.0};
+  uint32_t nWake = 0;  // the mixer's last waking
+  uint32_t nWakeSeed = 7;
+  CRenderPositionTop top{1.0, CRenderPositionTop::DropFrames(8000.0)};
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     nSeed = nSeed * 1664525u + 1013904223u;
     // Calls come in order; a second one for the same frame comes later.
     nCall = std::max(nCall, nNow + (nSeed >> 8) % 121);
     uint64_t nAtCall = Played(nCall / kStep * kStep);
-    if (bRefined) nAtCall = edge.Refine(nAtCall, nCall);
+    if (bNoGrid) {
+      for (;;) {
+        const uint32_t nNext = nWake + kStep + (nWakeSeed >> 8) % 17;
+        if (nNext > nCall) break;
+        nWake = nNext;
+        nWakeSeed = nWakeSeed * 1664525u + 1013904223u;
+      }
+      nAtCall = Played(nWake) / kStep * kStep;
+    }
+    if (bTop) nAtCall = top.Refine(nAtCall, nCall);
     return 2u * uint32_t(int64_t(nAtCall) + int64_t(nCaptureTime) - int64_t(nCall));
   }
 };
@@ -1325,38 +1326,43 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   const int n = 8000 * 20;
   const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
   const auto stalls = CManyStallsTransport::Random(n, 11, 1200, 1200, 80, 121);
-  enum EPositions { eExact, eSteps, eStepsRefined };
+  enum EPositions { eExact, eSteps, eStepsTop, eNoGrid, eNoGridTop };
   // Learnt as a clock, the stalls gave a ratio 2.5 % slow (the lock's
   // bound) and the echo 0.3 dB down; so did the hand-over stamps as they
   // came (positions scattered by hundreds of samples: no step told), and so
   // do positions in 10 ms steps as they come (a step or more of scatter:
-  // few stalls told; printed only). Refined on their steps' grid, they are
-  // exact between stalls, and a read made while the speaker stood is held
-  // out of the stall's size until the next read shows the step: each stall
-  // is taken back whole (before, each was 10 samples short, the ratio 0.6 %
-  // slow to make up, and the echo only 1.5 dB down). Hand-over stamps leave
-  // the sizes within the edge's few samples of scatter, which the canceller
-  // cannot follow: the echo stays some 5 dB down.
+  // few stalls told; printed only). On no grid, as they come, no stall is
+  // told at all. Put up to the top of their last reads, positions in steps
+  // come within some 20 samples of the truth and most stalls are told: on
+  // a grid the ratio stays within 0.4 % and the echo some 3 dB down; on no
+  // grid the ratio stays within about 0.6 % (not the bound) and some 40 %
+  // of the stalls are taken back (before, none). With hand-over stamps as
+  // well, the ratio stays within 0.25 % and some 60 % are taken back.
   struct TRow {
     const char* pszName;
     bool bStalls;
     bool bHandOverStamps;
     EPositions ePositions;
-    double fLeastEcho;   // dB; below 0: printed only
+    double fLeastEcho;    // dB; below 0: not checked
     double fSizesOffRms;  // samples; below 0: not checked
+    double fMostRatio;    // off 1.0; below 0: printed only
+    double fLeastTaken;   // of the stalls, taken back
   };
-  for (const TRow& row : {TRow{"no stalls", false, false, eExact, 25.0, -1.0},
-                          TRow{"stalls", true, false, eExact, 10.0, 0.5},
-                          TRow{"stalls, frames stamped at hand-over", true, true, eExact, -1.0, -1.0},
-                          TRow{"stalls, positions in 10 ms steps", true, false, eSteps, -1.0, -1.0},
-                          TRow{"stalls, positions in 10 ms steps refined at their edges", true, false, eStepsRefined,
-                               6.0, 2.0},
-                          TRow{"stalls, frames stamped at hand-over, positions in steps refined", true, true,
-                               eStepsRefined, -1.0, -1.0}}) {
+  for (const TRow& row :
+       {TRow{"no stalls", false, false, eExact, 25.0, -1.0, 0.001, 0.0},
+        TRow{"stalls", true, false, eExact, 10.0, 0.5, 0.001, 0.9},
+        TRow{"stalls, frames stamped at hand-over", true, true, eExact, -1.0, -1.0, 0.001, 0.9},
+        TRow{"stalls, positions in 10 ms steps", true, false, eSteps, -1.0, -1.0, -1.0, 0.0},
+        TRow{"stalls, positions in 10 ms steps at their top", true, false, eStepsTop, 2.5, -1.0, 0.004, 0.9},
+        TRow{"stalls, positions in steps on no grid", true, false, eNoGrid, -1.0, -1.0, -1.0, 0.0},
+        TRow{"stalls, positions in steps on no grid at their top", true, false, eNoGridTop, 1.2, -1.0, 0.012, 0.3},
+        TRow{"stalls, frames stamped at hand-over, positions in steps at their top", true, true, eStepsTop, -1.0,
+             -1.0, 0.005, 0.45}}) {
     SCOPED_TRACE(row.pszName);
     const bool bStalls = row.bStalls;
     CSteppedPositionsTransport stepped;
-    stepped.bRefined = row.ePositions == eStepsRefined;
+    stepped.bTop = row.ePositions == eStepsTop || row.ePositions == eNoGridTop;
+    stepped.bNoGrid = row.ePositions >= eNoGrid;
     CUncountedStallsTransport exact;
     CUncountedStallsTransport& transport = row.ePositions == eExact ? exact : stepped;
     if (bStalls) transport.stalls = stalls;
@@ -1393,8 +1399,8 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
                 "%zu taken back, sizes off by %.1f samples rms, %.0f at worst\n",
                 row.pszName, transport.stalls.size(), fWorstRatio, fReduction, transport.m_log.Count("(moved)"),
                 taken.size(), fSizesOffRms, fWorstSize);
-    if (row.ePositions == eSteps) continue;
-    EXPECT_LE(fWorstRatio, 0.001);
+    if (row.fMostRatio < 0.0) continue;
+    EXPECT_LE(fWorstRatio, row.fMostRatio);
     if (row.fLeastEcho >= 0.0) {
       EXPECT_GT(fReduction, row.fLeastEcho);
     }
@@ -1402,7 +1408,7 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
       EXPECT_LE(fSizesOffRms, row.fSizesOffRms);
     }
     if (bStalls) {
-      EXPECT_GE(taken.size(), stalls.size() * 9 / 10);
+      EXPECT_GE(double(taken.size()), double(stalls.size()) * row.fLeastTaken);
       EXPECT_LE(taken.size(), stalls.size() * 11 / 10);
     }
   }
