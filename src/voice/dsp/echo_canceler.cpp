@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/zelbase.h"
 #include "dsp/core/float_vector.h"
 #include "dsp/core/memory.h"
 #include "dsp/core/statistics.h"
