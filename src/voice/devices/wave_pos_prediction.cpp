@@ -102,9 +102,8 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
     LearnTopDrift(nFine, P);
   }
   if (m_nLastSampleTime != 0 && nFine > m_nLastFine && P >= m_nLastDistinct) {
-    const double fBytesPer100ns = m_fBytesPer100ns.load();
-    const double fLost = double(nFine - m_nLastFine) * fBytesPer100ns - double(P - m_nLastDistinct);
-    const bool bStalling = fLost > fBytesPer100ns * 50000.0;
+    const double fLost = double(nFine - m_nLastFine) * m_fBytesPer100ns.load() - double(P - m_nLastDistinct);
+    const bool bStalling = fLost > StallThreshold();
     if (bStalling && !m_bStalling) m_nStallPosition = P;
     m_bStalling = bStalling;
   }
@@ -139,7 +138,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
   const double fLag =
       double(previous.nPosition) + fDt * m_fBytesPer100ns.load() - double(reference.nPosition);
   const double fExcess = fLag - m_fDriftPer100ns * fDt;
-  const double fThreshold = m_fBytesPer100ns.load() * 50000.0;
+  const double fThreshold = StallThreshold();
   if (fExcess > fThreshold) {
     if (!m_bInStall) {
       m_fStallBytes = m_fPendingLag > 0.0 ? m_fPendingLag : 0.0;
@@ -148,7 +147,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
       m_before = m_after;
       m_after.nCount = 0;
       m_bRefining = false;
-      BeginTops(fThreshold);
+      BeginTops();
     }
     m_fStallBytes += fExcess;
     m_bPending = false;
@@ -159,7 +158,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
     m_fStallBytes += fExcess;
     const double fCounted = m_fStallBytes > 0.0 ? m_fStallBytes : 0.0;
     if (m_tops.bOn) {
-      CloseByTops(fCounted, fThreshold);
+      CloseByTops(fCounted);
     } else {
       m_fCountedStall = fCounted;
       m_fStalledBytes += m_fCountedStall;
@@ -181,7 +180,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
     const double fRate = m_fBytesPer100ns.load();
     if (std::fabs(m_fPendingDrift) <= kMaxLagPerTime * fRate)
       m_fDriftPer100ns += kDriftGain * (m_fPendingDrift - m_fDriftPer100ns);
-    m_fDriftPer100ns = std::min(std::max(m_fDriftPer100ns, -kMaxDrift * fRate), kMaxDrift * fRate);
+    m_fDriftPer100ns = std::clamp(m_fDriftPer100ns, -kMaxDrift * fRate, kMaxDrift * fRate);
     RefineStall(m_pending);
   }
   // This one may yet turn out to lie in a period a stall began in. The
@@ -239,7 +238,7 @@ void CWavePosPrediction::RefineStall(const TReference& reference) {
 // beyond the threshold therefore waits: it is let go as soon as a read
 // after it reaches within the threshold of the top before it, and counted
 // only once kConfirmReads reads after it all stayed behind.
-void CWavePosPrediction::BeginTops(double fThreshold) {
+void CWavePosPrediction::BeginTops() {
   m_block.bClean = false;
   if (m_tops.bOn && m_tops.bClosed && m_tops.bHeld) {
     // One still waiting is taken as far as it was shown.
@@ -255,17 +254,17 @@ void CWavePosPrediction::BeginTops(double fThreshold) {
   if (m_nReads == 0) return;
   const uint64_t nRead = m_nReads - 1;  // the first read behind
   const uint64_t nFrom = std::max(m_nLineStart, nRead > uint64_t(kTopReads) ? nRead - kTopReads : 0);
-  m_tops.bOn = double(m_step.nStep) >= fThreshold && nFrom < nRead;
+  m_tops.bOn = double(m_step.nStep) >= StallThreshold() && nFrom < nRead;
   if (!m_tops.bOn) return;
   m_tops.nOrigin = ReadAt(nRead).nFine;
   m_tops.fRate = m_fBytesPer100ns.load() - m_fTopDrift;
   m_tops.fBefore = Top(nFrom, nRead);
 }
 
-void CWavePosPrediction::CloseByTops(double fCounted, double fThreshold) {
+void CWavePosPrediction::CloseByTops(double fCounted) {
   m_tops.bClosed = true;
   m_tops.nCloseRead = m_nReads - 1;
-  m_tops.bHeld = fCounted < double(m_step.nStep) + fThreshold;
+  m_tops.bHeld = fCounted < double(m_step.nStep) + StallThreshold();
   m_tops.fCounted = m_tops.bHeld ? 0.0 : fCounted;
   m_fStalledBytes += m_tops.fCounted;
   // A stall: the one before it stays as far as it was measured.
@@ -293,7 +292,7 @@ void CWavePosPrediction::LearnTopDrift(uint64_t nFine, uint64_t nPosition) {
   if (m_block.bClean && m_bLastBlockClean && fCentre > m_fLastBlockCentre) {
     const double fDrift = -(m_block.fTop - m_fLastBlockTop) / (fCentre - m_fLastBlockCentre);
     m_fTopDrift += kTopDriftGain * (fDrift - m_fTopDrift);
-    m_fTopDrift = std::min(std::max(m_fTopDrift, -kMaxDrift * fRate), kMaxDrift * fRate);
+    m_fTopDrift = std::clamp(m_fTopDrift, -kMaxDrift * fRate, kMaxDrift * fRate);
   }
   m_fLastBlockTop = m_block.fTop;
   m_fLastBlockCentre = fCentre;
@@ -322,7 +321,7 @@ void CWavePosPrediction::MeasureByTops() {
   const double fStall = m_tops.fBefore - Top(m_tops.nCloseRead, nTo);
   if (m_tops.bHeld) {
     m_tops.fHeld = fStall;
-    if (fStall <= m_fBytesPer100ns.load() * 50000.0) {
+    if (fStall <= StallThreshold()) {
       // A step reported late, then caught up: the stall before it, if
       // any, goes on being measured, and its line goes on.
       m_tops = m_paused;

@@ -121,6 +121,9 @@ class CWavePosPrediction {
   // jitter included) to be learnt from.
   static constexpr double kMaxDrift = 0.05;
   static constexpr double kMaxLagPerTime = 0.2;
+  // A period the device played more than 5 ms less in than the time that
+  // passed holds a stall: that much, in bytes.
+  double StallThreshold() const { return m_fBytesPer100ns.load() * 50000.0; }
   void CountStall(const TReference& previous, const TReference& reference);
   // The references a device played through between two stalls, up to
   // kLineReferences of them (the last ones before a stall, the first ones
@@ -163,8 +166,8 @@ class CWavePosPrediction {
   void LearnTopDrift(uint64_t nFine, uint64_t nPosition);
   static constexpr int kDriftBlockReads = 6;
   static constexpr double kTopDriftGain = 0.1;
-  void BeginTops(double fThreshold);
-  void CloseByTops(double fCounted, double fThreshold);
+  void BeginTops();
+  void CloseByTops(double fCounted);
   void MeasureByTops();
 
   CZelBase* m_pLog = nullptr;

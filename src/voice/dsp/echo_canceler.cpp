@@ -95,14 +95,14 @@ float CEchoCanceler::ReductionDb(const TEnergyPair& energies) {
   return 10.0f * std::log10((energies.fMic + 1e-10f) / (energies.fOut + 1e-10f));
 }
 
-void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd) {
+void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, bool bFarEnd) {
   // The finder compares the microphone with the echo of the taps kept
   // when it was armed: the filter goes on learning meanwhile, and the echo
   // of a filter learning the new place would blur both.
   if (m_moveFinder.IsArmed() && !m_filter.GetKeptEcho()) m_moveFinder.Disarm();
   const bool bWasArmed = m_moveFinder.IsArmed();
   int nMove = 0;
-  if (m_moveFinder.Add(pMic, bWasArmed ? m_filter.GetKeptEcho() : pEcho, bFarEnd, nMove)) {
+  if (bWasArmed && m_moveFinder.Add(pMic, m_filter.GetKeptEcho(), bFarEnd, nMove)) {
     // What the filter learnt since is of the echo half moved: the kept
     // taps, moved, stand where the whole echo now is.
     m_filter.PutBackKeptTaps(nMove);
@@ -147,7 +147,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
-  if (pEcho) FollowEchoMoves(pMic, pEcho, pOutput, bAdapt);
+  if (pEcho) FollowEchoMoves(pMic, pOutput, bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);
 
   // The noise spectrum learns in silence while the quieter of the two

@@ -95,7 +95,7 @@ class CEchoCanceler {
   // Arms the move finder when the filter, having taken the echo well down,
   // suddenly takes far less of it (the echo moved with no stall seen), and
   // moves the taps by what it finds.
-  void FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd);
+  void FollowEchoMoves(const float* pMic, const float* pOutput, bool bFarEnd);
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;

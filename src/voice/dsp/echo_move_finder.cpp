@@ -80,7 +80,9 @@ void CEchoMoveFinder::Arm() {
 }
 
 bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, int& nMove) {
-  if (!m_pCross) return false;
+  // Only frames from the arming on are ever searched: unarmed, nothing
+  // needs keeping.
+  if (!m_pCross || m_nArmedFrames < 0) return false;
   const int N = m_nFrame, nLast = (m_nRingFrames - 1) * N;
   ippsMove_32f(m_pMic + N, m_pMic, nLast);
   ippsMove_32f(m_pEcho + N, m_pEcho, nLast);
@@ -88,7 +90,6 @@ bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, i
   ippsCopy_32f(pMic, m_pMic + nLast, N);
   ippsCopy_32f(pEcho, m_pEcho + nLast, N);
   m_pFarEnd[m_nRingFrames - 1] = bFarEnd;
-  if (m_nArmedFrames < 0) return false;
   ++m_nArmedFrames;
   // The frame in the ring's middle, with the estimate around it for every
   // lag, once the whole ring came after the finder was armed.

@@ -26,6 +26,7 @@ class CEchoMoveFinder {
   // One frame of the microphone and of the echo estimate, and whether the
   // far end talked in it. True when a lag clearly won: nMove gets it
   // in samples, and the finder is disarmed (as it is when it gave up).
+  // Unarmed, it takes nothing.
   bool Add(const float* pMic, const float* pEcho, bool bFarEnd, int& nMove);
 
   // Frames of the far end the correlation is judged over.

@@ -87,6 +87,15 @@ void CStatFdaf::Reset() {
   m_nAdaptations = 0;
 }
 
+void CStatFdaf::FilterBlock(const TComplex32f* pTaps, float* pOut) {
+  for (int k = 0; k < m_nK; ++k) {
+    const TComplex32f a = m_pXf[k], w = pTaps[k];
+    m_pWork[k].re = a.re * w.re - a.im * w.im;
+    m_pWork[k].im = a.re * w.im + a.im * w.re;
+  }
+  m_fft.Inverse(m_pWork, pOut);
+}
+
 void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt, const float** ppEchoEstimate) {
   if (!m_bInitialized) return;
   const int N = m_nN, L = m_nL, K = m_nK;
@@ -96,22 +105,10 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   m_fft.Forward(m_pX, m_pXf);
 
   // Echo estimate: the last N samples of the filtered far-end block.
-  for (int k = 0; k < K; ++k) {
-    const TComplex32f a = m_pXf[k], w = m_pW[k];
-    m_pWork[k].re = a.re * w.re - a.im * w.im;
-    m_pWork[k].im = a.re * w.im + a.im * w.re;
-  }
-  m_fft.Inverse(m_pWork, m_pY);
+  FilterBlock(m_pW, m_pY);
   ippsZero_32f(m_pY, L - N);
   if (ppEchoEstimate) *ppEchoEstimate = m_pY + L - N;
-  if (m_bKept) {
-    for (int k = 0; k < K; ++k) {
-      const TComplex32f a = m_pXf[k], w = m_pKeptW[k];
-      m_pWork[k].re = a.re * w.re - a.im * w.im;
-      m_pWork[k].im = a.re * w.im + a.im * w.re;
-    }
-    m_fft.Inverse(m_pWork, m_pKeptY);
-  }
+  if (m_bKept) FilterBlock(m_pKeptW, m_pKeptY);
 
   ippsZero_32f(m_pE, L - N);
   ippsSub_32f(m_pY + L - N, d, m_pE + L - N, N);

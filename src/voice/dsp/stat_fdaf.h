@@ -62,6 +62,9 @@ class CStatFdaf {
   int GetAdaptations() const { return m_nAdaptations; }
 
  private:
+  // The far-end block in hand (its spectrum) through the taps pTaps, back
+  // in time (L samples; the last N are the echo they estimate).
+  void FilterBlock(const TComplex32f* pTaps, float* pOut);
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
   int m_nRate = 0;
