@@ -275,12 +275,17 @@ void CMicrophone::HandleMicFrameThread() {
     if (m_frameQueue.Get(nIndex, INFINITE) != eQueueDone) return;
     if (!m_bOpen) continue;
     if (!WaitForFrameLockOrStop(m_pFrameLock, m_hStopEvent)) return;
-    if (nIndex == kWakeItem) {
-      ReleaseFrameLock(m_pFrameLock);
-      continue;
+    // Every buffer already back goes out under this one take of the lock:
+    // after a device's burst, or a wait for the lock, the frames follow
+    // each other at once instead of one per turn of the lock among the
+    // owner's other threads. Only what was queued when the lock came is
+    // taken, so the owner gets its lock back.
+    uint32_t nMore = m_frameQueue.GetCount();
+    for (;;) {
+      if (nIndex != kWakeItem && !HandleBuffer(nIndex)) return;  // the frame lock was released
+      if (nMore == 0 || !m_bOpen || m_frameQueue.Get(nIndex, 0) != eQueueDone) break;
+      --nMore;
     }
-    const bool bGoOn = HandleBuffer(nIndex);
-    if (!bGoOn) return;  // the frame lock was released
     ReleaseFrameLock(m_pFrameLock);
   }
 }

@@ -14,7 +14,8 @@
 // The device callback only stamps a buffer and queues its index. The
 // capture thread takes the owner's frame lock through one wait together
 // with its stop event (frame_lock.h), so Stop may be called by a thread
-// that holds the frame lock.
+// that holds the frame lock, and hands on every buffer already back under
+// that one take of the lock.
 #pragma once
 
 #include <windows.h>

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "afx/afxmt.h"
@@ -121,6 +124,54 @@ TEST(MicrophoneHeldUp, ADriverThatLosesSoundInItsStallsStillSendsAFrameForEvery2
   // it are counted as sent: on a loaded machine a few. One stall's loss
   // filled twice would be ten more.
   EXPECT_LT(nSent, nStreamFrames + kStallFrames) << "more frames sent than the stream holds";
+}
+
+// The owner's other threads take the frame lock in turn with the
+// microphone's thread (the playout every frame, a channel's frames), and on
+// a loaded machine a turn may outlast a frame. A microphone that handed on
+// one buffer per turn of the lock fell behind the card by a frame for
+// every turn that long, for as long as the turns lasted; handing on every
+// buffer already back under one turn, it keeps up.
+TEST(MicrophoneHeldUp, BuffersBackWhileOtherThreadsTakeTheLockInTurnsGoOutUnderOneTurn) {
+  constexpr int kTurnMs = 30;
+  constexpr int kSeconds = 2;
+  constexpr size_t kMostBehind = 25;  // half a second
+  TTalkingRoom talking;
+  CEchoRoomDevices& room = talking.room;
+
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(true));
+  TEchoOwner& owner = call.owner;
+  CMutex& frameLock = call.frameLock;
+
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
+  const uint64_t nFirstSample = room.NowSample();
+  const size_t nFirstFrame = owner.Frames();
+  // Two other threads, each taking the lock again as soon as it let it go.
+  std::atomic<bool> bDone{false};
+  auto takeTurns = [&] {
+    while (!bDone) {
+      frameLock.Lock();
+      Sleep(kTurnMs);
+      frameLock.Unlock();
+    }
+  };
+  std::thread playout(takeTurns), channel(takeTurns);
+  size_t nMostBehind = 0;
+  testkit::WaitUntil([&] {
+    const size_t nSent = owner.Frames() - nFirstFrame;
+    const size_t nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
+    if (nStreamFrames > nSent) nMostBehind = std::max(nMostBehind, nStreamFrames - nSent);
+    return room.NowSample() - nFirstSample >= uint64_t(kRate) * kSeconds;
+  });
+  bDone = true;
+  playout.join();
+  channel.join();
+  call.Stop();
+
+  std::printf("[ TURNS    ] the frames sent were at most %zu behind the card's stream\n", nMostBehind);
+  EXPECT_LE(nMostBehind, kMostBehind);
+  EXPECT_EQ(0u, room.MicrophoneLostSamples()) << "the card had no buffer to record into";
 }
 
 }  // namespace
