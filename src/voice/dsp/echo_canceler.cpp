@@ -24,6 +24,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   bOk = bOk && m_gate.Init(pLog, nFrameLength, nSampleRate, 20, 20);
   bOk = bOk && m_drift.Init(pLog, nFrameLength);
   bOk = bOk && m_moveFinder.Init(nSampleRate, nFrameLength);
+  bOk = bOk && m_driftFollower.Init(nSampleRate, nFrameLength, nBlock / 2);
   if (!bOk) {
     Close();
     return false;
@@ -36,10 +37,12 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_fHoldLevel = m_fResetLevel;
   m_slowEnergies = m_fastEnergies = TEnergyPair{};
   m_nReductionDrops = m_nMoveQuiet = 0;
+  m_fSlideFollowed = 0.0;
   return true;
 }
 
 void CEchoCanceler::Close() {
+  m_driftFollower.Close();
   m_moveFinder.Close();
   m_drift.Close();
   m_gate.Close();
@@ -53,6 +56,8 @@ void CEchoCanceler::Close() {
 
 void CEchoCanceler::ResetFilter() {
   m_filter.Reset();
+  m_driftFollower.Reset();
+  m_fSlideFollowed = 0.0;
   m_fHoldLevel = m_fResetLevel;
   m_drift.Reset();
 }
@@ -87,6 +92,9 @@ constexpr float kDropDb = 10.0f;
 constexpr int kDropFrames = 2;
 constexpr float kSlowGain = 0.05f;
 constexpr float kFastGain = 0.5f;
+// A change of the echo's slide this large (a share of the rate) has the
+// filter learn again.
+constexpr double kSlideChange = 50e-6;
 // After a search, frames before a drop is looked for again.
 constexpr int kMoveQuietFrames = 50;
 }  // namespace
@@ -144,6 +152,17 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
 
   const bool bFarEnd = m_nState == eTalkFarEnd || m_nState == eTalkDouble;
   const bool bAdapt = bFarEnd && !m_bFreeze && !m_bHeld && result.fSpeakerPowerDb > -55.0f;
+  // The taps turn with the echo's slide along the reference, measured
+  // over the frames up to this one. A filter that learnt while the echo
+  // slid under it at another pace holds a smeared path: once the slide is
+  // known anew, it learns again at the step sizes of a filter just started.
+  m_driftFollower.Add(pMic, pSpeaker, bFarEnd);
+  const double fSlide = m_driftFollower.GetSlide();
+  if (std::fabs(fSlide - m_fSlideFollowed) > kSlideChange * m_nFrame) {
+    m_filter.Reconverge();
+    m_fSlideFollowed = fSlide;
+  }
+  m_filter.ShiftTaps(fSlide);
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);

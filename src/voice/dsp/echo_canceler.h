@@ -4,7 +4,9 @@
 // Three voice activity detectors (microphone, speaker, output) give each
 // frame one of four double-talk states; the adaptive filter adapts only
 // while the far end talks (states 3 and 4, the speaker above -55 dB, not
-// frozen). The drift estimator follows the clock ratio from the residual,
+// frozen). The taps turn every frame with the echo's slide along the
+// reference, which the drift follower measures from the microphone and the
+// reference. The drift estimator follows the clock ratio from the residual,
 // the noise suppressor learns the noise spectrum in silence from the
 // microphone frame (the output does not pass through it), and in double
 // talk the comfort-noise gate fades an output far below the speaker into
@@ -13,6 +15,7 @@
 
 #include "voice/dsp/comfort_noise.h"
 #include "voice/dsp/drift_estimator.h"
+#include "voice/dsp/echo_drift_follower.h"
 #include "voice/dsp/echo_move_finder.h"
 #include "voice/dsp/noise_suppressor.h"
 #include "voice/dsp/spectral_vad.h"
@@ -44,15 +47,36 @@ class CEchoCanceler {
   // The output frame receives the microphone frame with the echo removed.
   TEchoFrameResult Process(const float* pSpeaker, float* pMic, float* pOutput, double& fDriftRatio);
   void ResetFilter();
-  void ResetAdaptiveFilter() { m_filter.Reset(); }
+  // The reference jumped where the filter could not follow: it starts
+  // again, and so does the echo's track.
+  void ResetAdaptiveFilter() {
+    m_filter.Reset();
+    m_driftFollower.Restart();
+  }
   void ResetDrift() { m_drift.Reset(); }
-  bool ShiftFilter(int nSamples) { return m_filter.Shift(nSamples); }
+  bool ShiftFilter(int nSamples) {
+    if (!m_filter.Shift(nSamples)) {
+      m_driftFollower.Restart();
+      return false;
+    }
+    m_driftFollower.Turned(double(nSamples), true);
+    return true;
+  }
   // See CStatFdaf::ShiftTaps.
-  void ShiftTaps(double fSamples) { m_filter.ShiftTaps(fSamples); }
+  void ShiftTaps(double fSamples) {
+    m_filter.ShiftTaps(fSamples);
+    m_driftFollower.Turned(fSamples, false);
+  }
   // See CStatFdaf::InsertSilence.
-  void InsertSilence(int nAgo, int nLength) { m_filter.InsertSilence(nAgo, nLength); }
+  void InsertSilence(int nAgo, int nLength) {
+    m_filter.InsertSilence(nAgo, nLength);
+    m_driftFollower.DropWindow();
+  }
   // See CStatFdaf::RemoveSamples.
-  void RemoveSamples(int nAgo, int nLength) { m_filter.RemoveSamples(nAgo, nLength); }
+  void RemoveSamples(int nAgo, int nLength) {
+    m_filter.RemoveSamples(nAgo, nLength);
+    m_driftFollower.DropWindow();
+  }
   void Reconverge() { m_filter.Reconverge(); }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end
@@ -120,6 +144,8 @@ class CEchoCanceler {
   CComfortNoiseGate m_gate;
   CDriftEstimator m_drift;
   CEchoMoveFinder m_moveFinder;
+  CEchoDriftFollower m_driftFollower;
+  double m_fSlideFollowed = 0.0;  // the slide the filter learnt at since it last learnt again
   // The microphone's and the output's energy over frames of the far end,
   // averaged over about a second and over the last two frames.
   TEnergyPair m_slowEnergies;

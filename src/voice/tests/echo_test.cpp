@@ -11,6 +11,7 @@
 #include "voice/dsp/comfort_noise.h"
 #include "voice/dsp/echo_canceler.h"
 #include "voice/dsp/noise_suppressor.h"
+#include "voice/dsp/reference_reader.h"
 #include "voice/dsp/spectral_vad.h"
 #include "voice/dsp/stat_fdaf.h"
 #include "testkit/tone_measures.h"
@@ -310,6 +311,61 @@ TEST_P(EchoCancelerTest, KeepsCancellingThroughSpeakerStalls) {
   EXPECT_GT(fBefore, 15.0);
   EXPECT_GT(afThrough[1], fBefore - 6.0);
   EXPECT_GT(afThrough[1], afThrough[0] + 4.0);  // the fault the mending takes away
+}
+
+// The echo slides along the reference the canceller reads: an echo path
+// whose latency creeps (a sound server resampling to hold its own), or a
+// reference read at a clock ratio a few hundredths of a percent off. The
+// microphone hears the room's echo of the stream read at a step just off
+// one, so the echo lies later (or earlier) by that share of the time
+// passed: 150 ppm is a sample a second at 8 kHz. A filter that learns a
+// path standing still takes hardly any of such an echo out (0.6-4.8 dB);
+// following the slide it measures, the canceller takes out 18-41 dB.
+TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  const int n = nRate * 20;
+  const int nMargin = nRate / 10;  // the furthest the slide takes the echo
+  const std::vector<float> farEnd = SpeechLike(nRate, n + 2 * nMargin, 0.5, 3);
+  // A near room (a desk phone's), 30 ms late: the sound straight from the
+  // speaker stands out of a 2 ms tail. (The follower measures the lag of
+  // the strongest path; where reflections outweigh it, it measures none.)
+  const std::vector<float> echo =
+      Convolve(farEnd, RoomImpulseResponse(nRate, nRate * 30 / 1000, 2.0, nRate * 50 / 1000, 9));
+  const std::vector<float> noise = WhiteNoise(n, 0.0005, 9);
+  const struct {
+    double fPpm;  // how much later the echo lies for each sample passed, in millionths
+    double fLeastDb;
+  } rows[] = {{0.0, 25.0}, {150.0, 15.0}, {-1000.0, 15.0}};
+  for (const auto& row : rows) {
+    // The echo read from a margin in, at a step of 1 - ppm: its sample i
+    // is the room's echo of the stream at i (1 - ppm) + margin.
+    CReferenceReader slide;
+    ASSERT_TRUE(slide.Init(nFrame));
+    const double fStep = 1.0 - row.fPpm * 1e-6;
+    std::vector<float> mic(static_cast<size_t>(n));
+    const std::vector<int16_t> pcm = ToPcm(echo);
+    // The reader's output lags what it reads by its delay.
+    size_t nRead = size_t(nMargin + CReferenceReader::kDelay);
+    for (int t = 0; t + nFrame <= n; t += nFrame) {
+      const size_t nNeeded = size_t(slide.Needed(fStep));
+      const int16_t* pFrame = slide.Read(fStep, pcm.data() + nRead);
+      nRead += nNeeded;
+      for (int i = 0; i < nFrame; ++i) mic[size_t(t + i)] = pFrame[i] / 32768.0f + noise[size_t(t + i)];
+    }
+    CEchoCanceler ec;
+    ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+    std::vector<float> out(static_cast<size_t>(n), 0.0f);
+    for (int t = 0; t + nFrame <= n; t += nFrame) {
+      std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
+      double fRatio = 1.0;
+      ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
+    }
+    const double fDb = ErleDb(mic, out, size_t(10 * nRate), size_t(n));
+    std::printf("[ SLIDE    ] %d Hz, the echo %+.0f ppm later each sample: echo down %.1f dB over 10-20 s\n", nRate,
+                row.fPpm, fDb);
+    EXPECT_GT(fDb, row.fLeastDb) << row.fPpm << " ppm";
+  }
 }
 
 // No echo path: the microphone hears the near-end talker and never the

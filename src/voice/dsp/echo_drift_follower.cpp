@@ -1,0 +1,254 @@
+#include "voice/dsp/echo_drift_follower.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "dsp/core/float_vector.h"
+#include "dsp/core/memory.h"
+
+namespace {
+// A window's lag counts when at least this share of its frames hold the
+// far end and its normalised correlation reaches this.
+constexpr double kLeastFarEndShare = 0.8;
+constexpr double kLeastCorrelation = 0.6;
+// A point this far off the track's line (in ms, and beyond the fastest
+// slide since the last point) is a jump, not a slide.
+constexpr double kJumpMs = 0.75;
+// The slide is taken from a track of at least this many points over at
+// least this many frames; it is never beyond this share of the rate.
+constexpr int kLeastPoints = 4;
+constexpr int kLeastSpanFrames = 75;
+constexpr double kMostSlide = 0.002;
+// The most the track's points may scatter about its line (rms, in ms).
+constexpr double kMostScatterMs = 0.04;
+// Or the slope must stand this many of its standard errors clear of none.
+constexpr double kClearSlide = 10.0;
+}  // namespace
+
+bool CEchoDriftFollower::Init(int nSampleRate, int nFrameLength, int nMaxLag) {
+  Close();
+  if (nSampleRate < 1000 || nFrameLength < 1 || nMaxLag < 2) return false;
+  m_nRate = nSampleRate;
+  m_nFrame = nFrameLength;
+  m_nMaxLag = nMaxLag;
+  const int nWindow = kWindowFrames * nFrameLength;
+  const int nPartSpan = kPartFrames * nFrameLength + nMaxLag;
+  int nOrder = 0;
+  while ((1 << nOrder) < nPartSpan) ++nOrder;
+  if (!m_fft.Init(nOrder, nPartSpan)) return false;
+  const int F = m_fft.GetSize();
+  m_pMic = ippsMalloc_32f(nWindow);
+  m_pReference = ippsMalloc_32f(nWindow + nMaxLag);
+  m_pPart = ippsMalloc_32f(nPartSpan);
+  m_pCorrelation = ippsMalloc_32f(F);
+  m_pReferenceEnergy = ippsMalloc_64f(nWindow + nMaxLag + 1);
+  m_pMicSpectrum = ippsMalloc_32fc(F);
+  m_pReferenceSpectrum = ippsMalloc_32fc(F);
+  m_pCross = ippsMalloc_32fc(F);
+  m_pParts = ippsMalloc_32fc(kParts * (F / 2 + 1));
+  if (!m_pMic || !m_pReference || !m_pPart || !m_pCorrelation || !m_pReferenceEnergy || !m_pMicSpectrum ||
+      !m_pReferenceSpectrum || !m_pCross || !m_pParts) {
+    Close();
+    return false;
+  }
+  // A tenth's microphone is followed by zeros: the correlation's lags then
+  // never wrap round.
+  ippsZero_32f(m_pPart, nPartSpan);
+  ippsZero_32f(m_pReference, nWindow + nMaxLag);
+  Reset();
+  return true;
+}
+
+void CEchoDriftFollower::Close() {
+  for (float** pp : {&m_pMic, &m_pReference, &m_pPart, &m_pCorrelation}) {
+    ippsFree(*pp);
+    *pp = nullptr;
+  }
+  for (TComplex32f** pp : {&m_pMicSpectrum, &m_pReferenceSpectrum, &m_pCross, &m_pParts}) {
+    ippsFree(*pp);
+    *pp = nullptr;
+  }
+  ippsFree(m_pReferenceEnergy);
+  m_pReferenceEnergy = nullptr;
+  m_fft.Close();
+  m_nFrame = 0;
+}
+
+void CEchoDriftFollower::Reset() {
+  Restart();
+  m_fSlide = 0.0;
+  m_bSlideKnown = false;
+}
+
+void CEchoDriftFollower::Restart() {
+  m_nFilled = 0;
+  m_nPoints = 0;
+  m_bOffPoint = false;
+}
+
+void CEchoDriftFollower::Turned(double fSamples, bool bJump) {
+  m_fTurned += fSamples;
+  if (bJump) m_nFilled = 0;
+}
+
+void CEchoDriftFollower::Add(const float* pMic, const float* pReference, bool bFarEnd) {
+  if (m_nFrame == 0) return;
+  const int N = m_nFrame;
+  const int nSpan = kWindowFrames * N + m_nMaxLag;
+  ++m_nFrames;
+  // The reference runs on through every frame: a window's lags reach back
+  // before it.
+  ippsMove_32f(m_pReference + N, m_pReference, nSpan - N);
+  ippsCopy_32f(pReference, m_pReference + nSpan - N, N);
+  if (m_nFilled == 0) m_nFarEndFrames = 0;
+  ippsCopy_32f(pMic, m_pMic + m_nFilled * N, N);
+  m_afTurnedAt[m_nFilled] = m_fTurned;
+  if (bFarEnd) ++m_nFarEndFrames;
+  if (++m_nFilled < kWindowFrames) return;
+  m_nFilled = 0;
+  double fLag = 0.0;
+  if (m_nFarEndFrames < kLeastFarEndShare * kWindowFrames || !MeasureLag(fLag)) return;
+  // The window's middle, and its lag there less the turns told of by then.
+  const int nMiddle = kWindowFrames / 2;
+  AddPoint(double(m_nFrames - kWindowFrames + nMiddle) + 0.5, fLag - m_afTurnedAt[nMiddle]);
+}
+
+bool CEchoDriftFollower::MeasureLag(double& fLag) {
+  const int N = m_nFrame, nWindow = kWindowFrames * N, nPart = kPartFrames * N;
+  const int F = m_fft.GetSize(), nBins = F / 2 + 1;
+  const double fPi = 3.14159265358979323846;
+  // Each tenth's cross spectrum: conj(Mic) Ref transforms back to the sum
+  // of mic[t] ref[t + j]; the reference's sample t + j lies m_nMaxLag - j
+  // before the microphone's t.
+  for (int p = 0; p < kParts; ++p) {
+    ippsCopy_32f(m_pMic + p * nPart, m_pPart, nPart);
+    if (!m_fft.Forward(m_pPart, m_pMicSpectrum) || !m_fft.Forward(m_pReference + p * nPart, m_pReferenceSpectrum))
+      return false;
+    TComplex32f* pCross = m_pParts + p * nBins;
+    for (int k = 0; k < nBins; ++k) {
+      const TComplex32f x = m_pMicSpectrum[k], y = m_pReferenceSpectrum[k];
+      pCross[k].re = x.re * y.re + x.im * y.im;
+      pCross[k].im = x.re * y.im - x.im * y.re;
+    }
+  }
+  double fMic = 0.0;
+  for (int i = 0; i < nWindow; ++i) fMic += double(m_pMic[i]) * m_pMic[i];
+  if (fMic <= 0.0) return false;
+  const int nSpan = nWindow + m_nMaxLag;
+  m_pReferenceEnergy[0] = 0.0;
+  for (int i = 0; i < nSpan; ++i)
+    m_pReferenceEnergy[i + 1] = m_pReferenceEnergy[i] + double(m_pReference[i]) * m_pReference[i];
+  auto Normalised = [&](int j) {
+    const double fReference = m_pReferenceEnergy[j + nWindow] - m_pReferenceEnergy[j];
+    return fReference > 0.0 ? double(m_pCorrelation[j]) / std::sqrt(fMic * fReference) : 0.0;
+  };
+  // The slides the tenths are moved by: the one known, or until one is
+  // known, every slide up to the fastest in steps that smear the half
+  // second's peak by at most two samples.
+  const double fMost = kMostSlide * N, fStep = 2.0 / kWindowFrames;
+  const int nCandidates = m_bSlideKnown ? 1 : 2 * int(fMost / fStep) + 1;
+  double fBest = 0.0, afTop[3] = {};
+  int nBest = 0;
+  const double fMiddleTurned = m_afTurnedAt[kWindowFrames / 2];
+  for (int c = 0; c < nCandidates; ++c) {
+    const double fSlide = m_bSlideKnown ? m_fSlide : (c - nCandidates / 2) * fStep;
+    // A tenth's lags lie further on than the middle's by the slide between
+    // them, and by the turns told of: its correlation is delayed back by
+    // as much (a delay d turns bin k by -2 pi k d / F).
+    ippsZero_32fc(m_pCross, nBins);
+    for (int p = 0; p < kParts; ++p) {
+      const int nFirst = p * kPartFrames, nLast = nFirst + kPartFrames - 1;
+      const double fAhead = fSlide * (0.5 * (nFirst + nLast) - kWindowFrames / 2) +
+                            0.5 * (m_afTurnedAt[nFirst] + m_afTurnedAt[nLast]) - fMiddleTurned;
+      const double fTurn = -2.0 * fPi * fAhead / F;
+      const TComplex32f* pCross = m_pParts + p * nBins;
+      for (int k = 0; k < nBins; ++k) {
+        const double re = pCross[k].re, im = pCross[k].im;
+        const double co = std::cos(fTurn * k), si = std::sin(fTurn * k);
+        m_pCross[k].re += float(re * co - im * si);
+        m_pCross[k].im += float(re * si + im * co);
+      }
+    }
+    if (!m_fft.Inverse(m_pCross, m_pCorrelation)) return false;
+    // The strongest normalised correlation over the lags (either sign: a
+    // path may turn the sound over), not at the range's edges, where the
+    // peak may lie beyond it.
+    for (int j = 1; j < m_nMaxLag; ++j) {
+      const double f = std::fabs(Normalised(j));
+      if (f <= fBest) continue;
+      fBest = f;
+      nBest = j;
+      afTop[0] = m_pCorrelation[j - 1], afTop[1] = m_pCorrelation[j], afTop[2] = m_pCorrelation[j + 1];
+    }
+  }
+  if (fBest < kLeastCorrelation) return false;
+  // The peak's top between its neighbours, on a parabola through the three.
+  const double fCurve = afTop[0] - 2.0 * afTop[1] + afTop[2];
+  double fTop = fCurve != 0.0 ? 0.5 * (afTop[0] - afTop[2]) / fCurve : 0.0;
+  if (fTop > 0.5) fTop = 0.5;
+  if (fTop < -0.5) fTop = -0.5;
+  // Later in the reference (j larger) is an echo lag smaller.
+  fLag = double(m_nMaxLag - nBest) - fTop;
+  return true;
+}
+
+bool CEchoDriftFollower::OffTrack(double fTime, double fLag, double fFromTime, double fFromLag) const {
+  // Beside a jump, the fastest slide over the time between the points
+  // (the slide known may be wrong, or none yet).
+  const double fSince = std::fabs(fTime - fFromTime);
+  return std::fabs(fLag - fFromLag - m_fSlide * (fTime - fFromTime)) >
+         kJumpMs * m_nRate / 1000.0 + kMostSlide * m_nFrame * fSince;
+}
+
+void CEchoDriftFollower::AddPoint(double fTime, double fLag) {
+  if (m_nPoints > 0 && OffTrack(fTime, fLag, m_afTime[m_nPoints - 1], m_afLag[m_nPoints - 1])) {
+    // One point off the track is left out (a near-end sound, a lag the
+    // correlation mistook); a second beside it starts the track again.
+    const bool bAgrees = m_bOffPoint && !OffTrack(fTime, fLag, m_fOffTime, m_fOffLag);
+    if (!bAgrees) {
+      m_bOffPoint = true;
+      m_fOffTime = fTime;
+      m_fOffLag = fLag;
+      return;
+    }
+    m_afTime[0] = m_fOffTime;
+    m_afLag[0] = m_fOffLag;
+    m_nPoints = 1;
+  }
+  m_bOffPoint = false;
+  if (m_nPoints == kTrackPoints) {
+    for (int i = 1; i < kTrackPoints; ++i) m_afTime[i - 1] = m_afTime[i], m_afLag[i - 1] = m_afLag[i];
+    --m_nPoints;
+  }
+  m_afTime[m_nPoints] = fTime;
+  m_afLag[m_nPoints] = fLag;
+  ++m_nPoints;
+  if (m_nPoints < kLeastPoints || m_afTime[m_nPoints - 1] - m_afTime[0] < kLeastSpanFrames) return;
+  // The line's slope by least squares, in samples a frame.
+  double fMeanTime = 0.0, fMeanLag = 0.0;
+  for (int i = 0; i < m_nPoints; ++i) fMeanTime += m_afTime[i], fMeanLag += m_afLag[i];
+  fMeanTime /= m_nPoints;
+  fMeanLag /= m_nPoints;
+  double fCross = 0.0, fSpread = 0.0;
+  for (int i = 0; i < m_nPoints; ++i) {
+    fCross += (m_afTime[i] - fMeanTime) * (m_afLag[i] - fMeanLag);
+    fSpread += (m_afTime[i] - fMeanTime) * (m_afTime[i] - fMeanTime);
+  }
+  const double fSlide = fCross / fSpread;
+  // The points must lie on the line: an echo spread over many paths of
+  // like strength (a reverberant room) moves its strongest lag from one
+  // to another, and a line through such points is no slide.
+  double fScatter = 0.0;
+  for (int i = 0; i < m_nPoints; ++i) {
+    const double d = m_afLag[i] - fMeanLag - fSlide * (m_afTime[i] - fMeanTime);
+    fScatter += d * d;
+  }
+  fScatter = std::sqrt(fScatter / m_nPoints);
+  // A slide far beyond what the scatter could make (a fast slide smears
+  // each point until the slide is known) counts too.
+  const double fError = fScatter / std::sqrt(fSpread);
+  if (fScatter > kMostScatterMs * m_nRate / 1000.0 && std::fabs(fSlide) < kClearSlide * fError) return;
+  const double fMost = kMostSlide * m_nFrame;
+  m_fSlide = fSlide > fMost ? fMost : fSlide < -fMost ? -fMost : fSlide;
+  m_bSlideKnown = true;
+}

@@ -1,0 +1,101 @@
+// CEchoDriftFollower: measures how fast the echo slides along the
+// reference the canceller reads, from the microphone and that reference
+// themselves, so that the canceller turns its taps by as much every frame.
+//
+// A reference read at a clock ratio a few hundredths of a percent off, or
+// an echo path whose own latency creeps (a sound server resampling to hold
+// its latency), moves the echo along the filter by a sample every second
+// or so. The filter converges on a path that stands still, but it learns
+// too slowly to follow one that slides even that fast: it then takes
+// hardly any echo out. Turned by the slide measured, the taps stand still
+// against the echo.
+//
+// Every half second of frames in which the far end talks, the microphone
+// is correlated with the reference over the filter's lags, a tenth of a
+// second at a time, each tenth moved by the slide already known to the
+// half second's middle (so that a fast slide does not smear the peak;
+// until one is known, by each slide in turn, and the one that gives the
+// strongest peak is taken); the strongest lag of their sum, to a fraction
+// of a sample, is one point of the echo's track. Moves the caller made
+// itself (the reader's catch-up, its jumps, which it tells by Turned) are
+// taken off the track, and the slope of a line through its last points is
+// the slide, once the points lie close to the line or the slope stands
+// far clear of their scatter. Two points in a row far off the line (the
+// echo jumped: a stall the reader was not told of) start the track again;
+// the slide measured so far stays.
+#pragma once
+
+#include "voice/dsp/fft_pair.h"
+
+class CEchoDriftFollower {
+ public:
+  CEchoDriftFollower() = default;
+  CEchoDriftFollower(const CEchoDriftFollower&) = delete;
+  CEchoDriftFollower& operator=(const CEchoDriftFollower&) = delete;
+  ~CEchoDriftFollower() { Close(); }
+
+  // Lags of 0 to nMaxLag samples (the filter's length) are measured.
+  bool Init(int nSampleRate, int nFrameLength, int nMaxLag);
+  void Close();
+  // Forgets the track and the slide (a new device or a new call).
+  void Reset();
+  // The reference or the echo jumped by an amount not known: the half
+  // second in hand is dropped and the track starts again.
+  void Restart();
+  // The taps were turned (or the reference moved) by fSamples for a move
+  // the caller knows of (later: positive); the half second in hand, which
+  // may hold both sides of it, is dropped when the move is a jump.
+  void Turned(double fSamples, bool bJump);
+  // A discontinuity of the reference's history that keeps the echo where
+  // it lay against the filter (a stall taken back): only the half second
+  // in hand is dropped.
+  void DropWindow() { m_nFilled = 0; }
+  // One frame of the microphone and of the reference the filter gets, and
+  // whether the far end talks in it.
+  void Add(const float* pMic, const float* pReference, bool bFarEnd);
+  // Samples a frame the echo slides by that the taps were not turned for
+  // (later: positive).
+  double GetSlide() const { return m_fSlide; }
+
+  static constexpr int kWindowFrames = 25;
+  static constexpr int kPartFrames = 5;
+  static constexpr int kParts = kWindowFrames / kPartFrames;
+  static constexpr int kTrackPoints = 16;
+
+ private:
+  // The lag of the window in hand, to a fraction of a sample; false when
+  // no lag clearly stands out.
+  bool MeasureLag(double& fLag);
+  void AddPoint(double fTime, double fLag);
+  // Whether a point lies off the track's line through another.
+  bool OffTrack(double fTime, double fLag, double fFromTime, double fFromLag) const;
+
+  int m_nFrame = 0;
+  int m_nMaxLag = 0;
+  int m_nRate = 0;
+  float* m_pMic = nullptr;        // the window's frames
+  float* m_pReference = nullptr;  // m_nMaxLag samples before them, then the window's
+  float* m_pPart = nullptr;       // a tenth's microphone, with zeros after it
+  float* m_pCorrelation = nullptr;
+  double* m_pReferenceEnergy = nullptr;  // running sums of its squares
+  TComplex32f* m_pMicSpectrum = nullptr;
+  TComplex32f* m_pReferenceSpectrum = nullptr;
+  TComplex32f* m_pParts = nullptr;  // each tenth's cross spectrum
+  TComplex32f* m_pCross = nullptr;  // the tenths' cross spectra, moved and summed
+  int m_nFilled = 0;       // frames of the window in hand
+  int m_nFarEndFrames = 0;
+  double m_afTurnedAt[kWindowFrames] = {};  // the turns told of, at each frame of the window
+  double m_fTurned = 0.0;     // all turns the caller told of
+  long long m_nFrames = 0;    // frames added
+  // The track since its last start: time (frames) and lag less the turns.
+  double m_afTime[kTrackPoints] = {};
+  double m_afLag[kTrackPoints] = {};
+  int m_nPoints = 0;
+  // A point off the track, held until the next tells whether it jumped.
+  bool m_bOffPoint = false;
+  double m_fOffTime = 0.0;
+  double m_fOffLag = 0.0;
+  double m_fSlide = 0.0;
+  bool m_bSlideKnown = false;  // a slide was measured since the reset
+  CFft m_fft;
+};
