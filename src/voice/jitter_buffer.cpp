@@ -225,7 +225,34 @@ uint32_t CJitterBuffer::BeginTurn() {
   return m_nTimeout;
 }
 
-void CJitterBuffer::OnTimeout() { m_nTimeout = HandlePacket(m_nExpected, eLost); }
+// A time-out is the loss of the expected frame, concealed from the two
+// frames before it. The expected number stays (a late frame is still taken
+// in order), so a run of time-outs finds the same two frames every time:
+// that bridges a short gap in the far end's frames, but drawn out for as
+// long as nothing came, a far end that stopped sending left the speaker
+// buzzing with its last frames. Past kConcealedGapMs without a frame the
+// speaker is kept at its target with silence instead.
+void CJitterBuffer::OnTimeout() {
+  if (m_pTicks->GetTickMs() - m_nLastFrameMs > kConcealedGapMs)
+    m_nTimeout = PlaySilenceForGap();
+  else
+    m_nTimeout = HandlePacket(m_nExpected, eLost);
+}
+
+uint32_t CJitterBuffer::PlaySilenceForGap() {
+  uint32_t nSpk = m_pPlayout ? m_pPlayout->GetBufferedBytes() : 0;
+  // As far as a loss concealed is drawn out: a frame above the target
+  // range's top.
+  const uint32_t nFill = uint32_t(TargetLow(m_delay.GetFilteredMs()) + 2 * m_nFrameBytes);
+  while (m_nFrameSamples > 0 && nSpk < nFill) {
+    m_concealment.PlaySilenceFrame(m_nFrameSamples);
+    // The next frame that comes is merged into the silence.
+    m_concealment.SetAfterLoss(true);
+    m_bSilencePlayed = true;
+    nSpk += uint32_t(m_nFrameBytes);
+  }
+  return TimeoutFor(nSpk);
+}
 
 void CJitterBuffer::OnItem(TPacketItem& item) {
   const uint16_t nSeq = item.nSequence;
@@ -290,6 +317,11 @@ void CJitterBuffer::OnItem(TPacketItem& item) {
     }
   }
   m_nTimeout = kNoTimeout;  // too far off: the next frame restarts the sequence
+}
+
+int CJitterBuffer::TargetLow(uint32_t nFilteredMs) const {
+  const int nFromDelay = MsToBytes(int(nFilteredMs)) - m_nFrameBytes;
+  return MsToBytes(m_nMinimumBufferMs) > nFromDelay ? MsToBytes(m_nMinimumBufferMs) : nFromDelay;
 }
 
 uint32_t CJitterBuffer::TimeoutFor(uint32_t nSpeakerBytes) const {
@@ -370,11 +402,11 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
   const int spk = int(nSpk > 0x7FFFFFFF ? 0x7FFFFFFF : nSpk);
   const uint32_t nFilteredMs = m_delay.GetFilteredMs();
   m_linkQuality.SetDelay(nFilteredMs);
-  const int nFromDelay = MsToBytes(int(nFilteredMs)) - F;
-  const int lo = MsToBytes(m_nMinimumBufferMs) > nFromDelay ? MsToBytes(m_nMinimumBufferMs) : nFromDelay;
+  const int lo = TargetLow(nFilteredMs);
   const int hi = lo + F;
   const TPacketItem* P = m_history.FindPrev(nSequence);
   const TPacketItem* Q = m_history.FindPrev2(nSequence);
+  if (bValid) m_nLastFrameMs = m_pTicks->GetTickMs();
 
   if (bValid && m_bSmoothStart) {
     m_bSmoothStart = false;

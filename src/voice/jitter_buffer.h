@@ -111,6 +111,12 @@ class CJitterBuffer {
   void DecideStretch(int nWant, bool bFarAbove, int& nFrom, int& nTo);
   void Play(const int16_t* pSamples, int n);
   uint32_t PlayWithoutHistory(uint32_t nSpeakerBytes);
+  // The bottom of the speaker's target range (bytes) for a filtered delay:
+  // the minimum buffer, or the delay less a frame when that is more.
+  int TargetLow(uint32_t nFilteredMs) const;
+  // A time-out long after the last frame: the speaker filled with silence
+  // to a frame above its target range; the next time-out.
+  uint32_t PlaySilenceForGap();
   int FrameMsOf(int nSamples) const;
   uint64_t NowSeconds() { return m_clock.GetMilliseconds() / 1000; }
 
@@ -150,6 +156,10 @@ class CJitterBuffer {
   uint32_t m_nTimeout = kNoTimeout;
   uint32_t m_nExtra = 0;
   uint16_t m_nExpected = 0xFFFF;
+  // The longest gap in the far end's frames that time-outs conceal from the
+  // frames before it, and when the last frame was handled.
+  static constexpr uint32_t kConcealedGapMs = 100;
+  uint32_t m_nLastFrameMs = 0;
   uint16_t m_nLastSeq = 0;
   uint16_t m_nPreviousSeq = 10;
   uint32_t m_nTurnStart = 0;

@@ -103,12 +103,17 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   room.SetNearEnd(NearEndSpeech(12));
   RunPhase(room, call, 4, 6000);
   const double fNearEndOpenDb = RunPhase(room, call, 5, 4000);
+  // The near end falls quiet too. The far end has sent nothing for ten
+  // seconds: the speaker plays silence, and the microphone hears no echo.
+  room.SetNearEnd({});
+  RunPhase(room, call, 6, 1500);
+  const double fStoppedDb = call.owner.LevelDb(6, 50);
 
   call.Stop();
   std::printf("[ ECHO     ] sent without the canceller %.1f dB, with it %.1f dB; double talk %.1f dB, "
-              "near end alone %.1f dB (%.1f dB without the canceller); speaker underrun %llu, microphone lost %llu "
-              "samples\n",
-              fOpenDb, fCancelledDb, fDoubleTalkDb, fNearEndDb, fNearEndOpenDb,
+              "near end alone %.1f dB (%.1f dB without the canceller), nobody talking %.1f dB; speaker underrun %llu, "
+              "microphone lost %llu samples\n",
+              fOpenDb, fCancelledDb, fDoubleTalkDb, fNearEndDb, fNearEndOpenDb, fStoppedDb,
               static_cast<unsigned long long>(room.SpeakerUnderrunSamples()),
               static_cast<unsigned long long>(room.MicrophoneLostSamples()));
   std::printf("[ ECHO     ] the level sent, second by second:\n%s\n", call.owner.Timeline().c_str());
@@ -121,6 +126,7 @@ TEST(EngineEchoRoom, TheCancellerTakesASteadyEchoOutOfWhatIsSentAndKeepsTheNearE
   EXPECT_GT(fDoubleTalkDb, fNearEndDb - 3.0);
   EXPECT_LT(fDoubleTalkDb, fNearEndDb + 3.0);
   EXPECT_NEAR(fNearEndDb, fNearEndOpenDb, 3.0);
+  EXPECT_LT(fStoppedDb, 30.0) << "the speaker went on playing after the far end stopped sending";
   RecordProperty("echo_reduction_db", int(fOpenDb - fCancelledDb));
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -395,6 +396,40 @@ TEST(JitterBuffer, TheSpeakerReturnsToItsTargetAfterAStallOrAPause) {
   pause.Run(resumed, 8000);
   EXPECT_LE(pause.m_speaker.GetBufferedBytes(), 140u * 16);
   EXPECT_LE(pause.LargestStep(2000), kSeamLimit);
+}
+
+// A far end that stops sending (the line went dead, or the peer sends
+// nothing while its user is quiet): the last frames are drawn out for a
+// moment, as for any loss, and then the speaker gets silence, not the last
+// frames again and again for as long as nothing comes. When frames come
+// again they play.
+TEST(JitterBuffer, AFarEndThatStopsSendingIsConcealedBrieflyThenSilent) {
+  CJitterSimulation sim;
+  sim.Run(CJitterSimulation::Steady(0, 150, 20), 20 + 149 * 20);
+  const size_t nLastFrameEnd = sim.m_speaker.m_played.size();
+  sim.Run({}, 20 + 149 * 20 + 2000);
+  const std::vector<int16_t>& played = sim.m_speaker.m_played;
+  size_t nLastSound = nLastFrameEnd;
+  for (size_t i = nLastFrameEnd; i < played.size(); ++i)
+    if (played[i] != 0) nLastSound = i + 1;
+  const double fConcealedMs = double(nLastSound - nLastFrameEnd) / 8.0;
+  std::printf("[ STOPPED  ] %.1f ms drawn out of the last frames, %.1f ms of silence after them\n", fConcealedMs,
+              double(played.size() - nLastSound) / 8.0);
+  EXPECT_LE(fConcealedMs, 150.0);
+  EXPECT_GE(double(played.size() - nLastSound) / 8.0, 1500.0) << "the speaker was not kept fed with silence";
+  EXPECT_EQ(0, sim.m_speaker.m_nUnderrunBytes);
+  EXPECT_LE(sim.m_speaker.GetBufferedBytes(), 140u * 16) << "the silence went beyond the target";
+  EXPECT_LE(sim.LargestStep(nLastFrameEnd - 160), kSeamLimit);
+  // The far end talks again, its numbers running on: in order from where
+  // they stopped, and then after a jump.
+  const uint32_t nBackMs = 20 + 149 * 20 + 2000;
+  std::vector<TArrival> back = CJitterSimulation::Steady(150, 50, nBackMs + 20);
+  for (const TArrival& a : CJitterSimulation::Steady(300, 50, nBackMs + 1200)) back.push_back(a);
+  const size_t nBefore = played.size();
+  sim.Run(back, nBackMs + 2300);
+  EXPECT_EQ(250u, sim.Stats().nReceived);
+  EXPECT_LE(sim.LargestStep(nBefore), kSeamLimit);
+  EXPECT_GT(std::count_if(played.end() - 4000, played.end(), [](int16_t x) { return x != 0; }), 3000);
 }
 
 TEST(JitterBuffer, CountsSilenceGapsAndRates) {
