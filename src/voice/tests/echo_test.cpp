@@ -403,6 +403,39 @@ TEST_P(EchoCancelerTest, WithoutAnEchoPathTakesNothingFromTheMicrophone) {
   }
 }
 
+// Ten seconds of far-end speech through an echo path as loud as the
+// speaker (the audio bench's loopback), then the far end falls quiet, with
+// digital silence or a line's background 60 dB down, and the near end
+// talks alone: what the microphone hears of it goes out as loud.
+TEST_P(EchoCancelerTest, TakesNothingFromTheNearEndOnceTheFarEndFallsQuiet) {
+  const int nRate = GetParam();
+  const int nFrame = nRate / 50;
+  const int n = nRate * 15;
+  const std::vector<float> speech = SpeechLike(nRate, n, 0.3, 11);
+  const std::vector<float> talker = SpeechLike(nRate, n, 0.1, 9);
+  std::vector<float> room = RoomImpulseResponse(nRate, nRate / 100, 10.0, nRate / 40, 5);
+  for (float& f : room) f *= 2.0f;
+  for (const double fQuietDb : {-200.0, -60.0}) {
+    SCOPED_TRACE(fQuietDb);
+    // Uniform noise of that mean square.
+    const std::vector<float> background = WhiteNoise(n, std::sqrt(3.0) * std::pow(10.0, fQuietDb / 20.0), 13);
+    std::vector<float> farEnd(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) farEnd[size_t(i)] = i < 10 * nRate ? speech[size_t(i)] : background[size_t(i)];
+    const std::vector<float> echo = Convolve(farEnd, room);
+    std::vector<float> mic(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) mic[size_t(i)] = echo[size_t(i)] + (i >= 11 * nRate ? talker[size_t(i)] : 0.0f);
+    CEchoCanceler ec;
+    ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+    const TEchoRun run = RunCanceler(ec, nFrame, farEnd, mic);
+    EXPECT_GT(ErleDb(mic, run.out, size_t(7 * nRate), size_t(10 * nRate)), 20.0) << "the echo path was not learnt";
+    for (int nSecond = 12; nSecond < 15; ++nSecond) {
+      const double fTaken = 10 * std::log10(Energy(mic.data() + nSecond * nRate, nRate) /
+                                            (Energy(run.out.data() + nSecond * nRate, nRate) + 1e-12));
+      EXPECT_NEAR(0.0, fTaken, 1.0) << "second " << nSecond;
+    }
+  }
+}
+
 // No echo path, a near-end tone in bursts, and three far-end tones that
 // break off now and then, as the legs of a conference do through their
 // jitter buffers. Adapting on the near-end tone grew the filter by tens of
