@@ -163,35 +163,49 @@ unsigned __stdcall CWmAudio_Record::CaptureThread(void* pArg) {
 }
 
 void CWmAudio_Record::RunCapture() {
-  bool bHanded = false;
+  bool bRead = false;
   for (;;) {
     if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) return;
     // A pause only once the device has no whole frame left: after a late
     // wake every frame it holds goes out at once. Stop signals the event,
     // so the pause ends at once then.
-    if (!bHanded) WaitForSingleObject(m_hMicrophoneEvent, 5);
-    uint8_t* pPacket = nullptr;
-    int nPacketBytes = 0;
-    uint64_t nTime = 0;
-    bHanded = ReadCapturePacket(pPacket, nPacketBytes, nTime);
-    if (!bHanded) continue;
-    const int16_t* pResult = nullptr;
-    int nSamples = 0;
-    m_resampler.Resample(pPacket, nPacketBytes, &pResult, &nSamples);
-    if (nSamples <= 0 || !pResult) continue;
-    // The resampler's own buffer: the engine processes the frame in place.
-    int16_t* pSamples = const_cast<int16_t*>(pResult);
-    const int nBytes = nSamples * 2;
-    bool bReplaced = false;
-    if (m_bMute) {
-      memset(pSamples, 0, size_t(nBytes));
-      bReplaced = true;
-    }
-    if (m_soundInsertion.SoundInsertion(pSamples, nBytes)) bReplaced = true;
+    if (!bRead) WaitForSingleObject(m_hMicrophoneEvent, 5);
+    TMicFrame frame;
+    if (!ReadFrame(frame, bRead)) continue;
     if (!WaitForFrameLockOrStop(m_pFrameLock, m_hStopEvent)) return;
-    if (m_pOwner) m_pOwner->OnMicFrame(pSamples, nBytes, uint32_t(nTime), uint32_t(nTime >> 32), bReplaced);
+    // The frames the device already holds go out under this one take of
+    // the lock, not one per turn of the lock among the owner's threads.
+    bool bMore = true;
+    while (bMore) {
+      if (m_pOwner)
+        m_pOwner->OnMicFrame(frame.pSamples, frame.nBytes, uint32_t(frame.nTime), uint32_t(frame.nTime >> 32),
+                             frame.bReplaced);
+      bool bReadMore = false;
+      bMore = ReadFrame(frame, bReadMore);
+    }
     ReleaseFrameLock(m_pFrameLock);
   }
+}
+
+bool CWmAudio_Record::ReadFrame(TMicFrame& frame, bool& bRead) {
+  uint8_t* pPacket = nullptr;
+  int nPacketBytes = 0;
+  bRead = ReadCapturePacket(pPacket, nPacketBytes, frame.nTime);
+  if (!bRead) return false;
+  const int16_t* pResult = nullptr;
+  int nSamples = 0;
+  m_resampler.Resample(pPacket, nPacketBytes, &pResult, &nSamples);
+  if (nSamples <= 0 || !pResult) return false;
+  // The resampler's own buffer: the engine processes the frame in place.
+  frame.pSamples = const_cast<int16_t*>(pResult);
+  frame.nBytes = nSamples * 2;
+  frame.bReplaced = false;
+  if (m_bMute) {
+    memset(frame.pSamples, 0, size_t(frame.nBytes));
+    frame.bReplaced = true;
+  }
+  if (m_soundInsertion.SoundInsertion(frame.pSamples, frame.nBytes)) frame.bReplaced = true;
+  return true;
 }
 
 void CWmAudio_Record::OnSessionDisconnected(int nReason) {

@@ -3,7 +3,8 @@
 // 5 ms, collects 20 ms packets at the endpoint's mix format, converts them
 // to 16-bit mono at the engine rate, stamps them on the performance
 // counter's 100 ns time base and hands them to the owner with the frame
-// lock held. When the session reports a format change, a worker sets the
+// lock held, every frame the device holds under one take of the lock.
+// When the session reports a format change, a worker sets the
 // device up again and restarts a running capture.
 //
 // The capture thread and the worker take the frame lock only through one
@@ -61,6 +62,17 @@ class CWmAudio_Record : public CWmAudioDevice {
   static unsigned __stdcall ReinitThread(void* pArg);
   static void OnSoundInsertionEnd(void* pUser, int nKind, uint32_t nCookie);
   void RunCapture();
+  // One frame read from the device, at the engine rate, muted or replaced
+  // by stored sound as set.
+  struct TMicFrame {
+    int16_t* pSamples = nullptr;
+    int nBytes = 0;
+    uint64_t nTime = 0;
+    bool bReplaced = false;
+  };
+  // The next frame; bRead: a packet was read (false: the device holds no
+  // whole frame).
+  bool ReadFrame(TMicFrame& frame, bool& bRead);
   void RunReinit();
 
   std::atomic<bool> m_bCaptureOpened{false};

@@ -5,7 +5,9 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "afx/afxmt.h"
 #include "voice/calibration_profile.h"
@@ -14,6 +16,7 @@
 #include "voice/devices/core_audio_record.h"
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/audio_env.h"
+#include "voice/tests/lock_turns.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -153,6 +156,42 @@ TEST_F(CoreAudioLayer, CaptureDeliversTwentyMillisecondsAndRecoversFromAFormatCh
   Sleep(50);
   record.Stop();
   frameLock.Unlock();
+}
+
+// The owner's other threads take the frame lock in turns, each turn
+// longer than a frame: the capture hands on every frame the device holds
+// under its own turn, so it keeps up with the device's clock; one frame a
+// turn fell behind by a frame for every such turn.
+TEST_F(CoreAudioLayer, CaptureKeepsUpWhileOtherThreadsTakeTheLockInTurns) {
+  constexpr DWORD kTurnMs = 30;
+  constexpr double kSeconds = 2.0;
+  constexpr double kMostBehind = 25.0;  // frames: half a second
+  CMutex frameLock;
+  CCaptureCounter owner;
+  CWmAudio_Record record;
+  ASSERT_TRUE(record.Init(&owner.m_log.Log(), &frameLock, kSession, 320, 8000, kMicName, false, &owner));
+  ASSERT_TRUE(record.Start());
+  ASSERT_TRUE(testkit::WaitUntil([&] { return owner.m_nFrames > 50; }));
+  // Frames against the time that passed: the device's clock runs with the
+  // counter's within a fraction of a frame over these seconds.
+  LARGE_INTEGER frequency, start;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const int nFirstFrame = owner.m_nFrames;
+  double fMostBehind = 0.0;
+  {
+    const CLockTurns others(frameLock, 2, kTurnMs);
+    testkit::WaitUntil([&] {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      const double fSeconds = double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+      fMostBehind = std::max(fMostBehind, fSeconds * 50.0 - double(owner.m_nFrames - nFirstFrame));
+      return fSeconds >= kSeconds;
+    });
+  }
+  record.Stop();
+  std::printf("[ TURNS    ] the frames handed on were at most %.0f behind the time that passed\n", fMostBehind);
+  EXPECT_LE(fMostBehind, kMostBehind);
 }
 
 TEST_F(CoreAudioLayer, CaptureRefusesAnEndpointAt11025Hz) {

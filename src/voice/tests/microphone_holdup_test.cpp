@@ -13,9 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "afx/afxmt.h"
@@ -23,6 +21,7 @@
 #include "voice/tests/audio_bench.h"
 #include "voice/tests/echo_call.h"
 #include "voice/tests/echo_room_devices.h"
+#include "voice/tests/lock_turns.h"
 #include "voice/tests/voice_test_support.h"
 #include "voice/voice_engine.h"
 
@@ -147,26 +146,16 @@ TEST(MicrophoneHeldUp, BuffersBackWhileOtherThreadsTakeTheLockInTurnsGoOutUnderO
   ASSERT_TRUE(testkit::WaitUntil([&] { return owner.Frames() >= 50; })) << "the microphone sent nothing";
   const uint64_t nFirstSample = room.NowSample();
   const size_t nFirstFrame = owner.Frames();
-  // Two other threads, each taking the lock again as soon as it let it go.
-  std::atomic<bool> bDone{false};
-  auto takeTurns = [&] {
-    while (!bDone) {
-      frameLock.Lock();
-      Sleep(kTurnMs);
-      frameLock.Unlock();
-    }
-  };
-  std::thread playout(takeTurns), channel(takeTurns);
   size_t nMostBehind = 0;
-  testkit::WaitUntil([&] {
-    const size_t nSent = owner.Frames() - nFirstFrame;
-    const size_t nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
-    if (nStreamFrames > nSent) nMostBehind = std::max(nMostBehind, nStreamFrames - nSent);
-    return room.NowSample() - nFirstSample >= uint64_t(kRate) * kSeconds;
-  });
-  bDone = true;
-  playout.join();
-  channel.join();
+  {
+    const CLockTurns others(frameLock, 2, kTurnMs);  // the playout and a channel
+    testkit::WaitUntil([&] {
+      const size_t nSent = owner.Frames() - nFirstFrame;
+      const size_t nStreamFrames = size_t((room.NowSample() - nFirstSample) / uint64_t(kRate / 50));
+      if (nStreamFrames > nSent) nMostBehind = std::max(nMostBehind, nStreamFrames - nSent);
+      return room.NowSample() - nFirstSample >= uint64_t(kRate) * kSeconds;
+    });
+  }
   call.Stop();
 
   std::printf("[ TURNS    ] the frames sent were at most %zu behind the card's stream\n", nMostBehind);
