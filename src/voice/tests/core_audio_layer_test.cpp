@@ -166,6 +166,9 @@ TEST_F(CoreAudioLayer, CaptureKeepsUpWhileOtherThreadsTakeTheLockInTurns) {
   constexpr DWORD kTurnMs = 30;
   constexpr double kSeconds = 2.0;
   constexpr double kMostBehind = 25.0;  // frames: half a second
+  // The device path of the program's Windows version; under Windows XP's
+  // name the microphone's own case covers the wave devices.
+  if (!RunsOnCoreAudio()) GTEST_SKIP() << "the Core Audio run covers it";
   CMutex frameLock;
   CCaptureCounter owner;
   CWmAudio_Record record;
