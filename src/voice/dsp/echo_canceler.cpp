@@ -156,7 +156,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   // over the frames up to this one. A filter that learnt while the echo
   // slid under it at another pace holds a smeared path: once the slide is
   // known anew, it learns again at the step sizes of a filter just started.
-  m_driftFollower.Add(pMic, pSpeaker, bFarEnd);
+  m_driftFollower.Add(pMic, pSpeaker, bFarEnd, !m_bHeld);
   const double fSlide = m_driftFollower.GetSlide();
   if (std::fabs(fSlide - m_fSlideFollowed) > kSlideChange * m_nFrame) {
     m_filter.Reconverge();

@@ -67,16 +67,11 @@ class CEchoCanceler {
     m_filter.ShiftTaps(fSamples);
     m_driftFollower.Turned(fSamples, false);
   }
-  // See CStatFdaf::InsertSilence.
-  void InsertSilence(int nAgo, int nLength) {
-    m_filter.InsertSilence(nAgo, nLength);
-    m_driftFollower.DropWindow();
-  }
+  // See CStatFdaf::InsertSilence. The echo keeps its place against the
+  // reference, so the drift follower's track goes on.
+  void InsertSilence(int nAgo, int nLength) { m_filter.InsertSilence(nAgo, nLength); }
   // See CStatFdaf::RemoveSamples.
-  void RemoveSamples(int nAgo, int nLength) {
-    m_filter.RemoveSamples(nAgo, nLength);
-    m_driftFollower.DropWindow();
-  }
+  void RemoveSamples(int nAgo, int nLength) { m_filter.RemoveSamples(nAgo, nLength); }
   void Reconverge() { m_filter.Reconverge(); }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end

@@ -9,7 +9,7 @@
 namespace {
 // A window's lag counts when at least this share of its frames hold the
 // far end and its normalised correlation reaches this.
-constexpr double kLeastFarEndShare = 0.8;
+constexpr double kLeastFarEndShare = 0.6;
 constexpr double kLeastCorrelation = 0.6;
 // A point this far off the track's line (in ms, and beyond the fastest
 // slide since the last point) is a jump, not a slide.
@@ -91,7 +91,7 @@ void CEchoDriftFollower::Turned(double fSamples, bool bJump) {
   if (bJump) m_nFilled = 0;
 }
 
-void CEchoDriftFollower::Add(const float* pMic, const float* pReference, bool bFarEnd) {
+void CEchoDriftFollower::Add(const float* pMic, const float* pReference, bool bFarEnd, bool bUsable) {
   if (m_nFrame == 0) return;
   const int N = m_nFrame;
   const int nSpan = kWindowFrames * N + m_nMaxLag;
@@ -101,9 +101,14 @@ void CEchoDriftFollower::Add(const float* pMic, const float* pReference, bool bF
   ippsMove_32f(m_pReference + N, m_pReference, nSpan - N);
   ippsCopy_32f(pReference, m_pReference + nSpan - N, N);
   if (m_nFilled == 0) m_nFarEndFrames = 0;
-  ippsCopy_32f(pMic, m_pMic + m_nFilled * N, N);
+  // A frame whose reference may not be what was played takes no part in
+  // the correlation: its microphone counts as silence.
+  if (bUsable)
+    ippsCopy_32f(pMic, m_pMic + m_nFilled * N, N);
+  else
+    ippsZero_32f(m_pMic + m_nFilled * N, N);
   m_afTurnedAt[m_nFilled] = m_fTurned;
-  if (bFarEnd) ++m_nFarEndFrames;
+  if (bFarEnd && bUsable) ++m_nFarEndFrames;
   if (++m_nFilled < kWindowFrames) return;
   m_nFilled = 0;
   double fLag = 0.0;

@@ -46,13 +46,10 @@ class CEchoDriftFollower {
   // the caller knows of (later: positive); the half second in hand, which
   // may hold both sides of it, is dropped when the move is a jump.
   void Turned(double fSamples, bool bJump);
-  // A discontinuity of the reference's history that keeps the echo where
-  // it lay against the filter (a stall taken back): only the half second
-  // in hand is dropped.
-  void DropWindow() { m_nFilled = 0; }
-  // One frame of the microphone and of the reference the filter gets, and
-  // whether the far end talks in it.
-  void Add(const float* pMic, const float* pReference, bool bFarEnd);
+  // One frame of the microphone and of the reference the filter gets,
+  // whether the far end talks in it, and whether the reference is what the
+  // speaker played (not while it may stand in a stall not yet counted).
+  void Add(const float* pMic, const float* pReference, bool bFarEnd, bool bUsable);
   // Samples a frame the echo slides by that the taps were not turned for
   // (later: positive).
   double GetSlide() const { return m_fSlide; }
