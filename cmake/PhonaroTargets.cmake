@@ -65,11 +65,13 @@ function(phonaro_test name)
 endfunction()
 
 # One CTest entry: the command, run beside the test programs, with its time
-# limit (900 s unless given), labels and resource locks.
+# limit (1800 s unless given), labels and resource locks. The limit only
+# catches a test that hangs: the longest window test takes about 300 s on an
+# idle machine, and on two cores shared with other work it has passed 900 s.
 function(_phonaro_register_test name timeout labels locks)
   add_test(NAME ${name} COMMAND ${ARGN} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   if(NOT timeout)
-    set(timeout 900)
+    set(timeout 1800)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
   if(locks)
