@@ -23,6 +23,31 @@ constexpr double kMostSlide = 0.002;
 constexpr double kMostScatterMs = 0.04;
 // Or the slope must stand this many of its standard errors clear of none.
 constexpr double kClearSlide = 10.0;
+
+// Adds the spectrum pFrom, bin k turned by k times fTurn (radians), into
+// pTo. Bin k0 + j turns by the turn of k0 times that of j: one cosine and
+// sine for each of kRun steps and each run of them, not one for every bin,
+// and no product carried from bin to bin, so the bins of a run are
+// independent of one another.
+void AddTurned(const TComplex32f* pFrom, double fTurn, int nBins, TComplex32f* pTo) {
+  constexpr int kRun = 32;
+  float afCos[kRun], afSin[kRun];
+  for (int j = 0; j < kRun; ++j) {
+    afCos[j] = float(std::cos(fTurn * j));
+    afSin[j] = float(std::sin(fTurn * j));
+  }
+  for (int k0 = 0; k0 < nBins; k0 += kRun) {
+    const float fCos = float(std::cos(fTurn * k0)), fSin = float(std::sin(fTurn * k0));
+    const int n = nBins - k0 < kRun ? nBins - k0 : kRun;
+    const TComplex32f* x = pFrom + k0;
+    TComplex32f* y = pTo + k0;
+    for (int j = 0; j < n; ++j) {
+      const float co = fCos * afCos[j] - fSin * afSin[j], si = fSin * afCos[j] + fCos * afSin[j];
+      y[j].re += x[j].re * co - x[j].im * si;
+      y[j].im += x[j].re * si + x[j].im * co;
+    }
+  }
+}
 }  // namespace
 
 bool CEchoDriftFollower::Init(int nSampleRate, int nFrameLength, int nMaxLag) {
@@ -143,16 +168,19 @@ bool CEchoDriftFollower::MeasureLag(double& fLag) {
   m_pReferenceEnergy[0] = 0.0;
   for (int i = 0; i < nSpan; ++i)
     m_pReferenceEnergy[i + 1] = m_pReferenceEnergy[i] + double(m_pReference[i]) * m_pReference[i];
-  auto Normalised = [&](int j) {
+  // The square of the normalised correlation at lag j: the strongest lag
+  // is found without a root for each.
+  auto NormalisedSquared = [&](int j) {
     const double fReference = m_pReferenceEnergy[j + nWindow] - m_pReferenceEnergy[j];
-    return fReference > 0.0 ? double(m_pCorrelation[j]) / std::sqrt(fMic * fReference) : 0.0;
+    const double c = m_pCorrelation[j];
+    return fReference > 0.0 ? c * c / (fMic * fReference) : 0.0;
   };
   // The slides the tenths are moved by: the one known, or until one is
   // known, every slide up to the fastest in steps that smear the half
   // second's peak by at most two samples.
   const double fMost = kMostSlide * N, fStep = 2.0 / kWindowFrames;
   const int nCandidates = m_bSlideKnown ? 1 : 2 * int(fMost / fStep) + 1;
-  double fBest = 0.0, afTop[3] = {};
+  double fBestSquared = 0.0, afTop[3] = {};
   int nBest = 0;
   const double fMiddleTurned = m_afTurnedAt[kWindowFrames / 2];
   for (int c = 0; c < nCandidates; ++c) {
@@ -165,28 +193,21 @@ bool CEchoDriftFollower::MeasureLag(double& fLag) {
       const int nFirst = p * kPartFrames, nLast = nFirst + kPartFrames - 1;
       const double fAhead = fSlide * (0.5 * (nFirst + nLast) - kWindowFrames / 2) +
                             0.5 * (m_afTurnedAt[nFirst] + m_afTurnedAt[nLast]) - fMiddleTurned;
-      const double fTurn = -2.0 * fPi * fAhead / F;
-      const TComplex32f* pCross = m_pParts + p * nBins;
-      for (int k = 0; k < nBins; ++k) {
-        const double re = pCross[k].re, im = pCross[k].im;
-        const double co = std::cos(fTurn * k), si = std::sin(fTurn * k);
-        m_pCross[k].re += float(re * co - im * si);
-        m_pCross[k].im += float(re * si + im * co);
-      }
+      AddTurned(m_pParts + p * nBins, -2.0 * fPi * fAhead / F, nBins, m_pCross);
     }
     if (!m_fft.Inverse(m_pCross, m_pCorrelation)) return false;
     // The strongest normalised correlation over the lags (either sign: a
     // path may turn the sound over), not at the range's edges, where the
     // peak may lie beyond it.
     for (int j = 1; j < m_nMaxLag; ++j) {
-      const double f = std::fabs(Normalised(j));
-      if (f <= fBest) continue;
-      fBest = f;
+      const double f = NormalisedSquared(j);
+      if (f <= fBestSquared) continue;
+      fBestSquared = f;
       nBest = j;
       afTop[0] = m_pCorrelation[j - 1], afTop[1] = m_pCorrelation[j], afTop[2] = m_pCorrelation[j + 1];
     }
   }
-  if (fBest < kLeastCorrelation) return false;
+  if (fBestSquared < kLeastCorrelation * kLeastCorrelation) return false;
   // The peak's top between its neighbours, on a parabola through the three.
   const double fCurve = afTop[0] - 2.0 * afTop[1] + afTop[2];
   double fTop = fCurve != 0.0 ? 0.5 * (afTop[0] - afTop[2]) / fCurve : 0.0;
