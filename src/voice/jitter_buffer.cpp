@@ -243,15 +243,22 @@ uint32_t CJitterBuffer::PlaySilenceForGap() {
   uint32_t nSpk = m_pPlayout ? m_pPlayout->GetBufferedBytes() : 0;
   // As far as a loss concealed is drawn out: a frame above the target
   // range's top.
-  const uint32_t nFill = uint32_t(TargetLow(m_delay.GetFilteredMs()) + 2 * m_nFrameBytes);
-  while (m_nFrameSamples > 0 && nSpk < nFill) {
-    m_concealment.PlaySilenceFrame(m_nFrameSamples);
+  const uint32_t nFilled = FillWithSilence(nSpk, uint32_t(TargetLow(m_delay.GetFilteredMs()) + 2 * m_nFrameBytes));
+  if (nFilled != nSpk) {
     // The next frame that comes is merged into the silence.
     m_concealment.SetAfterLoss(true);
     m_bSilencePlayed = true;
-    nSpk += uint32_t(m_nFrameBytes);
   }
-  return TimeoutFor(nSpk);
+  return TimeoutFor(nFilled);
+}
+
+uint32_t CJitterBuffer::FillWithSilence(uint32_t nSpeakerBytes, uint32_t nFill) {
+  const int N = m_nFrameSamples;
+  while (N > 0 && nSpeakerBytes < nFill) {
+    m_concealment.PlaySilenceFrame(N);
+    nSpeakerBytes += uint32_t(2 * N);
+  }
+  return nSpeakerBytes;
 }
 
 void CJitterBuffer::OnItem(TPacketItem& item) {
@@ -387,12 +394,7 @@ uint32_t CJitterBuffer::PlayWithoutHistory(uint32_t nSpeakerBytes) {
     return TimeoutFor(nSpeakerBytes);
   }
   m_bSilencePlayed = true;
-  const int N = m_nFrameSamples;
-  while (N > 0 && nSpeakerBytes < uint32_t(MsToBytes(m_nMinimumBufferMs + 100))) {
-    m_concealment.PlaySilenceFrame(N);
-    nSpeakerBytes += uint32_t(2 * N);
-  }
-  return TimeoutFor(nSpeakerBytes);
+  return TimeoutFor(FillWithSilence(nSpeakerBytes, uint32_t(MsToBytes(m_nMinimumBufferMs + 100))));
 }
 
 uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {

@@ -117,6 +117,9 @@ class CJitterBuffer {
   // A time-out long after the last frame: the speaker filled with silence
   // to a frame above its target range; the next time-out.
   uint32_t PlaySilenceForGap();
+  // Silence frames played until the speaker holds nFill bytes; the bytes
+  // it then holds.
+  uint32_t FillWithSilence(uint32_t nSpeakerBytes, uint32_t nFill);
   int FrameMsOf(int nSamples) const;
   uint64_t NowSeconds() { return m_clock.GetMilliseconds() / 1000; }
 

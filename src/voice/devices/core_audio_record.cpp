@@ -180,8 +180,7 @@ void CWmAudio_Record::RunCapture() {
       if (m_pOwner)
         m_pOwner->OnMicFrame(frame.pSamples, frame.nBytes, uint32_t(frame.nTime), uint32_t(frame.nTime >> 32),
                              frame.bReplaced);
-      bool bReadMore = false;
-      bMore = ReadFrame(frame, bReadMore);
+      bMore = ReadFrame(frame, bRead);
     }
     ReleaseFrameLock(m_pFrameLock);
   }

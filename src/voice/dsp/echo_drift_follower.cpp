@@ -5,6 +5,7 @@
 
 #include "dsp/core/float_vector.h"
 #include "dsp/core/memory.h"
+#include "voice/dsp/spectrum_turn.h"
 
 namespace {
 // A window's lag counts when at least this share of its frames hold the
@@ -23,31 +24,6 @@ constexpr double kMostSlide = 0.002;
 constexpr double kMostScatterMs = 0.04;
 // Or the slope must stand this many of its standard errors clear of none.
 constexpr double kClearSlide = 10.0;
-
-// Adds the spectrum pFrom, bin k turned by k times fTurn (radians), into
-// pTo. Bin k0 + j turns by the turn of k0 times that of j: one cosine and
-// sine for each of kRun steps and each run of them, not one for every bin,
-// and no product carried from bin to bin, so the bins of a run are
-// independent of one another.
-void AddTurned(const TComplex32f* pFrom, double fTurn, int nBins, TComplex32f* pTo) {
-  constexpr int kRun = 32;
-  float afCos[kRun], afSin[kRun];
-  for (int j = 0; j < kRun; ++j) {
-    afCos[j] = float(std::cos(fTurn * j));
-    afSin[j] = float(std::sin(fTurn * j));
-  }
-  for (int k0 = 0; k0 < nBins; k0 += kRun) {
-    const float fCos = float(std::cos(fTurn * k0)), fSin = float(std::sin(fTurn * k0));
-    const int n = nBins - k0 < kRun ? nBins - k0 : kRun;
-    const TComplex32f* x = pFrom + k0;
-    TComplex32f* y = pTo + k0;
-    for (int j = 0; j < n; ++j) {
-      const float co = fCos * afCos[j] - fSin * afSin[j], si = fSin * afCos[j] + fCos * afSin[j];
-      y[j].re += x[j].re * co - x[j].im * si;
-      y[j].im += x[j].re * si + x[j].im * co;
-    }
-  }
-}
 }  // namespace
 
 bool CEchoDriftFollower::Init(int nSampleRate, int nFrameLength, int nMaxLag) {
@@ -193,7 +169,11 @@ bool CEchoDriftFollower::MeasureLag(double& fLag) {
       const int nFirst = p * kPartFrames, nLast = nFirst + kPartFrames - 1;
       const double fAhead = fSlide * (0.5 * (nFirst + nLast) - kWindowFrames / 2) +
                             0.5 * (m_afTurnedAt[nFirst] + m_afTurnedAt[nLast]) - fMiddleTurned;
-      AddTurned(m_pParts + p * nBins, -2.0 * fPi * fAhead / F, nBins, m_pCross);
+      const TComplex32f* pPart = m_pParts + p * nBins;
+      ForEachBinTurn(-2.0 * fPi * fAhead / F, nBins, [this, pPart](int k, float c, float s) {
+        m_pCross[k].re += pPart[k].re * c - pPart[k].im * s;
+        m_pCross[k].im += pPart[k].re * s + pPart[k].im * c;
+      });
     }
     if (!m_fft.Inverse(m_pCross, m_pCorrelation)) return false;
     // The strongest normalised correlation over the lags (either sign: a

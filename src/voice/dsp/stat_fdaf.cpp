@@ -7,6 +7,7 @@
 #include "base/zelbase.h"
 #include "dsp/core/float_vector.h"
 #include "dsp/core/memory.h"
+#include "voice/dsp/spectrum_turn.h"
 
 namespace {
 constexpr float kEarlyWeight = 0.22f;
@@ -241,26 +242,11 @@ void CStatFdaf::ShiftTaps(double fSamples) {
   // A delay by fSamples turns bin k by -2 pi k fSamples / L. The last bin
   // (half the sample rate) stays real: its cosine.
   const double fStep = -2.0 * 3.14159265358979323846 * fSamples / double(m_nL);
-  // Bin k0 + j turns by the turn of k0 times that of j: one cosine and sine
-  // for each of kRun steps and each run of them, not one for every bin.
-  constexpr int kRun = 32;
-  double afCos[kRun], afSin[kRun];
-  for (int j = 0; j < kRun; ++j) {
-    afCos[j] = std::cos(fStep * j);
-    afSin[j] = std::sin(fStep * j);
-  }
-  for (int k0 = 0; k0 < m_nK - 1; k0 += kRun) {
-    const double fCos = std::cos(fStep * k0), fSin = std::sin(fStep * k0);
-    const int n = m_nK - 1 - k0 < kRun ? m_nK - 1 - k0 : kRun;
-    TComplex32f* pW = m_pW + k0;
-    for (int j = 0; j < n; ++j) {
-      const float c = float(fCos * afCos[j] - fSin * afSin[j]);
-      const float s = float(fSin * afCos[j] + fCos * afSin[j]);
-      const TComplex32f w = pW[j];
-      pW[j].re = w.re * c - w.im * s;
-      pW[j].im = w.re * s + w.im * c;
-    }
-  }
+  ForEachBinTurn(fStep, m_nK - 1, [this](int k, float c, float s) {
+    const TComplex32f w = m_pW[k];
+    m_pW[k].re = w.re * c - w.im * s;
+    m_pW[k].im = w.re * s + w.im * c;
+  });
   m_pW[m_nK - 1].re *= float(std::cos(fStep * (m_nK - 1)));
   m_pW[m_nK - 1].im = 0.0f;
 }
