@@ -114,6 +114,7 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
     // What the filter learnt since is of the echo half moved: the kept
     // taps, moved, stand where the whole echo now is.
     m_filter.PutBackKeptTaps(nMove);
+    m_driftFollower.Followed(double(nMove));
     m_nDivergedFrames = 0;
     if (m_pLog) m_pLog->Log("The echo moved by %d samples under the filter: the taps follow", nMove);
   }
@@ -142,6 +143,24 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
   if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove();
 }
 
+void CEchoCanceler::FollowEchoJump() {
+  double fJump = 0.0;
+  if (!m_driftFollower.TakeJump(fJump)) return;
+  const int nJump = int(std::lround(fJump));
+  // Taps kept for the move finder are the filter as it stood before the
+  // echo moved: moved, they are where the whole echo now is (what the
+  // filter learnt since is of the echo half moved).
+  if (m_moveFinder.IsArmed() && m_filter.GetKeptEcho()) {
+    m_moveFinder.Disarm();
+    m_filter.PutBackKeptTaps(nJump);
+    m_nMoveQuiet = kMoveQuietFrames;
+  } else {
+    m_filter.MoveTaps(nJump);
+  }
+  m_nDivergedFrames = 0;
+  if (m_pLog) m_pLog->Log("The echo jumped by %d samples along the reference: the taps follow", nJump);
+}
+
 TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, float* pOutput, double& fDriftRatio) {
   TEchoFrameResult result{};
   float fMicFloor = 0.0f, fSpeakerFloor = 0.0f;
@@ -157,6 +176,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   // slid under it at another pace holds a smeared path: once the slide is
   // known anew, it learns again at the step sizes of a filter just started.
   m_driftFollower.Add(pMic, pSpeaker, bFarEnd, !m_bHeld);
+  FollowEchoJump();
   const double fSlide = m_driftFollower.GetSlide();
   if (std::fabs(fSlide - m_fSlideFollowed) > kSlideChange * m_nFrame) {
     m_filter.Reconverge();

@@ -68,16 +68,25 @@ class CEchoCanceler {
     m_driftFollower.Turned(fSamples, false);
   }
   // See CStatFdaf::InsertSilence. The echo keeps its place against the
-  // reference, so the drift follower's track goes on.
-  void InsertSilence(int nAgo, int nLength) { m_filter.InsertSilence(nAgo, nLength); }
-  // See CStatFdaf::RemoveSamples.
-  void RemoveSamples(int nAgo, int nLength) { m_filter.RemoveSamples(nAgo, nLength); }
+  // reference if the speaker stood still as long as counted; a count from
+  // the device's positions may be milliseconds off what was heard, so the
+  // drift follower looks for a jump of the echo right after it.
+  void InsertSilence(int nAgo, int nLength) {
+    m_filter.InsertSilence(nAgo, nLength);
+    m_driftFollower.MayHaveJumped(double(nLength));
+  }
+  // See CStatFdaf::RemoveSamples; as InsertSilence.
+  void RemoveSamples(int nAgo, int nLength) {
+    m_filter.RemoveSamples(nAgo, nLength);
+    m_driftFollower.MayHaveJumped(double(nLength));
+  }
   void Reconverge() { m_filter.Reconverge(); }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end
   // tell how far the echo moved, and the taps move with it.
   void FindEchoMove() {
     if (m_filter.KeepTaps()) m_moveFinder.Arm();
+    m_driftFollower.MayHaveJumped();
   }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
     m_filter.GetEchoFilter(pBuffer, nMaxCount, pCount);
@@ -115,6 +124,8 @@ class CEchoCanceler {
   // suddenly takes far less of it (the echo moved with no stall seen), and
   // moves the taps by what it finds.
   void FollowEchoMoves(const float* pMic, const float* pOutput, bool bFarEnd);
+  // The taps follow a jump of the echo the drift follower found.
+  void FollowEchoJump();
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;

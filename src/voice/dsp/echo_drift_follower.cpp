@@ -24,6 +24,19 @@ constexpr double kMostSlide = 0.002;
 constexpr double kMostScatterMs = 0.04;
 // Or the slope must stand this many of its standard errors clear of none.
 constexpr double kClearSlide = 10.0;
+// Points after word of a possible jump in which the first point off the
+// line is taken for it.
+constexpr int kExpectedJumpPoints = 2;
+// Frames of a window that must come after that word for its point to
+// tell: the echo where it now is outweighs where it was.
+constexpr int kAfterWordFrames = 19;
+// The largest jump handed to the taps; the track only starts again after
+// a larger one.
+constexpr double kMostJumpMs = 40.0;
+// A jump is taken only where the squared correlation left within a few
+// samples of the line's lag is below this share of the new peak's.
+constexpr double kMostLineShare = 0.25;
+constexpr int kLineReach = 2;
 }  // namespace
 
 bool CEchoDriftFollower::Init(int nSampleRate, int nFrameLength, int nMaxLag) {
@@ -85,6 +98,58 @@ void CEchoDriftFollower::Restart() {
   m_nFilled = 0;
   m_nPoints = 0;
   m_bOffPoint = false;
+  m_bJumped = false;
+  m_fJump = 0.0;
+  m_nJumpExpected = 0;
+  m_bLine = false;
+}
+
+void CEchoDriftFollower::MayHaveJumped(double fMostSamples) {
+  // The window in hand goes on (under load such word comes every half
+  // second or so, and no window would ever be whole): the points of
+  // windows most of which came after it tell.
+  const double fMost = fMostSamples < 0.0 ? MostJump() : std::fabs(fMostSamples);
+  m_fJumpExpectedMost = m_nJumpExpected > 0 && m_fJumpExpectedMost > fMost ? m_fJumpExpectedMost : fMost;
+  m_nJumpExpected = kExpectedJumpPoints;
+  m_nJumpFrame = m_nFrames;
+}
+
+double CEchoDriftFollower::MostJump() const { return kMostJumpMs * m_nRate / 1000.0; }
+
+double CEchoDriftFollower::JumpFromLine(double fTime, double fLag) const {
+  return fLag - m_fLineLag - m_fLineSlope * (fTime - m_fLineTime);
+}
+
+bool CEchoDriftFollower::TakeJump(double& fSamples) {
+  if (!m_bJumped) return false;
+  fSamples = m_fJump;
+  m_bJumped = false;
+  m_fJump = 0.0;
+  return true;
+}
+
+void CEchoDriftFollower::RestartAtJump(double fTime, double fLag) {
+  // Only a track whose points lay on a line tells where the echo was (in
+  // a reverberant room the strongest lag wanders by a millisecond or
+  // more, and taps moved by that lose the echo); a jump beyond the most
+  // followed is no echo the taps knew. What the caller's own moves left
+  // of it goes to the taps, unless it is within the track's own spread.
+  if (m_bLine && m_fLineShare < kMostLineShare) {
+    const double fJump = JumpFromLine(fTime, fLag);
+    const double fToFollow = fJump - (m_fFollowed - m_fFollowedAtPoint);
+    if (std::fabs(fJump) <= MostJump() && std::fabs(fToFollow) >= kJumpMs * m_nRate / 1000.0) {
+      m_fJump += fToFollow;
+      m_bJumped = true;
+      // The caller moves the taps by it.
+      m_fFollowed += fToFollow;
+    }
+  }
+  m_bLine = false;
+  m_bOffPoint = false;
+  m_afTime[0] = fTime;
+  m_afLag[0] = fLag;
+  m_nPoints = 1;
+  m_fFollowedAtPoint = m_fFollowed;
 }
 
 void CEchoDriftFollower::Turned(double fSamples, bool bJump) {
@@ -116,7 +181,8 @@ void CEchoDriftFollower::Add(const float* pMic, const float* pReference, bool bF
   if (m_nFarEndFrames < kLeastFarEndShare * kWindowFrames || !MeasureLag(fLag)) return;
   // The window's middle, and its lag there less the turns told of by then.
   const int nMiddle = kWindowFrames / 2;
-  AddPoint(double(m_nFrames - kWindowFrames + nMiddle) + 0.5, fLag - m_afTurnedAt[nMiddle]);
+  AddPoint(double(m_nFrames - kWindowFrames + nMiddle) + 0.5, fLag - m_afTurnedAt[nMiddle],
+           m_nFrames - m_nJumpFrame >= kAfterWordFrames);
 }
 
 bool CEchoDriftFollower::MeasureLag(double& fLag) {
@@ -195,6 +261,19 @@ bool CEchoDriftFollower::MeasureLag(double& fLag) {
   if (fTop < -0.5) fTop = -0.5;
   // Later in the reference (j larger) is an echo lag smaller.
   fLag = double(m_nMaxLag - nBest) - fTop;
+  // How strong the echo still is where the track's line has it: an echo
+  // that jumped left nothing there, while a room with two paths of like
+  // strength moves its strongest lag from one to the other.
+  m_fLineShare = 1.0;
+  if (m_bLine && m_bSlideKnown) {
+    const double fMiddle = double(m_nFrames - kWindowFrames + kWindowFrames / 2) + 0.5;
+    const int nLine = m_nMaxLag - int(std::lround(m_fLineLag + m_fLineSlope * (fMiddle - m_fLineTime) +
+                                                  m_afTurnedAt[kWindowFrames / 2]));
+    double fAtLine = 0.0;
+    for (int j = nLine - kLineReach; j <= nLine + kLineReach; ++j)
+      if (j > 0 && j < m_nMaxLag && NormalisedSquared(j) > fAtLine) fAtLine = NormalisedSquared(j);
+    m_fLineShare = fAtLine / fBestSquared;
+  }
   return true;
 }
 
@@ -206,10 +285,19 @@ bool CEchoDriftFollower::OffTrack(double fTime, double fLag, double fFromTime, d
          kJumpMs * m_nRate / 1000.0 + kMostSlide * m_nFrame * fSince;
 }
 
-void CEchoDriftFollower::AddPoint(double fTime, double fLag) {
+void CEchoDriftFollower::AddPoint(double fTime, double fLag, bool bAfterWord) {
+  const bool bJumpExpected = m_nJumpExpected > 0 && bAfterWord;
+  if (bJumpExpected) --m_nJumpExpected;
   if (m_nPoints > 0 && OffTrack(fTime, fLag, m_afTime[m_nPoints - 1], m_afLag[m_nPoints - 1])) {
     // One point off the track is left out (a near-end sound, a lag the
     // correlation mistook); a second beside it starts the track again.
+    // Where a jump was told of, the first is taken.
+    if (bJumpExpected && m_bLine &&
+        std::fabs(JumpFromLine(fTime, fLag)) <= m_fJumpExpectedMost + kJumpMs * m_nRate / 1000.0) {
+      m_nJumpExpected = 0;
+      RestartAtJump(fTime, fLag);
+      return;
+    }
     const bool bAgrees = m_bOffPoint && !OffTrack(fTime, fLag, m_fOffTime, m_fOffLag);
     if (!bAgrees) {
       m_bOffPoint = true;
@@ -217,11 +305,18 @@ void CEchoDriftFollower::AddPoint(double fTime, double fLag) {
       m_fOffLag = fLag;
       return;
     }
-    m_afTime[0] = m_fOffTime;
-    m_afLag[0] = m_fOffLag;
-    m_nPoints = 1;
+    // The jump goes to the taps only where the two points lie together as
+    // closely as a line's do.
+    const bool bTogether =
+        std::fabs(fLag - m_fOffLag - m_fSlide * (fTime - m_fOffTime)) <= kJumpMs * m_nRate / 1000.0;
+    if (!bTogether) m_bLine = false;
+    RestartAtJump(m_fOffTime, m_fOffLag);
+  } else if (bJumpExpected) {
+    // On the line: the echo stayed where the reader went.
+    m_nJumpExpected = 0;
   }
   m_bOffPoint = false;
+  m_fFollowedAtPoint = m_fFollowed;
   if (m_nPoints == kTrackPoints) {
     for (int i = 1; i < kTrackPoints; ++i) m_afTime[i - 1] = m_afTime[i], m_afLag[i - 1] = m_afLag[i];
     --m_nPoints;
@@ -250,6 +345,10 @@ void CEchoDriftFollower::AddPoint(double fTime, double fLag) {
     fScatter += d * d;
   }
   fScatter = std::sqrt(fScatter / m_nPoints);
+  m_bLine = fScatter <= kMostScatterMs * m_nRate / 1000.0;
+  m_fLineTime = fMeanTime;
+  m_fLineLag = fMeanLag;
+  m_fLineSlope = fSlide;
   // A slide far beyond what the scatter could make (a fast slide smears
   // each point until the slide is known) counts too.
   const double fError = fScatter / std::sqrt(fSpread);

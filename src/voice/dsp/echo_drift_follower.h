@@ -22,7 +22,15 @@
 // the slide, once the points lie close to the line or the slope stands
 // far clear of their scatter. Two points in a row far off the line (the
 // echo jumped: a stall the reader was not told of) start the track again;
-// the slide measured so far stays.
+// the slide measured so far stays, and the jump, less what the caller
+// moved the taps by for echo moves since (Followed), is handed to the
+// taps (TakeJump). Where the caller tells that the echo may just have
+// jumped (a stall counted from the device's positions, which may not be
+// what was heard), the first point off the line from a window most of
+// which came after it is taken for the jump at once. A jump is taken only
+// from a track whose points lay on a line and where the echo left no
+// peak where the line has it (a room with two paths of like strength
+// moves its strongest lag from one to the other).
 #pragma once
 
 #include "voice/dsp/fft_pair.h"
@@ -46,6 +54,17 @@ class CEchoDriftFollower {
   // the caller knows of (later: positive); the half second in hand, which
   // may hold both sides of it, is dropped when the move is a jump.
   void Turned(double fSamples, bool bJump);
+  // The echo may have jumped here against the reference, by up to
+  // fMostSamples either way (negative: by up to the most a jump is
+  // followed, 40 ms): the caller moved the reader by an amount it is not
+  // sure of, or the echo left the filter.
+  void MayHaveJumped(double fMostSamples = -1.0);
+  // The caller moved the taps by fSamples (later: positive) for a move of
+  // the echo itself that it found.
+  void Followed(double fSamples) { m_fFollowed += fSamples; }
+  // The jump found since last asked that the taps have not followed yet
+  // (later: positive); false when none.
+  bool TakeJump(double& fSamples);
   // One frame of the microphone and of the reference the filter gets,
   // whether the far end talks in it, and whether the reference is what the
   // speaker played (not while it may stand in a stall not yet counted).
@@ -63,9 +82,18 @@ class CEchoDriftFollower {
   // The lag of the window in hand, to a fraction of a sample; false when
   // no lag clearly stands out.
   bool MeasureLag(double& fLag);
-  void AddPoint(double fTime, double fLag);
+  // bAfterWord: most of the window came after the last word of a
+  // possible jump.
+  void AddPoint(double fTime, double fLag, bool bAfterWord);
   // Whether a point lies off the track's line through another.
   bool OffTrack(double fTime, double fLag, double fFromTime, double fFromLag) const;
+  // The track starts again from a point that jumped off its line: the
+  // jump, less the echo moves followed since the line's last point, goes
+  // to the taps.
+  void RestartAtJump(double fTime, double fLag);
+  // How far a point lies off the track's line.
+  double JumpFromLine(double fTime, double fLag) const;
+  double MostJump() const;
 
   int m_nFrame = 0;
   int m_nMaxLag = 0;
@@ -94,5 +122,24 @@ class CEchoDriftFollower {
   double m_fOffLag = 0.0;
   double m_fSlide = 0.0;
   bool m_bSlideKnown = false;  // a slide was measured since the reset
+  // Echo moves the taps followed: all of them, and all as of the track's
+  // last point; the jump not yet taken; points left in which a jump is
+  // looked for after the caller told of one that may have come.
+  double m_fFollowed = 0.0;
+  double m_fFollowedAtPoint = 0.0;
+  double m_fJump = 0.0;
+  bool m_bJumped = false;
+  int m_nJumpExpected = 0;
+  long long m_nJumpFrame = 0;  // frames added when it was last told of
+  double m_fJumpExpectedMost = 0.0;  // how far it may have jumped
+  // The track's points lay close to its line (through this point, at this
+  // slope) when it was last fitted.
+  bool m_bLine = false;
+  double m_fLineTime = 0.0;
+  double m_fLineLag = 0.0;
+  double m_fLineSlope = 0.0;
+  // The last window's squared correlation near the line's lag, as a share
+  // of its peak's (1: no line).
+  double m_fLineShare = 1.0;
   CFft m_fft;
 };

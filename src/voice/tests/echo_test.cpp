@@ -368,6 +368,83 @@ TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
   }
 }
 
+// The echo jumps along the reference by 5 to 15 ms every few seconds,
+// later or earlier, with no word of it; or the speaker is counted as
+// having stood still for 17 to 30 ms (the reader goes back and silence
+// goes into the canceller's history) while what was heard stood still
+// for 5 to 17 ms less, as a loaded sound server's positions show. The
+// canceller finds each jump in the sound from the microphone and the
+// reference and moves its taps by it. Over the given time after each
+// jump, left to the move finder (which compares the microphone with the
+// filter's own estimate, and looks only once a stall was counted or the
+// reduction fell from above 10 dB), the echo was 7.2, 9.2 and 1.2 dB down;
+// in the room whose noise keeps the filter near 9 dB the finder never
+// looked. At 8 kHz, the rate of the calls on the audio bench.
+TEST(EchoCanceler, FollowsAnEchoThatJumpsWithNoWord) {
+  const int nRate = 8000, nFrame = 160, nMs = 8;
+  const int n = nRate * 24;
+  const int nMargin = nRate / 5;
+  const std::vector<float> farEnd = SpeechLike(nRate, n + 2 * nMargin, 0.5, 3);
+  // A near room, 50 ms late (the follower measures the lag of its
+  // strongest path).
+  const std::vector<float> echo =
+      Convolve(farEnd, RoomImpulseResponse(nRate, nRate * 50 / 1000, 2.0, nRate * 70 / 1000, 9));
+  // Every 4 s from 6 s on: how far the echo jumps (later: positive), and
+  // the stall counted at that moment.
+  struct TJump {
+    int nEchoMs;
+    int nCountedMs;
+  };
+  const struct {
+    const char* pszName;
+    double fNoise;
+    TJump aJumps[4];
+    int nFromTenths, nToTenths;  // after each jump
+    double fLeastDb;
+  } rows[] = {{"unannounced", 0.0005, {{12, 0}, {-7, 0}, {15, 0}, {-5, 0}}, 5, 20, 10.0},
+              {"stalls miscounted", 0.0005, {{17, 17}, {20, 30}, {12, 25}, {0, 17}}, 5, 20, 12.0},
+              {"unannounced in noise", 0.03, {{12, 0}, {-7, 0}, {15, 0}, {-5, 0}}, 15, 30, 3.5}};
+  for (const auto& row : rows) {
+    const std::vector<float> noise = WhiteNoise(n, row.fNoise, 9);
+    std::vector<float> mic(static_cast<size_t>(n));
+    int nLater = 0;
+    for (int i = 0, j = 0; i < n; ++i) {
+      if (j < 4 && i == (6 + 4 * j) * nRate) nLater += row.aJumps[j++].nEchoMs * nMs;
+      mic[size_t(i)] = echo[size_t(i + nMargin - nLater)] + noise[size_t(i)];
+    }
+    CEchoCanceler ec;
+    ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+    std::vector<float> out(static_cast<size_t>(n), 0.0f);
+    int nReader = nMargin;  // the stream sample the reader reads next
+    for (int t = 0, j = 0; t + nFrame <= n; t += nFrame) {
+      // A stall is counted a frame after the moment it began, and taken
+      // back as the engine takes it back.
+      if (j < 4 && t == (6 + 4 * j) * nRate + nFrame) {
+        const int nCounted = row.aJumps[j++].nCountedMs * nMs;
+        if (nCounted >= 15 * nMs) ec.FindEchoMove();
+        if (nCounted > 0) ec.InsertSilence(2 * nFrame, nCounted);
+        nReader -= nCounted;
+      }
+      std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
+      double fRatio = 1.0;
+      ec.Process(farEnd.data() + nReader, frame.data(), out.data() + t, fRatio);
+      nReader += nFrame;
+    }
+    double fMic = 0.0, fOut = 0.0;
+    for (int j = 0; j < 4; ++j) {
+      const int nFrom = (6 + 4 * j) * nRate + row.nFromTenths * nRate / 10;
+      const int nLength = (row.nToTenths - row.nFromTenths) * nRate / 10;
+      fMic += Energy(mic.data() + nFrom, nLength);
+      fOut += Energy(out.data() + nFrom, nLength);
+    }
+    const double fAfter = 10 * std::log10(fMic / (fOut + 1e-12));
+    std::printf("[ JUMPS    ] %s: echo down %.1f dB before the jumps, %.1f dB over %.1f-%.1f s after each\n",
+                row.pszName, ErleDb(mic, out, size_t(4 * nRate), size_t(6 * nRate)), fAfter, row.nFromTenths / 10.0,
+                row.nToTenths / 10.0);
+    EXPECT_GT(fAfter, row.fLeastDb) << row.pszName;
+  }
+}
+
 // No echo path: the microphone hears the near-end talker and never the
 // speaker, which plays a loud tone, then speech, then nothing. The
 // canceller takes next to nothing away from the talker: every second of
