@@ -1,5 +1,6 @@
 #include "voice/dsp/audio_computation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -404,9 +405,20 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   }
   if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep)) {
     const uint32_t nStallAt = UncountedStallAt(fStep);
-    TakeBackStall(2u * uint32_t(fStep + 0.5), nStallAt);
+    const uint32_t nBytes = 2u * uint32_t(fStep + 0.5);
+    TakeBackStall(nBytes, nStallAt);
+    m_nUncountedAt = nStallAt;
+    m_nUncountedBytes = nBytes;
     m_nBelowKept = 0;
     if (CZelBase* pLog = m_pTransport->GetLog()) pLog->Log("Speaker stood still %.0f samples uncounted: taken back", fStep);
+  }
+  double fRise = 0.0;
+  if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeRise(fRise)) {
+    const uint32_t nBytes = std::min(2u * uint32_t(fRise + 0.5), m_nUncountedBytes);
+    GiveBackStall(nBytes, m_nUncountedAt);
+    m_nUncountedBytes = 0;
+    if (CZelBase* pLog = m_pTransport->GetLog())
+      pLog->Log("Speaker positions came back up %.0f samples: the stall taken back is given back", fRise);
   }
   // While the reader catches up with the device the echo path moves under
   // the canceller's filter; once it only follows, the filter converges as

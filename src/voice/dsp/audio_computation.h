@@ -217,6 +217,9 @@ class CAudioComputation : public CResamplingControl {
   double m_afBelow[kBelowKept] = {};
   int m_nBelowKept = 0;
   uint32_t UncountedStallAt(double fStep) const;
+  // The uncounted stall last taken back: where, and how much.
+  uint32_t m_nUncountedAt = 0;
+  uint32_t m_nUncountedBytes = 0;
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;

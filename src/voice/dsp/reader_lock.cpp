@@ -58,6 +58,8 @@ void CReaderLock::Restart() {
   m_bOnLine = false;
   m_bLastBelow = false;
   m_nBelow = 0;
+  m_fGiven = 0.0;
+  m_nAbove = 0;
   m_nRecent = m_nNextRecent = 0;
 }
 
@@ -67,6 +69,17 @@ bool CReaderLock::TakeStep(double& fSamples) {
   if (m_nBelow < kStepFrames || std::fabs(m_fBelow - m_fBelowBefore) > m_fStepLimit) return false;
   fSamples = m_fBelow;
   m_nBelow = 0;
+  m_fGiven = fSamples;
+  m_nSinceGiven = 0;
+  m_nAbove = 0;
+  return true;
+}
+
+bool CReaderLock::TakeRise(double& fSamples) {
+  if (m_nAbove < kStepFrames || std::fabs(m_fAbove - m_fAboveBefore) > m_fStepLimit) return false;
+  fSamples = std::min(m_fAbove, m_fGiven);
+  m_nAbove = 0;
+  m_fGiven = 0.0;
   return true;
 }
 
@@ -141,9 +154,21 @@ double CReaderLock::Update(double fLagSamples) {
       m_bLastBelow = true;
       bOutlier = true;
       m_bOnLine = false;
+      m_nAbove = 0;
+    } else if (m_fGiven > 0.0 && m_fStepLimit < m_nFrame &&
+               fOff - fTrend > std::max(m_fStepLimit, kRiseLeastFrames * m_nFrame)) {
+      // Above the line since a step was given: the positions came back up.
+      m_fAboveBefore = m_fAbove;
+      m_fAbove = fOff - fTrend;
+      ++m_nAbove;
+      bOutlier = true;
+      m_bOnLine = false;
+      m_nBelow = 0;
     } else {
       m_nBelow = 0;
+      m_nAbove = 0;
     }
+    if (m_fGiven > 0.0 && ++m_nSinceGiven > kRiseFrames) m_fGiven = 0.0;
   }
   m_bLastFitted = !bOutlier;
   if (!bOutlier && bFitted) {

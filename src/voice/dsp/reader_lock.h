@@ -63,6 +63,18 @@ class CReaderLock {
   // the caller takes it back as a stall, which brings the positions back
   // onto the line.
   bool TakeStep(double& fSamples);
+  // The positions that lay a step below the line came back up within
+  // kRiseFrames of the step being given: kStepFrames of them in a row lie
+  // above the line, agreeing, by more than their scatter and a quarter of
+  // a frame (less is the scatter of a step measured long). The device's
+  // position only read short for some frames (the mixer of a loaded sound
+  // server woke late, and the sound played on), so the speaker stood still
+  // for less than was given, or not at all. By how much, at most the step
+  // given; the caller gives that back. Until then such positions are kept
+  // out of the fit, which they would bend.
+  bool TakeRise(double& fSamples);
+  static constexpr int kRiseFrames = 10;
+  static constexpr double kRiseLeastFrames = 0.25;
   // The last update's position lay on the line (within its scatter).
   bool WasOnLine() const { return m_bOnLine; }
   // The last update's position lay a step below the line: by how much.
@@ -130,6 +142,12 @@ class CReaderLock {
   int m_nBelow = 0;           // positions a step below the line in a row
   double m_fBelow = 0.0;      // the last one's distance below it
   double m_fBelowBefore = 0.0;
+  // The step last given, and frames since; positions above the line since.
+  double m_fGiven = 0.0;
+  int m_nSinceGiven = 0;
+  int m_nAbove = 0;
+  double m_fAbove = 0.0;
+  double m_fAboveBefore = 0.0;
   double m_fStepLimit = 0.0;  // what the positions' scatter leaves within the line
   // The last positions on the line: how far off it each lay.
   static constexpr int kRecent = 4;

@@ -1414,6 +1414,73 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   }
 }
 
+// A speaker on a loaded sound server under Wine, on a clock exactly the
+// microphone's: it stands still for 15 to 110 ms every 0.3 to 1.5 s, which
+// its device counts none of, and besides its position now and then reads
+// 10 to 40 ms short for one to four frames while the sound plays on (the
+// mixer woke late, and its next waking catches up). The lock took each
+// such dip for a stall once three reads agreed on it; when the positions
+// came back up they lay that step above its line, and kept in the fit they
+// bent it: the learnt ratio went 1.1 % off with the dips alone and 1.3 %
+// with the stalls as well, the drift check moved the reader 7 and 14 times
+// in 20 s, and the echo stayed up (2.0 and 0.8 dB down). Positions that
+// come back up after a step give it back and stay out of the fit meanwhile.
+struct CDippingPositionsTransport : CUncountedStallsTransport {
+  struct TDip {
+    uint32_t nStart, nLength, nDepth;  // samples
+  };
+  std::vector<TDip> dips;
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    const uint32_t t = uint32_t(nCaptureTime);
+    uint32_t nPosition = Played(t);
+    for (const TDip& dip : dips)
+      if (t >= dip.nStart && t < dip.nStart + dip.nLength) nPosition -= dip.nDepth;
+    return 2u * nPosition;
+  }
+  // Dips every 0.2 to 1 s from the first second to the nth sample.
+  static std::vector<TDip> Random(int n, uint32_t nSeed) {
+    std::vector<TDip> result;
+    auto next = [&nSeed](uint32_t nSpread) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      return (nSeed >> 8) % nSpread;
+    };
+    for (uint32_t t = 8000 + 1600 + next(6400); t < uint32_t(n); t += 1600 + next(6400)) {
+      const uint32_t nLength = 160 + next(480);
+      result.push_back(TDip{t, nLength, 80 + next(240)});
+    }
+    return result;
+  }
+};
+
+TEST(SendPath, PositionsReadShortForSomeFramesAreNoStallsAndMoveNothing) {
+  const int n = 8000 * 20;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  for (const bool bStalls : {false, true}) {
+    SCOPED_TRACE(bStalls ? "stalls and dips" : "dips");
+    CDippingPositionsTransport transport;
+    transport.dips = CDippingPositionsTransport::Random(n, 3);
+    if (bStalls) transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 9600, 120, 780);
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    double fWorstRatio = 0.0;
+    const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
+      if (i >= 8000 * 4)
+        fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+    });
+    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 10 * 8000, 10 * 8000) /
+                                              (Energy(transport.m_sent.data() + 10 * 8000, 10 * 8000) + 1));
+    const int nMoves = transport.m_log.Count("(moved)") + transport.m_log.Count("(Freq-move)") +
+                       transport.m_log.Count("(resampling)");
+    std::printf("[ DIPS     ] %zu dips, %zu stalls: %d taken back, %d given back, %d drift-check moves; the learnt "
+                "ratio off 1.0 by at most %.5f; echo down %.1f dB\n",
+                transport.dips.size(), transport.stalls.size(), transport.m_log.Count("uncounted: taken back"),
+                transport.m_log.Count("is given back"), nMoves, fWorstRatio, fReduction);
+    EXPECT_EQ(0, nMoves);
+    EXPECT_LE(fWorstRatio, 0.001);
+    EXPECT_GT(fReduction, 6.0);
+  }
+}
+
 // A sound server that reports its position 50 ms behind what it plays
 // (the room's echo then comes before the reference), and whose report
 // shifts on its own by 25 ms ahead while the sound plays on. The reader's
