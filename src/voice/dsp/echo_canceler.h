@@ -73,12 +73,12 @@ class CEchoCanceler {
   // drift follower looks for a jump of the echo right after it.
   void InsertSilence(int nAgo, int nLength) {
     m_filter.InsertSilence(nAgo, nLength);
-    m_driftFollower.MayHaveJumped(double(nLength));
+    m_driftFollower.StallCounted(double(nLength));
   }
   // See CStatFdaf::RemoveSamples; as InsertSilence.
   void RemoveSamples(int nAgo, int nLength) {
     m_filter.RemoveSamples(nAgo, nLength);
-    m_driftFollower.MayHaveJumped(double(nLength));
+    m_driftFollower.StallCounted(double(nLength));
   }
   void Reconverge() { m_filter.Reconverge(); }
   // The speaker stood still, and what it played may have stood longer or

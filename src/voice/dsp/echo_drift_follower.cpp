@@ -104,6 +104,11 @@ void CEchoDriftFollower::Restart() {
   m_bLine = false;
 }
 
+void CEchoDriftFollower::StallCounted(double fSamples) {
+  m_bStallCounted = true;
+  MayHaveJumped(fSamples);
+}
+
 void CEchoDriftFollower::MayHaveJumped(double fMostSamples) {
   // The window in hand goes on (under load such word comes every half
   // second or so, and no window would ever be whole): the points of
@@ -166,19 +171,27 @@ void CEchoDriftFollower::Add(const float* pMic, const float* pReference, bool bF
   // before it.
   ippsMove_32f(m_pReference + N, m_pReference, nSpan - N);
   ippsCopy_32f(pReference, m_pReference + nSpan - N, N);
-  if (m_nFilled == 0) m_nFarEndFrames = 0;
-  // A frame whose reference may not be what was played takes no part in
-  // the correlation: its microphone counts as silence.
-  if (bUsable)
-    ippsCopy_32f(pMic, m_pMic + m_nFilled * N, N);
-  else
-    ippsZero_32f(m_pMic + m_nFilled * N, N);
+  if (m_nFilled == 0) m_bStallCounted = false;
+  ippsCopy_32f(pMic, m_pMic + m_nFilled * N, N);
+  m_abFarEnd[m_nFilled] = bFarEnd;
+  m_abUsable[m_nFilled] = bUsable;
   m_afTurnedAt[m_nFilled] = m_fTurned;
-  if (bFarEnd && bUsable) ++m_nFarEndFrames;
   if (++m_nFilled < kWindowFrames) return;
   m_nFilled = 0;
+  // A frame whose reference may not have been what was played (the
+  // device was seen to begin a stall not yet counted) takes no part in
+  // the correlation, its microphone counted as silence, where a stall was
+  // counted in the window. Where none was, the device never stood still:
+  // on a loaded sound server most stalls seen to begin are never counted,
+  // and leaving their frames out left no window whole.
+  int nFarEndFrames = 0;
+  for (int i = 0; i < kWindowFrames; ++i) {
+    const bool bUsed = m_abUsable[i] || !m_bStallCounted;
+    if (!bUsed) ippsZero_32f(m_pMic + i * N, N);
+    if (bUsed && m_abFarEnd[i]) ++nFarEndFrames;
+  }
   double fLag = 0.0;
-  if (m_nFarEndFrames < kLeastFarEndShare * kWindowFrames || !MeasureLag(fLag)) return;
+  if (nFarEndFrames < kLeastFarEndShare * kWindowFrames || !MeasureLag(fLag)) return;
   // The window's middle, and its lag there less the turns told of by then.
   const int nMiddle = kWindowFrames / 2;
   AddPoint(double(m_nFrames - kWindowFrames + nMiddle) + 0.5, fLag - m_afTurnedAt[nMiddle],

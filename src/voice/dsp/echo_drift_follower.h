@@ -59,6 +59,10 @@ class CEchoDriftFollower {
   // followed, 40 ms): the caller moved the reader by an amount it is not
   // sure of, or the echo left the filter.
   void MayHaveJumped(double fMostSamples = -1.0);
+  // A stall of the speaker was counted (fSamples long) and the reader
+  // moved by it: the frames of the window in hand that were not usable
+  // take no part, and the echo may have jumped by up to fSamples.
+  void StallCounted(double fSamples);
   // The caller moved the taps by fSamples (later: positive) for a move of
   // the echo itself that it found.
   void Followed(double fSamples) { m_fFollowed += fSamples; }
@@ -66,8 +70,10 @@ class CEchoDriftFollower {
   // (later: positive); false when none.
   bool TakeJump(double& fSamples);
   // One frame of the microphone and of the reference the filter gets,
-  // whether the far end talks in it, and whether the reference is what the
-  // speaker played (not while it may stand in a stall not yet counted).
+  // whether the far end talks in it, and whether the reference is surely
+  // what the speaker played (not while it may stand in a stall not yet
+  // counted; such a frame is used after all when no stall is counted
+  // before its window ends).
   void Add(const float* pMic, const float* pReference, bool bFarEnd, bool bUsable);
   // Samples a frame the echo slides by that the taps were not turned for
   // (later: positive).
@@ -108,7 +114,12 @@ class CEchoDriftFollower {
   TComplex32f* m_pParts = nullptr;  // each tenth's cross spectrum
   TComplex32f* m_pCross = nullptr;  // the tenths' cross spectra, moved and summed
   int m_nFilled = 0;       // frames of the window in hand
-  int m_nFarEndFrames = 0;
+  // Each frame of the window: whether the far end talks in it, and
+  // whether its reference is surely what was played; and whether a stall
+  // was counted since the window began.
+  bool m_abFarEnd[kWindowFrames] = {};
+  bool m_abUsable[kWindowFrames] = {};
+  bool m_bStallCounted = false;
   double m_afTurnedAt[kWindowFrames] = {};  // the turns told of, at each frame of the window
   double m_fTurned = 0.0;     // all turns the caller told of
   long long m_nFrames = 0;    // frames added

@@ -333,10 +333,14 @@ TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
   const std::vector<float> echo =
       Convolve(farEnd, RoomImpulseResponse(nRate, nRate * 30 / 1000, 2.0, nRate * 50 / 1000, 9));
   const std::vector<float> noise = WhiteNoise(n, 0.0005, 9);
+  // On a loaded sound server the device is seen to begin a stall two or
+  // three times a second that its positions never count: the filter is
+  // held for up to 10 frames each time (nHeld of every nHeldEvery frames).
   const struct {
     double fPpm;  // how much later the echo lies for each sample passed, in millionths
+    int nHeld, nHeldEvery;
     double fLeastDb;
-  } rows[] = {{0.0, 25.0}, {150.0, 15.0}, {-1000.0, 15.0}};
+  } rows[] = {{0.0, 0, 1, 25.0}, {150.0, 0, 1, 15.0}, {-1000.0, 0, 1, 15.0}, {-1000.0, 10, 18, 5.0}};
   for (const auto& row : rows) {
     // The echo read from a margin in, at a step of 1 - ppm: its sample i
     // is the room's echo of the stream at i (1 - ppm) + margin.
@@ -359,11 +363,12 @@ TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
     for (int t = 0; t + nFrame <= n; t += nFrame) {
       std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
       double fRatio = 1.0;
+      if (row.nHeld > 0) ec.HoldAdaptation(t / nFrame % row.nHeldEvery < row.nHeld);
       ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
     }
     const double fDb = ErleDb(mic, out, size_t(10 * nRate), size_t(n));
-    std::printf("[ SLIDE    ] %d Hz, the echo %+.0f ppm later each sample: echo down %.1f dB over 10-20 s\n", nRate,
-                row.fPpm, fDb);
+    std::printf("[ SLIDE    ] %d Hz, the echo %+.0f ppm later each sample%s: echo down %.1f dB over 10-20 s\n", nRate,
+                row.fPpm, row.nHeld > 0 ? ", the filter held on stalls never counted" : "", fDb);
     EXPECT_GT(fDb, row.fLeastDb) << row.fPpm << " ppm";
   }
 }
