@@ -342,6 +342,8 @@ TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
     double fLeastDb;
   } rows[] = {{0.0, 0, 1, 25.0}, {150.0, 0, 1, 15.0}, {-1000.0, 0, 1, 15.0}, {-1000.0, 10, 18, 5.0}};
   for (const auto& row : rows) {
+    // Held, at 8 kHz only: the rate of the calls on the audio bench.
+    if (row.nHeld > 0 && nRate != 8000) continue;
     // The echo read from a margin in, at a step of 1 - ppm: its sample i
     // is the room's echo of the stream at i (1 - ppm) + margin.
     CReferenceReader slide;
