@@ -13,6 +13,9 @@ FUZZ_SECONDS ?= 60
 # server), so neither stops what the other started.
 TEST_ENV := build/testenv
 RUN_ENV := build/runenv
+# The window tests run side by side on this many displays, each with a Wine
+# server and prefix of its own (scripts/test-env, scripts/display-lane).
+DISPLAY_LANES ?= 2
 
 .PHONY: test run bench fuzz setup clean
 
@@ -26,10 +29,10 @@ test: setup
 	@scripts/check-layers
 	@scripts/check-resources
 	@scripts/build host win
-	@scripts/test-env run $(TEST_ENV) -- scripts/run-tests win32 || { \
+	@PHONARO_DISPLAY_LANES=$(DISPLAY_LANES) scripts/test-env run $(TEST_ENV) -- scripts/run-tests win32 || { \
 	  status=$$?; [ $$status -eq 3 ] || exit $$status; \
 	  echo "make test: Wine's server crashed: every test runs once more, in $(TEST_ENV)-again"; \
-	  scripts/test-env run $(TEST_ENV)-again -- scripts/run-tests win32; }
+	  PHONARO_DISPLAY_LANES=$(DISPLAY_LANES) scripts/test-env run $(TEST_ENV)-again -- scripts/run-tests win32; }
 
 run: setup
 	@scripts/build win

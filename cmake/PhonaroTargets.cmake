@@ -61,7 +61,23 @@ function(phonaro_test name)
   if(T_LAUNCHER)
     set(_command ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
   endif()
+  # A test that needs the display runs on one of the test environment's
+  # display lanes (scripts/display-lane): CTest hands out the lanes as a
+  # resource, so window tests run side by side, each on a display and Wine
+  # server of its own.
+  set(_display_lane OFF)
+  if(WIN32 AND "display" IN_LIST T_RESOURCE_LOCK)
+    list(REMOVE_ITEM T_RESOURCE_LOCK display)
+    if(NOT T_LAUNCHER)
+      set(_command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+    endif()
+    set(_command ${PROJECT_SOURCE_DIR}/scripts/display-lane ${_command})
+    set(_display_lane ON)
+  endif()
   _phonaro_register_test(${name} "${T_TIMEOUT}" "${T_LABELS}" "${T_RESOURCE_LOCK}" ${_command} --gtest_brief=1)
+  if(_display_lane)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "display:1")
+  endif()
 endfunction()
 
 # One CTest entry: the command, run beside the test programs, with its time
@@ -79,6 +95,12 @@ function(_phonaro_register_test name timeout labels locks)
   endif()
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+  # Under Wine every other test takes one of the processors CTest is told
+  # of (scripts/run-tests): the window tests mostly wait, so they run beside
+  # as many busy tests as there are processors.
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "processor:1")
   endif()
   phonaro_apply_test_cost(${name})
 endfunction()

@@ -3,10 +3,10 @@
 # first when it runs tests side by side; a fresh checkout has no record of
 # earlier runs, so without these figures it starts them in the order they
 # are declared, and a long test declared late keeps one core busy after the
-# others are done. On two cores this matters most: the window tests take the
-# display one at a time, about as long as all the other tests together take
-# on the other core, so every long test is named here, with or without a
-# lock. Tests that run alone (RUN_SERIAL) are left out: they wait until
+# others are done. On two cores this matters most: the window tests share
+# a few display lanes (scripts/display-lane) beside the other tests, and a
+# long one started last holds its lane after the rest are done, so every
+# long test is named here, with or without a lane or lock. Tests that run alone (RUN_SERIAL) are left out: they wait until
 # nothing else runs whatever their cost. Only the order matters.
 set(_PHONARO_HOST_TEST_COSTS
   dsp_fft_orders 118

@@ -4,6 +4,7 @@
 # names how the server ended, the server's core is kept where the machine's
 # core pattern puts it in a file, and no Wine process of the environment is
 # left waiting. A run whose server lives ends with the command's status.
+# The same holds for the server of a second display lane.
 #
 # Each case has an environment of its own over a copy-on-write view of the
 # test environment's prefix, in a mount namespace of its own, so what a case
@@ -37,12 +38,15 @@ prefix_processes() {  # prefix_processes <prefix>
 }
 
 cleanup() {
-  local env
+  local env prefix
   for env in "$work"/*/; do
     [ -d "$env/wineprefix" ] || continue
     "$test_env" stop "$env" >/dev/null 2>&1 || true
-    for pid in $(prefix_processes "${env%/}/wineprefix"); do kill -KILL "$pid" 2>/dev/null || true; done
-    umount -l "$env/wineprefix" 2>/dev/null || true
+    for prefix in "${env%/}/wineprefix" "${env%/}"/lane*/wineprefix; do
+      [ -d "$prefix" ] || continue
+      for pid in $(prefix_processes "$prefix"); do kill -KILL "$pid" 2>/dev/null || true; done
+      umount -l "$prefix" 2>/dev/null || true
+    done
   done
   umount -l "$work" 2>/dev/null || true
   rm -rf "$work"
@@ -54,12 +58,17 @@ if ! mount -t tmpfs tmpfs "$work" 2>/dev/null; then
   exit $skipped
 fi
 
+# Gives a lane's folder its view of the prefix.
+mount_view() {  # mount_view <folder>
+  mkdir -p "$1/wineprefix" "$1/layers/upper" "$1/layers/work"
+  mount -t overlay overlay \
+    -o "lowerdir=$lower,upperdir=$1/layers/upper,workdir=$1/layers/work" "$1/wineprefix"
+}
+
 # Makes a case's environment folder with its view of the prefix.
 make_env() {  # make_env <name>: prints the folder
   local env=$work/$1
-  mkdir -p "$env/wineprefix" "$env/layers/upper" "$env/layers/work"
-  mount -t overlay overlay \
-    -o "lowerdir=$lower,upperdir=$env/layers/upper,workdir=$env/layers/work" "$env/wineprefix"
+  mount_view "$env"
   echo "$env"
 }
 
@@ -130,6 +139,44 @@ case_server_lives() {
     fail "lives: processes of the prefix are left: $(prefix_processes "$env/wineprefix" | tr '\n' ' ')"
 }
 
+# A run with a second display lane: when that lane's server ends under a
+# program of the lane, the run stops as it does for lane 0's server.
+case_lane_server_ends() {
+  local env run server status since marker prefix
+  env=$(make_env lane)
+  mount_view "$env/lane1"
+  marker=$env/running
+  (
+    export PHONARO_DISPLAY_LANES=2
+    exec "$test_env" run "$env" -- bash -c 'source "$PHONARO_TESTENV/lanes/1.sh" && exec wine cmd /c "$0"' \
+      "echo.>Z:${marker//\//\\} & ping -n 600 127.0.0.1 >nul"
+  ) >"$env/out" 2>&1 &
+  run=$!
+  if ! wait_until 300 test -e "$marker"; then
+    fail "lane: the Wine program did not start on lane 1 within 5 minutes"
+    sed 's/^/  /' "$env/out"
+    return
+  fi
+  server=$(cat "$env/lane1/wineserver.pid")
+  kill -KILL "$server"
+  since=$SECONDS
+  if ! wait_until 60 ended "$run"; then
+    fail "lane: the run still goes on a minute after lane 1's server ended"
+    sed 's/^/  /' "$env/out"
+    return
+  fi
+  wait "$run" && status=0 || status=$?
+  echo "lane: the run ended $((SECONDS - since)) s after lane 1's server was killed, status $status"
+  sed 's/^/  /' "$env/out"
+  [ "$status" = 3 ] || fail "lane: status $status, not 3"
+  grep -q "Wine's server (pid $server) ended while the command ran" "$env/out" ||
+    fail "lane: no line names lane 1's server"
+  for prefix in "$env/wineprefix" "$env/lane1/wineprefix"; do
+    wait_until 60 no_processes_of "$prefix" ||
+      fail "lane: processes of $prefix are left: $(prefix_processes "$prefix" | tr '\n' ' ')"
+  done
+}
+
 # Where cores may be dumped, this Wine's server dumps its core on SIGSEGV;
 # where they may not, it logs that it crashed and aborts.
 case_server_signal segv SEGV own "ended on signal SEGV|crashed"
@@ -143,6 +190,7 @@ case_server_signal segv-no-core SEGV 0 "crashed"
 grep -q "^  wineserver crashed" "$work/segv-no-core/out" || fail "segv-no-core: the log's line is not shown"
 case_server_signal kill KILL own "ended on signal KILL"
 case_server_lives
+case_lane_server_ends
 
 [ $failures = 0 ] && echo "all cases passed"
 exit $((failures > 0))
