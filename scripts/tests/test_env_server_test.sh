@@ -83,17 +83,24 @@ running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 no_processes_of() { [ -z "$(prefix_processes "$1")" ]; }
 
-# Runs a sleeping Wine program in a new environment, sends the server the
-# signal once the program has written through it, and checks the run's end.
-# The core-size limit the run starts with is the test's own, or 0.
-case_server_signal() {  # case_server_signal <name> <signal> own|0 <pattern of the report>
-  local name=$1 signal=$2 limit=$3 report=$4 env run server status since
+# Runs a sleeping Wine program in a new environment, on its last display
+# lane, sends that lane's server the signal once the program has written
+# through it, and checks the run's end. The core-size limit the run starts
+# with is the test's own, or 0.
+case_server_signal() {  # case_server_signal <name> <signal> own|0 <pattern of the report> [<lanes>]
+  local name=$1 signal=$2 limit=$3 report=$4 lanes=${5:-1} env lane run server status since prefix
   env=$(make_env "$name")
+  lane=$env
+  if [ "$lanes" -gt 1 ]; then
+    lane=$env/lane$((lanes - 1))
+    mount_view "$lane"
+  fi
   local marker=$env/running
   (
     [ "$limit" = own ] || ulimit -c "$limit"
-    exec "$test_env" run "$env" -- \
-      wine cmd /c "echo.>Z:${marker//\//\\} & ping -n 600 127.0.0.1 >nul"
+    export PHONARO_DISPLAY_LANES=$lanes
+    exec "$test_env" run "$env" -- bash -c 'source "$PHONARO_TESTENV/lanes/$1.sh" && exec wine cmd /c "$0"' \
+      "echo.>Z:${marker//\//\\} & ping -n 600 127.0.0.1 >nul" $((lanes - 1))
   ) >"$env/out" 2>&1 &
   run=$!
   if ! wait_until 300 test -e "$marker"; then
@@ -101,10 +108,10 @@ case_server_signal() {  # case_server_signal <name> <signal> own|0 <pattern of t
     sed 's/^/  /' "$env/out"
     return
   fi
-  server=$(cat "$env/wineserver.pid")
+  server=$(cat "$lane/wineserver.pid")
   if ! kill "-$signal" "$server"; then
     fail "$name: the environment's server (pid $server) was gone before the signal"
-    sed 's/^/  /' "$env/out" "$env/wineserver.log"
+    sed 's/^/  /' "$env/out" "$lane/wineserver.log"
     return
   fi
   since=$SECONDS
@@ -119,8 +126,11 @@ case_server_signal() {  # case_server_signal <name> <signal> own|0 <pattern of t
   [ "$status" = 3 ] || fail "$name: status $status, not 3"
   grep -Eq "Wine's server \(pid $server\) ($report) while the command ran" "$env/out" ||
     fail "$name: no line names how the server ended"
-  wait_until 60 no_processes_of "$env/wineprefix" ||
-    fail "$name: processes of the prefix are left: $(prefix_processes "$env/wineprefix" | tr '\n' ' ')"
+  for prefix in "$env/wineprefix" "$env"/lane*/wineprefix; do
+    [ -d "$prefix" ] || continue
+    wait_until 60 no_processes_of "$prefix" ||
+      fail "$name: processes of $prefix are left: $(prefix_processes "$prefix" | tr '\n' ' ')"
+  done
 }
 
 # A run whose server lives: the command's status, and no report of a crash
@@ -139,44 +149,6 @@ case_server_lives() {
     fail "lives: processes of the prefix are left: $(prefix_processes "$env/wineprefix" | tr '\n' ' ')"
 }
 
-# A run with a second display lane: when that lane's server ends under a
-# program of the lane, the run stops as it does for lane 0's server.
-case_lane_server_ends() {
-  local env run server status since marker prefix
-  env=$(make_env lane)
-  mount_view "$env/lane1"
-  marker=$env/running
-  (
-    export PHONARO_DISPLAY_LANES=2
-    exec "$test_env" run "$env" -- bash -c 'source "$PHONARO_TESTENV/lanes/1.sh" && exec wine cmd /c "$0"' \
-      "echo.>Z:${marker//\//\\} & ping -n 600 127.0.0.1 >nul"
-  ) >"$env/out" 2>&1 &
-  run=$!
-  if ! wait_until 300 test -e "$marker"; then
-    fail "lane: the Wine program did not start on lane 1 within 5 minutes"
-    sed 's/^/  /' "$env/out"
-    return
-  fi
-  server=$(cat "$env/lane1/wineserver.pid")
-  kill -KILL "$server"
-  since=$SECONDS
-  if ! wait_until 60 ended "$run"; then
-    fail "lane: the run still goes on a minute after lane 1's server ended"
-    sed 's/^/  /' "$env/out"
-    return
-  fi
-  wait "$run" && status=0 || status=$?
-  echo "lane: the run ended $((SECONDS - since)) s after lane 1's server was killed, status $status"
-  sed 's/^/  /' "$env/out"
-  [ "$status" = 3 ] || fail "lane: status $status, not 3"
-  grep -q "Wine's server (pid $server) ended while the command ran" "$env/out" ||
-    fail "lane: no line names lane 1's server"
-  for prefix in "$env/wineprefix" "$env/lane1/wineprefix"; do
-    wait_until 60 no_processes_of "$prefix" ||
-      fail "lane: processes of $prefix are left: $(prefix_processes "$prefix" | tr '\n' ' ')"
-  done
-}
-
 # Where cores may be dumped, this Wine's server dumps its core on SIGSEGV;
 # where they may not, it logs that it crashed and aborts.
 case_server_signal segv SEGV own "ended on signal SEGV|crashed"
@@ -190,7 +162,8 @@ case_server_signal segv-no-core SEGV 0 "crashed"
 grep -q "^  wineserver crashed" "$work/segv-no-core/out" || fail "segv-no-core: the log's line is not shown"
 case_server_signal kill KILL own "ended on signal KILL"
 case_server_lives
-case_lane_server_ends
+# The server of a second display lane is watched as lane 0's is.
+case_server_signal lane KILL own "ended" 2
 
 [ $failures = 0 ] && echo "all cases passed"
 exit $((failures > 0))
