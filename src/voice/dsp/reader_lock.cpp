@@ -28,6 +28,8 @@ void CReaderLock::Reset(double fRatio, int nFrameLength) {
   m_fPriorRatio = m_fRatio;
   m_fPriorWeight = SpanWeight(kStartFrames, kStartFrames * kStartFrames / 12.0);
   m_nCount = 0;
+  m_nJitterCount = 0;
+  m_fJitterVar = 0.0;
   Restart();
 }
 
@@ -61,6 +63,7 @@ void CReaderLock::Restart() {
   m_fGiven = 0.0;
   m_nAbove = 0;
   m_nRecent = m_nNextRecent = 0;
+  m_nLastOnLine = -2;
 }
 
 bool CReaderLock::TakeStep(double& fSamples) {
@@ -87,6 +90,13 @@ double CReaderLock::RecentOff() const {
   double fSum = 0.0;
   for (int i = 0; i < m_nRecent; ++i) fSum += m_afRecent[(m_nNextRecent + kRecent - 1 - i) % kRecent];
   return m_nRecent > 0 ? fSum / m_nRecent : 0.0;
+}
+
+void CReaderLock::NoteJitter(double fApart) {
+  // Half the mean square of the distances between two positions is the
+  // variance of positions that jitter independently about a line.
+  if (m_nJitterCount < kJitterMemory) ++m_nJitterCount;
+  m_fJitterVar += (0.5 * fApart * fApart - m_fJitterVar) / double(m_nJitterCount);
 }
 
 double CReaderLock::Advance() {
@@ -126,11 +136,26 @@ double CReaderLock::Update(double fLagSamples) {
   if (m_bStepsUncounted && bFitted) {
     // Beyond three times the positions' scatter about the line (and two
     // samples of rounding) below it, the device stood still.
+    // The scatter is that of the positions from one frame to the next
+    // while they lie on the line: the fit's own scatter also holds where
+    // each stretch between stalls lay after its stall was taken back a
+    // little off, which swells with every stall it keeps and would leave
+    // the very steps that mend it within the line.
     const double fScatter = std::max(0.0, m_fVarY - m_fCovXY / m_fVarX * m_fCovXY);
     // Where that is a frame or more, the fit itself leaves out what lies
     // a frame off, so its scatter is no measure of the jitter: no stall
     // can be told from it.
     m_fStepLimit = 3.0 * std::sqrt(fScatter) + 2.0;
+    // That scatter also holds where each stretch between stalls lies about
+    // the line, by what its stall was taken back off (rises of less than
+    // kRiseLeastFrames are not given back, nor drops within the limit
+    // taken). It swells with every such stall the fit keeps, the limit
+    // with it, and so fewer of those drops are taken: positions from a
+    // loaded sound server took it past a frame in seconds, and then no
+    // stall was told at all. So the limit goes no further than the
+    // positions' own jitter within a stretch and the stretches' spread.
+    if (m_nJitterCount >= kWindowFrames)
+      m_fStepLimit = std::min(m_fStepLimit, 3.0 * std::sqrt(m_fJitterVar) + 2.0 + kStretchSpreadFrames * m_nFrame);
     // A step is measured from where the last positions lay about the
     // line, not from the line: the line passes through the middle of the
     // stretches between stalls, and a stretch's end lies above it by what
@@ -171,6 +196,16 @@ double CReaderLock::Update(double fLagSamples) {
     if (m_fGiven > 0.0 && ++m_nSinceGiven > kRiseFrames) m_fGiven = 0.0;
   }
   m_bLastFitted = !bOutlier;
+  if (m_bOnLine && m_nLastOnLine == m_nFrames - 1) {
+    ++m_nOnLineRun;
+  } else {
+    m_nOnLineRun = m_bOnLine ? 1 : 0;
+  }
+  if (m_bOnLine) {
+    if (m_nOnLineRun > kJitterLag) NoteJitter(fOff - m_afOnLineOff[(m_nOnLineRun - 1 - kJitterLag) % (kJitterLag + 1)]);
+    m_afOnLineOff[(m_nOnLineRun - 1) % (kJitterLag + 1)] = fOff;
+    m_nLastOnLine = m_nFrames;
+  }
   if (!bOutlier && bFitted) {
     if (m_nRecent < kRecent) ++m_nRecent;
     m_afRecent[m_nNextRecent] = fOff;

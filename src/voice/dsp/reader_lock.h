@@ -154,4 +154,21 @@ class CReaderLock {
   double m_afRecent[kRecent] = {};
   int m_nRecent = 0, m_nNextRecent = 0;
   double RecentOff() const;
+  // The positions' jitter (its variance), from how far each position on
+  // the line lies from the one kJitterLag frames before it, where every
+  // frame between lay on the line too: within one stretch between stalls,
+  // so what a stall was taken back off is not in it. Its memory is about
+  // two seconds; it is the device's own, so it outlives a restart of the
+  // fit.
+  static constexpr int kJitterLag = 4;
+  static constexpr int kJitterMemory = 100;
+  // How far apart the stretches between stalls may lie about the line: a
+  // quarter of a frame either way (see kRiseLeastFrames).
+  static constexpr double kStretchSpreadFrames = 0.5;
+  int m_nJitterCount = 0;
+  double m_fJitterVar = 0.0;
+  int m_nLastOnLine = -2;  // the frame of the last position on the line
+  int m_nOnLineRun = 0;    // positions on the line in a row, to it
+  double m_afOnLineOff[kJitterLag + 1] = {};
+  void NoteJitter(double fApart);
 };

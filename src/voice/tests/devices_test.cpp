@@ -1414,6 +1414,32 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   }
 }
 
+// A call of n samples on a device that counts none of its stalls: the
+// drift check's moves, the learnt ratio's worst from the fourth second,
+// the uncounted stalls taken back and given back, and the echo taken
+// down from the tenth second on.
+struct TUncountedRun {
+  int nMoves = 0, nTaken = 0, nGiven = 0;
+  double fWorstRatio = 0.0, fReduction = 0.0;
+};
+TUncountedRun RunUncounted(CUncountedStallsTransport& transport, const std::vector<int16_t>& farPcm, int n) {
+  TUncountedRun run;
+  CAudioComputation computation;
+  EXPECT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+  const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
+    if (i >= 8000 * 4)
+      run.fWorstRatio = std::max(run.fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
+  });
+  const int nFrom = 10 * 8000;
+  run.fReduction = 10 * std::log10(Energy(micPcm.data() + nFrom, n - nFrom) /
+                                   (Energy(transport.m_sent.data() + nFrom, n - nFrom) + 1));
+  run.nMoves = transport.m_log.Count("(moved)") + transport.m_log.Count("(Freq-move)") +
+               transport.m_log.Count("(resampling)");
+  run.nTaken = transport.m_log.Count("uncounted: taken back");
+  run.nGiven = transport.m_log.Count("is given back");
+  return run;
+}
+
 // A speaker on a loaded sound server under Wine, on a clock exactly the
 // microphone's: it stands still for 15 to 110 ms every 0.3 to 1.5 s, which
 // its device counts none of, and besides its position now and then reads
@@ -1460,25 +1486,66 @@ TEST(SendPath, PositionsReadShortForSomeFramesAreNoStallsAndMoveNothing) {
     CDippingPositionsTransport transport;
     transport.dips = CDippingPositionsTransport::Random(n, 3);
     if (bStalls) transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 9600, 120, 780);
-    CAudioComputation computation;
-    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
-    double fWorstRatio = 0.0;
-    const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
-      if (i >= 8000 * 4)
-        fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
-    });
-    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 10 * 8000, 10 * 8000) /
-                                              (Energy(transport.m_sent.data() + 10 * 8000, 10 * 8000) + 1));
-    const int nMoves = transport.m_log.Count("(moved)") + transport.m_log.Count("(Freq-move)") +
-                       transport.m_log.Count("(resampling)");
+    const TUncountedRun run = RunUncounted(transport, farPcm, n);
     std::printf("[ DIPS     ] %zu dips, %zu stalls: %d taken back, %d given back, %d drift-check moves; the learnt "
                 "ratio off 1.0 by at most %.5f; echo down %.1f dB\n",
-                transport.dips.size(), transport.stalls.size(), transport.m_log.Count("uncounted: taken back"),
-                transport.m_log.Count("is given back"), nMoves, fWorstRatio, fReduction);
-    EXPECT_EQ(0, nMoves);
-    EXPECT_LE(fWorstRatio, 0.001);
-    EXPECT_GT(fReduction, 6.0);
+                transport.dips.size(), transport.stalls.size(), run.nTaken, run.nGiven, run.nMoves, run.fWorstRatio,
+                run.fReduction);
+    EXPECT_EQ(0, run.nMoves);
+    EXPECT_LE(run.fWorstRatio, 0.001);
+    EXPECT_GT(run.fReduction, 6.0);
   }
+}
+
+// A speaker on a loaded sound server under Wine, as above, whose
+// positions jitter by 4 samples either way and, for the first frames after
+// each stall, read 20 to 60 samples ahead of or behind what it plays, so
+// each stall is first measured that much off and the positions then settle
+// back by as much. The lock's step limit came from its fit's scatter,
+// which the stretches left off by such settlings swell: from some 30
+// samples at 10 s it grew to 120 by 25 s, past the shortest stalls, and
+// the drift check moved the reader 5 times in the last 5 s (on the bench
+// it grew past a frame, where no stall is told at all). The jitter within
+// a stretch and the stretches' spread keep it under 90 samples here.
+struct CStallEndsReadOffTransport : CUncountedStallsTransport {
+  std::vector<int> offsets;  // samples, one for each stall's end
+  uint32_t nOffLength = 480;  // samples after a stall's end read off
+  int nJitter = 4;            // samples either way
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    const uint32_t t = uint32_t(nCaptureTime);
+    int nPosition = int(Played(t));
+    for (size_t i = 0; i < stalls.size() && i < offsets.size(); ++i) {
+      const uint32_t nEnd = stalls[i].first + stalls[i].second;
+      if (t >= nEnd && t < nEnd + nOffLength) nPosition += offsets[i];
+    }
+    uint32_t h = t * 2654435761u;
+    h ^= h >> 15;
+    nPosition += int(h % uint32_t(2 * nJitter + 1)) - nJitter;
+    return 2u * uint32_t(nPosition);
+  }
+  static std::vector<int> RandomOffsets(size_t n, uint32_t nSeed) {
+    std::vector<int> result;
+    for (size_t i = 0; i < n; ++i) {
+      nSeed = nSeed * 1664525u + 1013904223u;
+      const int nSize = 20 + int((nSeed >> 8) % 41u);
+      result.push_back((nSeed >> 30) & 1u ? nSize : -nSize);
+    }
+    return result;
+  }
+};
+
+TEST(SendPath, StallsFirstMeasuredOffKeepTheStepLimitSmallAndTheClockTrue) {
+  const int n = 8000 * 30;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  CStallEndsReadOffTransport transport;
+  transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 9600, 120, 780);
+  transport.offsets = CStallEndsReadOffTransport::RandomOffsets(transport.stalls.size(), 5);
+  const TUncountedRun run = RunUncounted(transport, farPcm, n);
+  std::printf("[ OFF ENDS ] %zu stalls: %d taken back, %d given back, %d drift-check moves; the learnt ratio off 1.0 "
+              "by at most %.5f; echo down %.1f dB\n",
+              transport.stalls.size(), run.nTaken, run.nGiven, run.nMoves, run.fWorstRatio, run.fReduction);
+  EXPECT_EQ(0, run.nMoves);
+  EXPECT_LE(run.fWorstRatio, 0.002);
 }
 
 // A sound server that reports its position 50 ms behind what it plays
