@@ -55,6 +55,9 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_fCountedStall = 0.0;
   m_nStallPosition = 0;
   m_bStalling = false;
+  m_nStoodAt = 0;
+  m_nStill = m_nStillStart = 0;
+  m_nCountedAt = m_nPublished = 0;
   m_step.Reset();
   m_nPositionStep = 0;
   m_nReads = m_nLineStart = 0;
@@ -101,12 +104,7 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
     m_aReads[m_nReads++ % kReadHistory] = TRead{nFine, P};
     LearnTopDrift(nFine, P);
   }
-  if (m_nLastSampleTime != 0 && nFine > m_nLastFine && P >= m_nLastDistinct) {
-    const double fLost = double(nFine - m_nLastFine) * m_fBytesPer100ns.load() - double(P - m_nLastDistinct);
-    const bool bStalling = fLost > StallThreshold();
-    if (bStalling && !m_bStalling) m_nStallPosition = P;
-    m_bStalling = bStalling;
-  }
+  if (m_nLastSampleTime != 0 && nFine > m_nLastFine && P >= m_nLastDistinct && P != 0) SeeStillness(nFine, P);
   // The position changed at some moment between the previous sample and
   // this one: the midpoint stands for both.
   if (P != m_nLastDistinct && m_nLastSampleTime != 0 && P != 0) {
@@ -148,6 +146,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
       m_after.nCount = 0;
       m_bRefining = false;
       BeginTops();
+      if (m_nReads != 0) m_nCountedAt = ReadAt(m_nReads - 1).nPosition;
     }
     m_fStallBytes += fExcess;
     m_bPending = false;
@@ -342,8 +341,47 @@ void CWavePosPrediction::MeasureByTops() {
   if (nAfter >= uint64_t(kTopReads)) m_tops.bOn = false;
 }
 
+// A device that plays reports each read no lower on its line than a step
+// below the top of the reads before it (their stamps' jitter aside); one
+// that stood still for more than that and 5 ms lies lower. The line starts
+// again at each read while the device stands, and at the first read that
+// shows it moved again, which lies on the line after the stall or below it.
+void CWavePosPrediction::SeeStillness(uint64_t nFine, uint64_t nPosition) {
+  const double fRate = m_fBytesPer100ns.load() - m_fTopDrift;
+  double fTop = -std::numeric_limits<double>::infinity();
+  for (uint64_t i = std::max(m_nStillStart, m_nStill > uint64_t(kStillReads) ? m_nStill - kStillReads : 0);
+       i < m_nStill; ++i) {
+    const TRead& read = m_aStill[i % kStillReads];
+    fTop = std::max(fTop, double(read.nPosition) + double(nFine - read.nFine) * fRate);
+  }
+  m_aStill[m_nStill++ % kStillReads] = TRead{nFine, nPosition};
+  const double fLag = fTop - double(nPosition);
+  const bool bStill = fLag > StallThreshold() + double(m_step.nStep);
+  if (bStill) {
+    if (!m_bStalling) {
+      m_nStallPosition = nPosition;
+      m_nStoodAt = nPosition;
+    }
+    m_bStalling = true;
+    m_nStillStart = m_nStill - 1;
+  } else if (m_bStalling && nPosition != m_nStoodAt) {
+    m_bStalling = false;
+    m_nStillStart = m_nStill - 1;
+  }
+}
+
+// A count that grows for a stall no read showed beginning (one that a step
+// hid, measured only by the reads after it) shows it now, at its first
+// read behind, so that the count is taken back where it stood.
 void CWavePosPrediction::Publish() {
-  m_nStalledBytes = m_fStalledBytes > 0.0 ? uint64_t(m_fStalledBytes) & ~uint64_t(1) : 0;
+  const uint64_t nStalled = m_fStalledBytes > 0.0 ? uint64_t(m_fStalledBytes) & ~uint64_t(1) : 0;
+  const double fNear = m_fBytesPer100ns.load() * 500000.0;  // 50 ms
+  const uint64_t nShown = m_nStallPosition.load();
+  if (nStalled > m_nPublished && m_nCountedAt != 0 &&
+      (nShown == 0 || double(int64_t(m_nCountedAt - nShown)) > fNear))
+    m_nStallPosition = m_nCountedAt;
+  m_nPublished = nStalled;
+  m_nStalledBytes = nStalled;
 }
 
 uint64_t CWavePosPrediction::PredictPosition(uint64_t nLimitBytes, uint64_t nTime) {

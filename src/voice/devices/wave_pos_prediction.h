@@ -96,11 +96,13 @@ class CWavePosPrediction {
   uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
   // The step the device's position moves in (bytes; 0: none learnt).
   uint64_t GetPositionStep() const { return m_nPositionStep.load(); }
-  // The byte position the device last stood still at: the position sampled
-  // at the end of the first sample period, of a run of them, in which it
-  // played more than 5 ms less than the time that passed (0: none yet).
-  // Exact when a sample falls within the stall, as it does for every stall
-  // at least one sample period long.
+  // The byte position the device last stood still at (0: none yet): the
+  // position of the first read that lay more than 5 ms, and more than the
+  // device's position step, below the top of the reads before it (see
+  // SeeStillness). Exact when a read falls within the stall, as one does
+  // for every stall at least one sample period long. A stall counted that
+  // no read showed that far behind is shown here as it is counted, at its
+  // first read behind.
   uint64_t GetStallPosition() const { return m_nStallPosition.load(); }
   uint64_t Now() { return m_clock.GetTime100ns(); }
   uint64_t FineNow() { return m_clock.GetFineTime100ns(); }
@@ -147,6 +149,15 @@ class CWavePosPrediction {
   void RefineStall(const TReference& reference);
   void Publish();
 
+  // Whether the device stands still: each read's lag below the top of the
+  // last kStillReads reads since the device last stood (position less time
+  // at its rate). A device whose position moves in steps reports up to a
+  // step below where it plays at any read, and 5 ms was less than Wine's
+  // 10 ms step: measured from one read to the next, a read that just
+  // missed a step was taken for a stall beginning several times a second.
+  static constexpr int kStillReads = 8;
+  void SeeStillness(uint64_t nFine, uint64_t nPosition);
+
   // The last reads, for the tops of the lines on either side of a stall
   // on a device that moves in steps.
   struct TRead {
@@ -183,7 +194,17 @@ class CWavePosPrediction {
   std::atomic<double> m_fBytesPer100ns{48000.0 / 5000000.0};
   std::atomic<uint64_t> m_nStalledBytes{0};
   std::atomic<uint64_t> m_nStallPosition{0};
-  bool m_bStalling = false;  // the last sample period lost play time
+  // Whether the device stands still (since the read that showed it, until
+  // its position moves again), where it stood, and the reads since.
+  bool m_bStalling = false;
+  uint64_t m_nStoodAt = 0;
+  TRead m_aStill[kStillReads] = {};
+  uint64_t m_nStill = 0;
+  uint64_t m_nStillStart = 0;
+  // The first read behind of the stall last counted; a count that grows
+  // with no start shown near it shows that one.
+  uint64_t m_nCountedAt = 0;
+  uint64_t m_nPublished = 0;
   // Written by the sampling thread only: the stalled bytes before their
   // rounding; the last reference, while the next may still show a stall
   // began in its period: its lag beyond the drift and its lag per 100 ns;

@@ -381,4 +381,98 @@ TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
   }
 }
 
+// Wine's wave-out position moves in whole 10 ms periods and is read every
+// 20 to 23 ms: a read that just missed a step lies up to a step behind the
+// one before, which, measured from one read to the next against 5 ms, was
+// taken for a stall beginning three or four times a second (each held the
+// echo canceller for up to ten frames), most never followed by a stall.
+// A stall begins only where a read lies more than a step and 5 ms below
+// the reads before it. Each real stall of 20 ms or more is still shown
+// beginning no later than its count first rises; every stall counted is
+// shown, near where the device stood.
+TEST(WavePosPrediction, AStallBeginsOnlyWhereTheDeviceStoodLongerThanAStep) {
+  const struct {
+    bool bLate;
+    bool bStalls;
+    double fSpeed;
+    double fMostStartsPerSecond;  // that no stall explains
+  } aCases[] = {{false, false, 1.0, 0.2},  {false, false, 1.02, 0.2}, {false, true, 1.0, 0.2},
+                {false, true, 0.98, 0.2}, {true, false, 1.0, 2.0},   {true, true, 1.0, 1.0}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << (c.bLate ? "late steps" : "no late steps") << ", "
+                                    << (c.bStalls ? "stalls" : "no stalls") << ", speed " << c.fSpeed);
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    CSeededDraws draw(13);
+    std::vector<std::pair<int, int>> stalls;
+    if (c.bStalls) stalls = DrawStalls(draw, 30000, 15, 70, 300, 900);
+    stalls.emplace_back(30400, 0);  // the end
+    size_t nStall = 0;
+    double fPlayed = 0.0;
+    int nNextLate = 500, nNextRead = 20;
+    // The moments the steps reached are reported at, in order.
+    std::vector<int> reportAt;
+    size_t nReported = 0;
+    uint64_t nShown = 0, nCount = 0;
+    int nFalseStarts = 0, nLateShown = 0, nUnshown = 0, nFarShown = 0;
+    double fStoodAt = 0.0;  // bytes, where the stall in hand began
+    bool bShown = false, bCounted = false;
+    for (int t = 1; t < 30400; ++t) {
+      if (nStall + 1 < stalls.size() && t == stalls[nStall + 1].first) {
+        ++nStall;
+        bShown = bCounted = false;
+      }
+      if (t == stalls[nStall].first) fStoodAt = fPlayed;
+      const bool bStanding = t > stalls[nStall].first && t <= stalls[nStall].first + stalls[nStall].second;
+      if (!bStanding) {
+        const int nStep = int(fPlayed / 960.0);
+        fPlayed += 96.0 * c.fSpeed;
+        if (int(fPlayed / 960.0) != nStep) {
+          // Each step is seen 0 to 4 ms after it was reached, now and
+          // then a period or two later.
+          int nAt = t + draw(0, 4);
+          if (c.bLate && t >= nNextLate) {
+            nAt += 10 * draw(1, 2);
+            nNextLate = t + draw(150, 450);
+          }
+          reportAt.push_back(reportAt.empty() ? nAt : std::max(nAt, reportAt.back()));
+        }
+      }
+      while (nReported < reportAt.size() && reportAt[nReported] <= t) ++nReported;
+      if (t != nNextRead) continue;
+      nNextRead = t + draw(20, 23);
+      prediction.TakeSample(uint64_t(t) * 10000, uint32_t(nReported) * 960u);
+      // A stall in hand explains a start or a count until 300 ms after it
+      // ended; the step is learnt within the first second.
+      const bool bInStall = stalls[nStall].second > 0 && t > stalls[nStall].first &&
+                            t <= stalls[nStall].first + stalls[nStall].second + 300;
+      const uint64_t nNowShown = prediction.GetStallPosition();
+      if (nNowShown != nShown) {
+        nShown = nNowShown;
+        if (!bInStall && t > 1000)
+          ++nFalseStarts;
+        else if (bInStall && !bShown) {
+          bShown = true;
+          if (std::fabs(double(nShown) - fStoodAt) > 96.0 * 50) ++nFarShown;
+        }
+      }
+      if (prediction.GetStalledBytes() > nCount && bInStall && t > 1000 && !bCounted) {
+        bCounted = true;
+        if (!bShown) ++nUnshown;
+        if (!bShown && stalls[nStall].second >= 20) ++nLateShown;
+      }
+      nCount = prediction.GetStalledBytes();
+    }
+    std::printf("[ STARTS   ] %s, %s, speed %.2f, %zu stalls: %.2f starts a second that no stall explains; %d stalls of "
+                "20 ms or more shown only after their count, %d counted stalls never shown, %d shown far away\n",
+                c.bLate ? "late steps" : "no late steps", c.bStalls ? "stalls" : "no stalls", c.fSpeed,
+                stalls.size() - 1, nFalseStarts / 29.0, nLateShown, nUnshown, nFarShown);
+    EXPECT_LE(nFalseStarts / 29.0, c.fMostStartsPerSecond);
+    EXPECT_EQ(0, nLateShown);
+    EXPECT_EQ(0, nUnshown);
+    EXPECT_EQ(0, nFarShown);
+  }
+}
+
 }  // namespace
