@@ -133,9 +133,8 @@ TEST(MainWindow, OpensWithProductTitleHidesOnCloseAndEndsThroughExit) {
 }
 
 // The application log's lines written since the offset, without their time.
-std::vector<std::string> LogLinesFrom(const std::string& strPath, std::streamoff nOffset) {
+std::vector<std::string> LogLines(const std::string& strPath) {
   std::ifstream log(strPath, std::ios::binary);
-  log.seekg(nOffset);
   std::vector<std::string> lines;
   for (std::string strLine; std::getline(log, strLine);) {
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
@@ -172,21 +171,25 @@ TEST(MainWindow, AStartWithoutLogonWritesItsProgressAndTheExitItsSteps) {
   loopoperator::COperatorProcess server;
   std::string error;
   ASSERT_TRUE(server.Start(loopoperator::TOperatorOptions(), error)) << error;
-  const std::string strLog = testkit::ModuleDirectory() + "phonaro.trc";
-  std::streamoff nOffset = 0;
-  {
-    std::ifstream log(strLog, std::ios::binary | std::ios::ate);
-    if (log) nOffset = log.tellg();
-  }
+  // The program traces into a folder of this test's own: the trace beside
+  // the executable is shared with the programs of window tests running on
+  // another display lane at the same time.
+  const std::string strTraceFolder = testkit::ModuleDirectory() + "trace-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(strTraceFolder.c_str(), nullptr);
+  const std::string strLog = strTraceFolder + "\\phonaro.trc";
+  DeleteFileA(strLog.c_str());
   CProcess process;
   const std::string arguments = "-multistart -nosplash -donotlogon -server:" + server.ServerAddress() +
                                 " -port:" + std::to_string(server.UdpPort()) + " -Username:demo -Password:demo";
-  ASSERT_TRUE(process.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, arguments));
+  SetEnvironmentVariableA("ZELTRACEPATH", strTraceFolder.c_str());
+  const bool bStarted = process.Start(testkit::ModuleDirectory() + "phonaro.exe", programtest::kDesktop, arguments);
+  SetEnvironmentVariableA("ZELTRACEPATH", nullptr);
+  ASSERT_TRUE(bStarted);
   const HWND hWnd = testkit::WaitForProcessWindow(process.Handle(), process.Id(), kTitle, testkit::kDeadlineMs);
   ASSERT_NE(nullptr, hWnd) << "no window titled " << kTitle;
   // The translation is the start's last logged step before the window shows.
   ASSERT_TRUE(testkit::WaitUntil([&] {
-    const std::vector<std::string> lines = LogLinesFrom(strLog, nOffset);
+    const std::vector<std::string> lines = LogLines(strLog);
     return MissingInOrder(lines, {"Translating - Done"}).empty();
   }));
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -207,7 +210,7 @@ TEST(MainWindow, AStartWithoutLogonWritesItsProgressAndTheExitItsSteps) {
   ASSERT_TRUE(process.WaitForExit(dwExitCode));
   EXPECT_EQ(0u, dwExitCode);
 
-  const std::vector<std::string> lines = LogLinesFrom(strLog, nOffset);
+  const std::vector<std::string> lines = LogLines(strLog);
   EXPECT_EQ("", MissingInOrder(lines, {PHONARO_PRODUCT_NAME " " PHONARO_PRODUCT_VERSION_TEXT " starts",
                                        "MUTE: ComputeChange OnInitDialog [counter = 0]",
                                        "Creating child windows - a",
@@ -239,6 +242,8 @@ TEST(MainWindow, AStartWithoutLogonWritesItsProgressAndTheExitItsSteps) {
   for (const std::string& strLine : lines) EXPECT_EQ(std::string::npos, strLine.find("Logging on")) << strLine;
   for (const std::string& strLine : server.Log())
     EXPECT_EQ(std::string::npos, strLine.find("logon demo")) << "the operator logged " << strLine;
+  DeleteFileA(strLog.c_str());
+  RemoveDirectoryA(strTraceFolder.c_str());
 }
 
 // With a user name and password the program logs on to the operator and
