@@ -98,7 +98,6 @@ void CEchoDriftFollower::Restart() {
   m_nFilled = 0;
   m_nPoints = 0;
   m_bOffPoint = false;
-  m_bJumped = false;
   m_fJump = 0.0;
   m_nJumpExpected = 0;
   m_bLine = false;
@@ -126,9 +125,8 @@ double CEchoDriftFollower::JumpFromLine(double fTime, double fLag) const {
 }
 
 bool CEchoDriftFollower::TakeJump(double& fSamples) {
-  if (!m_bJumped) return false;
+  if (m_fJump == 0.0) return false;
   fSamples = m_fJump;
-  m_bJumped = false;
   m_fJump = 0.0;
   return true;
 }
@@ -144,7 +142,6 @@ void CEchoDriftFollower::RestartAtJump(double fTime, double fLag) {
     const double fToFollow = fJump - (m_fFollowed - m_fFollowedAtPoint);
     if (std::fabs(fJump) <= MostJump() && std::fabs(fToFollow) >= kJumpMs * m_nRate / 1000.0) {
       m_fJump += fToFollow;
-      m_bJumped = true;
       // The caller moves the taps by it.
       m_fFollowed += fToFollow;
     }

@@ -134,12 +134,11 @@ class CEchoDriftFollower {
   double m_fSlide = 0.0;
   bool m_bSlideKnown = false;  // a slide was measured since the reset
   // Echo moves the taps followed: all of them, and all as of the track's
-  // last point; the jump not yet taken; points left in which a jump is
+  // last point; the jump not yet taken (0: none); points left in which a jump is
   // looked for after the caller told of one that may have come.
   double m_fFollowed = 0.0;
   double m_fFollowedAtPoint = 0.0;
   double m_fJump = 0.0;
-  bool m_bJumped = false;
   int m_nJumpExpected = 0;
   long long m_nJumpFrame = 0;  // frames added when it was last told of
   double m_fJumpExpectedMost = 0.0;  // how far it may have jumped

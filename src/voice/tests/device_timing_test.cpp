@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,20 @@ std::vector<std::pair<int, int>> DrawStalls(CSeededDraws& draw, int nEndMs, int 
     t += stalls.back().second + draw(nLeast, nMost);
   }
   return stalls;
+}
+
+// The stalls of 15 to 70 ms, 0.3 to 0.9 s apart, that a device whose
+// position moves in steps meets over 30 s (none without bStalls), and the
+// end at 30.4 s, where the last one is settled.
+std::vector<std::pair<int, int>> SteppedDeviceStalls(CSeededDraws& draw, bool bStalls) {
+  std::vector<std::pair<int, int>> stalls;
+  if (bStalls) stalls = DrawStalls(draw, 30000, 15, 70, 300, 900);
+  stalls.emplace_back(30400, 0);
+  return stalls;
+}
+
+std::string SteppedCaseName(bool bLate, bool bStalls) {
+  return std::string(bLate ? "late steps" : "no late steps") + (bStalls ? ", stalls" : ", no stalls");
 }
 
 TEST(MicFrameTiming, HandsTheSmoothedPeriodAndResetsOnDrift) {
@@ -330,15 +345,12 @@ TEST(WavePosPrediction, AStepReportedAPeriodLateIsNoStall) {
     double fSpeed;
   } aCases[] = {{true, false, 1.0}, {false, true, 1.0}, {true, true, 1.0}, {true, true, 0.98}, {true, true, 1.02}};
   for (const auto& c : aCases) {
-    SCOPED_TRACE(testing::Message() << (c.bLate ? "late steps" : "no late steps") << ", "
-                                    << (c.bStalls ? "stalls" : "no stalls") << ", speed " << c.fSpeed);
+    SCOPED_TRACE(testing::Message() << SteppedCaseName(c.bLate, c.bStalls) << ", speed " << c.fSpeed);
     VoiceTest::CFakeTicks ticks;
     CWavePosPrediction prediction(&ticks);
     prediction.Reset(48000, nullptr);
     CSeededDraws draw(11);
-    std::vector<std::pair<int, int>> stalls;
-    if (c.bStalls) stalls = DrawStalls(draw, 30000, 15, 70, 300, 900);
-    stalls.emplace_back(30400, 0);  // the end, where the last stall is settled
+    const std::vector<std::pair<int, int>> stalls = SteppedDeviceStalls(draw, c.bStalls);
     size_t nStall = 0;
     double fPlayed = 0.0;
     int nLateUntil = 0, nNextLate = 500, nNextRead = 20, nLateSteps = 0;
@@ -399,15 +411,12 @@ TEST(WavePosPrediction, AStallBeginsOnlyWhereTheDeviceStoodLongerThanAStep) {
   } aCases[] = {{false, false, 1.0, 0.2},  {false, false, 1.02, 0.2}, {false, true, 1.0, 0.2},
                 {false, true, 0.98, 0.2}, {true, false, 1.0, 2.0},   {true, true, 1.0, 1.0}};
   for (const auto& c : aCases) {
-    SCOPED_TRACE(testing::Message() << (c.bLate ? "late steps" : "no late steps") << ", "
-                                    << (c.bStalls ? "stalls" : "no stalls") << ", speed " << c.fSpeed);
+    SCOPED_TRACE(testing::Message() << SteppedCaseName(c.bLate, c.bStalls) << ", speed " << c.fSpeed);
     VoiceTest::CFakeTicks ticks;
     CWavePosPrediction prediction(&ticks);
     prediction.Reset(48000, nullptr);
     CSeededDraws draw(13);
-    std::vector<std::pair<int, int>> stalls;
-    if (c.bStalls) stalls = DrawStalls(draw, 30000, 15, 70, 300, 900);
-    stalls.emplace_back(30400, 0);  // the end
+    const std::vector<std::pair<int, int>> stalls = SteppedDeviceStalls(draw, c.bStalls);
     size_t nStall = 0;
     double fPlayed = 0.0;
     int nNextLate = 500, nNextRead = 20;
@@ -464,9 +473,9 @@ TEST(WavePosPrediction, AStallBeginsOnlyWhereTheDeviceStoodLongerThanAStep) {
       }
       nCount = prediction.GetStalledBytes();
     }
-    std::printf("[ STARTS   ] %s, %s, speed %.2f, %zu stalls: %.2f starts a second that no stall explains; %d stalls of "
+    std::printf("[ STARTS   ] %s, speed %.2f, %zu stalls: %.2f starts a second that no stall explains; %d stalls of "
                 "20 ms or more shown only after their count, %d counted stalls never shown, %d shown far away\n",
-                c.bLate ? "late steps" : "no late steps", c.bStalls ? "stalls" : "no stalls", c.fSpeed,
+                SteppedCaseName(c.bLate, c.bStalls).c_str(), c.fSpeed,
                 stalls.size() - 1, nFalseStarts / 29.0, nLateShown, nUnshown, nFarShown);
     EXPECT_LE(nFalseStarts / 29.0, c.fMostStartsPerSecond);
     EXPECT_EQ(0, nLateShown);
