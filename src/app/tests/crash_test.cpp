@@ -121,6 +121,20 @@ class Crash : public testing::Test {
     EXPECT_NE(0u, nCode) << "a crash ends with the exception's code";
   }
 
+  // The dump's name from the crash report whose line holds the text, as
+  // "web crash error=<name> info=...": empty when no such report came.
+  static std::string ReportedDumpName(const std::string& strText) {
+    const std::string strStart = "web crash error=";
+    for (const std::string& strLine : s_pOperator->Log()) {
+      const size_t nInfo = strLine.find(" info=");
+      if (strLine.compare(0, strStart.size(), strStart) != 0 || strLine.find(strText) == std::string::npos ||
+          nInfo == std::string::npos)
+        continue;
+      return strLine.substr(strStart.size(), nInfo - strStart.size());
+    }
+    return "";
+  }
+
   static loopoperator::COperatorProcess* s_pOperator;
   static CChild* s_pFtp;
   static std::string s_ftpRoot;
@@ -144,9 +158,12 @@ TEST_F(Crash, ConsentSendsReportDumpAndErrorReport) {
       {"web mail subject=ApplicationCrash with info", ".dmp\\r\\n\\r\\nclicked call%0d%0athen it closed\\r\\n\\r\\nTrace:"}));
   // The dump never stays in the program folder. Under Wine a minimal dump
   // of the probe is larger than the 200 kB the upload accepts, so the
-  // upload itself is checked on its own below.
-  for (const auto& entry : std::filesystem::directory_iterator(testkit::ModuleDirectory()))
-    EXPECT_NE(".dmp", entry.path().extension().string()) << entry.path().string();
+  // upload itself is checked on its own below. The folder is the build's,
+  // where an interrupted run may have left a dump of its own: only the one
+  // this crash reported counts.
+  const std::string dumpName = ReportedDumpName("info=clicked call");
+  ASSERT_NE("", dumpName);
+  EXPECT_FALSE(std::filesystem::exists(testkit::ModuleDirectory() + dumpName)) << dumpName;
 }
 
 TEST_F(Crash, UploadPutsTheFileIntoTheDirectory) {
