@@ -145,8 +145,7 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
       m_before = m_after;
       m_after.nCount = 0;
       m_bRefining = false;
-      BeginTops();
-      if (m_nReads != 0) m_nCountedAt = ReadAt(m_nReads - 1).nPosition;
+      if (BeginTops() && m_nReads != 0) m_nCountedAt = ReadAt(m_nReads - 1).nPosition;
     }
     m_fStallBytes += fExcess;
     m_bPending = false;
@@ -237,33 +236,43 @@ void CWavePosPrediction::RefineStall(const TReference& reference) {
 // beyond the threshold therefore waits: it is let go as soon as a read
 // after it reaches within the threshold of the top before it, and counted
 // only once kConfirmReads reads after it all stayed behind.
-void CWavePosPrediction::BeginTops() {
+// Read at a steady period, such a device's reads lie on a sawtooth that
+// reaches its line only every ten reads or so: the few reads after a lag
+// may all lie most of a step below the top before it. Steps reported late
+// come in pairs now and then, the second a few reads after the first; a
+// lag that begins while the one before it still waits is therefore
+// measured as one with it, from the top before the first: counted as far
+// as its few reads had shown it, such a pair was 5 to 10 ms of stall that
+// the device never had. False where the lag goes on with the one waiting.
+bool CWavePosPrediction::BeginTops() {
   m_block.bClean = false;
   if (m_tops.bOn && m_tops.bClosed && m_tops.bHeld) {
-    // One still waiting is taken as far as it was shown.
-    m_fStalledBytes += m_tops.fHeld;
-    Publish();
-    m_paused.bOn = false;
-  } else if (m_tops.bOn && m_tops.bClosed) {
+    m_tops.bClosed = false;
+    return false;
+  }
+  if (m_tops.bOn && m_tops.bClosed) {
     m_paused = m_tops;
   } else {
     m_paused.bOn = false;
   }
   m_tops = TTops();
-  if (m_nReads == 0) return;
+  m_tops.nLineStart = m_nLineStart;
+  if (m_nReads == 0) return true;
   const uint64_t nRead = m_nReads - 1;  // the first read behind
   const uint64_t nFrom = std::max(m_nLineStart, nRead > uint64_t(kTopReads) ? nRead - kTopReads : 0);
   m_tops.bOn = double(m_step.nStep) >= StallThreshold() && nFrom < nRead;
-  if (!m_tops.bOn) return;
+  if (!m_tops.bOn) return true;
   m_tops.nOrigin = ReadAt(nRead).nFine;
   m_tops.fRate = m_fBytesPer100ns.load() - m_fTopDrift;
   m_tops.fBefore = Top(nFrom, nRead);
+  return true;
 }
 
 void CWavePosPrediction::CloseByTops(double fCounted) {
   m_tops.bClosed = true;
   m_tops.nCloseRead = m_nReads - 1;
   m_tops.bHeld = fCounted < double(m_step.nStep) + StallThreshold();
+  m_tops.bWaited = m_tops.bHeld;
   m_tops.fCounted = m_tops.bHeld ? 0.0 : fCounted;
   m_fStalledBytes += m_tops.fCounted;
   // A stall: the one before it stays as far as it was measured.
@@ -318,18 +327,23 @@ void CWavePosPrediction::MeasureByTops() {
   }
   const uint64_t nTo = m_tops.nCloseRead + std::min(nAfter, uint64_t(kTopReads));
   const double fStall = m_tops.fBefore - Top(m_tops.nCloseRead, nTo);
+  if (m_tops.bWaited && fStall <= StallThreshold()) {
+    // A step reported late, then caught up: the line before it goes on,
+    // and the stall before it, if any, goes on being measured. Started
+    // again at the late read, the line held too few reads for the top
+    // before the next stall (which then was counted up to a step short).
+    // Counted once the first few reads after it stayed behind (on a
+    // sawtooth low), it is given back.
+    m_fStalledBytes -= m_tops.fCounted;
+    if (m_tops.fCounted > 0.0) Publish();
+    m_nLineStart = m_tops.nLineStart;
+    m_tops = m_paused;
+    m_paused.bOn = false;
+    if (!m_tops.bOn) return;
+    MeasureByTops();
+    return;
+  }
   if (m_tops.bHeld) {
-    m_tops.fHeld = fStall;
-    if (fStall <= StallThreshold()) {
-      // A step reported late, then caught up: the stall before it, if
-      // any, goes on being measured, and its line goes on.
-      m_tops = m_paused;
-      m_paused.bOn = false;
-      if (!m_tops.bOn) return;
-      m_nLineStart = m_tops.nCloseRead;
-      MeasureByTops();
-      return;
-    }
     if (nAfter <= uint64_t(kConfirmReads)) return;
     m_tops.bHeld = false;
     m_paused.bOn = false;

@@ -177,7 +177,7 @@ class CWavePosPrediction {
   void LearnTopDrift(uint64_t nFine, uint64_t nPosition);
   static constexpr int kDriftBlockReads = 6;
   static constexpr double kTopDriftGain = 0.1;
-  void BeginTops();
+  bool BeginTops();
   void CloseByTops(double fCounted);
   void MeasureByTops();
 
@@ -233,17 +233,18 @@ class CWavePosPrediction {
   uint64_t m_nLineStart = 0;
   // A stall measured by the tops: whether it is, the top before it at the
   // rate it was taken at from its first lagging read's time, the first read
-  // after it, whether it has ended and whether it waits to be shown (with
-  // its measure so far), and what it is counted at.
+  // after it, whether it has ended and whether it waits to be shown, what
+  // it is counted at, and where the line before it started.
   struct TTops {
     bool bOn = false;
     bool bClosed = false;
     bool bHeld = false;
+    bool bWaited = false;
     uint64_t nOrigin = 0;
     uint64_t nCloseRead = 0;
+    uint64_t nLineStart = 0;
     double fBefore = 0.0;
     double fRate = 0.0;
-    double fHeld = 0.0;
     double fCounted = 0.0;
   };
   TTops m_tops;

@@ -484,4 +484,56 @@ TEST(WavePosPrediction, AStallBeginsOnlyWhereTheDeviceStoodLongerThanAStep) {
   }
 }
 
+// The sampling thread reads Wine's wave-out position at a steady period
+// (21 ms here, now and then a period late), so each read catches the
+// 10 ms steps a millisecond later than the one before: the reads lie on
+// a sawtooth that reaches the device's line only every ten reads or so,
+// and the few reads after a lag may all lie most of a step below it. On
+// the bench Wine reports a step late at two reads two or three apart now
+// and then. The first lag, still waiting to be shown when the second
+// began, was counted as far as its few reads had measured it: 5 to 10 ms
+// the device never stood (58 ms in 30 s here), which moved the engine's
+// reader and the echo under the canceller's filter, never given back.
+// Measured as one with the lag after it, a pair of late steps counts
+// nothing, and a real stall beside one still counts its length.
+TEST(WavePosPrediction, StepsReportedLateAFewReadsApartAreNoStall) {
+  for (const bool bStalls : {false, true}) {
+    SCOPED_TRACE(bStalls ? "stalls" : "no stalls");
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    CSeededDraws draw(17);
+    const std::vector<std::pair<int, int>> stalls = SteppedDeviceStalls(draw, bStalls);
+    size_t nStall = 0;
+    double fPlayed = 0.0;
+    int nNextRead = 20, nRead = 0, nLateRead = 20, nSecondLate = 0, nPairs = 0, nLastSteps = 0;
+    for (int t = 1; t < 30400; ++t) {
+      if (nStall + 1 < stalls.size() && t == stalls[nStall + 1].first) ++nStall;
+      if (t <= stalls[nStall].first || t > stalls[nStall].first + stalls[nStall].second) fPlayed += 96.0;
+      if (t != nNextRead) continue;
+      nNextRead = t + (draw(0, 9) == 0 ? 42 : 21);
+      // Each step is seen 0 or 1 ms after it was reached; at the late
+      // reads, a period later (never below the read before: Wine's
+      // position never went back on the bench).
+      int nSteps = int((fPlayed - 96.0 * draw(0, 1)) / 960.0);
+      if (++nRead == nLateRead) {
+        nSecondLate = nRead + draw(2, 3);
+        nLateRead = nRead + draw(15, 40);
+        ++nPairs;
+        --nSteps;
+      } else if (nRead == nSecondLate) {
+        --nSteps;
+      }
+      nLastSteps = std::max(nSteps, nLastSteps);
+      prediction.TakeSample(uint64_t(t) * 10000, uint32_t(nLastSteps) * 960u);
+    }
+    double fTrue = 0.0;
+    for (const auto& stall : stalls) fTrue += 96.0 * stall.second;
+    std::printf("[ LATE PAIR] %s, %d pairs of late reads, %zu stalls: %.0f bytes not played, counted %.0f\n",
+                bStalls ? "stalls" : "no stalls", nPairs, stalls.size() - 1, fTrue,
+                double(prediction.GetStalledBytes()));
+    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.02 * fTrue + 480.0);
+  }
+}
+
 }  // namespace
