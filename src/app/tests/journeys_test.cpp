@@ -115,17 +115,31 @@ size_t CountLogLines(const std::vector<std::string>& log, const std::string& str
   return nCount;
 }
 
-// The number of running phonaro.exe processes.
-int CountProgramProcesses() {
+// The ids of the running phonaro.exe processes, in the order listed;
+// false when the list cannot be read.
+bool ListProgramProcesses(std::vector<DWORD>& ids) {
+  ids.clear();
   HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (hSnapshot == INVALID_HANDLE_VALUE) return -1;
+  if (hSnapshot == INVALID_HANDLE_VALUE) return false;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof(entry);
-  int nCount = 0;
   for (BOOL bMore = Process32First(hSnapshot, &entry); bMore; bMore = Process32Next(hSnapshot, &entry))
-    if (lstrcmpiA(entry.szExeFile, "phonaro.exe") == 0) ++nCount;
+    if (lstrcmpiA(entry.szExeFile, "phonaro.exe") == 0) ids.push_back(entry.th32ProcessID);
   CloseHandle(hSnapshot);
-  return nCount;
+  return true;
+}
+
+// True when every running phonaro.exe is one of those listed earlier: the
+// display lane's Wine prefix is shared by the window tests that run on it
+// one after another, and a program another test left ending is none of
+// this test's.
+bool OnlyEarlierProgramProcesses(const std::vector<DWORD>& earlier, std::vector<DWORD>& others) {
+  std::vector<DWORD> ids;
+  if (!ListProgramProcesses(ids)) return false;
+  others.clear();
+  for (DWORD id : ids)
+    if (std::find(earlier.begin(), earlier.end(), id) == earlier.end()) others.push_back(id);
+  return others.empty();
 }
 
 // The user's history file in the program's data folder.
@@ -497,6 +511,8 @@ TEST_F(Journey, ANumberTypedOnTheDialPadIsCalledHeardHeldAndKeptInTheHistory) {
 // ended at the operator, the window's place is saved, and the program ends
 // with code 0, leaving no process behind.
 TEST_F(Journey, ExitFromTheTrayMenuDuringACallEndsTheCallAndTheProgram) {
+  std::vector<DWORD> earlier;
+  ASSERT_TRUE(ListProgramProcesses(earlier));
   StartAsDemo();
   // On the way: the options, opened from the window's menu and cancelled.
   ASSERT_TRUE(PostMessageA(m_program.Window(), WM_COMMAND, kOptionsCommand, 0));
@@ -543,7 +559,10 @@ TEST_F(Journey, ExitFromTheTrayMenuDuringACallEndsTheCallAndTheProgram) {
   EXPECT_EQ(17u, dwY);
   // The next start opens in the middle again, as the other tests expect.
   RegDeleteKeyA(HKEY_CURRENT_USER, SettingsKey("WindowPositions").c_str());
-  EXPECT_TRUE(testkit::WaitUntil([] { return CountProgramProcesses() == 0; })) << "a phonaro.exe is left behind";
+  std::vector<DWORD> left;
+  EXPECT_TRUE(testkit::WaitUntil([&] { return OnlyEarlierProgramProcesses(earlier, left); }))
+      << "a phonaro.exe is left behind: " << testing::PrintToString(left) << " (the program was "
+      << m_program.Process().Id() << ")";
 }
 
 // The operator goes silent mid-session: the program notices that its
