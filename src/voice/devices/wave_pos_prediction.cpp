@@ -90,6 +90,13 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
   uint64_t P = 0;
   if (m_counter.Feed(nRaw, P) && m_pLog)
     m_pLog->Log("CWavePosPrediction::TakeAPosition - Play pos has wrapped Sample=%u LastPos=%u", nRaw, nLastRaw);
+  // A device playing forward never reads lower than it did: such a read (a
+  // driver's jitter) is no position of its, and the differences from the
+  // last would go below zero.
+  if (P < m_nLastDistinct) {
+    ++m_nReadsLeftOut;
+    return;
+  }
   m_estimator.Update(nNow, P);
   if (P > m_nLastDistinct && m_nLastDistinct != 0) {
     m_step.Add(P - m_nLastDistinct);

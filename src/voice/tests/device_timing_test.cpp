@@ -180,6 +180,29 @@ TEST(WavePosPrediction, SumsTheStreamADeviceDidNotPlayStandingStill) {
   }
 }
 
+// A device playing forward never reads a position lower than one before it
+// (a wrap of the byte counter aside). Such a read, from a driver that
+// jitters, is left out: taken as a position, it made a reference from an
+// unsigned difference below zero, and a stall of some exabytes.
+TEST(WavePosPrediction, APositionReadLowerThanTheOneBeforeIsLeftOut) {
+  for (const uint32_t nBack : {2u, 960u, 100000u}) {
+    SCOPED_TRACE(nBack);
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    uint64_t nMostStalled = 0;  // as the engine may read it after any read
+    for (int nMs = 20; nMs <= 4000; nMs += 20) {
+      const uint32_t nPlayed = uint32_t(nMs) * 96;
+      prediction.TakeSample(uint64_t(nMs) * 10000, nMs == 2000 ? nPlayed - 1920 - nBack : nPlayed);
+      nMostStalled = std::max<uint64_t>(nMostStalled, prediction.GetStalledBytes());
+    }
+    EXPECT_EQ(0u, nMostStalled);
+    EXPECT_EQ(1u, prediction.GetReadsLeftOut());
+    // Samples of two bytes, where it played to.
+    EXPECT_NEAR(4000.0 * 48, double(prediction.PredictPosition(1u << 30, 4000 * 10000)), 96.0);
+  }
+}
+
 // A loaded machine stamps each position sample up to a millisecond off the
 // moment it was read. A stall measured between the one reference before it
 // and the one after is off by as much; measured again between the lines of
