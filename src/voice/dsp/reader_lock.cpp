@@ -125,8 +125,6 @@ double CReaderLock::Advance() {
 }
 
 double CReaderLock::Hold() {
-  // Whatever the device's positions do next, they start a stretch.
-  m_stretches.End();
   m_bLine = false;
   m_bOnLine = false;
   m_bLastBelow = false;

@@ -56,6 +56,10 @@ class CReaderLock {
   // A frame whose distance is not to be trusted (the positions are about to
   // jump by a stall): read at the window's ratio, learn nothing.
   double Hold();
+  // The reader took a stall back or gave one back: the device's positions
+  // from here on are a stretch of their own, which may lie a little off
+  // the one before (the stall measured a little off).
+  void EndStretch() { m_stretches.End(); }
   // The position the last update fitted is taken out of the fit again (the
   // device stood still at it, as was learnt only afterwards).
   void ForgetLast();

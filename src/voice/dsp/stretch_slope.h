@@ -24,8 +24,8 @@ class CStretchSlope {
   // Every weight so far times fKeep (the fit's memory), then the position
   // y of frame x with a weight of 1, in the stretch in hand.
   void Add(double x, double y, double fKeep);
-  // The stretch in hand ends (the reader took back or gave back a stall,
-  // or held): the next position starts another.
+  // The stretch in hand ends (the reader took back or gave back a stall):
+  // the next position starts another.
   void End();
   // The slope, or false while the stretches have no spread.
   bool Slope(double& fSlope) const;
