@@ -466,7 +466,7 @@ void CAsyncUdp::Receive(TRecvThreadData* pThread) {
                                    reinterpret_cast<sockaddr*>(&from), &nFromLength);
     if (m_bShuttingDown) return;
     if (nReceived > 0) {
-      OnReceive(pThread->socket, pThread->nLocalPort, &from, abBuffer, nReceived);
+      DeliverRun(pThread, abBuffer, nReceived, from);
       continue;
     }
     if (pThread->bStop) break;
@@ -486,6 +486,25 @@ void CAsyncUdp::Receive(TRecvThreadData* pThread) {
   m_threads.Delete(uint64_t(pThread->socket));
   CloseHandle(pThread->hThread);
   delete pThread;
+}
+
+void CAsyncUdp::DeliverRun(TRecvThreadData* pThread, uint8_t* pBuffer, int nReceived, const sockaddr_in& from) {
+  if (m_pfnBatch != nullptr) m_pfnBatch(m_pUser, true);
+  OnReceive(pThread->socket, pThread->nLocalPort, &from, pBuffer, nReceived);
+  // Only datagrams already waiting are read here, so the receive cannot
+  // block inside the run. An empty datagram or an error ends the run; the
+  // blocking receive then meets it.
+  for (int n = 1; n < kMaxReceiveRun && !m_bShuttingDown && !pThread->bStop; ++n) {
+    u_long nWaiting = 0;
+    if (ioctlsocket(pThread->socket, FIONREAD, &nWaiting) != 0 || nWaiting == 0) break;
+    sockaddr_in next = {};
+    int nFromLength = sizeof next;
+    const int nNext = recvfrom(pThread->socket, reinterpret_cast<char*>(pBuffer), kSyncReceiveBytes, 0,
+                               reinterpret_cast<sockaddr*>(&next), &nFromLength);
+    if (nNext <= 0) break;
+    OnReceive(pThread->socket, pThread->nLocalPort, &next, pBuffer, nNext);
+  }
+  if (m_pfnBatch != nullptr) m_pfnBatch(m_pUser, false);
 }
 
 void CAsyncUdp::OnReceive(SOCKET s, uint16_t nLocalPort, const sockaddr_in* pFrom, const uint8_t* pData,

@@ -25,6 +25,9 @@ typedef void (*UdpReceiveCallback)(void* pUser, CAsyncUdp* pUdp, SOCKET s, uint1
 // A socket that stopped receiving. In synchronous mode the local port is -1
 // and the text empty.
 typedef void (*UdpErrorCallback)(void* pUser, CAsyncUdp* pUdp, SOCKET s, int nLocalPort, const char* pszText);
+// Called with true before a receive thread hands over a run of datagrams
+// and with false after it, on that thread.
+typedef void (*UdpBatchCallback)(void* pUser, bool bBegin);
 
 class CAsyncUdp {
  public:
@@ -51,6 +54,8 @@ class CAsyncUdp {
   static constexpr int kRawWithHeader = 256;
   static constexpr uint32_t kInlineBytes = 4096;
   static constexpr int kSyncReceiveBytes = 5120;
+  // The most datagrams a receive thread hands over in one run.
+  static constexpr int kMaxReceiveRun = 32;
 
   // One posted receive or send of the asynchronous mode.
   struct TOverLappedData {
@@ -83,6 +88,12 @@ class CAsyncUdp {
   [[nodiscard]] bool Init(bool bSyncMode, UdpReceiveCallback pfnReceive, UdpErrorCallback pfnError, void* pUser,
             int nWorkers, int nThreadPriority, int32_t* pnError, int32_t* pnSysError);
   bool Shutdown();
+  // Synchronous mode: the receive threads hand over the datagrams already
+  // waiting in a socket as one run, between the two calls of pfnBatch. An
+  // owner that takes a lock there waits for it once per run, not once per
+  // datagram, and so keeps up with a busy socket while other threads hold
+  // the lock. Set before the sockets open.
+  void SetReceiveBatchCallback(UdpBatchCallback pfnBatch) { m_pfnBatch = pfnBatch; }
 
   // Port 0 binds a random port of 10000..65534. A receive buffer above
   // 8192 bytes is set and must read back as asked.
@@ -115,6 +126,8 @@ class CAsyncUdp {
   static DWORD WINAPI ReceiveThread(LPVOID pParam);
   void Complete(BOOL bOk, DWORD dwBytes, TOverLappedData* pRecord);
   void Receive(TRecvThreadData* pThread);
+  // Hands over a received datagram and those waiting behind it.
+  void DeliverRun(TRecvThreadData* pThread, uint8_t* pBuffer, int nReceived, const sockaddr_in& from);
   void OnReceiveCompleted(TOverLappedData* pRecord, DWORD dwBytes);
   int PostReceive(TOverLappedData* pRecord);
   TOverLappedData* AllocRecord(int32_t nOperation, SOCKET s, uint32_t nLength);
@@ -131,6 +144,7 @@ class CAsyncUdp {
   std::atomic<bool> m_bShuttingDown{false};
   UdpReceiveCallback m_pfnReceive = nullptr;
   UdpErrorCallback m_pfnError = nullptr;
+  UdpBatchCallback m_pfnBatch = nullptr;
   void* m_pUser = nullptr;
   CString m_strHostName;
   MIB_IPADDRTABLE* m_pLocalAddresses = nullptr;

@@ -32,6 +32,10 @@ bool CP2PUdp::Init(IP2PLock* pLock, void* pUser, P2PUdpReceiveCallback pfnReceiv
   int32_t nError = 0, nSysError = 0;
   if (!m_udp.Init(true, OnSocketData, OnSocketError, this, 0, THREAD_PRIORITY_TIME_CRITICAL, &nError, &nSysError))
     return false;
+  // The layer's lock is the owner's, which its other threads hold for long
+  // stretches: the receive threads take it once for all the datagrams
+  // waiting, so the media of the calls does not pile up behind the waits.
+  m_udp.SetReceiveBatchCallback(OnSocketRun);
   CZelBase* pSarLog = bLog ? pLog : nullptr;
   m_linkLayer.Init(pSarLog, this, OnSarSend, OnLinkClosed, OnSarDeliver, nMaxPacket, nTimeoutMs, nTries,
                    nMaxOutstanding, 0);
@@ -249,6 +253,15 @@ void CP2PUdp::OnSocketData(void* pUser, CAsyncUdp*, SOCKET s, uint16_t nLocalPor
   CP2PLockScope lock(pSelf->m_pLock);
   if (pSelf->m_bInitialized && pSelf->m_pfnReceive != nullptr)
     pSelf->m_pfnReceive(pSelf->m_pUser, pSelf, s, nLocalPort, pFrom, pData, nLength, false);
+}
+
+void CP2PUdp::OnSocketRun(void* pUser, bool bBegin) {
+  IP2PLock* pLock = static_cast<CP2PUdp*>(pUser)->m_pLock;
+  if (pLock == nullptr) return;
+  if (bBegin)
+    pLock->Lock(-1);
+  else
+    pLock->Unlock();
 }
 
 void CP2PUdp::OnSocketError(void* pUser, CAsyncUdp*, SOCKET s, int nLocalPort, const char* pszText) {

@@ -114,6 +114,7 @@ class CP2PUdp {
   static void OnSocketData(void* pUser, CAsyncUdp* pUdp, SOCKET s, uint16_t nLocalPort, const sockaddr_in* pFrom,
                            const uint8_t* pData, int nLength);
   static void OnSocketError(void* pUser, CAsyncUdp* pUdp, SOCKET s, int nLocalPort, const char* pszText);
+  static void OnSocketRun(void* pUser, bool bBegin);
   static void OnTimer(void* pUser);
 
   volatile bool m_bInitialized = false;

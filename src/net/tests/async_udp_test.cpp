@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -181,6 +183,72 @@ TEST_P(AsyncUdpTest, SendToRefusesNegativeLengths) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, AsyncUdpTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Sync" : "Async"; });
+
+// The owner's lock, taken around each run of datagrams a receive thread
+// hands over, and the runs counted.
+struct TRunInbox : TInbox {
+  std::mutex ownerLock;
+  std::atomic<int> nBegun{0};
+  std::atomic<int> nEnded{0};
+
+  static void OnRun(void* pUser, bool bBegin) {
+    auto* pThis = static_cast<TRunInbox*>(static_cast<TInbox*>(pUser));
+    if (bBegin) {
+      ++pThis->nBegun;
+      pThis->ownerLock.lock();
+    } else {
+      pThis->ownerLock.unlock();
+      ++pThis->nEnded;
+    }
+  }
+};
+
+bool PollUntil(const std::function<bool()>& condition) {
+  for (int n = 0; n < 6000; ++n) {
+    if (condition()) return true;
+    Sleep(10);
+  }
+  return condition();
+}
+
+// While another thread holds the owner's lock, the datagrams that pile up
+// behind the first are handed over in the same run, in order, once the
+// lock is free: the receive thread waits for it once, not once each.
+TEST(AsyncUdpRunTest, DatagramsWaitingBehindTheLockArriveInOneRun) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  TRunInbox inbox;
+  CAsyncUdp udp;
+  int32_t nError = 0, nSysError = 0;
+  ASSERT_TRUE(udp.Init(true, &TInbox::OnReceive, &TInbox::OnError, static_cast<TInbox*>(&inbox), 0,
+                       THREAD_PRIORITY_NORMAL, &nError, &nSysError));
+  udp.SetReceiveBatchCallback(&TRunInbox::OnRun);
+  SOCKET s = INVALID_SOCKET;
+  uint16_t nPort = 0;
+  ASSERT_TRUE(udp.OpenSocket(0, &s, 0, 1, IPPROTO_UDP, false, nullptr, &nError, &nSysError, &nPort));
+  std::vector<std::string> sent;
+  {
+    std::lock_guard<std::mutex> held(inbox.ownerLock);
+    sent.push_back("0");
+    SendRaw(nPort, sent.back());
+    ASSERT_TRUE(PollUntil([&] { return inbox.nBegun == 1; }));
+    for (int i = 1; i < 10; ++i) {
+      sent.push_back(std::to_string(i));
+      SendRaw(nPort, sent.back());
+    }
+  }
+  ASSERT_TRUE(inbox.WaitFor(sent.size()));
+  ASSERT_TRUE(PollUntil([&] { return inbox.nEnded == 1; }));
+  EXPECT_EQ(1, inbox.nBegun);
+  EXPECT_EQ(sent, inbox.Datagrams());
+  // The socket still receives one by one afterwards.
+  SendRaw(nPort, "after");
+  ASSERT_TRUE(inbox.WaitFor(sent.size() + 1));
+  ASSERT_TRUE(PollUntil([&] { return inbox.nEnded == 2; }));
+  EXPECT_EQ(2, inbox.nBegun);
+  udp.Shutdown();
+  WSACleanup();
+}
 
 TEST(AsyncUdpLifecycleTest, InitShutdownAndErrors) {
   CAsyncUdp udp;
