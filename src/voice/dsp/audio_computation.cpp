@@ -313,7 +313,6 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
   if (m_bEchoCancellation && nAgo > 0) m_echo.InsertSilence(nAgo, nLost);
   SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * nUnplayed));
   m_nLockHold = 3;
-  m_lock.EndStretch();
 }
 
 void CAudioComputation::GiveBackStall(uint32_t nBytes, uint32_t nStallAt) {
@@ -324,7 +323,6 @@ void CAudioComputation::GiveBackStall(uint32_t nBytes, uint32_t nStallAt) {
   if (m_bEchoCancellation && nAgo > 0) m_echo.RemoveSamples(nAgo, int(double(nPlayed) / r + 0.5));
   SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nPlayed));
   m_nLockHold = 3;
-  m_lock.EndStretch();
 }
 
 bool CAudioComputation::PlacedAfterStall(uint32_t nStallAt) const {

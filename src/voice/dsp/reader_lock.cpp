@@ -34,32 +34,15 @@ void CReaderLock::Reset(double fRatio, int nFrameLength) {
 }
 
 double CReaderLock::FitWeight() const {
-  TLine line;
-  return Line(line) ? line.fWeight : 0.0;
-}
-
-bool CReaderLock::Line(TLine& line) const {
-  if (m_nCount < kWindowFrames || m_fVarX <= 0.0) return false;
-  const double n = double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
-  if (m_bStepsUncounted) {
-    line.fSlope = m_fCovXY / m_fVarX;
-    line.fWeight = SpanWeight(n, m_fVarX);
-    line.fJitter = std::max(0.0, m_fVarY - line.fSlope * m_fCovXY);
-    line.at = CStretchSlope::TLevel{m_fMeanX, m_fMeanY, line.fJitter / n};
-    return true;
-  }
-  if (!m_stretches.Slope(line.fSlope) || !m_stretches.Level(line.fSlope, line.at)) return false;
-  line.fWeight = m_stretches.Weight();
-  line.fJitter = m_stretches.Jitter();
-  return true;
+  if (m_nCount < kWindowFrames || m_fVarX <= 0.0) return 0.0;
+  return SpanWeight(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames, m_fVarX);
 }
 
 void CReaderLock::Restart() {
   // What this fit learnt of the ratio joins what the fits before did.
-  TLine line;
-  const double w = Line(line) ? line.fWeight : 0.0;
+  const double w = FitWeight();
   if (w > 0.0) {
-    const double fFitted = Limit(line.fSlope / m_nFrame);
+    const double fFitted = Limit(m_fCovXY / m_fVarX / m_nFrame);
     m_fPriorRatio = (m_fPriorWeight * m_fPriorRatio + w * fFitted) / (m_fPriorWeight + w);
     m_fPriorWeight = std::min(m_fPriorWeight + w, kMostWeight);
     m_fRatio = m_fPriorRatio;
@@ -70,7 +53,6 @@ void CReaderLock::Restart() {
   m_fDistance = 0.0;
   m_fBand = 0.0;
   m_fReader = m_fMeanX = m_fMeanY = m_fVarX = m_fVarY = m_fCovXY = 0.0;
-  m_stretches = CStretchSlope{};
   m_bLine = false;
   m_fLineLag = 0.0;
   m_nOffLine = 0;
@@ -137,18 +119,16 @@ void CReaderLock::ForgetLast() {
   m_nCount = m_beforeLast.nCount;
   m_fMeanX = m_beforeLast.fMeanX, m_fMeanY = m_beforeLast.fMeanY;
   m_fVarX = m_beforeLast.fVarX, m_fVarY = m_beforeLast.fVarY, m_fCovXY = m_beforeLast.fCovXY;
-  m_stretches = m_beforeLast.stretches;
   m_bLastFitted = false;
 }
 
 double CReaderLock::Update(double fLagSamples) {
   const double x = double(m_nFrames);
   const double y = fLagSamples + m_fReader;  // the device's position
-  TLine line;
-  const bool bFitted = Line(line);
+  const bool bFitted = m_nCount >= kWindowFrames && m_fVarX > 0.0;
   // A position a frame or more off the line is no position of the
   // device's (a late capture time): it is left out.
-  const double fOff = bFitted ? y - (line.at.fY + line.fSlope * (x - line.at.fX)) : 0.0;
+  const double fOff = bFitted ? y - (m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX)) : 0.0;
   bool bOutlier = bFitted && std::fabs(fOff) > m_nFrame;
   m_nOffLine = bOutlier ? m_nOffLine + 1 : 0;
   m_bOnLine = bFitted && !bOutlier;
@@ -232,10 +212,9 @@ double CReaderLock::Update(double fLagSamples) {
     m_nNextRecent = (m_nNextRecent + 1) % kRecent;
   }
   if (!bOutlier) {
-    m_beforeLast = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY, m_stretches};
+    m_beforeLast = TFit{m_nCount, m_fMeanX, m_fMeanY, m_fVarX, m_fVarY, m_fCovXY};
     ++m_nCount;
     const double a = 1.0 / double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
-    m_stretches.Add(x, y, m_nCount > kMemoryFrames ? 1.0 - a : 1.0);
     const double dx = x - m_fMeanX, dy = y - m_fMeanY;
     m_fMeanX += a * dx;
     m_fMeanY += a * dy;
@@ -243,17 +222,17 @@ double CReaderLock::Update(double fLagSamples) {
     m_fVarY = (1.0 - a) * (m_fVarY + a * dy * dy);
     m_fCovXY = (1.0 - a) * (m_fCovXY + a * dx * dy);
   }
-  m_bLine = Line(line);
-  if (m_nFrames % kWindowFrames == kWindowFrames - 1 && m_bLine) {
-    const double fSlope = line.fSlope;
-    const double w = line.fWeight;
+  if (m_nFrames % kWindowFrames == kWindowFrames - 1 && m_nCount >= kWindowFrames && m_fVarX > 0.0) {
+    const double fSlope = m_fCovXY / m_fVarX;
+    const double w = FitWeight();
     m_fRatio = Limit((m_fPriorWeight * m_fPriorRatio + w * Limit(fSlope / m_nFrame)) / (m_fPriorWeight + w));
-    // The line's uncertainty where the reader is, from that of the point
-    // it passes through and of its slope: the distance within it is no
-    // distance.
-    const double dx = x - line.at.fX;
-    m_fBand = 2.0 * std::sqrt(line.at.fVar + line.fJitter * dx * dx / w);
-    m_fDistance = line.at.fY + fSlope * dx - m_fReader;
+    // The line's uncertainty where the reader is, from the positions'
+    // scatter about it: the distance within it is no distance.
+    const double n = double(m_nCount < kMemoryFrames ? m_nCount : kMemoryFrames);
+    const double fScatter = std::max(0.0, m_fVarY - fSlope * m_fCovXY);
+    const double dx = x - m_fMeanX;
+    m_fBand = 2.0 * std::sqrt(fScatter * (1.0 / n + dx * dx / (n * m_fVarX)));
+    m_fDistance = m_fMeanY + fSlope * dx - m_fReader;
     m_bFitted = true;
     const double fBeyond = m_fDistance > m_fBand ? m_fDistance - m_fBand
                            : m_fDistance < -m_fBand ? m_fDistance + m_fBand
@@ -261,6 +240,7 @@ double CReaderLock::Update(double fLagSamples) {
     const double fCatchUp = kDistanceGain * fBeyond / (double(kWindowFrames) * m_nFrame);
     m_fRead = Limit(m_fRatio + std::max(-kMaxCatchUp, std::min(kMaxCatchUp, fCatchUp)));
   }
-  if (m_bLine) m_fLineLag = line.at.fY + line.fSlope * (x - line.at.fX) - m_fReader;
+  m_bLine = m_nCount >= kWindowFrames && m_fVarX > 0.0;
+  if (m_bLine) m_fLineLag = m_fMeanY + m_fCovXY / m_fVarX * (x - m_fMeanX) - m_fReader;
   return Advance();
 }

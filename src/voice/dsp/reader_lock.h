@@ -11,15 +11,6 @@
 // frames the reader's ratio is set to it plus a part of the distance to the
 // line, which the reader then makes up smoothly.
 //
-// On a device that counts its stalls, the slope is fitted within the
-// stretches between the reader's take-backs (see CStretchSlope), and the
-// line passes where the latest stretch lies: a stall counted a little off
-// leaves the positions after it that much off the ones before, and a line
-// through them all read such offsets as a clock tenths of a percent off.
-// (On a device that counts none, a stall no step told stands within a
-// stretch, and bends a stretch's slope far more than the whole line's: the
-// lock keeps the one line there.)
-//
 // Where the positions jitter by tens of milliseconds (a loaded sound
 // server), a line through the few frames since the reader last jumped is
 // no measure of the clock: each fit counts for what its span and spread
@@ -29,8 +20,6 @@
 #pragma once
 
 #include <cmath>
-
-#include "voice/dsp/stretch_slope.h"
 
 class CReaderLock {
  public:
@@ -56,10 +45,6 @@ class CReaderLock {
   // A frame whose distance is not to be trusted (the positions are about to
   // jump by a stall): read at the window's ratio, learn nothing.
   double Hold();
-  // The reader took a stall back or gave one back: the device's positions
-  // from here on are a stretch of their own, which may lie a little off
-  // the one before (the stall measured a little off).
-  void EndStretch() { m_stretches.End(); }
   // The position the last update fitted is taken out of the fit again (the
   // device stood still at it, as was learnt only afterwards).
   void ForgetLast();
@@ -140,16 +125,6 @@ class CReaderLock {
   bool m_bFitted = false;    // a line was fitted since the last restart
   double m_fDistance = 0.0;  // the reader's distance to it then
   double m_fMeanX = 0.0, m_fMeanY = 0.0, m_fVarX = 0.0, m_fVarY = 0.0, m_fCovXY = 0.0;
-  CStretchSlope m_stretches;
-  // The line as fitted: its slope, a point it passes through and that
-  // point's variance, and what the slope is worth (frames times their
-  // spread) against the positions' jitter about it; false without one.
-  struct TLine {
-    double fSlope = 0.0;
-    CStretchSlope::TLevel at;
-    double fWeight = 0.0, fJitter = 0.0;
-  };
-  bool Line(TLine& line) const;
   bool m_bLine = false;     // m_fLineLag holds for the last frame updated
   double m_fLineLag = 0.0;
   int m_nOffLine = 0;       // positions off the line in a row
@@ -158,7 +133,6 @@ class CReaderLock {
   struct TFit {
     int nCount;
     double fMeanX, fMeanY, fVarX, fVarY, fCovXY;
-    CStretchSlope stretches;
   };
   bool m_bLastFitted = false;
   TFit m_beforeLast{};

@@ -903,16 +903,15 @@ struct CManyStallsTransport : CFakeTransport {
   }
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override { return 2u * Played(uint32_t(nCaptureTime)); }
   // Each stall's first count is off by this many samples (none: exact)
-  // until it is measured again three frames later, or for good.
+  // until it is measured again three frames later.
   std::vector<int> firstCountErrors;
-  bool bCountErrorsStay = false;
   uint32_t GetSpeakerStalledBytes() override {
     int n = 0;
     for (size_t i = 0; i < stalls.size(); ++i) {
       const uint32_t nEnd = stalls[i].first + stalls[i].second;
       if (nNow < nEnd + 320) continue;
       n += int(stalls[i].second);
-      if (i < firstCountErrors.size() && (bCountErrorsStay || nNow < nEnd + 800)) n += firstCountErrors[i];
+      if (i < firstCountErrors.size() && nNow < nEnd + 800) n += firstCountErrors[i];
     }
     return 2u * uint32_t(n);
   }
@@ -1415,16 +1414,16 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
   }
 }
 
-// A call of n samples on a stalling device: the drift check's moves, the
-// learnt ratio's worst from the fourth second, the stalls that no count
-// told taken back and given back, and the echo taken down from the tenth
-// second on.
-struct TStallingRun {
+// A call of n samples on a device that counts none of its stalls: the
+// drift check's moves, the learnt ratio's worst from the fourth second,
+// the uncounted stalls taken back and given back, and the echo taken
+// down from the tenth second on.
+struct TUncountedRun {
   int nMoves = 0, nTaken = 0, nGiven = 0;
   double fWorstRatio = 0.0, fReduction = 0.0;
 };
-TStallingRun RunStalling(CManyStallsTransport& transport, const std::vector<int16_t>& farPcm, int n) {
-  TStallingRun run;
+TUncountedRun RunUncounted(CUncountedStallsTransport& transport, const std::vector<int16_t>& farPcm, int n) {
+  TUncountedRun run;
   CAudioComputation computation;
   EXPECT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
   const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
@@ -1487,7 +1486,7 @@ TEST(SendPath, PositionsReadShortForSomeFramesAreNoStallsAndMoveNothing) {
     CDippingPositionsTransport transport;
     transport.dips = CDippingPositionsTransport::Random(n, 3);
     if (bStalls) transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 9600, 120, 780);
-    const TStallingRun run = RunStalling(transport, farPcm, n);
+    const TUncountedRun run = RunUncounted(transport, farPcm, n);
     std::printf("[ DIPS     ] %zu dips, %zu stalls: %d taken back, %d given back, %d drift-check moves; the learnt "
                 "ratio off 1.0 by at most %.5f; echo down %.1f dB\n",
                 transport.dips.size(), transport.stalls.size(), run.nTaken, run.nGiven, run.nMoves, run.fWorstRatio,
@@ -1519,13 +1518,10 @@ struct CStallEndsReadOffTransport : CUncountedStallsTransport {
       const uint32_t nEnd = stalls[i].first + stalls[i].second;
       if (t >= nEnd && t < nEnd + nOffLength) nPosition += offsets[i];
     }
-    return 2u * uint32_t(nPosition + PositionJitter(t, nJitter));
-  }
-  // Up to nJitter samples either way, drawn from the time.
-  static int PositionJitter(uint32_t t, int nJitter) {
     uint32_t h = t * 2654435761u;
     h ^= h >> 15;
-    return int(h % uint32_t(2 * nJitter + 1)) - nJitter;
+    nPosition += int(h % uint32_t(2 * nJitter + 1)) - nJitter;
+    return 2u * uint32_t(nPosition);
   }
   static std::vector<int> RandomOffsets(size_t n, uint32_t nSeed) {
     std::vector<int> result;
@@ -1544,44 +1540,12 @@ TEST(SendPath, StallsFirstMeasuredOffKeepTheStepLimitSmallAndTheClockTrue) {
   CStallEndsReadOffTransport transport;
   transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 9600, 120, 780);
   transport.offsets = CStallEndsReadOffTransport::RandomOffsets(transport.stalls.size(), 5);
-  const TStallingRun run = RunStalling(transport, farPcm, n);
+  const TUncountedRun run = RunUncounted(transport, farPcm, n);
   std::printf("[ OFF ENDS ] %zu stalls: %d taken back, %d given back, %d drift-check moves; the learnt ratio off 1.0 "
               "by at most %.5f; echo down %.1f dB\n",
               transport.stalls.size(), run.nTaken, run.nGiven, run.nMoves, run.fWorstRatio, run.fReduction);
   EXPECT_EQ(0, run.nMoves);
   EXPECT_LE(run.fWorstRatio, 0.002);
-}
-
-// A speaker on a loaded machine whose device counts its stalls, each 20
-// to 60 samples off for good (as wave devices under Wine do), its
-// positions jittering by 4 samples either way: each stall is taken back
-// that much off, and the stretch after it lies that much off the one
-// before. A line through all the positions read those offsets as slope:
-// the learnt ratio went 0.13 % off, turning with every stall, and the echo
-// slid along the filter (4.3 dB down). Fitted within the stretches and
-// across the take-backs as far as they are right: 0.02 %, 6.0 dB.
-struct CCountsOffTransport : CManyStallsTransport {
-  int nJitter = 4;  // samples either way
-  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
-    const uint32_t t = uint32_t(nCaptureTime);
-    return 2u * uint32_t(int(Played(t)) + CStallEndsReadOffTransport::PositionJitter(t, nJitter));
-  }
-};
-
-TEST(SendPath, StallsCountedOffLeaveTheClockTrue) {
-  const int n = 8000 * 30;
-  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
-  CCountsOffTransport transport;
-  transport.stalls = CManyStallsTransport::Random(n, 11, 2400, 9600, 120, 780);
-  transport.firstCountErrors = CStallEndsReadOffTransport::RandomOffsets(transport.stalls.size(), 7);
-  transport.bCountErrorsStay = true;
-  const TStallingRun run = RunStalling(transport, farPcm, n);
-  std::printf("[ COUNT OFF] %zu stalls counted 20 to 60 samples off: %d drift-check moves; the learnt ratio off 1.0 "
-              "by at most %.5f; echo down %.1f dB\n",
-              transport.stalls.size(), run.nMoves, run.fWorstRatio, run.fReduction);
-  EXPECT_EQ(0, run.nMoves);
-  EXPECT_LE(run.fWorstRatio, 0.0005);
-  EXPECT_GT(run.fReduction, 5.0);
 }
 
 // A sound server that reports its position 50 ms behind what it plays
