@@ -71,9 +71,11 @@ TEST(ProgramStatistics, AWeekOldPeriodIsReportedWithTheCountersAndBegunAgain) {
   // StartP2P, ConnPSTN, ConnP2P.
   ASSERT_TRUE(PostMessageA(program.Window(), WM_TIMER, kWeeklyStatsTimer, 0));
   EXPECT_TRUE(program.Operator().WaitForLog({"usage statistics demo 42 0 0 0 1 0 1 0 6 0"}));
-  EXPECT_TRUE(testkit::WaitUntil([&] { return ReadPeriodStart() > nWeekAgo + 7 * 86400; }));
-  EXPECT_EQ(0u, ReadCounter("Starts"));
-  EXPECT_EQ(0u, ReadCounter("ConnPSTN"));
+  // The program writes the new period's start, then its zeroed counters:
+  // the test waits for both.
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    return ReadPeriodStart() > nWeekAgo + 7 * 86400 && ReadCounter("Starts") == 0 && ReadCounter("ConnPSTN") == 0;
+  })) << ReadPeriodStart() << " " << ReadCounter("Starts") << " " << ReadCounter("ConnPSTN");
   // The next tick finds the new period young: nothing more is sent.
   ASSERT_TRUE(PostMessageA(program.Window(), WM_TIMER, kWeeklyStatsTimer, 0));
   programtest::Settle(program.Window());
