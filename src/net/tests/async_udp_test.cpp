@@ -7,10 +7,11 @@
 
 #include <atomic>
 #include <climits>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "testkit/wait.h"
 
 namespace {
 
@@ -203,14 +204,6 @@ struct TRunInbox : TInbox {
   }
 };
 
-bool PollUntil(const std::function<bool()>& condition) {
-  for (int n = 0; n < 6000; ++n) {
-    if (condition()) return true;
-    Sleep(10);
-  }
-  return condition();
-}
-
 // While another thread holds the owner's lock, the datagrams that pile up
 // behind the first are handed over in the same run, in order, once the
 // lock is free: the receive thread waits for it once, not once each.
@@ -231,20 +224,20 @@ TEST(AsyncUdpRunTest, DatagramsWaitingBehindTheLockArriveInOneRun) {
     std::lock_guard<std::mutex> held(inbox.ownerLock);
     sent.push_back("0");
     SendRaw(nPort, sent.back());
-    ASSERT_TRUE(PollUntil([&] { return inbox.nBegun == 1; }));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.nBegun == 1; }));
     for (int i = 1; i < 10; ++i) {
       sent.push_back(std::to_string(i));
       SendRaw(nPort, sent.back());
     }
   }
   ASSERT_TRUE(inbox.WaitFor(sent.size()));
-  ASSERT_TRUE(PollUntil([&] { return inbox.nEnded == 1; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.nEnded == 1; }));
   EXPECT_EQ(1, inbox.nBegun);
   EXPECT_EQ(sent, inbox.Datagrams());
   // The socket still receives one by one afterwards.
   SendRaw(nPort, "after");
   ASSERT_TRUE(inbox.WaitFor(sent.size() + 1));
-  ASSERT_TRUE(PollUntil([&] { return inbox.nEnded == 2; }));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.nEnded == 2; }));
   EXPECT_EQ(2, inbox.nBegun);
   udp.Shutdown();
   WSACleanup();

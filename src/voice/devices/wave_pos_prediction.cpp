@@ -346,8 +346,7 @@ void CWavePosPrediction::MeasureByTops() {
     m_nLineStart = m_tops.nLineStart;
     m_tops = m_paused;
     m_paused.bOn = false;
-    if (!m_tops.bOn) return;
-    MeasureByTops();
+    if (m_tops.bOn) MeasureByTops();
     return;
   }
   if (m_tops.bHeld) {
