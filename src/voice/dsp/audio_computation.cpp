@@ -16,12 +16,17 @@ namespace {
 
 // Where the reader puts the echo within the canceller's 128 ms filter once
 // it lies outside kEchoLagLowMs .. kEchoLagHighMs, and the most it reads
-// ahead of (or behind) the device's reported position for it: the test
-// bench's sound server reports its position 70-100 ms behind its output.
+// ahead of the device's reported position for it (the test bench's sound
+// server reports its position 70-100 ms behind its output) or behind it
+// (a loaded one hands the microphone's buffers on 120-190 ms after their
+// sound). The limit behind lies beyond the estimator's reach, so that a
+// second move may follow a first, and well within the seconds of sound the
+// speaker keeps for the reader.
 constexpr double kEchoLagLowMs = 4.0;
 constexpr double kEchoLagHighMs = 64.0;
 constexpr double kEchoLagTargetMs = 24.0;
 constexpr double kMaxReaderLeadMs = 120.0;
+constexpr double kMaxReaderBehindMs = 400.0;
 constexpr int kLeadBeyondFrames = 10;
 constexpr int kLeadBeyondWeight = 4;
 // After the speaker ran dry and the readers started again, its sound is
@@ -474,9 +479,10 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   const int nDelta = int(std::lround(kEchoLagTargetMs * fMs - fLagSamples));
   // A sound server's reported position is off by its own output latency
   // at most; sound heard further ahead of it is our own, coming back (a
-  // loop, or a far end that returns it), and is left alone.
-  const int nMaxLead = int(kMaxReaderLeadMs * fMs);
-  if (m_nLead + nDelta > nMaxLead || m_nLead + nDelta < -nMaxLead) return;
+  // loop, or a far end that returns it), and is left alone. An echo behind
+  // the reference is the speaker's sound heard late, or the microphone's
+  // handed on late: the reader follows it back.
+  if (m_nLead + nDelta > int(kMaxReaderLeadMs * fMs) || m_nLead + nDelta < -int(kMaxReaderBehindMs * fMs)) return;
   // A lead once found to run beyond what the speaker was given is not
   // taken again.
   if (m_nLeadRefused > 0 && m_nLead + nDelta >= m_nLeadRefused) return;

@@ -1,13 +1,18 @@
 // Where the echo lies against the reference, found from the two signals:
 // speech through a room at lags before and behind the reference (as a
 // speaker reporting its position late gives), with the nearSpeech end talking
-// over it, and with no echo at all.
+// over it, and with no echo at all. Then the send path acting on it: the
+// reader moved onto an echo found far behind the reference.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "voice/dsp/audio_computation.h"
 #include "voice/dsp/echo_delay_estimator.h"
+#include "voice/tests/loopback_transport.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
@@ -68,6 +73,66 @@ TEST(EchoDelay, FindsTheEchoBeforeAndBehindTheReferenceAndNothingWithoutOne) {
     // The direct path is the room response's strongest part, within its
     // first few milliseconds.
     for (double f : estimates) EXPECT_NEAR(f, double(c.nLagMs), 6.0) << c.pszName;
+  }
+}
+
+// A microphone whose buffers come back some time after their sound was
+// heard, as a loaded sound server's capture queue hands them on: each frame
+// is stamped that much later than its sound, and the speaker's position at
+// the stamp is that much further on than what the microphone heard. The
+// speaker reports its position exactly: stream sample t plays at time t.
+struct CQueuedCaptureTransport : CLogCapture, CLoopbackTransport {
+  CQueuedCaptureTransport() : CLoopbackTransport(kRate, &Log(), true) {}
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override { return 2u * uint32_t(nCaptureTime); }
+};
+
+TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
+  struct TQueued {
+    const char* pszName;
+    int nQueuedMs;  // the stamp behind the sound; negative: the sound after it
+    bool bLed;      // the reader is expected to move onto the echo
+  };
+  // On the test bench's wave devices at a load above 20 the echo lay
+  // 120-190 ms behind the device's position; sound heard well ahead of it
+  // is the program's own coming back (a loop), which no lead follows.
+  const TQueued cases[] = {
+      {"buffers back 150 ms after their sound", 150, true},
+      {"buffers back 190 ms after their sound", 190, true},
+      {"sound heard 200 ms before the speaker reports it", -200, false},
+  };
+  const int n = kRate * 16;
+  const int nPad = kRate / 2;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
+  for (const TQueued& c : cases) {
+    const int nQueued = c.nQueuedMs * kRate / 1000;
+    // The far end's stream starts nPad samples before the microphone's time 0.
+    std::vector<float> played(size_t(n), 0.0f);
+    for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(nPad + t + (nQueued < 0 ? -nQueued : 0))] / 32768.0f;
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 30, 4.0, 80, 3)));
+    CQueuedCaptureTransport transport;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
+    size_t nWritten = 0;
+    for (int i = 0; i + kFrame <= n; i += kFrame) {
+      const uint32_t nStamp = uint32_t(nPad + i + kFrame + (nQueued > 0 ? nQueued : 0));
+      while (nWritten < nStamp + 2000u) {
+        transport.Play(farPcm.data() + nWritten, 2 * kFrame);
+        nWritten += kFrame;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
+      computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
+    }
+    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 13 * kRate, 3 * kRate) /
+                                              (Energy(transport.m_sent.data() + 13 * kRate, 3 * kRate) + 1));
+    std::printf("[ QUEUED   ] %s: leads taken %d; echo down %.1f dB over the last 3 s\n", c.pszName,
+                transport.Count("now leads"), fReduction);
+    if (c.bLed) {
+      // Found in two windows that agree, and led onto once.
+      EXPECT_EQ(1, transport.Count("now leads")) << c.pszName;
+      EXPECT_GT(fReduction, 15.0) << c.pszName;
+    } else {
+      EXPECT_EQ(0, transport.Count("now leads")) << c.pszName;
+    }
   }
 }
 
