@@ -338,8 +338,11 @@ bool CVoipApiServer::SendToClient(HWND hClient, uint32_t nData, const char* pTex
   data.cbData = nBytes;
   data.lpData = const_cast<char*>(pText);
   DWORD_PTR nResult = 0;
-  if (SendMessageTimeoutA(hClient, WM_COPYDATA, WPARAM(m_hWnd.load()), LPARAM(&data),
-                          SMTO_ABORTIFHUNG | SMTO_NORMAL, m_nSendTimeoutMs, &nResult))
+  // Only the time-out tells a hung client: a client waiting inside its own
+  // SendMessage for a command we are slow over pumps no queue, so the system
+  // calls it hung after five seconds, though it takes our reply at once.
+  if (SendMessageTimeoutA(hClient, WM_COPYDATA, WPARAM(m_hWnd.load()), LPARAM(&data), SMTO_NORMAL,
+                          m_nSendTimeoutMs, &nResult))
     return true;
   // Hung or gone: dropped, so it delays no further message.
   strTrace.Format("HWND=%d ==> Dropped, it did not take the message (error %lu)", int32_t(Key(hClient)),

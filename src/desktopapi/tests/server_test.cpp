@@ -44,6 +44,7 @@ class CHostStandIn : public IDesktopApiHost, public IApiPermissionPrompt, public
   bool ApiAudioDevice(int32_t, CString&) override { return true; }
   bool ApiStartCall(int32_t nMode, const CString& strTarget, uint32_t& nCallId, bool, const CString&,
                     int32_t) override {
+    Sleep(m_nStartCallMs);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(std::to_string(nMode) + " " + strTarget.Std());
     nCallId = 3;
@@ -81,6 +82,7 @@ class CHostStandIn : public IDesktopApiHost, public IApiPermissionPrompt, public
   }
 
   std::atomic<bool> m_bSeeded{false};
+  std::atomic<DWORD> m_nStartCallMs{0};  // how long a call takes to start
 
  private:
   std::mutex m_mutex;
@@ -181,6 +183,21 @@ TEST_F(DesktopApiServer, HungClientIsDroppedAndStallsNothing) {
   EXPECT_TRUE(client.WaitForLine("RECV 0 DIALTEXT 2"));
   // Stopping does not wait for the hung program either.
   m_server.Stop();
+}
+
+// A client blocked in its SendMessage for longer than the system's five
+// seconds without pumping looks hung, yet takes the reply sent back to it.
+TEST_F(DesktopApiServer, ClientWaitingOnASlowCommandStillGetsItsReply) {
+  m_host.m_bSeeded = true;
+  m_host.m_nStartCallMs = 7000;
+  StartServer();
+  CApiClientProcess client;
+  ASSERT_NO_FATAL_FAILURE(Attach(client));
+  ASSERT_TRUE(client.Send("CALL 0049301"));
+  EXPECT_TRUE(client.WaitForLine("RECV 1 CALL 3 STATUS ROUTING"));
+  EXPECT_FALSE(m_host.HasTraceContaining("==> Dropped"));
+  ASSERT_TRUE(client.Send("PING"));
+  EXPECT_TRUE(client.WaitForLine("RECV 2 PONG"));
 }
 
 // A clock the test moves; the server's timers run on it.
