@@ -51,10 +51,8 @@ bool CStatFdaf::Init(CZelBase* pLog, int nSampleRate, int nFrameLength, int nBlo
     Close();
     return false;
   }
-  ippsZero_32f(m_pX, m_nL);
   ippsZero_32f(m_pE, m_nL);
   ippsZero_32f(m_pY, m_nL);
-  ippsZero_32f(m_pMu, m_nK);
   ippsZero_32f(m_pErrorPower, m_nK);
   ippsZero_32f(m_pFarPower, m_nK);
   ippsZero_32f(m_pFilterStored, m_nL / 2);
@@ -82,6 +80,15 @@ void CStatFdaf::Close() {
 
 void CStatFdaf::Reset() {
   if (!m_bInitialized) return;
+  // A filter started again starts as a new one, with no far-end history
+  // and no step sizes. The step sizes follow the error estimate, which
+  // decays by the step sizes before every frame: over a history full of
+  // the far end the first steps came out large at once, the estimate fell
+  // tenfold in 0.2 s (a new filter's fourfold) before the taps had learnt
+  // anything, and the filter then took 8.4 s to take an echo 15 dB down
+  // that a new one took down in 3.4 s.
+  ippsZero_32f(m_pX, m_nL);
+  ippsZero_32f(m_pMu, m_nK);
   ippsSet_32f(kInitialDistance, m_pDistance, m_nK);
   ippsZero_32fc(m_pW, m_nL + 1);
   ippsZero_32f(m_pFilter, m_nL);

@@ -1,0 +1,96 @@
+// How long the canceller takes to cancel again after the echo moved under
+// its filter in the middle of a call, against how long it takes at the
+// call's start. Speech (the codecs' fixture, looped) plays through a near
+// room and a reverberant one; once the filter has converged, it starts
+// again as a move of the reader's lead resets it, the echo staying or
+// moving to where the lead puts it (24 ms). Each event comes where the far
+// end's speech starts again from its beginning, so the seconds after it
+// hear what the call's first seconds did.
+//
+// A filter started again mid-call took 8.4 s to take the echo 15 dB down,
+// against 3.4 s (near room) and 4.5 s (reverberant) from the start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "codecs/tests/speech_fixture.h"
+#include "voice/dsp/echo_canceler.h"
+#include "voice/tests/voice_test_support.h"
+
+namespace {
+
+using namespace VoiceTest;
+
+constexpr int kRate = 8000, kFrame = 160;
+constexpr int kEchoLag = 30 * kRate / 1000;
+
+// Seconds from nFrom until the echo over the second before first lies
+// fDb down (-1: never); seconds in which the far end paused are passed by.
+double SecondsTo(const std::vector<float>& mic, const std::vector<float>& out, int nFrom, double fDb) {
+  for (int t = nFrom + kRate; t <= int(mic.size()); t += kRate / 10) {
+    const double fMic = Energy(mic.data() + t - kRate, kRate);
+    if (fMic < 1e-4 * kRate) continue;
+    if (10 * std::log10(fMic / (Energy(out.data() + t - kRate, kRate) + 1e-12)) >= fDb) return double(t - nFrom) / kRate;
+  }
+  return -1.0;
+}
+
+TEST(EchoRecovery, AMoveMidCallCostsNoMoreThanTheCallsStart) {
+  const std::vector<int16_t> speech = Zel::Codecs::Test::ReadSpeech(kRate);
+  ASSERT_FALSE(speech.empty()) << "the speech fixture is missing";
+  // The event where the speech starts again for the second time (17 s).
+  const int nEventAt = 2 * int(speech.size());
+  const int n = nEventAt + 10 * kRate;
+  const int nMargin = kRate / 2;
+  std::vector<float> farEnd(size_t(n + nMargin));
+  for (size_t i = 0; i < farEnd.size(); ++i) farEnd[i] = speech[i % speech.size()] / 32768.0f;
+  const struct {
+    const char* pszName;
+    double fDecayMs;
+  } rooms[] = {{"near room", 2.0}, {"reverberant room", 30.0}};
+  const struct {
+    const char* pszName;
+    int nMoved;  // samples the echo lies later after the event
+    bool bReset;
+  } events[] = {
+      {"filter reset, the echo staying", 0, true},
+      {"filter reset, the echo 6 ms earlier", -48, true},
+  };
+  const std::vector<float> noise = WhiteNoise(n, 0.0003, 9);
+  for (const auto& room : rooms) {
+    const std::vector<float> echo =
+        Convolve(farEnd, RoomImpulseResponse(kRate, 0, room.fDecayMs, 100 * kRate / 1000, 9));
+    for (const auto& event : events) {
+      std::vector<float> mic(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const int nLag = kEchoLag + (i < nEventAt ? 0 : event.nMoved);
+        mic[size_t(i)] = echo[size_t(nMargin + i - nLag)] + noise[size_t(i)];
+      }
+      CEchoCanceler ec;
+      ASSERT_TRUE(ec.Init(nullptr, kRate, kFrame));
+      std::vector<float> out(static_cast<size_t>(n), 0.0f);
+      for (int t = 0; t + kFrame <= n; t += kFrame) {
+        if (t == nEventAt && event.bReset) ec.ResetAdaptiveFilter();
+        std::vector<float> frame(mic.begin() + t, mic.begin() + t + kFrame);
+        double fRatio = 1.0;
+        ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
+      }
+      const double fStart15 = SecondsTo(mic, out, 0, 15.0), fStart20 = SecondsTo(mic, out, 0, 20.0);
+      const double fAfter15 = SecondsTo(mic, out, nEventAt, 15.0), fAfter20 = SecondsTo(mic, out, nEventAt, 20.0);
+      std::printf("[ RECOVERY ] %s, %s: 15 dB down %.1f s after the start and %.1f s after the event; "
+                  "20 dB %.1f and %.1f s\n",
+                  room.pszName, event.pszName, fStart15, fAfter15, fStart20, fAfter20);
+      SCOPED_TRACE(std::string(room.pszName) + ", " + event.pszName);
+      ASSERT_GT(fStart15, 0.0);
+      ASSERT_GT(fStart20, 0.0);
+      EXPECT_GT(fAfter15, 0.0);
+      EXPECT_LE(fAfter15, fStart15 + 0.5);
+      EXPECT_GT(fAfter20, 0.0);
+      EXPECT_LE(fAfter20, fStart20 + 0.5);
+    }
+  }
+}
+
+}  // namespace
