@@ -132,11 +132,14 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
   m_fastEnergies.fMic += kFastGain * (fMic - m_fastEnergies.fMic);
   m_fastEnergies.fOut += kFastGain * (fOut - m_fastEnergies.fOut);
   // The long average leaves out the frames of a drop, which would pull it
-  // down at once.
+  // down at once; and all of them while the finder may not look again
+  // (just after a search): a move in that time, taken into the average,
+  // left no drop to arm the finder once it might, and a converged filter
+  // moved 2 to 7 samples from its echo then took 12-17 s to cancel again.
   const float fSlowDb = ReductionDb(m_slowEnergies);
   const bool bDrop = fSlowDb > kFollowedReductionDb && ReductionDb(m_fastEnergies) < fSlowDb - kDropDb;
   m_nReductionDrops = bDrop ? m_nReductionDrops + 1 : 0;
-  if (!bDrop || m_nReductionDrops > kDropFrames) {
+  if (!bDrop || (m_nReductionDrops > kDropFrames && m_nMoveQuiet == 0)) {
     m_slowEnergies.fMic += kSlowGain * (fMic - m_slowEnergies.fMic);
     m_slowEnergies.fOut += kSlowGain * (fOut - m_slowEnergies.fOut);
   }

@@ -10,8 +10,6 @@
 
 namespace {
 constexpr int kMaxLagMs = 40;
-// A move smaller than a millisecond the filter follows by itself.
-constexpr int kLeastMoveMs = 1;
 // The winner's normalised correlation, and how much it must gain on the
 // correlation with the echo where the filter has it: with no clear gain
 // nothing moves.
@@ -137,7 +135,11 @@ bool CEchoMoveFinder::Decide(int& nMove) {
   // estimate must be read later at to match it, which is the opposite.
   const int nLag = m_nMaxLag - nBest;
   const int nSamplesPerMs = m_nMaxLag / kMaxLagMs;
-  if (std::abs(nLag) < kLeastMoveMs * nSamplesPerMs) return false;
+  // Even a move of a sample or two the filter does not follow by itself:
+  // converged where the echo was, it took 12-17 s to take a near room's
+  // echo 15 dB down again after a move of 2 samples at 8 kHz, against 3.4 s
+  // from a start. Any lag that clearly wins over staying is followed.
+  if (nLag == 0) return false;
   if (fBestNormed < kLeastCorrelation || fBestNormed - fStayNormed < kLeastGain) return false;
   // A voice's steady pitch repeats the sound every few milliseconds: a
   // peak a period away as high as the winner leaves the lag in doubt.

@@ -1,14 +1,17 @@
 // How long the canceller takes to cancel again after the echo moved under
 // its filter in the middle of a call, against how long it takes at the
 // call's start. Speech (the codecs' fixture, looped) plays through a near
-// room and a reverberant one; once the filter has converged, it starts
+// room and a reverberant one; once the filter has converged, the echo moves
+// by a few samples or milliseconds with no word of it (a sound server that
+// stood longer or shorter than its positions showed), or the filter starts
 // again as a move of the reader's lead resets it, the echo staying or
 // moving to where the lead puts it (24 ms). Each event comes where the far
 // end's speech starts again from its beginning, so the seconds after it
 // hear what the call's first seconds did.
 //
-// A filter started again mid-call took 8.4 s to take the echo 15 dB down,
-// against 3.4 s (near room) and 4.5 s (reverberant) from the start.
+// A converged filter moved 2 or 7 samples from its echo took 12-17 s (near
+// room) and 6-14 s (reverberant) to take it 15 dB down again, against
+// 3.4 and 4.5 s from the start; one started again mid-call took 8.4 s.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +58,9 @@ TEST(EchoRecovery, AMoveMidCallCostsNoMoreThanTheCallsStart) {
     int nMoved;  // samples the echo lies later after the event
     bool bReset;
   } events[] = {
-      {"filter reset, the echo staying", 0, true},
+      {"moved 2 samples later", 2, false},         {"moved 7 samples earlier", -7, false},
+      {"moved 5 ms later", 40, false},              {"moved 12 ms later", 96, false},
+      {"moved 25 ms earlier", -200, false},         {"filter reset, the echo staying", 0, true},
       {"filter reset, the echo 6 ms earlier", -48, true},
   };
   const std::vector<float> noise = WhiteNoise(n, 0.0003, 9);
