@@ -678,8 +678,7 @@ TEST(SendPath, AStallBeforeTheReaderWasPlacedIsNotTakenBackAgain) {
       fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
     }
   }
-  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 8 * 8000, 4 * 8000) /
-                                            (Energy(transport.m_sent.data() + 8 * 8000, 4 * 8000) + 1));
+  const double fReduction = ReductionDb(micPcm.data() + 8 * 8000, transport.m_sent.data() + 8 * 8000, 4 * 8000);
   std::printf("[ STALL    ] reader off the device by at most %.0f samples, ratio off by %.5f, echo down %.1f dB\n",
               fWorstOff, fWorstRatio, fReduction);
   EXPECT_LE(fWorstOff, 8.0);
@@ -752,7 +751,7 @@ TEST(SendPath, ASpeakerThatRanDryKeepsTheCancellersAlignment) {
   ASSERT_TRUE(transport.bToldOfEnd);
   // The echo before it ran dry, and over the two seconds after.
   const auto Reduction = [&](int nFrom) {
-    return 10 * std::log10(Energy(micPcm.data() + nFrom, 2 * 8000) / (Energy(transport.m_sent.data() + nFrom, 2 * 8000) + 1));
+    return ReductionDb(micPcm.data() + nFrom, transport.m_sent.data() + nFrom, 2 * 8000);
   };
   const double fBefore = Reduction(2 * 8000), fAfter = Reduction(int(T::kFrom + T::kLength));
   std::printf("[ RAN DRY  ] echo down %.1f dB before the speaker ran dry, %.1f dB over the 2 s after\n", fBefore, fAfter);
@@ -995,8 +994,7 @@ TEST(SendPath, ASpeakerStallingThreeTimesASecondKeepsTheReaderOnItAndTheEchoDown
         fMostOff = std::max(fMostOff, fOff);
       }
     });
-    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 2 * 8000, 10 * 8000) /
-                                              (Energy(transport.m_sent.data() + 2 * 8000, 10 * 8000) + 1));
+    const double fReduction = ReductionDb(micPcm.data() + 2 * 8000, transport.m_sent.data() + 2 * 8000, 10 * 8000);
     std::printf("[ STALLS   ] %zu stalls, %s: the reader's distance to the device spread over %.0f samples outside "
                 "them; echo down %.1f dB\n",
                 stalls.size(), bRecounted ? "measured again" : "exact counts", fMostOff - fLeastOff, fReduction);
@@ -1061,8 +1059,7 @@ TEST(SendPath, AnEchoThatMovesAtAStallIsFoundInTheSoundAndTheFilterFollowsIt) {
   ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
   const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [](int) {});
   const auto reduction = [&](int nFrom) {
-    return 10 * std::log10(Energy(micPcm.data() + nFrom, 2 * 8000) /
-                           (Energy(transport.m_sent.data() + nFrom, 2 * 8000) + 1));
+    return ReductionDb(micPcm.data() + nFrom, transport.m_sent.data() + nFrom, 2 * 8000);
   };
   std::printf("[ MOVED    ] before the first move: echo down %.1f dB\n", reduction(3 * 8000));
   for (const auto& stall : transport.heard) {
@@ -1141,8 +1138,7 @@ TEST(SendPath, PositionsReadLateOnALoadedMachineMoveNeitherTheReaderNorTheClock)
     fMostOff = std::max(fMostOff, fOff);
     fWorstRatio = std::max(fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
   });
-  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 4 * 8000, 8 * 8000) /
-                                            (Energy(transport.m_sent.data() + 4 * 8000, 8 * 8000) + 1));
+  const double fReduction = ReductionDb(micPcm.data() + 4 * 8000, transport.m_sent.data() + 4 * 8000, 8 * 8000);
   std::printf("[ PUT ASIDE] %u reads left out, %u bytes counted stalled: the reader's distance to the device spread "
               "over %.0f samples, ratio off by at most %.5f; echo down %.1f dB\n",
               transport.prediction.GetReadsLeftOut(), transport.GetSpeakerStalledBytes(), fMostOff - fLeastOff,
@@ -1173,8 +1169,7 @@ TEST(SendPath, StallsTimedByTheFinerClockKeepTheEchoUnderTheFilter) {
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
     const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [](int) {});
-    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 10 * 8000, 10 * 8000) /
-                                              (Energy(transport.m_sent.data() + 10 * 8000, 10 * 8000) + 1));
+    const double fReduction = ReductionDb(micPcm.data() + 10 * 8000, transport.m_sent.data() + 10 * 8000, 10 * 8000);
     std::printf("[ FINE     ] %zu stalls timed by %s: echo down %.1f dB\n", stalls.size(),
                 bFine ? "the finer clock" : "milliseconds", fReduction);
     if (bFine) {
@@ -1380,8 +1375,7 @@ TEST(SendPath, ASpeakerStandingStillInUncountedStallsIsNotTakenForASlowClock) {
       while (nBegun < transport.stalls.size() && transport.stalls[nBegun].first < transport.nNow) ++nBegun;
       while (takenStall.size() < size_t(transport.m_log.Count("uncounted: taken back"))) takenStall.push_back(nBegun);
     });
-    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 4 * 8000, 16 * 8000) /
-                                              (Energy(transport.m_sent.data() + 4 * 8000, 16 * 8000) + 1));
+    const double fReduction = ReductionDb(micPcm.data() + 4 * 8000, transport.m_sent.data() + 4 * 8000, 16 * 8000);
     std::vector<double> taken;
     for (const std::string& line : transport.m_log.Lines()) {
       double fSize = 0.0;
@@ -1431,8 +1425,7 @@ TUncountedRun RunUncounted(CUncountedStallsTransport& transport, const std::vect
       run.fWorstRatio = std::max(run.fWorstRatio, std::fabs(computation.GetEffectiveSampleRate() / 8000.0 - 1.0));
   });
   const int nFrom = 10 * 8000;
-  run.fReduction = 10 * std::log10(Energy(micPcm.data() + nFrom, n - nFrom) /
-                                   (Energy(transport.m_sent.data() + nFrom, n - nFrom) + 1));
+  run.fReduction = ReductionDb(micPcm.data() + nFrom, transport.m_sent.data() + nFrom, n - nFrom);
   run.nMoves = transport.m_log.Count("(moved)") + transport.m_log.Count("(Freq-move)") +
                transport.m_log.Count("(resampling)");
   run.nTaken = transport.m_log.Count("uncounted: taken back");
@@ -1597,8 +1590,7 @@ TEST(SendPath, AnEchoFoundOnAFrameTheDriftCheckMovesTheReaderIsStillLedTo) {
   CAudioComputation computation;
   ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
   const std::vector<int16_t> micPcm = RunLateReport(transport, computation, n);
-  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 12 * 8000, 2 * 8000) /
-                                            (Energy(transport.m_sent.data() + 12 * 8000, 2 * 8000) + 1));
+  const double fReduction = ReductionDb(micPcm.data() + 12 * 8000, transport.m_sent.data() + 12 * 8000, 2 * 8000);
   const std::vector<std::string> lines = transport.m_log.Lines();
   const auto First = [&](const char* psz) {
     return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(psz) != std::string::npos; });
@@ -1659,8 +1651,7 @@ TEST(SendPath, ALeadDroppedRightAfterTheSpeakerRanDryIsTakenAgain) {
     computation.ProcessFrame(frame.data(), 320, transport.nNow, 0, false);
   }
   ASSERT_TRUE(transport.bToldOfEnd);
-  const double fReduction = 10 * std::log10(Energy(micPcm.data() + 19 * 8000, 2 * 8000) /
-                                            (Energy(transport.m_sent.data() + 19 * 8000, 2 * 8000) + 1));
+  const double fReduction = ReductionDb(micPcm.data() + 19 * 8000, transport.m_sent.data() + 19 * 8000, 2 * 8000);
   std::printf("[ REFILL   ] leads dropped %d, taken %d; echo down %.1f dB over the last 2 s\n",
               transport.m_log.Count("dropped"), transport.m_log.Count("now leads"), fReduction);
   EXPECT_EQ(1, transport.m_log.Count("dropped"));

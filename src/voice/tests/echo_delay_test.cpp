@@ -5,7 +5,6 @@
 // reader moved onto an echo found far behind the reference.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -122,8 +121,7 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
       std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
       computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
     }
-    const double fReduction = 10 * std::log10(Energy(micPcm.data() + 13 * kRate, 3 * kRate) /
-                                              (Energy(transport.m_sent.data() + 13 * kRate, 3 * kRate) + 1));
+    const double fReduction = ReductionDb(micPcm.data() + 13 * kRate, transport.m_sent.data() + 13 * kRate, 3 * kRate);
     std::printf("[ QUEUED   ] %s: leads taken %d; echo down %.1f dB over the last 3 s\n", c.pszName,
                 transport.Count("now leads"), fReduction);
     if (c.bLed) {

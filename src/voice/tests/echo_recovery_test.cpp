@@ -14,7 +14,6 @@
 // 3.4 and 4.5 s from the start; one started again mid-call took 8.4 s.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -33,9 +32,8 @@ constexpr int kEchoLag = 30 * kRate / 1000;
 // fDb down (-1: never); seconds in which the far end paused are passed by.
 double SecondsTo(const std::vector<float>& mic, const std::vector<float>& out, int nFrom, double fDb) {
   for (int t = nFrom + kRate; t <= int(mic.size()); t += kRate / 10) {
-    const double fMic = Energy(mic.data() + t - kRate, kRate);
-    if (fMic < 1e-4 * kRate) continue;
-    if (10 * std::log10(fMic / (Energy(out.data() + t - kRate, kRate) + 1e-12)) >= fDb) return double(t - nFrom) / kRate;
+    if (Energy(mic.data() + t - kRate, kRate) < 1e-4 * kRate) continue;
+    if (ReductionDb(mic.data() + t - kRate, out.data() + t - kRate, kRate) >= fDb) return double(t - nFrom) / kRate;
   }
   return -1.0;
 }

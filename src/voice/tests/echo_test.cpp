@@ -41,7 +41,7 @@ TEchoRun RunCanceler(CEchoCanceler& ec, int nFrame, const std::vector<float>& fa
 }
 
 double ErleDb(const std::vector<float>& mic, const std::vector<float>& out, size_t nFrom, size_t nTo) {
-  return 10 * std::log10(Energy(mic.data() + nFrom, int(nTo - nFrom)) / (Energy(out.data() + nFrom, int(nTo - nFrom)) + 1e-12));
+  return ReductionDb(mic.data() + nFrom, out.data() + nFrom, int(nTo - nFrom));
 }
 
 class EchoCancelerTest : public ::testing::TestWithParam<int> {};
@@ -480,8 +480,7 @@ TEST_P(EchoCancelerTest, WithoutAnEchoPathTakesNothingFromTheMicrophone) {
     ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
     const TEchoRun run = RunCanceler(ec, nFrame, farEnd, mic);
     for (int nSecond = 1; nSecond < 30; ++nSecond) {
-      const double fTaken = 10 * std::log10(Energy(mic.data() + nSecond * nRate, nRate) /
-                                            (Energy(run.out.data() + nSecond * nRate, nRate) + 1e-12));
+      const double fTaken = ReductionDb(mic.data() + nSecond * nRate, run.out.data() + nSecond * nRate, nRate);
       EXPECT_NEAR(0.0, fTaken, 2.0) << "second " << nSecond;
     }
   }
@@ -513,8 +512,7 @@ TEST_P(EchoCancelerTest, TakesNothingFromTheNearEndOnceTheFarEndFallsQuiet) {
     const TEchoRun run = RunCanceler(ec, nFrame, farEnd, mic);
     EXPECT_GT(ErleDb(mic, run.out, size_t(7 * nRate), size_t(10 * nRate)), 20.0) << "the echo path was not learnt";
     for (int nSecond = 12; nSecond < 15; ++nSecond) {
-      const double fTaken = 10 * std::log10(Energy(mic.data() + nSecond * nRate, nRate) /
-                                            (Energy(run.out.data() + nSecond * nRate, nRate) + 1e-12));
+      const double fTaken = ReductionDb(mic.data() + nSecond * nRate, run.out.data() + nSecond * nRate, nRate);
       EXPECT_NEAR(0.0, fTaken, 1.0) << "second " << nSecond;
     }
   }

@@ -129,6 +129,14 @@ double Energy(const int16_t* p, int n) {
   return s;
 }
 
+double ReductionDb(const float* pMic, const float* pOut, int n) {
+  return 10 * std::log10(Energy(pMic, n) / (Energy(pOut, n) + 1e-12));
+}
+
+double ReductionDb(const int16_t* pMic, const int16_t* pOut, int n) {
+  return 10 * std::log10(Energy(pMic, n) / (Energy(pOut, n) + 1));
+}
+
 void CManualJitterRunner::Turn(ITickSource& ticks) {
   if (!m_bRunning || !m_pBuffer) return;
   if (!m_bWaiting) {

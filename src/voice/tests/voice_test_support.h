@@ -90,5 +90,9 @@ std::vector<float> Convolve(const std::vector<float>& x, const std::vector<float
 std::vector<int16_t> ToPcm(const std::vector<float>& x);
 double Energy(const float* p, int n);
 double Energy(const int16_t* p, int n);
+// How far below the microphone's energy the canceller's output lies over n
+// samples, in dB (an output of nothing stays finite).
+double ReductionDb(const float* pMic, const float* pOut, int n);
+double ReductionDb(const int16_t* pMic, const int16_t* pOut, int n);
 
 }  // namespace VoiceTest
