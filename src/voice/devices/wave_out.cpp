@@ -70,6 +70,9 @@ bool CWaveOut::Open(CZelBase* pLog, CSyncObject* pFrameLock, UINT nDevice, int n
   m_counter.Reset();
   m_nLastQueryTime = 0;
   m_nBytesWritten = 0;
+  m_nDoneBytes = 0;
+  m_lead.Reset(uint32_t(m_nDeviceRate / 500), uint32_t(m_nDeviceFrameBytes));
+  m_nPlayoutDelayMs = m_nLoggedDelayMs = kPlayoutDelayMs;
   m_nRestartCount = 4;
 
   StartCalibrationThread();
@@ -173,6 +176,15 @@ bool CWaveOut::Write(const uint8_t* pData, int nLength, int* pWritten, bool* pUn
   uint64_t nPosition = 0;
   if (!GetDevicePlayPos_Samples(nPosition, nullptr)) return false;
   *pUnderrun = nPosition * 2 == m_nBytesWritten && m_nBytesWritten != 0;
+  m_lead.Add(nPosition * 2, m_nDoneBytes.load());
+  const uint32_t nDelayMs = m_lead.GetPlayoutDelayMs();
+  m_nPlayoutDelayMs = nDelayMs;
+  // Logged as it moves by 5 ms or more, so a lead about one value logs once.
+  if (m_pLog && (nDelayMs + 5 <= m_nLoggedDelayMs || nDelayMs >= m_nLoggedDelayMs + 5)) {
+    m_nLoggedDelayMs = nDelayMs;
+    m_pLog->Log("CWaveOut::Write - playout delay %u ms: the position runs %u ms ahead of the buffers played", nDelayMs,
+                m_lead.GetLeadMs());
+  }
   if (*pUnderrun && m_pLog) m_pLog->Log("CWaveOut::Write - Underrun detected");
   for (int nOffset = 0; nOffset < nLength; nOffset += m_nEngineFrameBytes) {
     const int nPiece = nLength - nOffset < m_nEngineFrameBytes ? nLength - nOffset : m_nEngineFrameBytes;
@@ -248,6 +260,7 @@ void CALLBACK CWaveOut::WaveOutProc(HWAVEOUT, UINT uMsg, DWORD_PTR dwInstance, D
     SetEvent(pThis->m_hCloseEvent);
   } else if (uMsg == WOM_DONE) {
     const auto* pHeader = reinterpret_cast<const WAVEHDR*>(dwParam1);
+    pThis->m_nDoneBytes += pHeader->dwBufferLength;
     pThis->m_doneLock.Lock();
     pThis->m_doneQueue.Put(uint32_t(pHeader->dwUser));
     pThis->m_doneLock.Unlock();

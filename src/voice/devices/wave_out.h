@@ -3,7 +3,9 @@
 // engine rate; keeps up to 150 headers of 20 ms in a free and a done queue;
 // detects underruns; and counts the wraps of the device's byte position. A
 // calibration thread samples the position every 20 ms (taking the frame
-// lock only when it is free) for the position prediction.
+// lock only when it is free) for the position prediction. Each write also
+// measures how far the reported position runs ahead of the buffers the
+// device handed back, which the playout delay allows for (device_lead.h).
 #pragma once
 
 #include <windows.h>
@@ -17,6 +19,7 @@
 #include "afx/afxstr.h"
 #include "base/messagequeue.h"
 #include "base/msclock.h"
+#include "voice/devices/device_lead.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/dsp/speaker_resample.h"
 
@@ -25,7 +28,11 @@ class CZelBase;
 class CWaveOut {
  public:
   static constexpr int kMaxHeaders = 150;
+  // The playout delay of a device whose position is what it played, and
+  // the least of one whose position runs ahead (the jitter buffer's least
+  // minimum buffer).
   static constexpr uint32_t kPlayoutDelayMs = 60;
+  static constexpr uint32_t kLeastPlayoutDelayMs = 25;
 
   CWaveOut();
   CWaveOut(const CWaveOut&) = delete;
@@ -51,7 +58,9 @@ class CWaveOut {
   uint64_t GetStallPosition() const { return m_prediction.GetStallPosition() / uint64_t(m_nFactor) & ~uint64_t(1); }
   void SetMute(bool bMute) { m_bMute = bMute; }
   bool IsMuted() const { return m_bMute; }
-  uint32_t GetPlayoutDelay() const { return kPlayoutDelayMs; }
+  // The speaker buffer the jitter buffer keeps beyond the reported position
+  // (ms): the nominal delay less the device's lead, at least the least.
+  uint32_t GetPlayoutDelay() const { return m_nPlayoutDelayMs.load(); }
 
   bool CanUse48kHz(const char* pszDeviceName);
   static CString GetDeviceName(UINT nDevice);
@@ -93,6 +102,12 @@ class CWaveOut {
   TByteCounter m_counter;
   uint64_t m_nLastQueryTime = 0;
   uint64_t m_nBytesWritten = 0;
+  // Device bytes of the buffers handed back done since the open (the
+  // device's callback adds them), and the lead measured from them.
+  std::atomic<uint64_t> m_nDoneBytes{0};
+  CDeviceLead m_lead{kPlayoutDelayMs, kLeastPlayoutDelayMs};
+  std::atomic<uint32_t> m_nPlayoutDelayMs{kPlayoutDelayMs};
+  uint32_t m_nLoggedDelayMs = kPlayoutDelayMs;
   CCriticalSection m_doneLock;
   CMessageQueue<uint32_t> m_freeQueue;
   CMessageQueue<uint32_t> m_doneQueue;

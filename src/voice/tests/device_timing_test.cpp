@@ -1,6 +1,7 @@
 // The portable timing of the wave devices: the microphone's smoothed
-// capture times, the byte counter's wraps and the speaker's predicted play
-// position, driven with chosen times instead of devices.
+// capture times, the byte counter's wraps, the speaker's predicted play
+// position and how far it reports ahead of what it played, driven with
+// chosen times instead of devices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/ticksource.h"
+#include "voice/devices/device_lead.h"
 #include "voice/devices/mic_frame_timing.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/tests/voice_test_support.h"
@@ -560,3 +562,60 @@ TEST(WavePosPrediction, StepsReportedLateAFewReadsApartAreNoStall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 48 kHz wave-out device read at each 20 ms write for nReads writes: it
+// plays without a break from the first, hands each 20 ms buffer back once
+// it has sounded (nLateMs later at every nLateEvery-th read: a notice the
+// machine delivered late), and reports nAheadMs more than it played, as a
+// driver that takes buffers into a buffer of its own does. Each case's
+// playout delay and lead after the reads.
+struct TLeadRun {
+  uint32_t nDelayMs;
+  uint32_t nLeadMs;
+};
+TLeadRun RunDeviceLead(int nAheadMs, int nReads, int nLateMs = 0, int nLateEvery = 0) {
+  constexpr uint64_t kBytesPerMs = 96, kBuffer = 20 * kBytesPerMs;
+  CDeviceLead lead(60, 25);
+  lead.Reset(uint32_t(kBytesPerMs), uint32_t(kBuffer));
+  for (int i = 0; i < nReads; ++i) {
+    // Reads fall anywhere in a buffer's period, a different whole
+    // millisecond each time.
+    const uint64_t nPlayed = (uint64_t(i) * 20 + uint64_t(i) * 7 % 20) * kBytesPerMs;
+    const uint64_t nNoticed = nLateEvery > 0 && i % nLateEvery == 3 % nLateEvery && nPlayed > uint64_t(nLateMs) * kBytesPerMs
+                                  ? nPlayed - uint64_t(nLateMs) * kBytesPerMs
+                                  : nPlayed;
+    lead.Add(nPlayed + uint64_t(nAheadMs) * kBytesPerMs, nNoticed / kBuffer * kBuffer);
+  }
+  return TLeadRun{lead.GetPlayoutDelayMs(), lead.GetLeadMs()};
+}
+
+}  // namespace
+
+// A device that reports what it played keeps the nominal 60 ms; one whose
+// position runs ahead has the lead taken off it, down to the jitter
+// buffer's least 25 ms; done notices delivered late now and then give no
+// lead; and there is none before a second of reads.
+TEST(DeviceLead, ThePlayoutDelayAllowsForAPositionReportedAheadOfTheSound) {
+  const struct {
+    const char* pszCase;
+    int nAheadMs, nReads, nLateMs, nLateEvery;
+    uint32_t nDelayMs, nLeadMs;
+  } aCases[] = {
+      {"exact position", 0, 500, 0, 0, 60, 0},
+      {"110 ms ahead (Wine's wave-out)", 110, 500, 0, 0, 25, 90},
+      {"45 ms ahead", 45, 500, 0, 0, 35, 25},
+      {"30 ms ahead", 30, 500, 0, 0, 50, 10},
+      {"110 ms ahead, a notice 100 ms late each 0.4 s", 110, 500, 100, 20, 25, 90},
+      {"exact, a notice 100 ms late each 0.4 s", 0, 500, 100, 20, 60, 0},
+      {"exact, every notice 15 ms late", 0, 500, 15, 1, 60, 0},
+      {"110 ms ahead, under a second of reads", 110, 49, 0, 0, 60, 0},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszCase);
+    const TLeadRun run = RunDeviceLead(c.nAheadMs, c.nReads, c.nLateMs, c.nLateEvery);
+    EXPECT_EQ(c.nDelayMs, run.nDelayMs);
+    EXPECT_EQ(c.nLeadMs, run.nLeadMs);
+  }
+}

@@ -270,6 +270,11 @@ void CEchoRoomDevices::SetReportedPositionLag(int nMs) {
   m_nReportLagBytes = 2 * uint64_t(nMs) * uint64_t(m_nRate) / 1000;  // 16-bit mono
 }
 
+void CEchoRoomDevices::SetReportedPositionLead(int nMs) {
+  CLock state(m_state);
+  m_nReportLeadBytes = 2 * uint64_t(nMs) * uint64_t(m_nRate) / 1000;
+}
+
 uint64_t CEchoRoomDevices::MicrophoneDroppedSamples() {
   CLock state(m_state);
   AdvanceToNow();
@@ -295,10 +300,13 @@ void CEchoRoomDevices::SetSpeakerStalls(int nMinGapMs, int nMaxGapMs, int nMinMs
 double CEchoRoomDevices::SpeakerQueuedMs() {
   CLock state(m_state);
   AdvanceToNow();
+  return 1000.0 * double(QueuedBytes(m_out) / 2) / m_nRate;
+}
+
+uint64_t CEchoRoomDevices::QueuedBytes(const TDevice& device) {
   uint64_t nBytes = 0;
-  for (const WAVEHDR* pHeader : m_out.queue) nBytes += pHeader->dwBufferLength;
-  nBytes -= m_out.queue.empty() ? 0 : m_out.nOffset;
-  return 1000.0 * double(nBytes / 2) / m_nRate;
+  for (const WAVEHDR* pHeader : device.queue) nBytes += pHeader->dwBufferLength;
+  return nBytes - (device.queue.empty() ? 0 : device.nOffset);
 }
 
 void CEchoRoomDevices::Finish(TDevice& device, HANDLE hDevice, UINT uMsg) {
@@ -477,7 +485,9 @@ MMRESULT WINAPI CEchoRoomDevices::OutPosition(HWAVEOUT hOut, LPMMTIME pTime, UIN
   s_pCurrent->AdvanceToNow();
   // Bytes only, as a driver that knows no other format answers.
   pTime->wType = TIME_BYTES;
-  const uint64_t nPlayed = s_pCurrent->m_out.nBytes, nLag = s_pCurrent->m_nReportLagBytes;
+  const uint64_t nQueued = QueuedBytes(s_pCurrent->m_out);
+  const uint64_t nLead = nQueued < s_pCurrent->m_nReportLeadBytes ? nQueued : s_pCurrent->m_nReportLeadBytes;
+  const uint64_t nPlayed = s_pCurrent->m_out.nBytes + nLead, nLag = s_pCurrent->m_nReportLagBytes;
   pTime->u.cb = DWORD(nPlayed > nLag ? nPlayed - nLag : 0);
   return MMSYSERR_NOERROR;
 }

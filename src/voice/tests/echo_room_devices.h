@@ -81,6 +81,11 @@ class CEchoRoomDevices {
   // sound server whose reported position ignores its own output latency:
   // the microphone hears the echo before the reported position reaches it.
   void SetReportedPositionLag(int nMs);
+  // The speaker's driver takes up to nMs of what is queued into a buffer of
+  // its own and reports it as played at once, as Wine's wave-out does (by
+  // about 110 ms): its position runs that far ahead of the sound while it
+  // has that much queued, and each buffer still comes back once it sounded.
+  void SetReportedPositionLead(int nMs);
   // Samples the microphone's driver lost in its stalls.
   uint64_t MicrophoneDroppedSamples();
   // What the speaker holds and has not played yet, in milliseconds.
@@ -139,6 +144,8 @@ class CEchoRoomDevices {
   MMRESULT Close(TDevice& device, HANDLE hDevice, UINT uCloseMsg);
   MMRESULT Prepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader);
   MMRESULT Unprepare(HANDLE hDevice, HANDLE hExpected, LPWAVEHDR pHeader);
+  // Bytes a device holds and has not played or recorded yet.
+  static uint64_t QueuedBytes(const TDevice& device);
   // A buffer to play, or to record into.
   MMRESULT Queue(TDevice& device, LPWAVEHDR pHeader);
   void SetRecording(bool bRecording);
@@ -202,6 +209,7 @@ class CEchoRoomDevices {
   std::vector<TEvent> m_events;
   double m_fSpeed = 1.0;
   uint64_t m_nReportLagBytes = 0;
+  uint64_t m_nReportLeadBytes = 0;
   double m_fSpeakerPhase = 0.0;  // samples of the speaker's clock due
   float m_fHeld = 0.0f;          // the speaker's last sample, held until the next
   bool m_bStalls = false;

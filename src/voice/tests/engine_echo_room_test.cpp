@@ -167,6 +167,63 @@ TEST(EngineEchoRoom, AnEchoHeardBeforeTheReportedPositionReachesItIsStillCancell
   EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
 }
 
+// A speaker whose driver reports 110 ms ahead of its sound, as Wine's
+// wave-out does (it takes that much of the queue into a buffer of its own
+// and counts it as played): the jitter buffer keeps only its least delay
+// beyond the reported position, since the device's own buffer holds more
+// than the nominal 60 ms would, and the speaker holds that buffer and
+// about 60 ms beyond it (45 to 85 in the seconds of three runs, medians 54
+// to 66; at the nominal delay it held 82 to 100, median 91). It keeps the
+// device's buffer full and never runs dry, so the reported position
+// follows the device's clock, and the canceller, which reads its
+// reference by that position, still takes the echo out.
+TEST(EngineEchoRoom, ASpeakerReportingAheadOfItsSoundHoldsOnlyTheLeastDelayBeyondIt) {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
+  constexpr double kAheadMs = 110.0;
+
+  TRoomCard card(RoomEcho());
+  CEchoRoomDevices& room = card.room;
+  room.SetReportedPositionLead(int(kAheadMs));
+
+  TEchoEngine call;
+  ASSERT_TRUE(call.Start(false));
+  CFarEnd farEnd;
+  ASSERT_TRUE(farEnd.Start(call.engine, call.frameLock, speech, &room));
+  const double fOpenDb = RunPhase(room, call, 0, 6000);
+  call.EnableEchoCancellation(true);
+  call.frameLock.Lock();
+  call.owner.nPhase = 1;
+  call.frameLock.Unlock();
+  // The speaker's fill, second by second, once the delay has settled.
+  const uint64_t nUnderrunBefore = room.SpeakerUnderrunSamples();
+  std::vector<double> queued;
+  for (int nSecond = 0; nSecond < 16; ++nSecond) {
+    RunRoom(room, 1000);
+    queued.push_back(room.SpeakerQueuedMs());
+  }
+  const double fCancelledDb = call.owner.MedianSecondDb(1, 6);
+  call.frameLock.Lock();
+  const int nMinimumMs = call.engine.GetTransport()->GetJitterBuffer().GetMinimumBuffer();
+  call.frameLock.Unlock();
+  farEnd.Stop();
+  call.Stop();
+
+  std::string fill;
+  for (double f : queued) fill += std::to_string(int(f)) + " ";
+  std::printf("[ AHEAD    ] sent without the canceller %.1f dB, with it %.1f dB (median second); the jitter buffer's "
+              "minimum %d ms; speaker fill (ms) by second: %s\n",
+              fOpenDb, fCancelledDb, nMinimumMs, fill.c_str());
+  std::printf("[ AHEAD    ] the speaker ran dry %s\n", room.UnderrunStretches().c_str());
+  EXPECT_EQ(25, nMinimumMs);
+  std::sort(queued.begin(), queued.end());
+  EXPECT_GE(queued.front(), kAheadMs) << fill;
+  EXPECT_LE(queued[queued.size() / 2], kAheadMs + 75.0) << fill;
+  EXPECT_EQ(nUnderrunBefore, room.SpeakerUnderrunSamples()) << room.UnderrunStretches();
+  EXPECT_GT(fOpenDb, 40.0) << "the echo path carried no speech";
+  EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
+}
+
 // A room without an echo path (the bench's devices have none): with the
 // far end talking, the same near-end speech goes out as loud with the
 // canceller on as with it off.
