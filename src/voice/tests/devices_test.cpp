@@ -573,27 +573,6 @@ struct CDriftingTransport : CFakeTransport {
   }
 };
 
-// The stream x read at fSpeed samples per output sample, by a long
-// windowed sinc: what a speaker on that clock plays.
-std::vector<float> PlayedAtSpeed(const std::vector<float>& x, double fSpeed, int nCount) {
-  const int H = 128;
-  const double pi = 3.14159265358979323846;
-  std::vector<float> y(static_cast<size_t>(nCount), 0.0f);
-  for (int m = 0; m < nCount; ++m) {
-    const double t = fSpeed * m;
-    const int i = int(std::floor(t));
-    double v = 0.0;
-    for (int k = i - H + 1; k <= i + H; ++k) {
-      if (k < 0 || k >= int(x.size())) continue;
-      const double d = t - k;
-      const double w = 0.5 + 0.5 * std::cos(pi * d / H);
-      v += x[size_t(k)] * (d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d)) * w;
-    }
-    y[size_t(m)] = float(v);
-  }
-  return y;
-}
-
 // A speaker 2 % slow or fast from the first frame of a call: the reader
 // locks onto its clock and the canceller takes 25 dB of its echo out, as
 // it does on a speaker in step with the microphone.

@@ -108,6 +108,25 @@ std::vector<float> Convolve(const std::vector<float>& x, const std::vector<float
   return y;
 }
 
+std::vector<float> PlayedAtSpeed(const std::vector<float>& x, double fSpeed, int nCount) {
+  const int H = 128;
+  const double pi = 3.14159265358979323846;
+  std::vector<float> y(static_cast<size_t>(nCount), 0.0f);
+  for (int m = 0; m < nCount; ++m) {
+    const double t = fSpeed * m;
+    const int i = int(std::floor(t));
+    double v = 0.0;
+    for (int k = i - H + 1; k <= i + H; ++k) {
+      if (k < 0 || k >= int(x.size())) continue;
+      const double d = t - k;
+      const double w = 0.5 + 0.5 * std::cos(pi * d / H);
+      v += x[size_t(k)] * (d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d)) * w;
+    }
+    y[size_t(m)] = float(v);
+  }
+  return y;
+}
+
 std::vector<int16_t> ToPcm(const std::vector<float>& x) {
   std::vector<int16_t> out(x.size());
   for (size_t i = 0; i < x.size(); ++i) {

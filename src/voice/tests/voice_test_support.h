@@ -87,6 +87,9 @@ std::vector<float> SpeechLike(int nRate, int nSamples, double fAmplitude, uint32
 // A room: a direct path after a delay and an exponentially decaying tail.
 std::vector<float> RoomImpulseResponse(int nRate, int nDelaySamples, double fDecayMs, int nLength, uint32_t nSeed);
 std::vector<float> Convolve(const std::vector<float>& x, const std::vector<float>& h);
+// The stream x read at fSpeed samples per output sample, by a long
+// windowed sinc: what a speaker on that clock plays.
+std::vector<float> PlayedAtSpeed(const std::vector<float>& x, double fSpeed, int nCount);
 std::vector<int16_t> ToPcm(const std::vector<float>& x);
 double Energy(const float* p, int n);
 double Energy(const int16_t* p, int n);
