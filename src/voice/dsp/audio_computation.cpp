@@ -33,6 +33,17 @@ constexpr int kLeadBeyondWeight = 4;
 // thin until the writes have refilled it: a lead dropped this soon after
 // is not refused for good.
 constexpr int kLeadSettleFrames = 50;
+// The clock the filter's taps are turned against moves to the reader
+// lock's ratio only where the two lie further apart than this (a speaker
+// whose clock runs off the microphone's: the positions tell that within a
+// second); within it, the positions' jitter on the wave devices makes the
+// lock's ratio wander by some hundreds of ppm over seconds, and the echo
+// itself tells the clock better. Every kSlideLookFrames the taps' own
+// movement along the reference, less the turns given them, corrects that
+// clock by kSlideGain of the slide it shows.
+constexpr double kTapClockStep = 1e-3;
+constexpr int kSlideLookFrames = 25;
+constexpr double kSlideGain = 0.5;
 
 int16_t StateCode(int nState) {
   switch (nState) {
@@ -216,6 +227,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
     FreeBuffers();
     return false;
   }
+  m_slideMeter.Init(m_echo.GetFilter().GetBlockLength() / 2 + 1);
   if (bVadAndAgc) {
     const bool bSantaCruz = pszMicDeviceName && StartsWithNoCase(pszMicDeviceName, "santa cruz(tm)", 14);
     m_agc.Init(pTransport, &pTransport->GetCalibrationProfile(), pTransport->MicHasBoost(), deviceKey,
@@ -412,6 +424,9 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
     const uint32_t nStallAt = UncountedStallAt(fStep);
     const uint32_t nBytes = 2u * uint32_t(fStep + 0.5);
     TakeBackStall(nBytes, nStallAt);
+    // Sized from the positions alone, to within their scatter: the echo
+    // may have moved under the filter by that much.
+    if (m_bEchoCancellation) m_echo.Reconverge();
     m_nUncountedAt = nStallAt;
     m_nUncountedBytes = nBytes;
     m_nBelowKept = 0;
@@ -421,14 +436,11 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeRise(fRise)) {
     const uint32_t nBytes = std::min(2u * uint32_t(fRise + 0.5), m_nUncountedBytes);
     GiveBackStall(nBytes, m_nUncountedAt);
+    if (m_bEchoCancellation) m_echo.Reconverge();
     m_nUncountedBytes = 0;
     if (CZelBase* pLog = m_pTransport->GetLog())
       pLog->Log("Speaker positions came back up %.0f samples: the stall taken back is given back", fRise);
   }
-  // While the reader catches up with the device the echo path moves under
-  // the canceller's filter; once it only follows, the filter converges as
-  // fast as a new one would.
-  if (!m_lock.IsSettled() && m_bEchoCancellation) m_echo.Reconverge();
   return fRead;
 }
 
@@ -493,6 +505,25 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   if (CZelBase* pLog = m_pTransport->GetLog())
     pLog->Log("Echo found %.0f ms behind the reference: the reader now leads the device by %.0f ms", fLagMs,
               double(m_nLead) / fMs);
+}
+
+void CAudioComputation::FollowTapSlide() {
+  // The canceller turned the taps by the slide its drift follower measured.
+  m_fSlideTurns += m_echo.GetDriftFollower().GetSlide();
+  // Taps that started learning again since the last look (a reset, or
+  // large steps again) tell nothing of how the echo moved.
+  const int nAdaptations = m_echo.GetFilter().GetAdaptations();
+  if (nAdaptations < m_nLookAdaptations) m_slideMeter.Reset();
+  m_nLookAdaptations = nAdaptations;
+  if (++m_nSlideLook < kSlideLookFrames) return;
+  m_nSlideLook = 0;
+  // Taps that moved later by d samples over the frames since the last
+  // look: the reader reads d / frames a frame faster than the clock they
+  // are turned against takes it to.
+  double fMoved = 0.0;
+  const double fGiven = m_echo.GetDriftFollower().GetToldMoves() + m_fSlideTurns;
+  if (m_slideMeter.Look(m_echo.GetFilter().GetTapSpectrum(), fGiven, fMoved))
+    m_fTapClock -= kSlideGain * fMoved / double(kSlideLookFrames * m_nFrame);
 }
 
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
@@ -585,6 +616,11 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nFrameCounter = 0;
     m_bFirstFrame = false;
     if (m_bEchoCancellation) m_echo.ResetAdaptiveFilter();
+    m_fTapClock = m_lock.GetRatio();
+    m_nSlideLook = 0;
+    m_nLookAdaptations = 0;
+    m_fSlideTurns = 0.0;
+    m_slideMeter.Reset();
     if (m_bVadAndAgc) {
       if (pLog) pLog->Log(SEVERITY_INFO, "Mixer agc started");
       m_nMicVolume = m_agc.GetVolume();
@@ -642,9 +678,13 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   m_nStalledSeen = nStalled;  // a new device starts its count again
   m_bAroundStall = m_nStallOpen > 0 || m_nLockHold > 0;
   const double r = LockReader(nCaptureTime);
-  // Read faster or slower than the device's clock to catch up with it, the
-  // reader moves the echo along the filter by as much: the taps follow.
-  if (m_bEchoCancellation) m_echo.ShiftTaps((r - m_lock.GetRatio()) * N / r);
+  // Read faster or slower than the speaker's clock (to catch up with the
+  // device's positions, or at a ratio the lock learnt off it), the reader
+  // moves the echo along the filter by as much: the taps follow, so that
+  // the reader's catch-ups cost the filter nothing of what it learnt.
+  if (std::fabs(m_lock.GetRatio() - m_fTapClock) > kTapClockStep) m_fTapClock = m_lock.GetRatio();
+  const double fTurn = (r - m_fTapClock) * N / r;
+  if (m_bEchoCancellation) m_echo.ShiftTaps(fTurn);
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
   ippsDivC_32f_I(32768.0f, m_fMicSignal, N);
@@ -708,6 +748,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // judges the reader with the lead on. (The estimator's windows end on
     // the check's frames; deciding the lead only when no check moved the
     // reader lost the estimates of every frame it did.)
+    FollowTapSlide();
     if (bEchoFound) LeadReader(fEchoLag);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move

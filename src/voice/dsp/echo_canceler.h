@@ -108,6 +108,8 @@ class CEchoCanceler {
   void DumpSpeakerDetector(bool bOn, const char* pszFile) { m_speakerVad.SetDump(bOn, pszFile); }
 
   CStatFdaf& GetFilter() { return m_filter; }
+  // What measures the echo's slide, and what the taps were moved by.
+  const CEchoDriftFollower& GetDriftFollower() const { return m_driftFollower; }
   CComfortNoiseGate& GetGate() { return m_gate; }
 
  private:

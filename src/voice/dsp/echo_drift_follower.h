@@ -78,6 +78,9 @@ class CEchoDriftFollower {
   // Samples a frame the echo slides by that the taps were not turned for
   // (later: positive).
   double GetSlide() const { return m_fSlide; }
+  // All the caller told of since the start: its turns and moves of the
+  // taps, and the echo moves it followed (later: positive).
+  double GetToldMoves() const { return m_fTurned + m_fFollowed; }
 
   static constexpr int kWindowFrames = 25;
   static constexpr int kPartFrames = 5;

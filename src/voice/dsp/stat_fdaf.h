@@ -59,6 +59,8 @@ class CStatFdaf {
   // sizes of a filter just started.
   void Reconverge() { m_nAdaptations = 0; }
   int GetBlockLength() const { return m_nL; }
+  // The taps' spectrum as they stand (bins 0 to L/2).
+  const TComplex32f* GetTapSpectrum() const { return m_pW; }
   int GetAdaptations() const { return m_nAdaptations; }
 
  private:

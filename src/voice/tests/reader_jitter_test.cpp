@@ -1,0 +1,189 @@
+// How far the canceller's taps moved beyond the turns given them; and the
+// send path over a room whose echo never moves, with the speaker's
+// play position read as the wave devices of the test bench report it: a
+// sawtooth that falls 4-8 samples a frame and climbs back in two steps of
+// about 36, now and then a stretch of frames some 80 samples ahead, and a
+// mean that wanders by a dozen samples over seconds. None of it is the
+// echo moving: the canceller should take out as much as it does when the
+// positions are exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "voice/dsp/audio_computation.h"
+#include "voice/dsp/fft_pair.h"
+#include "voice/dsp/tap_slide_meter.h"
+#include "voice/tests/loopback_transport.h"
+#include "voice/tests/voice_test_support.h"
+
+namespace {
+
+using namespace VoiceTest;
+
+constexpr int kRate = 8000;
+constexpr int kFrame = 160;
+
+// How far each frame's reported position lies off the device's clock, in
+// samples: deterministic, from a seed.
+std::vector<double> BenchLikeJitter(int nFrames, uint32_t nSeed) {
+  const double pi = 3.14159265358979323846;
+  std::vector<double> jitter(size_t(nFrames), 0.0);
+  uint32_t s = nSeed;
+  auto next = [&s]() {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) % 100u;
+  };
+  double fSaw = 36.0;
+  int nRising = 0;
+  int nAheadLeft = 0, nUntilAhead = 150;
+  for (int k = 0; k < nFrames; ++k) {
+    if (nRising > 0) {
+      fSaw += 36.0;
+      --nRising;
+    } else {
+      const uint32_t r = next();
+      fSaw -= r < 45 ? 4.0 : r < 80 ? 8.0 : r < 92 ? 0.0 : 12.0;
+      if (fSaw < -36.0) nRising = 2;
+    }
+    if (nAheadLeft > 0) {
+      --nAheadLeft;
+    } else if (--nUntilAhead == 0) {
+      nAheadLeft = 16 + int(next() % 8u);
+      nUntilAhead = 150 + int(next()) * 2;
+    }
+    const double fWander = 12.0 * std::sin(2.0 * pi * k / 350.0) + 8.0 * std::sin(2.0 * pi * k / 850.0 + 1.0);
+    jitter[size_t(k)] = fSaw + (nAheadLeft > 0 ? 80.0 : 0.0) + fWander;
+  }
+  return jitter;
+}
+
+// A speaker on a clock fSpeed times the microphone's, whose position at a
+// capture time is read off by the frame's jitter (none: exact). Its device
+// counts its stalls (it has none), as the wave devices do.
+struct CJitteringSpeaker : CLogCapture, CLoopbackTransport {
+  CJitteringSpeaker() : CLoopbackTransport(kRate, &Log(), true) {}
+  double fSpeed = 1.0;
+  std::vector<double> jitter;
+  bool TracksSpeakerStalls() override { return true; }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    const size_t k = size_t(nCaptureTime / kFrame);
+    const double fOff = k < jitter.size() ? jitter[k] : 0.0;
+    return 2u * uint32_t(std::floor(fSpeed * double(nCaptureTime) + fOff));
+  }
+};
+
+struct TCase {
+  const char* pszName;
+  double fSpeed;
+  bool bJitter;
+};
+
+// The echo's reduction over each 2 s of a call.
+constexpr int kCallSeconds = 26;
+std::vector<double> RunCall(const TCase& c) {
+  const int n = kRate * kCallSeconds;
+  const int nPad = kRate / 2;  // the stream the speaker plays before the microphone's time 0
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, int((n + 2 * nPad) * 1.03), 0.5, 11));
+  std::vector<float> stream(farPcm.begin(), farPcm.end());
+  for (float& f : stream) f /= 32768.0f;
+  // What the speaker played from the microphone's time 0 on.
+  std::vector<float> played = PlayedAtSpeed(stream, c.fSpeed, n + nPad);
+  played.erase(played.begin(), played.begin() + nPad);
+  // The echo lies 25 ms behind the sound played, inside the filter's span.
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 200, 10.0, 500, 3)));
+  CJitteringSpeaker speaker;
+  speaker.fSpeed = c.fSpeed;
+  if (c.bJitter) speaker.jitter = BenchLikeJitter((n + 2 * nPad) / kFrame, 7);
+  CAudioComputation computation;
+  EXPECT_TRUE(computation.Init(&speaker, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
+  size_t nWritten = 0;
+  for (int i = 0; i + kFrame <= n; i += kFrame) {
+    const uint32_t nStamp = uint32_t(nPad + i + kFrame);
+    while (nWritten < size_t(c.fSpeed * nStamp) + 2000u) {
+      speaker.Play(farPcm.data() + nWritten, 2 * kFrame);
+      nWritten += kFrame;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
+    computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
+  }
+  std::vector<double> reductions;
+  for (int s = 0; s + 2 <= kCallSeconds; s += 2)
+    reductions.push_back(ReductionDb(micPcm.data() + s * kRate, speaker.m_sent.data() + s * kRate, 2 * kRate));
+  return reductions;
+}
+
+TEST(ReaderJitter, AStillEchoStaysCancelledThroughPositionsJitteringAsTheBenchsDo) {
+  const TCase cases[] = {
+      {"exact positions", 1.0, false},
+      {"jittering positions", 1.0, true},
+      {"jittering positions, speaker 1 % slow", 0.99, true},
+      {"jittering positions, speaker 2 % fast", 1.02, true},
+  };
+  for (const TCase& c : cases) {
+    const std::vector<double> reductions = RunCall(c);
+    std::string line;
+    double fLeast = 1e9;
+    for (size_t w = 0; w < reductions.size(); ++w) {
+      char sz[16];
+      std::snprintf(sz, sizeof sz, " %.0f", reductions[w]);
+      line += sz;
+      if (w >= 9) fLeast = std::min(fLeast, reductions[w]);
+    }
+    std::printf("[ JITTER   ] %s: echo down (dB, each 2 s):%s\n", c.pszName, line.c_str());
+    // Converged (from 18 s on), every 2 s: exact positions give 46-57 dB.
+    EXPECT_GE(fLeast, 30.0) << c.pszName;
+  }
+}
+
+// The taps of a room's echo path, moved by fractions of a sample and by
+// turns given them: the meter tells the move less the turns, and refuses
+// a move beyond its reach.
+TEST(TapSlideMeter, TellsHowFarTheTapsMovedBeyondTheTurnsGiven) {
+  const int L = 2048, K = L / 2 + 1;
+  const double pi = 3.14159265358979323846;
+  std::vector<float> taps = RoomImpulseResponse(kRate, 200, 10.0, 500, 3);
+  taps.resize(size_t(L), 0.0f);
+  CFft fft;
+  ASSERT_TRUE(fft.Init(11, L));
+  std::vector<TComplex32f> spectrum(static_cast<size_t>(L));
+  ASSERT_TRUE(fft.Forward(taps.data(), spectrum.data()));
+  auto moved = [&](double fSamples) {
+    std::vector<TComplex32f> out(spectrum.begin(), spectrum.begin() + K);
+    for (int k = 0; k < K; ++k) {
+      const double a = -2.0 * pi * k * fSamples / L;
+      const TComplex32f v = out[size_t(k)];
+      out[size_t(k)].re = float(v.re * std::cos(a) - v.im * std::sin(a));
+      out[size_t(k)].im = float(v.re * std::sin(a) + v.im * std::cos(a));
+    }
+    return out;
+  };
+  struct TMove {
+    double fTurned;  // given the taps since the last look
+    double fMoved;   // the taps' own move beside it
+  };
+  const TMove moves[] = {{0.0, 0.0}, {0.0, 0.07}, {1.3, -0.4}, {-7.5, 2.5}, {0.2, -3.6}, {25.0, 0.0}};
+  for (const TMove& m : moves) {
+    CTapSlideMeter meter;
+    meter.Init(K);
+    double fMeasured = 0.0;
+    EXPECT_FALSE(meter.Look(moved(0.0).data(), 100.0, fMeasured)) << "no look before";
+    ASSERT_TRUE(meter.Look(moved(m.fTurned + m.fMoved).data(), 100.0 + m.fTurned, fMeasured)) << m.fMoved;
+    EXPECT_NEAR(m.fMoved, fMeasured, 0.01) << m.fTurned << " turned";
+  }
+  CTapSlideMeter meter;
+  meter.Init(K);
+  double fMeasured = 0.0;
+  meter.Look(moved(0.0).data(), 0.0, fMeasured);
+  EXPECT_FALSE(meter.Look(moved(CTapSlideMeter::kMostMove + 2.0).data(), 0.0, fMeasured)) << fMeasured;
+  // Taps that hold nothing tell nothing.
+  const std::vector<TComplex32f> none(static_cast<size_t>(K), TComplex32f{0.0f, 0.0f});
+  meter.Look(none.data(), 0.0, fMeasured);
+  EXPECT_FALSE(meter.Look(none.data(), 0.0, fMeasured));
+}
+
+}  // namespace
