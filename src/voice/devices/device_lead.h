@@ -31,13 +31,12 @@
 #include <cstdint>
 
 class CDeviceLead {
-public:
-  static constexpr int kBlockReads = 50; // a second of 20 ms writes
+ public:
+  static constexpr int kBlockReads = 50;  // a second of 20 ms writes
 
   // nNominalMs: the delay a device with no lead gets; nLeastMs: the least
   // the delay goes to.
-  CDeviceLead(uint32_t nNominalMs, uint32_t nLeastMs)
-      : m_nNominalMs(nNominalMs), m_nLeastMs(nLeastMs) {}
+  CDeviceLead(uint32_t nNominalMs, uint32_t nLeastMs) : m_nNominalMs(nNominalMs), m_nLeastMs(nLeastMs) {}
 
   // Forgets every read (a device opened again): its stream's bytes per
   // millisecond, and the bytes of each buffer it is given.
@@ -49,13 +48,13 @@ public:
   uint32_t GetLeadMs() const;
   uint32_t GetPlayoutDelayMs() const;
 
-private:
+ private:
   static constexpr uint64_t kNone = ~uint64_t(0);
   const uint32_t m_nNominalMs;
   const uint32_t m_nLeastMs;
   uint32_t m_nBytesPerMs = 0;
   uint32_t m_nBufferBytes = 0;
-  int m_nReads = 0;                   // in the block in hand
-  uint64_t m_nBlockLeast = kNone;     // of the block in hand
-  uint64_t m_nLastBlockLeast = kNone; // of the last full block
+  int m_nReads = 0;                    // in the block in hand
+  uint64_t m_nBlockLeast = kNone;      // of the block in hand
+  uint64_t m_nLastBlockLeast = kNone;  // of the last full block
 };
