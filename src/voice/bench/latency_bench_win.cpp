@@ -12,7 +12,9 @@
 // receive path) runs for the call's length. The median one-way latency of
 // the bursts fed in the ten seconds before 10 s, 60 s and 600 s of the call
 // is printed as a ratio to the floor, beside the goal: twice the floor, one
-// frame and the jitter buffer's target.
+// frame and the jitter buffer's target as it stands then (a device whose
+// reported position runs ahead of its sound lowers it once the engine has
+// measured by how much).
 //
 // The frames the microphone sends each second of the call are counted too.
 //
@@ -213,6 +215,7 @@ struct TCheckpoint {
   double fWorstMs = 0.0;
   size_t nHeard = 0;
   uint32_t nSpeakerBufferMs = 0;
+  int nTargetMs = 0;  // the jitter buffer's target
 };
 
 // Frames the microphone sent in each second of the call.
@@ -240,7 +243,7 @@ double CounterSeconds() {
   return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
-std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate& rate) {
+std::vector<TCheckpoint> MeasureEngine(int nSeconds, TFrameRate& rate) {
   std::vector<TCheckpoint> checkpoints;
   for (int n : {10, 60, 600})
     if (n <= nSeconds) checkpoints.push_back(TCheckpoint{n});
@@ -259,7 +262,6 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
   engine.EnableEchoCancellation(false);
   owner.frameLock.Lock();
   const bool bStarted = engine.Start(1, &owner);
-  nTargetMs = engine.GetTransport() ? engine.GetTransport()->GetJitterBuffer().GetMinimumBuffer() : 0;
   owner.frameLock.Unlock();
   if (!bStarted) {
     std::printf("the engine did not start\n");
@@ -276,6 +278,7 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, int& nTargetMs, TFrameRate&
       TVoiceStatistics statistics{};
       owner.frameLock.Lock();
       engine.GetStatistics(statistics);
+      checkpoint.nTargetMs = engine.GetTransport() ? engine.GetTransport()->GetJitterBuffer().GetMinimumBuffer() : 0;
       owner.frameLock.Unlock();
       checkpoint.nSpeakerBufferMs = statistics.nSpeakerBufferMs;
     }
@@ -529,16 +532,16 @@ int main() {
   std::printf("voice latency on %s, a call of %d s\n", bCoreAudio ? "Core Audio" : "the wave devices", nSeconds);
   std::fflush(stdout);
   const double fFloorMs = MeasureFloor(bCoreAudio);
-  int nTargetMs = 0;
   TFrameRate rate;
-  const std::vector<TCheckpoint> checkpoints = MeasureEngine(nSeconds, nTargetMs, rate);
-  const double fGoalMs = 2.0 * fFloorMs + 20.0 + nTargetMs;
+  const std::vector<TCheckpoint> checkpoints = MeasureEngine(nSeconds, rate);
   std::printf("%-8s %10s %10s %8s %8s %14s %10s\n", "call", "median ms", "worst ms", "bursts", "x floor",
               "speaker buf ms", "goal ms");
-  for (const TCheckpoint& c : checkpoints)
+  for (const TCheckpoint& c : checkpoints) {
+    const double fGoalMs = 2.0 * fFloorMs + 20.0 + c.nTargetMs;
     std::printf("%6d s %10.0f %10.0f %8zu %8.2f %14u %10.0f%s\n", c.nSecond, c.fMedianMs, c.fWorstMs, c.nHeard,
                 fFloorMs > 0 ? c.fMedianMs / fFloorMs : 0.0, c.nSpeakerBufferMs, fGoalMs,
                 c.nHeard && c.fMedianMs <= fGoalMs ? "" : "  (over the goal)");
+  }
   std::printf("microphone: %.1f frames a second, %.0f a second in the fewest second (goal 50); the wave-in device "
               "lost frames %d times (filled with silence) and %d times (left out); the speaker ran dry %d times\n",
               rate.fMean, rate.fFewest, rate.nGapsFilled, rate.nGapsLeftOut, rate.nSpeakerUnderruns);
