@@ -33,17 +33,6 @@ constexpr int kLeadBeyondWeight = 4;
 // thin until the writes have refilled it: a lead dropped this soon after
 // is not refused for good.
 constexpr int kLeadSettleFrames = 50;
-// The clock the filter's taps are turned against moves to the reader
-// lock's ratio only where the two lie further apart than this (a speaker
-// whose clock runs off the microphone's: the positions tell that within a
-// second); within it, the positions' jitter on the wave devices makes the
-// lock's ratio wander by some hundreds of ppm over seconds, and the echo
-// itself tells the clock better. Every kSlideLookFrames the taps' own
-// movement along the reference, less the turns given them, corrects that
-// clock by kSlideGain of the slide it shows.
-constexpr double kTapClockStep = 1e-3;
-constexpr int kSlideLookFrames = 25;
-constexpr double kSlideGain = 0.5;
 
 int16_t StateCode(int nState) {
   switch (nState) {
@@ -227,7 +216,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
     FreeBuffers();
     return false;
   }
-  m_slideMeter.Init(m_echo.GetFilter().GetBlockLength() / 2 + 1);
+  m_tapClock.Init(m_echo.GetFilter().GetBlockLength() / 2 + 1, m_nFrame);
   if (bVadAndAgc) {
     const bool bSantaCruz = pszMicDeviceName && StartsWithNoCase(pszMicDeviceName, "santa cruz(tm)", 14);
     m_agc.Init(pTransport, &pTransport->GetCalibrationProfile(), pTransport->MicHasBoost(), deviceKey,
@@ -507,25 +496,6 @@ void CAudioComputation::LeadReader(double fLagSamples) {
               double(m_nLead) / fMs);
 }
 
-void CAudioComputation::FollowTapSlide() {
-  // The canceller turned the taps by the slide its drift follower measured.
-  m_fSlideTurns += m_echo.GetDriftFollower().GetSlide();
-  // Taps that started learning again since the last look (a reset, or
-  // large steps again) tell nothing of how the echo moved.
-  const int nAdaptations = m_echo.GetFilter().GetAdaptations();
-  if (nAdaptations < m_nLookAdaptations) m_slideMeter.Reset();
-  m_nLookAdaptations = nAdaptations;
-  if (++m_nSlideLook < kSlideLookFrames) return;
-  m_nSlideLook = 0;
-  // Taps that moved later by d samples over the frames since the last
-  // look: the reader reads d / frames a frame faster than the clock they
-  // are turned against takes it to.
-  double fMoved = 0.0;
-  const double fGiven = m_echo.GetDriftFollower().GetToldMoves() + m_fSlideTurns;
-  if (m_slideMeter.Look(m_echo.GetFilter().GetTapSpectrum(), fGiven, fMoved))
-    m_fTapClock -= kSlideGain * fMoved / double(kSlideLookFrames * m_nFrame);
-}
-
 void CAudioComputation::StoreCorrection(double fRatio, int nFrames) {
   if (!m_pTransport) return;
   CCalibrationProfile& profile = m_pTransport->GetCalibrationProfile();
@@ -616,11 +586,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nFrameCounter = 0;
     m_bFirstFrame = false;
     if (m_bEchoCancellation) m_echo.ResetAdaptiveFilter();
-    m_fTapClock = m_lock.GetRatio();
-    m_nSlideLook = 0;
-    m_nLookAdaptations = 0;
-    m_fSlideTurns = 0.0;
-    m_slideMeter.Reset();
+    m_tapClock.Reset(m_lock.GetRatio());
     if (m_bVadAndAgc) {
       if (pLog) pLog->Log(SEVERITY_INFO, "Mixer agc started");
       m_nMicVolume = m_agc.GetVolume();
@@ -682,8 +648,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // device's positions, or at a ratio the lock learnt off it), the reader
   // moves the echo along the filter by as much: the taps follow, so that
   // the reader's catch-ups cost the filter nothing of what it learnt.
-  if (std::fabs(m_lock.GetRatio() - m_fTapClock) > kTapClockStep) m_fTapClock = m_lock.GetRatio();
-  const double fTurn = (r - m_fTapClock) * N / r;
+  const double fTurn = (r - m_tapClock.Follow(m_lock.GetRatio())) * N / r;
   if (m_bEchoCancellation) m_echo.ShiftTaps(fTurn);
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
@@ -748,7 +713,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // judges the reader with the lead on. (The estimator's windows end on
     // the check's frames; deciding the lead only when no check moved the
     // reader lost the estimates of every frame it did.)
-    FollowTapSlide();
+    m_tapClock.AfterFrame(m_echo.GetFilter().GetTapSpectrum(), m_echo.GetFilter().GetAdaptations(),
+                          m_echo.GetDriftFollower().GetSlide(), m_echo.GetDriftFollower().GetToldMoves());
     if (bEchoFound) LeadReader(fEchoLag);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move

@@ -21,7 +21,7 @@
 #include "voice/dsp/reference_reader.h"
 #include "voice/dsp/resampling_control.h"
 #include "voice/dsp/spectral_vad.h"
-#include "voice/dsp/tap_slide_meter.h"
+#include "voice/dsp/tap_clock.h"
 
 class IAudioTransport;
 class CCalibrationProfile;
@@ -160,9 +160,6 @@ class CAudioComputation : public CResamplingControl {
   // outside what the filter follows well moves the reader's lead on the
   // device's reported position so that the echo lies early in the filter.
   void LeadReader(double fLagSamples);
-  // Every few frames, corrects the clock the taps are turned against by
-  // how far the taps moved beyond the turns they were given.
-  void FollowTapSlide();
   // The reader, leading, stayed beyond what the speaker was given.
   void DropLead();
   // The lead becomes nLead samples. The reader and the device's reported
@@ -205,13 +202,7 @@ class CAudioComputation : public CResamplingControl {
   uint32_t m_nPlacedAt = 0;
   bool m_bPlaced = false;
   CReaderLock m_lock;
-  // The speaker's clock as the filter's taps are turned against it: the
-  // reader moves the echo along them by what it reads beyond it.
-  double m_fTapClock = 1.0;
-  CTapSlideMeter m_slideMeter;
-  int m_nSlideLook = 0;  // frames since the taps were last looked at
-  int m_nLookAdaptations = 0;  // the filter's adaptations as of the last frame
-  double m_fSlideTurns = 0.0;  // the turns the canceller gave the taps for the echo's slide
+  CTapClock m_tapClock;
   // Where the echo lies against the reference, and the samples the reader
   // reads ahead of the device's reported position for it (negative:
   // behind it).
