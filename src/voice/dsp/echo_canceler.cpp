@@ -139,6 +139,13 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
   const float fSlowDb = ReductionDb(m_slowEnergies);
   const bool bDrop = fSlowDb > kFollowedReductionDb && ReductionDb(m_fastEnergies) < fSlowDb - kDropDb;
   m_nReductionDrops = bDrop ? m_nReductionDrops + 1 : 0;
+  // A drop that begins while the finder looks (armed by an earlier drop
+  // that was no move, or by a stall) has it look again from the drop on:
+  // summed over frames on both sides of a move, the correlation showed no
+  // lag, the drop's frames went into the long average meanwhile, and with
+  // no drop left the echo, moved 7 samples, was never found. The taps it
+  // keeps are still those of the echo before the move.
+  if (m_nReductionDrops == kDropFrames && bWasArmed && m_moveFinder.IsArmed()) m_moveFinder.LookAgain();
   if (!bDrop || (m_nReductionDrops > kDropFrames && m_nMoveQuiet == 0)) {
     m_slowEnergies.fMic += kSlowGain * (fMic - m_slowEnergies.fMic);
     m_slowEnergies.fOut += kSlowGain * (fOut - m_slowEnergies.fOut);

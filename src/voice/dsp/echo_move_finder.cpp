@@ -71,10 +71,18 @@ void CEchoMoveFinder::Close() {
 
 void CEchoMoveFinder::Arm() {
   if (!m_pCross) return;
+  ForgetSums();
+  m_nArmedFrames = 0;
+}
+
+void CEchoMoveFinder::LookAgain() {
+  if (m_pCross && m_nArmedFrames >= 0) ForgetSums();
+}
+
+void CEchoMoveFinder::ForgetSums() {
   ippsZero_32fc(m_pCross, m_nBins);
   m_fMicEnergy = m_fEchoEnergy = 0.0;
   m_nSummed = 0;
-  m_nArmedFrames = 0;
 }
 
 bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, int& nMove) {

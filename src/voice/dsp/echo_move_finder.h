@@ -21,6 +21,10 @@ class CEchoMoveFinder {
   void Close();
   // Looks for a move in the frames from the next one on.
   void Arm();
+  // Armed, looks again from the next frame on, forgetting the frames
+  // summed so far (a move may lie among them); it gives up as long after
+  // the first arming as before.
+  void LookAgain();
   void Disarm() { m_nArmedFrames = -1; }
   bool IsArmed() const { return m_nArmedFrames >= 0; }
   // One frame of the microphone and of the echo estimate, and whether the
@@ -33,6 +37,7 @@ class CEchoMoveFinder {
   static constexpr int kWindowFrames = 20;
 
  private:
+  void ForgetSums();
   bool Decide(int& nMove);
 
   int m_nFrame = 0;

@@ -12,6 +12,8 @@
 // A converged filter moved 2 or 7 samples from its echo took 12-17 s (near
 // room) and 6-14 s (reverberant) to take it 15 dB down again, against
 // 3.4 and 4.5 s from the start; one started again mid-call took 8.4 s.
+// Told to look for a move 300 ms before the echo moved 7 samples (a
+// stall, or a drop that was none), the canceller never found it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,11 +57,13 @@ TEST(EchoRecovery, AMoveMidCallCostsNoMoreThanTheCallsStart) {
     const char* pszName;
     int nMoved;  // samples the echo lies later after the event
     bool bReset;
+    int nLookingMs = 0;  // the canceller was told to look for a move this long before it came
   } events[] = {
       {"moved 2 samples later", 2, false},         {"moved 7 samples earlier", -7, false},
       {"moved 5 ms later", 40, false},              {"moved 12 ms later", 96, false},
       {"moved 25 ms earlier", -200, false},         {"filter reset, the echo staying", 0, true},
       {"filter reset, the echo 6 ms earlier", -48, true},
+      {"moved 7 samples earlier while a search looked", -7, false, 300},
   };
   const std::vector<float> noise = WhiteNoise(n, 0.0003, 9);
   for (const auto& room : rooms) {
@@ -76,6 +80,7 @@ TEST(EchoRecovery, AMoveMidCallCostsNoMoreThanTheCallsStart) {
       std::vector<float> out(static_cast<size_t>(n), 0.0f);
       for (int t = 0; t + kFrame <= n; t += kFrame) {
         if (t == nEventAt && event.bReset) ec.ResetAdaptiveFilter();
+        if (event.nLookingMs > 0 && t == nEventAt - event.nLookingMs * kRate / 1000) ec.FindEchoMove();
         std::vector<float> frame(mic.begin() + t, mic.begin() + t + kFrame);
         double fRatio = 1.0;
         ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
