@@ -14,7 +14,15 @@
 // before it is the echo's lag; windows in which the far end was quiet tell
 // nothing.
 //
-// The work is a few hundred thousand multiplications a second, done once a
+// The echo moves under the reader whenever the speaker's reported position
+// moves against its sound (a sound server's clock that falls back by a
+// period while the sound plays on is taken back as a stall): each window
+// searches the whole history, so the new lag wins once most of it lies
+// after the move, and is given at the window after that: the shorter the
+// window, the sooner. A window of a second gives it some 3.5 s after the
+// move, where the echo had lain before the reference, uncancelled.
+//
+// The work is a few hundred thousand multiplications a window, done once a
 // window, not per frame.
 #pragma once
 
@@ -25,7 +33,7 @@ class CEchoDelayEstimator {
   static constexpr int kBlockMs = 2;
   static constexpr int kMaxLeadMs = 250;  // echo heard this long before it is read
   static constexpr int kMaxLagMs = 250;   // or this long after
-  static constexpr int kWindowMs = 2000;  // one estimate per window
+  static constexpr int kWindowMs = 1000;  // one estimate per window
   static constexpr int kHistoryMs = 4000;
   // The peak's correlation must reach this, and stand this far above the
   // mean of the lags more than 20 ms away from it.

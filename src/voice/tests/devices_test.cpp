@@ -1537,7 +1537,7 @@ struct CLateReportTransport : CFakeTransport {
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     const uint32_t t = uint32_t(nCaptureTime);
     const uint32_t nFrame = t / 160;
-    const bool bShifted = nShift != 0 && nFrame >= 276;
+    const bool bShifted = nShift != 0 && nFrame >= 226;
     return 2u * (t + (bShifted ? nShift : 0u));
   }
 };
@@ -1578,7 +1578,7 @@ TEST(SendPath, AnEchoFoundOnAFrameTheDriftCheckMovesTheReaderIsStillLedTo) {
               transport.m_log.Count("(moved)"), transport.m_log.Count("now leads"), fReduction);
   ASSERT_EQ(1, transport.m_log.Count("(moved)"));
   // Taken on the first agreed estimate, the frame the move came on
-  // (dropped there, the lead came 2 s later from an estimate that mixed
+  // (dropped there, the lead came a window later from an estimate that mixed
   // the echo's lags from before and after the move).
   ASSERT_TRUE(transport.m_log.Contains("now leads"));
   EXPECT_LT(First("now leads"), First("(moved)"));

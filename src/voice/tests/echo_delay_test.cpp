@@ -134,4 +134,89 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
   }
 }
 
+// A speaker whose reported position falls back some milliseconds while its
+// sound plays on, as Wine's Core Audio clock now and then falls by whole
+// 10 ms periods on the test bench: the device counts no stalls, so the
+// reader takes the fall back as one, and the echo moves that much nearer
+// the reference, or before it, where the filter holds nothing of it. The
+// echo lies 8 ms behind the reference before; the fall comes 7.5 s into
+// the call. A speaker that really stood still as long (its sound stood
+// too) keeps the echo where it was, and the lead stays.
+struct CFallingReportTransport : CLogCapture, CLoopbackTransport {
+  static constexpr uint32_t kFallAt = 8 * kRate;  // stamped time
+  uint32_t nFall = 0;                             // samples
+  CFallingReportTransport() : CLoopbackTransport(kRate, &Log(), true) {}
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    const uint32_t t = uint32_t(nCaptureTime);
+    return 2u * (t < kFallAt ? t : t - nFall);
+  }
+};
+
+TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
+  struct TFall {
+    const char* pszName;
+    int nFallMs;
+    bool bSoundStood;      // the speaker really stood still that long
+    double fLedWithin;     // seconds after the fall; 0: no lead then
+    int nCancelledFrom;    // every second from this one 20 dB down
+  };
+  const TFall cases[] = {
+      {"position falls 40 ms, the sound plays on", 40, false, 4.0, 14},
+      {"the speaker stands still 20 ms", 20, true, 0.0, 9},
+  };
+  const int n = kRate * 20;
+  const int nPad = kRate / 2;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
+  for (const TFall& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    using T = CFallingReportTransport;
+    const uint32_t nFall = uint32_t(c.nFallMs * kRate / 1000);
+    // The stream sample the speaker plays at the microphone's sample t
+    // (which is stamped nPad later).
+    const int nStood = int(T::kFallAt) - nPad;
+    auto playing = [&](int t) {
+      if (!c.bSoundStood || t < nStood) return nPad + t;
+      return t < nStood + int(nFall) ? nPad + nStood : nPad + t - int(nFall);
+    };
+    std::vector<float> played(size_t(n), 0.0f);
+    for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(playing(t))] / 32768.0f;
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 64, 4.0, 80, 3)));
+    T transport;
+    transport.nFall = nFall;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
+    size_t nWritten = 0;
+    int nLeadsBefore = 0;
+    double fLedAfter = 0.0;  // seconds after the fall; 0: no lead since
+    for (int i = 0; i + kFrame <= n; i += kFrame) {
+      const uint32_t nStamp = uint32_t(nPad + i + kFrame);
+      while (nWritten < nStamp + 2000u) {
+        transport.Play(farPcm.data() + nWritten, 2 * kFrame);
+        nWritten += kFrame;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
+      computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
+      if (nStamp <= T::kFallAt) nLeadsBefore = transport.Count("now leads");
+      if (fLedAfter == 0.0 && transport.Count("now leads") > nLeadsBefore)
+        fLedAfter = double(nStamp - T::kFallAt) / kRate;
+    }
+    std::printf("[ FALL     ] %s: taken back %d; led again %.1f s after the fall (0: not); echo down", c.pszName,
+                transport.Count("uncounted: taken back"), fLedAfter);
+    std::vector<double> reductions;
+    for (int s = 6; s < 20; ++s) {
+      reductions.push_back(ReductionDb(micPcm.data() + s * kRate, transport.m_sent.data() + s * kRate, kRate));
+      std::printf(" %.0f", reductions.back());
+    }
+    std::printf(" dB (a second each from 6 s)\n");
+    EXPECT_EQ(1, transport.Count("uncounted: taken back"));
+    if (c.fLedWithin > 0.0) {
+      EXPECT_GT(fLedAfter, 0.0);
+      EXPECT_LE(fLedAfter, c.fLedWithin);
+    } else {
+      EXPECT_EQ(0.0, fLedAfter);
+    }
+    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(reductions[size_t(s - 6)], 20.0) << "second " << s;
+  }
+}
+
 }  // namespace
