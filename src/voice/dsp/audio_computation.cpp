@@ -21,8 +21,12 @@ namespace {
 // (a loaded one hands the microphone's buffers on 120-190 ms after their
 // sound). The limit behind lies beyond the estimator's reach, so that a
 // second move may follow a first, and well within the seconds of sound the
-// speaker keeps for the reader.
-constexpr double kEchoLagLowMs = 4.0;
+// speaker keeps for the reader. An echo left near the reference's start
+// has no room for a fall of the speaker's reported position that its sound
+// never made (taken back as a stall, it moves the echo as much nearer):
+// kept 12 ms or more in, a fall of 10-20 ms (one or two of a sound
+// server's periods) leaves it inside the filter, which finds it again.
+constexpr double kEchoLagLowMs = 12.0;
 constexpr double kEchoLagHighMs = 64.0;
 constexpr double kEchoLagTargetMs = 24.0;
 constexpr double kMaxReaderLeadMs = 120.0;

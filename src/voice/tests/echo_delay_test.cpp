@@ -139,8 +139,10 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
 // 10 ms periods on the test bench: the device counts no stalls, so the
 // reader takes the fall back as one, and the echo moves that much nearer
 // the reference, or before it, where the filter holds nothing of it. The
-// echo lies 8 ms behind the reference before; the fall comes 7.5 s into
-// the call. A speaker that really stood still as long (its sound stood
+// room puts the echo 8 ms behind the reference, which the reader's lead
+// takes further in; the fall comes 7.5 s into the call. After a fall of
+// 20 ms the echo stays inside the filter; after one of 40 ms it is led
+// onto again. A speaker that really stood still as long (its sound stood
 // too) keeps the echo where it was, and the lead stays.
 struct CFallingReportTransport : CLogCapture, CLoopbackTransport {
   static constexpr uint32_t kFallAt = 8 * kRate;  // stamped time
@@ -157,10 +159,11 @@ TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
     const char* pszName;
     int nFallMs;
     bool bSoundStood;      // the speaker really stood still that long
-    double fLedWithin;     // seconds after the fall; 0: no lead then
+    double fLedWithin;     // seconds after the fall; 0: no lead then; below 0: not checked
     int nCancelledFrom;    // every second from this one 20 dB down
   };
   const TFall cases[] = {
+      {"position falls 20 ms, the sound plays on", 20, false, -1.0, 9},
       {"position falls 40 ms, the sound plays on", 40, false, 4.0, 14},
       {"the speaker stands still 20 ms", 20, true, 0.0, 9},
   };
@@ -212,7 +215,7 @@ TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
     if (c.fLedWithin > 0.0) {
       EXPECT_GT(fLedAfter, 0.0);
       EXPECT_LE(fLedAfter, c.fLedWithin);
-    } else {
+    } else if (c.fLedWithin == 0.0) {
       EXPECT_EQ(0.0, fLedAfter);
     }
     for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(reductions[size_t(s - 6)], 20.0) << "second " << s;
