@@ -247,15 +247,25 @@ void CStatFdaf::PutBackKeptTaps(int nSamples) {
 void CStatFdaf::ShiftTaps(double fSamples) {
   if (!m_bInitialized || fSamples == 0.0) return;
   // A delay by fSamples turns bin k by -2 pi k fSamples / L. The last bin
-  // (half the sample rate) stays real: its cosine.
+  // (half the sample rate) stays real: its cosine. Taps kept aside turn
+  // alike: the echo they estimate slides as the filter's own does. Left
+  // behind, they showed the move finder the slide since they were kept
+  // (0.12 samples a frame on a jittering reader, 4 samples in 0.7 s) as
+  // a move of the echo, and put back moved by what it found, a filter
+  // that took the echo 31 dB down took nothing.
   const double fStep = -2.0 * 3.14159265358979323846 * fSamples / double(m_nL);
-  ForEachBinTurn(fStep, m_nK - 1, [this](int k, float c, float s) {
-    const TComplex32f w = m_pW[k];
-    m_pW[k].re = w.re * c - w.im * s;
-    m_pW[k].im = w.re * s + w.im * c;
+  TurnTaps(m_pW, fStep);
+  if (m_bKept) TurnTaps(m_pKeptW, fStep);
+}
+
+void CStatFdaf::TurnTaps(TComplex32f* pTaps, double fStep) const {
+  ForEachBinTurn(fStep, m_nK - 1, [pTaps](int k, float c, float s) {
+    const TComplex32f w = pTaps[k];
+    pTaps[k].re = w.re * c - w.im * s;
+    pTaps[k].im = w.re * s + w.im * c;
   });
-  m_pW[m_nK - 1].re *= float(std::cos(fStep * (m_nK - 1)));
-  m_pW[m_nK - 1].im = 0.0f;
+  pTaps[m_nK - 1].re *= float(std::cos(fStep * (m_nK - 1)));
+  pTaps[m_nK - 1].im = 0.0f;
 }
 
 void CStatFdaf::InsertSilence(int nAgo, int nLength) {

@@ -40,8 +40,8 @@ class CStatFdaf {
   void DropKeptTaps() { m_bKept = false; }
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
-  // in the filter, and the taps follow it. The history, read as it was,
-  // stays.
+  // in the filter, and the taps follow it (kept ones too). The history,
+  // read as it was, stays.
   void ShiftTaps(double fSamples);
   // The far end's history, as the speaker really played it: nLength
   // samples of silence go in nAgo samples before the newest, and what
@@ -67,6 +67,8 @@ class CStatFdaf {
   // The far-end block in hand (its spectrum) through the taps pTaps, back
   // in time (L samples; the last N are the echo they estimate).
   void FilterBlock(const TComplex32f* pTaps, float* pOut);
+  // Turns each bin of pTaps by k fStep (a delay of the taps).
+  void TurnTaps(TComplex32f* pTaps, double fStep) const;
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
   int m_nRate = 0;

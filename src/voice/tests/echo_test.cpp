@@ -207,7 +207,8 @@ TEST_P(EchoCancelerTest, FindsAnEchoPathThatMovedAndMovesItsTaps) {
 // one model the echo that much later (or earlier): a filter that learnt a
 // pure delay in white noise predicts the echo one sample further on as
 // closely as before, over every bin, while the filter left as it was
-// misses it completely.
+// misses it completely. Taps kept aside (for the move finder) turn with
+// the filter's own.
 TEST(EchoFilter, TapsShiftedByFractionsFollowTheEchoAWholeSampleOn) {
   constexpr int kRate = 8000, kFrame = 160, kBlock = 2048, kDelay = 40;
   const std::vector<float> farEnd = WhiteNoise(kRate * 8, 0.3, 5);
@@ -220,12 +221,14 @@ TEST(EchoFilter, TapsShiftedByFractionsFollowTheEchoAWholeSampleOn) {
     CStatFdaf filters[2];  // shifted, and left as it was
     for (CStatFdaf& f : filters) ASSERT_TRUE(f.Init(nullptr, kRate, kFrame, kBlock));
     std::vector<float> d(kFrame), out(kFrame);
-    double afError[2] = {0.0, 0.0}, fEcho = 0.0;
+    double afError[3] = {0.0, 0.0, 0.0}, fEcho = 0.0;  // shifted, left, kept by the shifted one
     const int nLearn = 6 * kRate;
     for (int t = kFrame; t + kFrame <= int(farEnd.size()); t += kFrame) {
       const bool bLearning = t < nLearn;
-      if (t == nLearn)
+      if (t == nLearn) {
+        ASSERT_TRUE(filters[0].KeepTaps());
         for (double fStep : c.afSteps) filters[0].ShiftTaps(fStep);
+      }
       const int nDelay = bLearning ? kDelay : kDelay + c.nMoved;
       for (int i = 0; i < kFrame; ++i) d[size_t(i)] = 0.5f * farEnd[size_t(t + i - nDelay)];
       for (int k = 0; k < 2; ++k) {
@@ -234,11 +237,16 @@ TEST(EchoFilter, TapsShiftedByFractionsFollowTheEchoAWholeSampleOn) {
         if (bLearning) continue;
         for (int i = 0; i < kFrame; ++i) afError[k] += std::pow(pEstimate[i] - d[size_t(i)], 2.0);
       }
+      if (const float* pKept = filters[0].GetKeptEcho())
+        for (int i = 0; i < kFrame; ++i) afError[2] += std::pow(pKept[i] - d[size_t(i)], 2.0);
       if (!bLearning) fEcho += Energy(d.data(), kFrame);
     }
     const double fShifted = 10 * std::log10(fEcho / afError[0]), fLeft = 10 * std::log10(fEcho / afError[1]);
-    std::printf("[ SHIFT    ] %s: echo predicted to %.1f dB shifted, %.1f dB left\n", c.pszName, fShifted, fLeft);
+    const double fKept = 10 * std::log10(fEcho / afError[2]);
+    std::printf("[ SHIFT    ] %s: echo predicted to %.1f dB shifted, %.1f dB by the taps kept, %.1f dB left\n",
+                c.pszName, fShifted, fKept, fLeft);
     EXPECT_GT(fShifted, 30.0) << c.pszName;
+    EXPECT_GT(fKept, 30.0) << c.pszName;
     EXPECT_LT(fLeft, 3.0) << c.pszName;
   }
 }
