@@ -652,8 +652,18 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // device's positions, or at a ratio the lock learnt off it), the reader
   // moves the echo along the filter by as much: the taps follow, so that
   // the reader's catch-ups cost the filter nothing of what it learnt.
-  const double fTurn = (r - m_tapClock.Follow(m_lock.GetRatio())) * N / r;
-  if (m_bEchoCancellation) m_echo.ShiftTaps(fTurn);
+  // With the canceller off the taps are not turned and hold nothing the
+  // clock was judged by: it starts again from the lock's ratio.
+  // A clock that moved changes the slide of the echo along the turned taps
+  // by as much, which the canceller's measure of that slide is told of.
+  if (!m_bEchoCancellation) m_tapClock.Reset(m_lock.GetRatio());
+  const double fLastClock = m_tapClock.GetClock();
+  const double fClock = m_tapClock.Follow(m_lock.GetRatio());
+  const double fTurn = (r - fClock) * N / r;
+  if (m_bEchoCancellation) {
+    if (fClock != fLastClock) m_echo.ClockMoved((fClock - fLastClock) * N / r);
+    m_echo.ShiftTaps(fTurn);
+  }
 
   ippsConvert_16s32f(pSamples, m_fMicSignal, N);
   ippsDivC_32f_I(32768.0f, m_fMicSignal, N);

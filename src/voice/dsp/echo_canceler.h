@@ -81,6 +81,14 @@ class CEchoCanceler {
     m_driftFollower.StallCounted(double(nLength));
   }
   void Reconverge() { m_filter.Reconverge(); }
+  // The clock the taps are turned against moved by fSamples a frame
+  // (later: positive): the echo slides along the turned taps by as much
+  // more. The slide known moves with it, and no step-size restart follows.
+  void ClockMoved(double fSamples) {
+    const double fBefore = m_driftFollower.GetSlide();
+    m_driftFollower.ClockMoved(fSamples);
+    m_fSlideFollowed += m_driftFollower.GetSlide() - fBefore;
+  }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end
   // tell how far the echo moved, and the taps move with it.

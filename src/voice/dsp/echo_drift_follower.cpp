@@ -154,6 +154,20 @@ void CEchoDriftFollower::RestartAtJump(double fTime, double fLag) {
   m_fFollowedAtPoint = m_fFollowed;
 }
 
+void CEchoDriftFollower::ClockMoved(double fSamples) {
+  // The points so far, less the turns, leant at the old slide: turned to
+  // the new one about now, they lie on the line the coming points will.
+  const double fNow = double(m_nFrames);
+  for (int i = 0; i < m_nPoints; ++i) m_afLag[i] -= fSamples * (fNow - m_afTime[i]);
+  m_fOffLag -= fSamples * (fNow - m_fOffTime);
+  m_fLineLag -= fSamples * (fNow - m_fLineTime);
+  m_fLineSlope += fSamples;
+  if (!m_bSlideKnown) return;
+  const double fMost = kMostSlide * m_nFrame;
+  m_fSlide += fSamples;
+  m_fSlide = m_fSlide > fMost ? fMost : m_fSlide < -fMost ? -fMost : m_fSlide;
+}
+
 void CEchoDriftFollower::Turned(double fSamples, bool bJump) {
   m_fTurned += fSamples;
   if (bJump) m_nFilled = 0;

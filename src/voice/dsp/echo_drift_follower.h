@@ -63,6 +63,12 @@ class CEchoDriftFollower {
   // moved by it: the frames of the window in hand that were not usable
   // take no part, and the echo may have jumped by up to fSamples.
   void StallCounted(double fSamples);
+  // The clock the caller turns the taps against moved: its turns are
+  // fSamples a frame fewer from now on (later: positive), and the echo
+  // slides along them by as much more. The slide known and the track (its
+  // points less the turns) take that on, as if the clock had always been
+  // the new one.
+  void ClockMoved(double fSamples);
   // The caller moved the taps by fSamples (later: positive) for a move of
   // the echo itself that it found.
   void Followed(double fSamples) { m_fFollowed += fSamples; }

@@ -16,7 +16,11 @@ void CTapClock::Reset(double fLockRatio) {
 }
 
 double CTapClock::Follow(double fLockRatio) {
-  if (std::fabs(fLockRatio - m_fClock) > kStep) m_fClock = fLockRatio;
+  if (std::fabs(fLockRatio - m_fClock) > kStep) {
+    m_fClock = fLockRatio;
+    // The taps moved since the last look against the clock left behind.
+    m_meter.Reset();
+  }
   return m_fClock;
 }
 

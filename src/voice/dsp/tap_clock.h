@@ -9,7 +9,9 @@
 // over seconds, and the echo itself tells the clock better: every
 // kLookFrames the taps' own movement along the reference, less the turns
 // and moves given them (CTapSlideMeter), corrects the clock by kGain of
-// the slide it shows.
+// the slide it shows. Each move of the clock changes, by as much, how fast
+// the echo slides along the turned taps: the caller tells the canceller's
+// measure of that slide (CEchoCanceler::ClockMoved).
 #pragma once
 
 #include "dsp/core/dsp_types.h"
@@ -27,6 +29,8 @@ class CTapClock {
   void Reset(double fLockRatio);
   // The clock for the frame in hand, given the lock's ratio as it stands.
   double Follow(double fLockRatio);
+  // The clock as it stands.
+  double GetClock() const { return m_fClock; }
   // After the canceller's frame: its taps' spectrum, its filter's count of
   // adaptations (it falls when the filter starts learning again), the
   // slide the canceller turned the taps by in the frame, and all the turns

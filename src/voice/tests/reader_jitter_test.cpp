@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,14 +84,35 @@ struct TCase {
   const char* pszName;
   double fSpeed;
   bool bJitter;
+  // The clock ratio an earlier call stored for the devices (0: none), and
+  // the second the canceller is switched on (as the bench does, after a
+  // stretch of the call without it).
+  double fStoredRatio = 0.0;
+  int nCancelFrom = 0;
+  // The far end speaks the speech fixture (looped) rather than speech-like
+  // noise.
+  bool bSpeech = false;
 };
+
+// The speech fixture, looped to nSamples (none where it is missing).
+std::vector<int16_t> LoopedSpeech(int nSamples) {
+  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> speech(bytes.size() / 2);
+  if (speech.empty()) return speech;
+  std::memcpy(speech.data(), bytes.data(), speech.size() * 2);
+  std::vector<int16_t> looped(static_cast<size_t>(nSamples));
+  for (size_t i = 0; i < looped.size(); ++i) looped[i] = speech[i % speech.size()];
+  return looped;
+}
 
 // The echo's reduction over each 2 s of a call.
 constexpr int kCallSeconds = 26;
 std::vector<double> RunCall(const TCase& c) {
   const int n = kRate * kCallSeconds;
   const int nPad = kRate / 2;  // the stream the speaker plays before the microphone's time 0
-  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, int((n + 2 * nPad) * 1.03), 0.5, 11));
+  const int nFar = int((n + 2 * nPad) * 1.03);
+  const std::vector<int16_t> farPcm = c.bSpeech ? LoopedSpeech(nFar) : ToPcm(SpeechLike(kRate, nFar, 0.5, 11));
   std::vector<float> stream(farPcm.begin(), farPcm.end());
   for (float& f : stream) f /= 32768.0f;
   // What the speaker played from the microphone's time 0 on.
@@ -99,10 +123,14 @@ std::vector<double> RunCall(const TCase& c) {
   CJitteringSpeaker speaker;
   speaker.fSpeed = c.fSpeed;
   if (c.bJitter) speaker.jitter = BenchLikeJitter((n + 2 * nPad) / kFrame, 7);
+  if (c.fStoredRatio != 0.0)
+    speaker.m_profile.StoreDevice("S-M[8000]", Zel::Tables::TDeviceCalibration{c.fStoredRatio, 20000, 20000, false});
   CAudioComputation computation;
   EXPECT_TRUE(computation.Init(&speaker, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
+  computation.EnableEchoCancellation(c.nCancelFrom == 0);
   size_t nWritten = 0;
   for (int i = 0; i + kFrame <= n; i += kFrame) {
+    if (c.nCancelFrom > 0 && i == c.nCancelFrom * kRate) computation.EnableEchoCancellation(true);
     const uint32_t nStamp = uint32_t(nPad + i + kFrame);
     while (nWritten < size_t(c.fSpeed * nStamp) + 2000u) {
       speaker.Play(farPcm.data() + nWritten, 2 * kFrame);
@@ -117,13 +145,9 @@ std::vector<double> RunCall(const TCase& c) {
   return reductions;
 }
 
-TEST(ReaderJitter, AStillEchoStaysCancelledThroughPositionsJitteringAsTheBenchsDo) {
-  const TCase cases[] = {
-      {"exact positions", 1.0, false},
-      {"jittering positions", 1.0, true},
-      {"jittering positions, speaker 1 % slow", 0.99, true},
-      {"jittering positions, speaker 2 % fast", 1.02, true},
-  };
+// Prints each case's reduction over every 2 s of its call, and asks every
+// window from nFromWindow on to be at least fLeastDb down.
+void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double fLeastDb) {
   for (const TCase& c : cases) {
     const std::vector<double> reductions = RunCall(c);
     std::string line;
@@ -132,12 +156,37 @@ TEST(ReaderJitter, AStillEchoStaysCancelledThroughPositionsJitteringAsTheBenchsD
       char sz[16];
       std::snprintf(sz, sizeof sz, " %.0f", reductions[w]);
       line += sz;
-      if (w >= 9) fLeast = std::min(fLeast, reductions[w]);
+      if (w >= nFromWindow) fLeast = std::min(fLeast, reductions[w]);
     }
     std::printf("[ JITTER   ] %s: echo down (dB, each 2 s):%s\n", c.pszName, line.c_str());
-    // Converged (from 18 s on), every 2 s: exact positions give 46-57 dB.
-    EXPECT_GE(fLeast, 30.0) << c.pszName;
+    EXPECT_GE(fLeast, fLeastDb) << c.pszName;
   }
+}
+
+TEST(ReaderJitter, AStillEchoStaysCancelledThroughPositionsJitteringAsTheBenchsDo) {
+  // Converged (from 18 s on), every 2 s: exact positions give 46-57 dB.
+  ExpectCancelled({{"exact positions", 1.0, false},
+                   {"jittering positions", 1.0, true},
+                   {"jittering positions, speaker 1 % slow", 0.99, true},
+                   {"jittering positions, speaker 2 % fast", 1.02, true}},
+                  9, 30.0);
+}
+
+// Speech, unlike speech-like noise, lets the canceller measure the echo's
+// slide along the taps within seconds. Early in a call the lock's ratio
+// swings by up to 0.2 %, and the taps' clock follows a swing beyond 0.1 %
+// and comes back: the slide measured against it must go with it, or the
+// taps turn away from a still echo for as long as the measure takes to
+// learn it anew. A clock an earlier call stored (the lock's ratio before
+// it has learnt this call's), with the canceller switched on only after
+// some seconds (as the bench does), must not hold the echo off either.
+TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSwing) {
+  ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
+  // From 20 s on, every 2 s (exact positions give 67-83 dB).
+  ExpectCancelled({{"speech, jittering positions", 1.0, true, 0.0, 0, true},
+                   {"speech, jittering positions, a stored clock 0.08 % fast, the canceller on from 6 s", 1.0, true,
+                    1.0008, 6, true}},
+                  10, 20.0);
 }
 
 // The taps of a room's echo path, moved by fractions of a sample and by
