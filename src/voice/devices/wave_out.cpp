@@ -15,7 +15,8 @@ constexpr int kDeviceRate48k = 48000;
 
 }  // namespace
 
-CWaveOut::CWaveOut() : m_clock(AudioApi().pTicks), m_prediction(AudioApi().pTicks) {
+CWaveOut::CWaveOut()
+    : m_clock(AudioApi().pTicks), m_noticeClock(AudioApi().pTicks), m_prediction(AudioApi().pTicks) {
   m_hCalibrationStop = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
@@ -70,9 +71,9 @@ bool CWaveOut::Open(CZelBase* pLog, CSyncObject* pFrameLock, UINT nDevice, int n
   m_counter.Reset();
   m_nLastQueryTime = 0;
   m_nBytesWritten = 0;
-  m_nDoneBytes = 0;
+  m_notices.Reset();
   m_lead.Reset(uint32_t(m_nDeviceRate / 500), uint32_t(m_nDeviceFrameBytes));
-  m_nPlayoutDelayMs = m_nLoggedDelayMs = kPlayoutDelayMs;
+  m_bTimedByDone = false;
   m_nRestartCount = 4;
 
   StartCalibrationThread();
@@ -175,16 +176,22 @@ bool CWaveOut::Write(const uint8_t* pData, int nLength, int* pWritten, bool* pUn
   if (!m_bOpen) return false;
   uint64_t nPosition = 0;
   if (!GetDevicePlayPos_Samples(nPosition, nullptr)) return false;
-  *pUnderrun = nPosition * 2 == m_nBytesWritten && m_nBytesWritten != 0;
-  m_lead.Add(nPosition * 2, m_nDoneBytes.load());
-  const uint32_t nDelayMs = m_lead.GetPlayoutDelayMs();
-  m_nPlayoutDelayMs = nDelayMs;
-  // Logged as it moves by 5 ms or more, so a lead about one value logs once.
-  if (m_pLog && (nDelayMs + 5 <= m_nLoggedDelayMs || nDelayMs >= m_nLoggedDelayMs + 5)) {
-    m_nLoggedDelayMs = nDelayMs;
-    m_pLog->Log("CWaveOut::Write - playout delay %u ms: the position runs %u ms ahead of the buffers played", nDelayMs,
-                m_lead.GetLeadMs());
+  const uint64_t nDone = m_notices.GetDoneBytes();
+  m_lead.Add(nPosition * 2, nDone);
+  if (!m_bTimedByDone && m_lead.RunsAhead()) {
+    // From the next calibration read on, the buffers handed back time the
+    // position; it falls back by the lead, as after a stall that long,
+    // which the echo canceller's reader takes back.
+    m_bTimedByDone = true;
+    if (m_pLog)
+      m_pLog->Log("CWaveOut::Write - the position runs %u ms ahead of the buffers played: the speaker is timed by "
+                  "the buffers handed back",
+                  m_lead.GetLeadMs());
   }
+  // A device whose position runs ahead reports everything written as played
+  // whenever less than its own buffer is queued: it has played everything
+  // only when every buffer came back.
+  *pUnderrun = (m_bTimedByDone ? nDone : nPosition * 2) == m_nBytesWritten && m_nBytesWritten != 0;
   if (*pUnderrun && m_pLog) m_pLog->Log("CWaveOut::Write - Underrun detected");
   for (int nOffset = 0; nOffset < nLength; nOffset += m_nEngineFrameBytes) {
     const int nPiece = nLength - nOffset < m_nEngineFrameBytes ? nLength - nOffset : m_nEngineFrameBytes;
@@ -260,7 +267,8 @@ void CALLBACK CWaveOut::WaveOutProc(HWAVEOUT, UINT uMsg, DWORD_PTR dwInstance, D
     SetEvent(pThis->m_hCloseEvent);
   } else if (uMsg == WOM_DONE) {
     const auto* pHeader = reinterpret_cast<const WAVEHDR*>(dwParam1);
-    pThis->m_nDoneBytes += pHeader->dwBufferLength;
+    pThis->m_notices.Add(uint32_t(pHeader->dwBufferLength), pThis->m_noticeClock.GetTime100ns(),
+                         pThis->m_noticeClock.GetFineTime100ns());
     pThis->m_doneLock.Lock();
     pThis->m_doneQueue.Put(uint32_t(pHeader->dwUser));
     pThis->m_doneLock.Unlock();
@@ -268,7 +276,11 @@ void CALLBACK CWaveOut::WaveOutProc(HWAVEOUT, UINT uMsg, DWORD_PTR dwInstance, D
 }
 
 uint32_t CWaveOut::GetBufferedBytes() {
-  const uint64_t nPlayed = m_prediction.PredictPosition(m_nBytesWritten, 0) * 2;
+  // Timed by the buffers handed back, the position runs a buffer ahead of
+  // the sound (see TakeDoneNotices).
+  const uint64_t nPredicted = m_prediction.PredictPosition(m_nBytesWritten, 0) * 2;
+  const uint64_t nAhead = m_bTimedByDone ? uint64_t(m_nDeviceFrameBytes) : 0;
+  const uint64_t nPlayed = nPredicted > nAhead ? nPredicted - nAhead : 0;
   const uint32_t nResult = uint32_t(m_nBytesWritten / uint64_t(m_nFactor) - nPlayed / uint64_t(m_nFactor));
   if (nResult > 64000 && m_pLog)
     m_pLog->Log(SEVERITY_INFO, "Strange value for bytes in buffer (%llu dataWritten,%llu SamplePos) Return = %u",
@@ -283,6 +295,10 @@ bool CWaveOut::GetPlayPosition(uint64_t& nPosition, uint64_t nTime) {
 
 void CWaveOut::TakeAPosition() {
   if (!m_hWaveOut) return;
+  if (m_bTimedByDone) {
+    TakeDoneNotices();
+    return;
+  }
   // The position holds for some moment of the call, between the clock
   // reads before and after it (a read a busy machine put aside between
   // the two is left out).
@@ -292,6 +308,23 @@ void CWaveOut::TakeAPosition() {
   if (AudioApi().waveOutGetPosition(m_hWaveOut, &time, sizeof(time)) != MMSYSERR_NOERROR) return;
   const uint64_t nFineAfter = m_prediction.FineNow(), nAfter = m_prediction.Now();
   m_prediction.TakeRead(nBefore, nAfter, time.u.cb, nFineBefore, nFineAfter);
+}
+
+// Each buffer handed back is a read of the position taken as it came. It
+// is read as the end of the next buffer, the one the device then begins to
+// play: up to a buffer ahead of the sound, as a position reported in
+// buffers would be, so that the echo is not heard before the reference the
+// canceller reads at that position. The prediction's midpoints between
+// such reads lie on the device's line, and a device that stands still
+// hands nothing back, which the next notice shows as a stall.
+void CWaveOut::TakeDoneNotices() {
+  TDoneNotice aNotices[CDoneNotices::kKept];
+  const int nCount = m_notices.Take(aNotices, CDoneNotices::kKept);
+  for (int i = 0; i < nCount; ++i) {
+    const TDoneNotice& notice = aNotices[i];
+    m_prediction.TakeRead(notice.nTime, notice.nTime, uint32_t(notice.nDoneBytes + uint64_t(m_nDeviceFrameBytes)),
+                          notice.nFine, notice.nFine);
+  }
 }
 
 unsigned __stdcall CWaveOut::CalibrationThread(void* pArg) {

@@ -2,10 +2,11 @@
 // 48000 Hz with upsampling when the engine rate divides 48000, else at the
 // engine rate; keeps up to 150 headers of 20 ms in a free and a done queue;
 // detects underruns; and counts the wraps of the device's byte position. A
-// calibration thread samples the position every 20 ms (taking the frame
-// lock only when it is free) for the position prediction. Each write also
-// measures how far the reported position runs ahead of the buffers the
-// device handed back, which the playout delay allows for (device_lead.h).
+// calibration thread times the device every 20 ms (taking the frame lock
+// only when it is free) for the position prediction: by its reported
+// position, or, once that is seen to run ahead of the buffers the device
+// hands back (device_lead.h), by the buffers handed back (done_notices.h),
+// which follow the sound, and the device's own buffer is counted as held.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "base/messagequeue.h"
 #include "base/msclock.h"
 #include "voice/devices/device_lead.h"
+#include "voice/devices/done_notices.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/dsp/speaker_resample.h"
 
@@ -28,11 +30,8 @@ class CZelBase;
 class CWaveOut {
  public:
   static constexpr int kMaxHeaders = 150;
-  // The playout delay of a device whose position is what it played, and
-  // the least of one whose position runs ahead (the jitter buffer's least
-  // minimum buffer).
+  // The speaker buffer the jitter buffer keeps (ms).
   static constexpr uint32_t kPlayoutDelayMs = 60;
-  static constexpr uint32_t kLeastPlayoutDelayMs = 25;
 
   CWaveOut();
   CWaveOut(const CWaveOut&) = delete;
@@ -43,11 +42,13 @@ class CWaveOut {
   void Close();
   bool IsOpen() const { return m_bOpen; }
   // Writes in pieces of one engine frame; the bytes taken and whether the
-  // device had played everything before.
+  // device had played everything before (by its position, or where that
+  // runs ahead, by the buffers it handed back).
   bool Write(const uint8_t* pData, int nLength, int* pWritten, bool* pUnderrun);
   bool WriteToDevice(const uint8_t* pData, int nLength);
   bool GetDevicePlayPos_Samples(uint64_t& nPosition, uint64_t* pQueryTime);
-  // Engine bytes handed to the device and not yet played.
+  // Engine bytes handed to the device and not yet played (counting what a
+  // device whose position runs ahead holds in a buffer of its own).
   uint32_t GetBufferedBytes();
   // The predicted play position in engine bytes at nTime (0: now).
   bool GetPlayPosition(uint64_t& nPosition, uint64_t nTime);
@@ -58,9 +59,8 @@ class CWaveOut {
   uint64_t GetStallPosition() const { return m_prediction.GetStallPosition() / uint64_t(m_nFactor) & ~uint64_t(1); }
   void SetMute(bool bMute) { m_bMute = bMute; }
   bool IsMuted() const { return m_bMute; }
-  // The speaker buffer the jitter buffer keeps beyond the reported position
-  // (ms): the nominal delay less the device's lead, at least the least.
-  uint32_t GetPlayoutDelay() const { return m_nPlayoutDelayMs.load(); }
+  // The speaker buffer the jitter buffer keeps (ms).
+  uint32_t GetPlayoutDelay() const { return kPlayoutDelayMs; }
 
   bool CanUse48kHz(const char* pszDeviceName);
   static CString GetDeviceName(UINT nDevice);
@@ -79,6 +79,7 @@ class CWaveOut {
   void StartCalibrationThread();
   void StopCalibrationThread();
   void TakeAPosition();
+  void TakeDoneNotices();
   void CloseDevice();
   void FreeBlock();
 
@@ -102,12 +103,13 @@ class CWaveOut {
   TByteCounter m_counter;
   uint64_t m_nLastQueryTime = 0;
   uint64_t m_nBytesWritten = 0;
-  // Device bytes of the buffers handed back done since the open (the
-  // device's callback adds them), and the lead measured from them.
-  std::atomic<uint64_t> m_nDoneBytes{0};
-  CDeviceLead m_lead{kPlayoutDelayMs, kLeastPlayoutDelayMs};
-  std::atomic<uint32_t> m_nPlayoutDelayMs{kPlayoutDelayMs};
-  uint32_t m_nLoggedDelayMs = kPlayoutDelayMs;
+  // The buffers handed back since the open (the device's callback adds
+  // them), the reported position's lead on them, and whether the speaker
+  // is timed by them.
+  CDoneNotices m_notices;
+  CMsClock m_noticeClock;  // read on the device's notice thread only
+  CDeviceLead m_lead;
+  std::atomic<bool> m_bTimedByDone{false};
   CCriticalSection m_doneLock;
   CMessageQueue<uint32_t> m_freeQueue;
   CMessageQueue<uint32_t> m_doneQueue;

@@ -13,6 +13,7 @@
 
 #include "base/ticksource.h"
 #include "voice/devices/device_lead.h"
+#include "voice/devices/done_notices.h"
 #include "voice/devices/mic_frame_timing.h"
 #include "voice/devices/wave_pos_prediction.h"
 #include "voice/tests/voice_test_support.h"
@@ -565,21 +566,15 @@ TEST(WavePosPrediction, StepsReportedLateAFewReadsApartAreNoStall) {
 
 namespace {
 
-// A 48 kHz wave-out device read at each 20 ms write for nReads writes: it
-// plays without a break from the first, hands each 20 ms buffer back once
-// it has sounded (nLateMs later at every nLateEvery-th read: a notice the
-// machine delivered late), and reports nAheadMs more than it played, as a
-// driver that takes buffers into a buffer of its own does. Each case's
-// playout delay and lead after the reads.
-struct TLeadRun {
-  uint32_t nDelayMs;
-  uint32_t nLeadMs;
-};
-TLeadRun RunDeviceLead(int nAheadMs, int nReads, int nLateMs = 0, int nLateEvery = 0) {
+// A 48 kHz wave-out device read at each 20 ms write for nReads writes
+// from the nFirst-th: it plays without a break from the first, hands each
+// 20 ms buffer back once it has sounded (nLateMs later at every
+// nLateEvery-th read: a notice the machine delivered late), and reports
+// nAheadMs more than it played, as a driver that takes buffers into a
+// buffer of its own does.
+void ReadDevice(CDeviceLead& lead, int nFirst, int nReads, int nAheadMs, int nLateMs = 0, int nLateEvery = 0) {
   constexpr uint64_t kBytesPerMs = 96, kBuffer = 20 * kBytesPerMs;
-  CDeviceLead lead(60, 25);
-  lead.Reset(uint32_t(kBytesPerMs), uint32_t(kBuffer));
-  for (int i = 0; i < nReads; ++i) {
+  for (int i = nFirst; i < nFirst + nReads; ++i) {
     // Reads fall anywhere in a buffer's period, a different whole
     // millisecond each time.
     const uint64_t nPlayed = (uint64_t(i) * 20 + uint64_t(i) * 7 % 20) * kBytesPerMs;
@@ -588,34 +583,82 @@ TLeadRun RunDeviceLead(int nAheadMs, int nReads, int nLateMs = 0, int nLateEvery
                                   : nPlayed;
     lead.Add(nPlayed + uint64_t(nAheadMs) * kBytesPerMs, nNoticed / kBuffer * kBuffer);
   }
-  return TLeadRun{lead.GetPlayoutDelayMs(), lead.GetLeadMs()};
 }
 
 }  // namespace
 
-// A device that reports what it played keeps the nominal 60 ms; one whose
-// position runs ahead has the lead taken off it, down to the jitter
-// buffer's least 25 ms; done notices delivered late now and then give no
-// lead; and there is none before a second of reads.
-TEST(DeviceLead, ThePlayoutDelayAllowsForAPositionReportedAheadOfTheSound) {
+// A device whose position is what it played (within the buffer its notice
+// lags by) never runs ahead, nor does one whose notices come late now and
+// then or always; one whose position runs ahead by more than a buffer does,
+// after a second of reads, and stays so when it then runs dry and its
+// position falls back to the buffers played.
+TEST(DeviceLead, APositionRunningAheadOfTheBuffersPlayedIsToldFromLateNotices) {
   const struct {
     const char* pszCase;
     int nAheadMs, nReads, nLateMs, nLateEvery;
-    uint32_t nDelayMs, nLeadMs;
+    bool bAhead;
+    uint32_t nLeadMs;
   } aCases[] = {
-      {"exact position", 0, 500, 0, 0, 60, 0},
-      {"110 ms ahead (Wine's wave-out)", 110, 500, 0, 0, 25, 90},
-      {"45 ms ahead", 45, 500, 0, 0, 35, 25},
-      {"30 ms ahead", 30, 500, 0, 0, 50, 10},
-      {"110 ms ahead, a notice 100 ms late each 0.4 s", 110, 500, 100, 20, 25, 90},
-      {"exact, a notice 100 ms late each 0.4 s", 0, 500, 100, 20, 60, 0},
-      {"exact, every notice 15 ms late", 0, 500, 15, 1, 60, 0},
-      {"110 ms ahead, under a second of reads", 110, 49, 0, 0, 60, 0},
+      {"exact position", 0, 500, 0, 0, false, 0},
+      {"110 ms ahead (Wine's wave-out)", 110, 500, 0, 0, true, 90},
+      {"45 ms ahead", 45, 500, 0, 0, true, 25},
+      {"30 ms ahead", 30, 500, 0, 0, true, 10},
+      {"20 ms ahead: within the buffer a notice lags by", 20, 500, 0, 0, false, 0},
+      {"110 ms ahead, a notice 100 ms late each 0.4 s", 110, 500, 100, 20, true, 90},
+      {"exact, a notice 100 ms late each 0.4 s", 0, 500, 100, 20, false, 0},
+      {"exact, every notice 15 ms late", 0, 500, 15, 1, false, 0},
+      {"110 ms ahead, under a second of reads", 110, 49, 0, 0, false, 0},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszCase);
-    const TLeadRun run = RunDeviceLead(c.nAheadMs, c.nReads, c.nLateMs, c.nLateEvery);
-    EXPECT_EQ(c.nDelayMs, run.nDelayMs);
-    EXPECT_EQ(c.nLeadMs, run.nLeadMs);
+    CDeviceLead lead;
+    lead.Reset(96, 20 * 96);
+    ReadDevice(lead, 0, c.nReads, c.nAheadMs, c.nLateMs, c.nLateEvery);
+    EXPECT_EQ(c.bAhead, lead.RunsAhead());
+    EXPECT_EQ(c.nLeadMs, lead.GetLeadMs());
   }
+  CDeviceLead lead;
+  lead.Reset(96, 20 * 96);
+  ReadDevice(lead, 0, 100, 110);
+  ReadDevice(lead, 100, 200, 0);
+  EXPECT_EQ(0u, lead.GetLeadMs());
+  EXPECT_TRUE(lead.RunsAhead()) << "a device that ran ahead and then ran dry";
+  lead.Reset(96, 20 * 96);
+  EXPECT_FALSE(lead.RunsAhead()) << "opened again";
+}
+
+// The notices that came since the last take, oldest first, each with the
+// bytes of every buffer handed back so far; beyond what is kept, or what
+// the taker has room for, the oldest are left out; a reset starts again.
+TEST(DoneNotices, HandsTheNoticesSinceTheLastTakeOldestFirst) {
+  CDoneNotices notices;
+  notices.Reset();
+  TDoneNotice aTaken[CDoneNotices::kKept];
+  EXPECT_EQ(0, notices.Take(aTaken, CDoneNotices::kKept));
+  for (int i = 1; i <= 3; ++i) notices.Add(1920, uint64_t(i) * 200000, uint64_t(i) * 200001);
+  ASSERT_EQ(3, notices.Take(aTaken, CDoneNotices::kKept));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(uint64_t(i + 1) * 1920, aTaken[i].nDoneBytes);
+    EXPECT_EQ(uint64_t(i + 1) * 200000, aTaken[i].nTime);
+    EXPECT_EQ(uint64_t(i + 1) * 200001, aTaken[i].nFine);
+  }
+  EXPECT_EQ(0, notices.Take(aTaken, CDoneNotices::kKept));
+  // A short buffer counts its own bytes.
+  notices.Add(456, 800000, 800000);
+  ASSERT_EQ(1, notices.Take(aTaken, CDoneNotices::kKept));
+  EXPECT_EQ(3 * 1920u + 456u, aTaken[0].nDoneBytes);
+  EXPECT_EQ(3 * 1920u + 456u, notices.GetDoneBytes());
+
+  for (int i = 0; i < CDoneNotices::kKept + 5; ++i) notices.Add(1920, 1000000 + uint64_t(i), 0);
+  ASSERT_EQ(CDoneNotices::kKept, notices.Take(aTaken, CDoneNotices::kKept));
+  EXPECT_EQ(1000005u, aTaken[0].nTime);
+  EXPECT_EQ(1000000u + CDoneNotices::kKept + 4, aTaken[CDoneNotices::kKept - 1].nTime);
+  for (int i = 0; i < 4; ++i) notices.Add(1920, 2000000 + uint64_t(i), 0);
+  ASSERT_EQ(2, notices.Take(aTaken, 2));
+  EXPECT_EQ(2000002u, aTaken[0].nTime);
+  EXPECT_EQ(0, notices.Take(aTaken, 2));
+
+  notices.Reset();
+  EXPECT_EQ(0u, notices.GetDoneBytes());
+  EXPECT_EQ(0, notices.Take(aTaken, CDoneNotices::kKept));
 }

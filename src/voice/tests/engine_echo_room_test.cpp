@@ -169,15 +169,14 @@ TEST(EngineEchoRoom, AnEchoHeardBeforeTheReportedPositionReachesItIsStillCancell
 
 // A speaker whose driver reports 110 ms ahead of its sound, as Wine's
 // wave-out does (it takes that much of the queue into a buffer of its own
-// and counts it as played): the jitter buffer keeps only its least delay
-// beyond the reported position, since the device's own buffer holds more
-// than the nominal 60 ms would, and the speaker holds that buffer and
-// about 60 ms beyond it (45 to 85 in the seconds of three runs, medians 54
-// to 66; at the nominal delay it held 82 to 100, median 91). It keeps the
-// device's buffer full and never runs dry, so the reported position
-// follows the device's clock, and the canceller, which reads its
-// reference by that position, still takes the echo out.
-TEST(EngineEchoRoom, ASpeakerReportingAheadOfItsSoundHoldsOnlyTheLeastDelayBeyondIt) {
+// and counts it as played; with less queued, its position is what was
+// written): the engine times the speaker by the buffers it hands back, so
+// the jitter buffer counts the driver's buffer and keeps the speaker at its
+// nominal 60 ms and about two frames above (83 to 106 ms in the seconds of
+// a run; timed by the reported position it held the driver's buffer and
+// 45 to 85 ms beyond it, 155 to 195 in all), without running dry, and the
+// canceller, reading its reference where the sound is, takes the echo out.
+TEST(EngineEchoRoom, ASpeakerReportingAheadOfItsSoundIsTimedByTheBuffersItHandsBack) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_GT(speech.size(), 8000u * 8) << "the speech fixture is missing";
   constexpr double kAheadMs = 110.0;
@@ -215,10 +214,11 @@ TEST(EngineEchoRoom, ASpeakerReportingAheadOfItsSoundHoldsOnlyTheLeastDelayBeyon
               "minimum %d ms; speaker fill (ms) by second: %s\n",
               fOpenDb, fCancelledDb, nMinimumMs, fill.c_str());
   std::printf("[ AHEAD    ] the speaker ran dry %s\n", room.UnderrunStretches().c_str());
-  EXPECT_EQ(25, nMinimumMs);
+  EXPECT_EQ(60, nMinimumMs);
   std::sort(queued.begin(), queued.end());
-  EXPECT_GE(queued.front(), kAheadMs) << fill;
-  EXPECT_LE(queued[queued.size() / 2], kAheadMs + 75.0) << fill;
+  // The target, the two frames the control settles above it and a frame
+  // of the writes' own granularity.
+  EXPECT_LE(queued[queued.size() / 2], 60.0 + 3 * 20.0) << fill;
   EXPECT_EQ(nUnderrunBefore, room.SpeakerUnderrunSamples()) << room.UnderrunStretches();
   EXPECT_GT(fOpenDb, 40.0) << "the echo path carried no speech";
   EXPECT_LT(fCancelledDb, fOpenDb - kMarginDb);
