@@ -1,5 +1,6 @@
 #include "voice/dsp/stat_fdaf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,8 @@ void CStatFdaf::Reset() {
   ippsZero_32fc(m_pW, m_nL + 1);
   ippsZero_32f(m_pFilter, m_nL);
   m_nAdaptations = 0;
+  m_bNew = true;
+  m_nHistoryFrames = 0;
 }
 
 void CStatFdaf::FilterBlock(const TComplex32f* pTaps, float* pOut) {
@@ -108,6 +111,7 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   if (!m_bInitialized) return;
   const int N = m_nN, L = m_nL, K = m_nK;
   ippsCopy_32f(m_pMu, m_pMuPrevious, K);
+  if (m_nHistoryFrames * N < L / 2) ++m_nHistoryFrames;
   ippsMove_32f(m_pX + N, m_pX, L - N);
   ippsCopy_32f(x, m_pX + L - N, N);
   m_fft.Forward(m_pX, m_pXf);
@@ -122,13 +126,31 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   ippsSub_32f(m_pY + L - N, d, m_pE + L - N, N);
   m_fft.Forward(m_pE, m_pEf);
 
-  const float fWeight = m_nAdaptations < kEarlyAdaptations ? kEarlyWeight : kLateWeight;
+  // The error estimate falls by each step taken. A frame tells of its N
+  // new samples through each of the L/2 taps that have far end behind
+  // them; while a new filter learns (its early steps) the estimate falls
+  // by that share of the step, and grows by as much less, so that its
+  // level stays. Falling by the whole step, it fell twentyfold in each
+  // frame whose step reached the cap: at a word's start, where the far
+  // end's block is loud and the echo of a path that lies late in the
+  // filter has not reached the microphone yet. The steps were then too
+  // small once that echo came: speech through an echo 45-95 ms in never
+  // came 20 dB down in 8 s, against 2 s at 5 ms. Over the first frames,
+  // with less history than taps, the share is larger (a whole step at
+  // first): the estimate's starting guess must fall as fast as before,
+  // or the first large steps over a short history leave the filter with
+  // what it takes seconds to unlearn. A filter learning again after a
+  // move (Reconverge) keeps the whole step: its estimate grows back from
+  // the taps it has, and a sixth of that growth was too slow.
+  const bool bEarly = m_nAdaptations < kEarlyAdaptations;
+  const float fShare = bEarly && m_bNew ? float(N) / float(std::min(m_nHistoryFrames * N, L / 2)) : 1.0f;
+  const float fWeight = (bEarly ? kEarlyWeight : kLateWeight) * fShare;
   for (int k = 0; k < K; ++k) {
     const TComplex32f e = m_pEf[k], w = m_pW[k], a = m_pXf[k];
     m_pErrorPower[k] = e.re * e.re + e.im * e.im;
     m_pFilterPower[k] = w.re * w.re + w.im * w.im;
     m_pFarPower[k] = a.re * a.re + a.im * a.im;
-    m_pDistance[k] = m_pDistance[k] * (1.0f - m_pMuPrevious[k]) + fWeight * m_pFilterPower[k];
+    m_pDistance[k] = m_pDistance[k] * (1.0f - fShare * m_pMuPrevious[k]) + fWeight * m_pFilterPower[k];
     float fMu = m_pDistance[k] * m_pFarPower[k] / (m_pErrorPower[k] + kErrorRegularisation);
     m_pMu[k] = fMu > kMaxStep ? kMaxStep : fMu;
     const float fKeep = 1.0f - m_pMu[k];

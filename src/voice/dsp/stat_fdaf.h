@@ -57,7 +57,10 @@ class CStatFdaf {
   // The echo path moved under the filter (its reference caught up with
   // the speaker): the filter keeps its taps but learns again at the step
   // sizes of a filter just started.
-  void Reconverge() { m_nAdaptations = 0; }
+  void Reconverge() {
+    m_nAdaptations = 0;
+    m_bNew = false;
+  }
   int GetBlockLength() const { return m_nL; }
   // The taps' spectrum as they stand (bins 0 to L/2).
   const TComplex32f* GetTapSpectrum() const { return m_pW; }
@@ -76,6 +79,8 @@ class CStatFdaf {
   int m_nL = 0;
   int m_nK = 0;
   int m_nAdaptations = 0;
+  bool m_bNew = true;       // started (Init, Reset) and not learning again since
+  int m_nHistoryFrames = 0; // frames of far end since started, up to L/2 samples
   float* m_pErrorPower = nullptr;
   float* m_pMu = nullptr;
   float* m_pMuPrevious = nullptr;

@@ -30,16 +30,6 @@ using namespace VoiceTest;
 constexpr int kRate = 8000, kFrame = 160;
 constexpr int kEchoLag = 30 * kRate / 1000;
 
-// Seconds from nFrom until the echo over the second before first lies
-// fDb down (-1: never); seconds in which the far end paused are passed by.
-double SecondsTo(const std::vector<float>& mic, const std::vector<float>& out, int nFrom, double fDb) {
-  for (int t = nFrom + kRate; t <= int(mic.size()); t += kRate / 10) {
-    if (Energy(mic.data() + t - kRate, kRate) < 1e-4 * kRate) continue;
-    if (ReductionDb(mic.data() + t - kRate, out.data() + t - kRate, kRate) >= fDb) return double(t - nFrom) / kRate;
-  }
-  return -1.0;
-}
-
 TEST(EchoRecovery, AMoveMidCallCostsNoMoreThanTheCallsStart) {
   const std::vector<int16_t> speech = Zel::Codecs::Test::ReadSpeech(kRate);
   ASSERT_FALSE(speech.empty()) << "the speech fixture is missing";
@@ -85,8 +75,10 @@ TEST(EchoRecovery, AMoveMidCallCostsNoMoreThanTheCallsStart) {
         double fRatio = 1.0;
         ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
       }
-      const double fStart15 = SecondsTo(mic, out, 0, 15.0), fStart20 = SecondsTo(mic, out, 0, 20.0);
-      const double fAfter15 = SecondsTo(mic, out, nEventAt, 15.0), fAfter20 = SecondsTo(mic, out, nEventAt, 20.0);
+      const double fStart15 = SecondsToReduction(mic, out, kRate, 0, 15.0);
+      const double fStart20 = SecondsToReduction(mic, out, kRate, 0, 20.0);
+      const double fAfter15 = SecondsToReduction(mic, out, kRate, nEventAt, 15.0);
+      const double fAfter20 = SecondsToReduction(mic, out, kRate, nEventAt, 20.0);
       std::printf("[ RECOVERY ] %s, %s: 15 dB down %.1f s after the start and %.1f s after the event; "
                   "20 dB %.1f and %.1f s\n",
                   room.pszName, event.pszName, fStart15, fAfter15, fStart20, fAfter20);

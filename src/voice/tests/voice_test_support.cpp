@@ -156,6 +156,15 @@ double ReductionDb(const int16_t* pMic, const int16_t* pOut, int n) {
   return 10 * std::log10(Energy(pMic, n) / (Energy(pOut, n) + 1));
 }
 
+double SecondsToReduction(const std::vector<float>& mic, const std::vector<float>& out, int nRate, int nFrom,
+                          double fDb) {
+  for (int t = nFrom + nRate; t <= int(mic.size()); t += nRate / 10) {
+    if (Energy(mic.data() + t - nRate, nRate) < 1e-4 * nRate) continue;
+    if (ReductionDb(mic.data() + t - nRate, out.data() + t - nRate, nRate) >= fDb) return double(t - nFrom) / nRate;
+  }
+  return -1.0;
+}
+
 void CManualJitterRunner::Turn(ITickSource& ticks) {
   if (!m_bRunning || !m_pBuffer) return;
   if (!m_bWaiting) {

@@ -97,5 +97,10 @@ double Energy(const int16_t* p, int n);
 // samples, in dB (an output of nothing stays finite).
 double ReductionDb(const float* pMic, const float* pOut, int n);
 double ReductionDb(const int16_t* pMic, const int16_t* pOut, int n);
+// Seconds from nFrom until the echo over the second before first lies fDb
+// down (-1: never), looked at every tenth of a second; seconds in which
+// the far end paused (the microphone nearly silent) are passed by.
+double SecondsToReduction(const std::vector<float>& mic, const std::vector<float>& out, int nRate, int nFrom,
+                          double fDb);
 
 }  // namespace VoiceTest
