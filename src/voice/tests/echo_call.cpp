@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "testkit/wait.h"
 #include "voice/tests/echo_room_devices.h"
@@ -13,14 +10,6 @@
 #include "voice/voip_transport.h"
 
 namespace VoiceTest {
-
-std::vector<int16_t> LoadSpeech8k() {
-  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
 
 void TEchoOwner::OnFrame(void* pUser, uint8_t* pData, int nLength) {
   auto* p = static_cast<TEchoOwner*>(pUser);

@@ -15,15 +15,13 @@
 
 #include "afx/afxmt.h"
 #include "codecs/vocoder.h"
+#include "voice/tests/voice_test_support.h"
 #include "voice/voice_engine.h"
 
 namespace VoiceTest {
 
 constexpr int kEchoHeaderRoom = 12;
 constexpr int kEchoCodec = 1;  // G.711 A-law
-
-// The speech fixture (8000 Hz, 16-bit), empty when missing.
-std::vector<int16_t> LoadSpeech8k();
 
 // It decodes every frame the engine sends and keeps its level, with the
 // phase of the test it was sent in.

@@ -12,9 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,11 +93,8 @@ struct TCase {
 
 // The speech fixture, looped to nSamples (none where it is missing).
 std::vector<int16_t> LoopedSpeech(int nSamples) {
-  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> speech(bytes.size() / 2);
+  const std::vector<int16_t> speech = LoadSpeech8k();
   if (speech.empty()) return speech;
-  std::memcpy(speech.data(), bytes.data(), speech.size() * 2);
   std::vector<int16_t> looped(static_cast<size_t>(nSamples));
   for (size_t i = 0; i < looped.size(); ++i) looped[i] = speech[i % speech.size()];
   return looped;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace VoiceTest {
 namespace {
@@ -163,6 +166,14 @@ double SecondsToReduction(const std::vector<float>& mic, const std::vector<float
     if (ReductionDb(mic.data() + t - nRate, out.data() + t - nRate, nRate) >= fDb) return double(t - nFrom) / nRate;
   }
   return -1.0;
+}
+
+std::vector<int16_t> LoadSpeech8k() {
+  std::ifstream file("testdata/codecs/speech_8k.raw", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
 }
 
 void CManualJitterRunner::Turn(ITickSource& ticks) {

@@ -102,5 +102,8 @@ double ReductionDb(const int16_t* pMic, const int16_t* pOut, int n);
 // the far end paused (the microphone nearly silent) are passed by.
 double SecondsToReduction(const std::vector<float>& mic, const std::vector<float>& out, int nRate, int nFrom,
                           double fDb);
+// The speech fixture (8000 Hz, 16-bit), every sample of it; empty when
+// missing.
+std::vector<int16_t> LoadSpeech8k();
 
 }  // namespace VoiceTest
