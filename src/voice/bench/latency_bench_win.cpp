@@ -24,9 +24,10 @@
 // talker joins, over the far end and alone: what the far end hears of it
 // with the canceller, against what it hears without. Beside it: the
 // canceller's strongest tap, the reader's moves the engine logged, and
-// where the echo lay, second by second, against the played stream of the
-// engine's microphone/speaker dump (read a whole frame at a time, it lies
-// within a frame of the reference the canceller reads).
+// where the echo lay, second by second, against the reference the
+// canceller was given: its detectors' dumps hold each frame of the
+// microphone and of the reference as the canceller took them, so a lag of
+// 0 is the filter's first tap.
 //
 // PHONARO_LATENCY_BENCH_SECONDS sets the call's length (600 by default).
 #include <windows.h>
@@ -321,10 +322,10 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, TFrameRate& rate) {
   return checkpoints;
 }
 
-// The engine's microphone/speaker dump (stereo 16-bit: the microphone, and
-// the speaker's playout at the reader's position); empty when unreadable.
-bool ReadDump(const char* pszFile, std::vector<int16_t>& mic, std::vector<int16_t>& reference) {
-  FILE* pFile = std::fopen(pszFile, "rb");
+// The first channel of a stereo 16-bit dump (a detector's: the frame it
+// judged, and its verdict); empty when unreadable.
+bool ReadDumpedFrames(const std::string& file, std::vector<int16_t>& samples) {
+  FILE* pFile = std::fopen(file.c_str(), "rb");
   if (!pFile) return false;
   std::vector<char> bytes;
   char buffer[65536];
@@ -338,27 +339,25 @@ bool ReadDump(const char* pszFile, std::vector<int16_t>& mic, std::vector<int16_
     nAt += 8 + nSize;
   }
   if (nAt + 8 > bytes.size()) return false;
-  const size_t nFrames = (bytes.size() - nAt - 8) / 4;
-  mic.resize(nFrames);
-  reference.resize(nFrames);
-  for (size_t i = 0; i < nFrames; ++i) {
-    std::memcpy(&mic[i], &bytes[nAt + 8 + 4 * i], 2);
-    std::memcpy(&reference[i], &bytes[nAt + 8 + 4 * i + 2], 2);
-  }
+  samples.resize((bytes.size() - nAt - 8) / 4);
+  for (size_t i = 0; i < samples.size(); ++i) std::memcpy(&samples[i], &bytes[nAt + 8 + 4 * i], 2);
   return true;
 }
 
-// Where the echo lies behind the dump's played stream (within a frame of
-// the reference the canceller reads), second by second: the lag (ms,
-// within +-250) of the microphone's strongest correlation with it. The
-// filter models lags of 0 to its length.
+// Where the echo lies behind the canceller's reference, second by second:
+// the lag (ms, within +-250) of the microphone's strongest correlation
+// with it, or NaN for a second the far end paused in. The filter models
+// lags of 0 to its length.
 std::vector<double> EchoLagsMs(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
   constexpr int kWindow = kRate, kMaxLag = kRate / 4;
   std::vector<double> lags;
   for (size_t nStart = kMaxLag; nStart + kWindow + kMaxLag <= mic.size(); nStart += kWindow) {
     double fMic = 0.0;
     for (int i = 0; i < kWindow; ++i) fMic += double(mic[nStart + i]) * mic[nStart + i];
-    if (fMic < 1e3 * kWindow) continue;  // the far end paused
+    if (fMic < 1e3 * kWindow) {  // the far end paused
+      lags.push_back(std::nan(""));
+      continue;
+    }
     double fBest = 0.0;
     int nBest = 0;
     for (int nLag = -kMaxLag; nLag <= kMaxLag; ++nLag) {
@@ -376,24 +375,39 @@ std::vector<double> EchoLagsMs(const std::vector<int16_t>& mic, const std::vecto
   return lags;
 }
 
-void PrintEchoAlignment(const char* pszDump, int nFilterMs) {
+// The two dumps hold the same frames, the microphone's and the
+// reference's, from the frame they were switched on at.
+struct TEchoDumps {
+  std::string mic;
+  std::string reference;
+};
+
+void PrintEchoAlignment(const TEchoDumps& dumps, int nFilterMs) {
   std::vector<int16_t> mic, reference;
-  if (!ReadDump(pszDump, mic, reference)) {
-    std::printf("echo path: the microphone/speaker dump could not be read\n");
+  if (!ReadDumpedFrames(dumps.mic, mic) || !ReadDumpedFrames(dumps.reference, reference)) {
+    std::printf("echo path: the canceller's dumps could not be read\n");
     return;
   }
-  const std::vector<double> lags = EchoLagsMs(mic, reference);
-  if (lags.empty()) return;
+  mic.resize(std::min(mic.size(), reference.size()));
+  std::vector<double> lags;  // of the seconds the far end spoke in
   int nOutside = 0, nJumps = 0;
-  for (size_t i = 0; i < lags.size(); ++i) {
-    if (lags[i] < 0.0 || lags[i] > nFilterMs) ++nOutside;
-    if (i > 0 && std::fabs(lags[i] - lags[i - 1]) > 5.0) ++nJumps;
+  std::string bySecond;
+  for (double fLag : EchoLagsMs(mic, reference)) {
+    char szLag[16];
+    std::snprintf(szLag, sizeof szLag, std::isnan(fLag) ? " -" : " %.1f", fLag);
+    bySecond += szLag;
+    if (std::isnan(fLag)) continue;
+    if (fLag < 0.0 || fLag > nFilterMs) ++nOutside;
+    if (!lags.empty() && std::fabs(fLag - lags.back()) > 5.0) ++nJumps;
+    lags.push_back(fLag);
   }
-  std::printf("echo path: the echo lags the reference by %.0f ms (median of %zu seconds, %.0f to %.0f ms; "
+  if (lags.empty()) return;
+  std::printf("echo path: the echo lags the canceller's reference by %.0f ms (median of %zu seconds, %.0f to %.0f ms; "
               "below 0 it is heard before it is read); %d seconds outside the filter's 0-%d ms, "
               "%d moves of more than 5 ms\n",
               Median(lags), lags.size(), *std::min_element(lags.begin(), lags.end()),
               *std::max_element(lags.begin(), lags.end()), nOutside, nFilterMs, nJumps);
+  std::printf("echo path: its lag each second from the switch-on (ms; -: the far end paused):%s\n", bySecond.c_str());
 }
 
 // What the far end hears of a talker at the near end (speech-like noise
@@ -434,7 +448,7 @@ TNearEnd MeasureNearEnd(CVoiceEngine& engine, CMutex& frameLock, TEchoOwner& own
 
 // The level the engine sends while the far end talks, without and with the
 // canceller, on the bench's echo path; and where the echo lay against the
-// played stream meanwhile; then the near-end talker.
+// canceller's reference meanwhile; then the near-end talker.
 void MeasureEcho() {
   const std::vector<int16_t> speech = LoadSpeech8k();
   if (speech.empty()) {
@@ -462,12 +476,14 @@ void MeasureEcho() {
   }
   Sleep(10000);
   const double fOpenDb = owner.LevelDb(0, 250);
-  char szDump[MAX_PATH + 32] = {};
-  const DWORD nTemp = GetTempPathA(MAX_PATH, szDump);
-  std::snprintf(szDump + nTemp, 32, "phonaro-echo-%lu.wav", GetCurrentProcessId());
+  char szTemp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, szTemp);
+  const std::string prefix = std::string(szTemp) + "phonaro-echo-" + std::to_string(GetCurrentProcessId());
+  const TEchoDumps dumps{prefix + "-mic.wav", prefix + "-reference.wav"};
   frameLock.Lock();
   engine.EnableEchoCancellation(true);
-  engine.DumpMicSpeaker(true, szDump);
+  engine.DumpVadA(true, dumps.mic.c_str());
+  engine.DumpVadB(true, dumps.reference.c_str());
   owner.nPhase = 1;
   frameLock.Unlock();
   // Adaptation, then the last 10 s count; the send side's learnt clock
@@ -487,7 +503,8 @@ void MeasureEcho() {
   std::vector<float> taps(4096);
   int nTaps = 0;
   frameLock.Lock();
-  engine.DumpMicSpeaker(false, "");
+  engine.DumpVadA(false, "");
+  engine.DumpVadB(false, "");
   engine.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
   frameLock.Unlock();
   const TNearEnd nearEnd = MeasureNearEnd(engine, frameLock, owner, farEnd);
@@ -514,8 +531,9 @@ void MeasureEcho() {
               "taken back; the learnt clock ratio %.4f to %.4f (true: 1)\n",
               log.Count("(moved)") + log.Count("(Freq-move)") + log.Count("(resampling)"),
               log.Count("Underrun end discovered"), log.Count("uncounted: taken back"), fLeastRatio, fMostRatio);
-  PrintEchoAlignment(szDump, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
-  DeleteFileA(szDump);
+  PrintEchoAlignment(dumps, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
+  DeleteFileA(dumps.mic.c_str());
+  DeleteFileA(dumps.reference.c_str());
 }
 
 }  // namespace
