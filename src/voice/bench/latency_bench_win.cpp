@@ -322,9 +322,10 @@ std::vector<TCheckpoint> MeasureEngine(int nSeconds, TFrameRate& rate) {
   return checkpoints;
 }
 
-// The first channel of a stereo 16-bit dump (a detector's: the frame it
-// judged, and its verdict); empty when unreadable.
-bool ReadDumpedFrames(const std::string& file, std::vector<int16_t>& samples) {
+// One channel of a stereo 16-bit dump (a detector's: the frame it judged,
+// and its verdict; the canceller's: its output, and the frame's talk
+// state); empty when unreadable.
+bool ReadDumpedFrames(const std::string& file, std::vector<int16_t>& samples, int nChannel = 0) {
   FILE* pFile = std::fopen(file.c_str(), "rb");
   if (!pFile) return false;
   std::vector<char> bytes;
@@ -340,7 +341,7 @@ bool ReadDumpedFrames(const std::string& file, std::vector<int16_t>& samples) {
   }
   if (nAt + 8 > bytes.size()) return false;
   samples.resize((bytes.size() - nAt - 8) / 4);
-  for (size_t i = 0; i < samples.size(); ++i) std::memcpy(&samples[i], &bytes[nAt + 8 + 4 * i], 2);
+  for (size_t i = 0; i < samples.size(); ++i) std::memcpy(&samples[i], &bytes[nAt + 8 + 4 * i + 2 * nChannel], 2);
   return true;
 }
 
@@ -375,12 +376,37 @@ std::vector<double> EchoLagsMs(const std::vector<int16_t>& mic, const std::vecto
   return lags;
 }
 
-// The two dumps hold the same frames, the microphone's and the
-// reference's, from the frame they were switched on at.
+// The dumps hold the same frames, from the frame they were switched on
+// at: the microphone's, the reference's and the canceller's output.
 struct TEchoDumps {
   std::string mic;
   std::string reference;
+  std::string output;
 };
+
+// The echo's reduction in each second from the switch-on, over the frames
+// the canceller took for the far end's (state 3 or 4 in the output dump's
+// second channel).
+void PrintReductionBySecond(const std::vector<int16_t>& mic, const TEchoDumps& dumps) {
+  std::vector<int16_t> output, states;
+  if (!ReadDumpedFrames(dumps.output, output) || !ReadDumpedFrames(dumps.output, states, 1)) return;
+  const size_t nSamples = std::min(mic.size(), output.size());
+  std::string bySecond;
+  for (size_t nStart = 0; nStart + kRate <= nSamples; nStart += kRate) {
+    double fMic = 0.0, fOut = 0.0;
+    for (size_t i = nStart; i < nStart + kRate; ++i) {
+      if (states[i] < 10000) continue;
+      fMic += double(mic[i]) * mic[i];
+      fOut += double(output[i]) * output[i];
+    }
+    char szDb[16] = " -";
+    if (fMic > 0.0) std::snprintf(szDb, sizeof szDb, " %.1f", 10.0 * std::log10((fMic + 1.0) / (fOut + 1.0)));
+    bySecond += szDb;
+  }
+  std::printf("echo: the canceller's reduction each second from the switch-on (dB over the far end's frames; -: "
+              "none):%s\n",
+              bySecond.c_str());
+}
 
 void PrintEchoAlignment(const TEchoDumps& dumps, int nFilterMs) {
   std::vector<int16_t> mic, reference;
@@ -388,13 +414,14 @@ void PrintEchoAlignment(const TEchoDumps& dumps, int nFilterMs) {
     std::printf("echo path: the canceller's dumps could not be read\n");
     return;
   }
+  PrintReductionBySecond(mic, dumps);
   mic.resize(std::min(mic.size(), reference.size()));
   std::vector<double> lags;  // of the seconds the far end spoke in
   int nOutside = 0, nJumps = 0;
   std::string bySecond;
   for (double fLag : EchoLagsMs(mic, reference)) {
-    char szLag[16];
-    std::snprintf(szLag, sizeof szLag, std::isnan(fLag) ? " -" : " %.1f", fLag);
+    char szLag[16] = " -";
+    if (!std::isnan(fLag)) std::snprintf(szLag, sizeof szLag, " %.1f", fLag);
     bySecond += szLag;
     if (std::isnan(fLag)) continue;
     if (fLag < 0.0 || fLag > nFilterMs) ++nOutside;
@@ -479,11 +506,12 @@ void MeasureEcho() {
   char szTemp[MAX_PATH + 1] = {};
   GetTempPathA(MAX_PATH, szTemp);
   const std::string prefix = std::string(szTemp) + "phonaro-echo-" + std::to_string(GetCurrentProcessId());
-  const TEchoDumps dumps{prefix + "-mic.wav", prefix + "-reference.wav"};
+  const TEchoDumps dumps{prefix + "-mic.wav", prefix + "-reference.wav", prefix + "-output.wav"};
   frameLock.Lock();
   engine.EnableEchoCancellation(true);
   engine.DumpVadA(true, dumps.mic.c_str());
   engine.DumpVadB(true, dumps.reference.c_str());
+  engine.DumpEcPerform(true, dumps.output.c_str());
   owner.nPhase = 1;
   frameLock.Unlock();
   // Adaptation, then the last 10 s count; the send side's learnt clock
@@ -505,6 +533,7 @@ void MeasureEcho() {
   frameLock.Lock();
   engine.DumpVadA(false, "");
   engine.DumpVadB(false, "");
+  engine.DumpEcPerform(false, "");
   engine.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
   frameLock.Unlock();
   const TNearEnd nearEnd = MeasureNearEnd(engine, frameLock, owner, farEnd);
@@ -534,6 +563,7 @@ void MeasureEcho() {
   PrintEchoAlignment(dumps, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
   DeleteFileA(dumps.mic.c_str());
   DeleteFileA(dumps.reference.c_str());
+  DeleteFileA(dumps.output.c_str());
 }
 
 }  // namespace
