@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/zelbase.h"
 #include "dsp/core/conversion.h"
@@ -238,6 +239,8 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_bNearEndSeen = false;
   m_echoDelay.Init(nSampleRate, m_nFrame);
   m_nLead = m_nLeadRefused = m_nLeadBeyond = m_nLeadSettle = 0;
+  m_takeBackCheck.Init(nSampleRate);
+  m_takeBackCheck.Forget();
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
   return true;
@@ -304,7 +307,7 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
   m_echo.ShiftFilter(nDifference / 2);
 }
 
-void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
+bool CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
   // What the speaker played may have stood some milliseconds longer or
   // shorter than its position showed (a loaded sound server): after a
   // stall this long the canceller looks for the echo's move in the sound.
@@ -315,7 +318,7 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
   // device had stood still there, that position holds the stall already:
   // taking it back again would leave the reader a whole stall behind the
   // echo, and the lock would learn the jump as a clock running fast.
-  if (PlacedAfterStall(nStallAt)) return;
+  if (PlacedAfterStall(nStallAt)) return false;
   const double r = m_lock.GetRatio();
   const int nUnplayed = int(nBytes / 2);               // samples of the stream
   const int nLost = int(double(nUnplayed) / r + 0.5);  // of play time
@@ -323,6 +326,7 @@ void CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
   if (m_bEchoCancellation && nAgo > 0) m_echo.InsertSilence(nAgo, nLost);
   SetSpeakerPosition(m_nSpeakerPosition - uint32_t(2 * nUnplayed));
   m_nLockHold = 3;
+  return true;
 }
 
 void CAudioComputation::GiveBackStall(uint32_t nBytes, uint32_t nStallAt) {
@@ -383,6 +387,35 @@ void CAudioComputation::MoveLead(int nLead, bool bKeepFilter) {
   m_echoDelay.Reset();
 }
 
+void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
+  // The reader and the device's reported position (with the lead) move
+  // together, so the lock's distance between them stays.
+  SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * undo.nSamples));
+  m_nLead += undo.nSamples;
+  m_echo.UndoTakeBack(undo.nSamples, undo.nTapsBack);
+  // What the estimator holds was read as the take-back left the reference.
+  m_echoDelay.Reset();
+  m_nUncountedBytes -= std::min(m_nUncountedBytes, 2u * uint32_t(undo.nSamples));
+  if (CZelBase* pLog = m_pTransport->GetLog())
+    pLog->Log("The echo moved with the stall taken back: %d samples of it given back (a lead of %.0f ms on "
+              "the device)",
+              undo.nSamples, double(m_nLead) * 1000.0 / m_nSampleRate);
+}
+
+int CAudioComputation::StrongestTap(double& fShare) {
+  std::vector<float> taps(size_t(m_echo.GetFilter().GetBlockLength() / 2));
+  int nTaps = 0;
+  m_echo.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
+  int nBest = 0;
+  double fEnergy = 0.0;
+  for (int i = 0; i < nTaps; ++i) {
+    fEnergy += double(taps[size_t(i)]) * taps[size_t(i)];
+    if (std::fabs(taps[size_t(i)]) > std::fabs(taps[size_t(nBest)])) nBest = i;
+  }
+  fShare = fEnergy > 0.0 ? double(taps[size_t(nBest)]) * taps[size_t(nBest)] / fEnergy : 0.0;
+  return nBest;
+}
+
 double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (m_nSpeakerPosition < uint32_t(10 * m_nFrameBytes) || m_nFrameCounter < 10) {
     PlaceAtDevice(GetPlayOutPosition(nCaptureTime));
@@ -416,7 +449,11 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep)) {
     const uint32_t nStallAt = UncountedStallAt(fStep);
     const uint32_t nBytes = 2u * uint32_t(fStep + 0.5);
-    TakeBackStall(nBytes, nStallAt);
+    if (TakeBackStall(nBytes, nStallAt) && m_bEchoCancellation) {
+      double fShare = 0.0;
+      const int nEchoAt = StrongestTap(fShare);
+      m_takeBackCheck.TookBack(int(nBytes / 2), nEchoAt, fShare, m_echo.GetEchoMovesFollowed());
+    }
     // Sized from the positions alone, to within their scatter: the echo
     // may have moved under the filter by that much.
     if (m_bEchoCancellation) m_echo.Reconverge();
@@ -429,6 +466,7 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeRise(fRise)) {
     const uint32_t nBytes = std::min(2u * uint32_t(fRise + 0.5), m_nUncountedBytes);
     GiveBackStall(nBytes, m_nUncountedAt);
+    m_takeBackCheck.GaveBack(int(nBytes / 2));
     if (m_bEchoCancellation) m_echo.Reconverge();
     m_nUncountedBytes = 0;
     if (CZelBase* pLog = m_pTransport->GetLog())
@@ -459,6 +497,8 @@ void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
 
 void CAudioComputation::PlaceAtDevice(uint32_t nDevicePosition) {
   SetSpeakerPosition(nDevicePosition);
+  // A move of the echo found from now on may be this one's.
+  m_takeBackCheck.Forget();
   NotePlacement(nDevicePosition);
 }
 
@@ -473,6 +513,7 @@ void CAudioComputation::RestartReadersAt(uint32_t nPosition) {
   m_reader.Restart();
   m_mixReader.Restart();
   m_echoDelay.Reset();
+  m_takeBackCheck.Forget();
 }
 
 void CAudioComputation::LeadReader(double fLagSamples) {
@@ -729,7 +770,14 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // reader lost the estimates of every frame it did.)
     m_tapClock.AfterFrame(m_echo.GetFilter().GetTapSpectrum(), m_echo.GetFilter().GetAdaptations(),
                           m_echo.GetDriftFollower().GetSlide(), m_echo.GetDriftFollower().GetToldMoves());
-    if (bEchoFound) LeadReader(fEchoLag);
+    // An uncounted stall taken back that the echo did not confirm is given
+    // back before any lead is judged: the estimate in hand was measured
+    // over the reference as the false take-back left it.
+    const CTakeBackCheck::TUndo undo = m_takeBackCheck.Undo(m_echo.GetEchoMovesFollowed());
+    if (undo.nSamples > 0)
+      UndoTakeBack(undo);
+    else if (bEchoFound)
+      LeadReader(fEchoLag);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
     // it (and the taps) onto the line should it ever fall a threshold off,

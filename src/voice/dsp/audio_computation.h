@@ -21,6 +21,7 @@
 #include "voice/dsp/reference_reader.h"
 #include "voice/dsp/resampling_control.h"
 #include "voice/dsp/spectral_vad.h"
+#include "voice/dsp/take_back_check.h"
 #include "voice/dsp/tap_clock.h"
 
 class IAudioTransport;
@@ -132,8 +133,9 @@ class CAudioComputation : public CResamplingControl {
   // The speaker stood still at stream position nStallAt and did not play
   // nBytes of the stream: the canceller's far-end history gets the silence
   // it played for that time where it was played, and the reader goes back
-  // by that stream, so the echo path the filter learnt still holds.
-  void TakeBackStall(uint32_t nBytes, uint32_t nStallAt);
+  // by that stream, so the echo path the filter learnt still holds. False
+  // when the reader stood after the stall already and did not go back.
+  bool TakeBackStall(uint32_t nBytes, uint32_t nStallAt);
   // The stall at nStallAt was counted nBytes longer than it was (its count
   // is measured again once the device has played on): the reader goes
   // forward by that stream, and that much of the silence leaves the
@@ -167,6 +169,14 @@ class CAudioComputation : public CResamplingControl {
   // them stays. The filter moves with the reader where it may hold the
   // echo (bKeepFilter), and starts again where it could not follow it.
   void MoveLead(int nLead, bool bKeepFilter);
+  // The echo moved with an uncounted stall taken back (the position fell
+  // while the sound played on): that much of it is given back through the
+  // lead, which the device's fallen positions now need, and the taps move
+  // with the reader to where the echo lay before.
+  void UndoTakeBack(const CTakeBackCheck::TUndo& undo);
+  // The strongest of the filter's taps, in samples into it, and its share
+  // of all the taps' energy.
+  int StrongestTap(double& fShare);
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -222,6 +232,8 @@ class CAudioComputation : public CResamplingControl {
   // The uncounted stall last taken back: where, and how much.
   uint32_t m_nUncountedAt = 0;
   uint32_t m_nUncountedBytes = 0;
+  // Whether the echo confirms it.
+  CTakeBackCheck m_takeBackCheck;
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;

@@ -115,6 +115,7 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
     // taps, moved, stand where the whole echo now is.
     m_filter.PutBackKeptTaps(nMove);
     m_driftFollower.Followed(double(nMove));
+    m_fEchoMovesFollowed += double(nMove);
     m_nDivergedFrames = 0;
     if (m_pLog) m_pLog->Log("The echo moved by %d samples under the filter: the taps follow", nMove);
   }
@@ -153,6 +154,12 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
   if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove();
 }
 
+void CEchoCanceler::UndoTakeBack(int nSamples, int nTapsBack) {
+  if (!ShiftFilter(nSamples)) return;
+  if (!m_filter.RestorePutBackTaps()) m_filter.MoveTaps(-nTapsBack);
+  m_driftFollower.Followed(double(-nTapsBack));
+}
+
 void CEchoCanceler::FollowEchoJump() {
   double fJump = 0.0;
   if (!m_driftFollower.TakeJump(fJump)) return;
@@ -167,6 +174,7 @@ void CEchoCanceler::FollowEchoJump() {
   } else {
     m_filter.MoveTaps(nJump);
   }
+  m_fEchoMovesFollowed += double(nJump);
   m_nDivergedFrames = 0;
   if (m_pLog) m_pLog->Log("The echo jumped by %d samples along the reference: the taps follow", nJump);
 }

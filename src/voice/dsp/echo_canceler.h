@@ -62,6 +62,15 @@ class CEchoCanceler {
     m_driftFollower.Turned(double(nSamples), true);
     return true;
   }
+  // The reader goes forward by nSamples to undo a stall it took back that
+  // the speaker never stood: the history moves with it, and the taps go
+  // back to where the echo lay before the take-back. Kept by the move
+  // finder at the take-back and put back moved in this frame, they stand
+  // there as kept (whole: moved, those the echo's move took past the
+  // filter's front were lost); otherwise, moved with the reader, they go
+  // back by nTapsBack, the part of the echo's move not seen while it lay
+  // before the front.
+  void UndoTakeBack(int nSamples, int nTapsBack);
   // See CStatFdaf::ShiftTaps.
   void ShiftTaps(double fSamples) {
     m_filter.ShiftTaps(fSamples);
@@ -118,6 +127,10 @@ class CEchoCanceler {
   CStatFdaf& GetFilter() { return m_filter; }
   // What measures the echo's slide, and what the taps were moved by.
   const CEchoDriftFollower& GetDriftFollower() const { return m_driftFollower; }
+  // All the moves of the echo itself that the taps followed since the
+  // start, as the move finder or the drift follower found them (later:
+  // positive).
+  double GetEchoMovesFollowed() const { return m_fEchoMovesFollowed; }
   CComfortNoiseGate& GetGate() { return m_gate; }
 
  private:
@@ -162,6 +175,7 @@ class CEchoCanceler {
   CEchoMoveFinder m_moveFinder;
   CEchoDriftFollower m_driftFollower;
   double m_fSlideFollowed = 0.0;  // the slide the filter learnt at since it last learnt again
+  double m_fEchoMovesFollowed = 0.0;
   // The microphone's and the output's energy over frames of the far end,
   // averaged over about a second and over the last two frames.
   TEnergyPair m_slowEnergies;

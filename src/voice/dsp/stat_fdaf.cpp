@@ -110,6 +110,7 @@ void CStatFdaf::FilterBlock(const TComplex32f* pTaps, float* pOut) {
 void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt, const float** ppEchoEstimate) {
   if (!m_bInitialized) return;
   const int N = m_nN, L = m_nL, K = m_nK;
+  m_bPutBack = false;
   ippsCopy_32f(m_pMu, m_pMuPrevious, K);
   if (m_nHistoryFrames * N < L / 2) ++m_nHistoryFrames;
   ippsMove_32f(m_pX + N, m_pX, L - N);
@@ -264,6 +265,14 @@ void CStatFdaf::PutBackKeptTaps(int nSamples) {
   memcpy(m_pW, m_pKeptW, size_t(m_nK) * sizeof(TComplex32f));
   m_bKept = false;
   MoveTaps(nSamples);
+  m_bPutBack = true;
+}
+
+bool CStatFdaf::RestorePutBackTaps() {
+  if (!m_bPutBack) return false;
+  memcpy(m_pW, m_pKeptW, size_t(m_nK) * sizeof(TComplex32f));
+  m_bPutBack = false;
+  return true;
 }
 
 void CStatFdaf::ShiftTaps(double fSamples) {

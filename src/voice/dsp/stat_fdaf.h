@@ -38,6 +38,10 @@ class CStatFdaf {
   const float* GetKeptEcho() const { return m_bKept ? m_pKeptY + m_nL - m_nN : nullptr; }
   void PutBackKeptTaps(int nSamples);
   void DropKeptTaps() { m_bKept = false; }
+  // The taps last put back, as they were kept, before PutBackKeptTaps
+  // moved them: for a move the caller then learns was its own. Only in
+  // the frame they were put back; false after it, or when none were.
+  bool RestorePutBackTaps();
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
   // in the filter, and the taps follow it (kept ones too). The history,
@@ -99,6 +103,7 @@ class CStatFdaf {
   TComplex32f* m_pKeptW = nullptr;  // K, allocated when first kept
   float* m_pKeptY = nullptr;        // L
   bool m_bKept = false;
+  bool m_bPutBack = false;  // kept taps were put back in the frame in hand
   float* m_pTime = nullptr;         // L
   CFft m_fft;
 };

@@ -11,6 +11,7 @@
 
 #include "voice/dsp/audio_computation.h"
 #include "voice/dsp/echo_delay_estimator.h"
+#include "voice/dsp/take_back_check.h"
 #include "voice/tests/loopback_transport.h"
 #include "voice/tests/voice_test_support.h"
 
@@ -140,10 +141,11 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
 // reader takes the fall back as one, and the echo moves that much nearer
 // the reference, or before it, where the filter holds nothing of it. The
 // room puts the echo 8 ms behind the reference, which the reader's lead
-// takes further in; the fall comes 7.5 s into the call. After a fall of
-// 20 ms the echo stays inside the filter; after one of 40 ms it is led
-// onto again. A speaker that really stood still as long (its sound stood
-// too) keeps the echo where it was, and the lead stays.
+// takes further in; the fall comes 7.5 s into the call. The canceller finds
+// the echo moved with the take-back, and the reader gives it back: the
+// echo returns under the taps that still hold it, with no lead moved. A
+// speaker that really stood still as long (its sound stood too) keeps the
+// echo where it was, and the take-back stays.
 struct CFallingReportTransport : CLogCapture, CLoopbackTransport {
   static constexpr uint32_t kFallAt = 8 * kRate;  // stamped time
   uint32_t nFall = 0;                             // samples
@@ -154,18 +156,22 @@ struct CFallingReportTransport : CLogCapture, CLoopbackTransport {
   }
 };
 
-TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
+TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
   struct TFall {
     const char* pszName;
     int nFallMs;
-    bool bSoundStood;      // the speaker really stood still that long
-    double fLedWithin;     // seconds after the fall; 0: no lead then; below 0: not checked
-    int nCancelledFrom;    // every second from this one 20 dB down
+    bool bSoundStood;    // the speaker really stood still that long
+    double fUndoneWithin;  // seconds after the fall; 0: never undone
+    int nCancelledFrom;  // every second from this one 20 dB down
   };
   const TFall cases[] = {
-      {"position falls 20 ms, the sound plays on", 20, false, -1.0, 9},
-      {"position falls 40 ms, the sound plays on", 40, false, 4.0, 14},
-      {"the speaker stands still 20 ms", 20, true, 0.0, 9},
+      {"position falls 20 ms, the sound plays on", 20, false, 1.0, 8},
+      {"position falls 30 ms, the sound plays on (the echo before the reference)", 30, false, 1.0, 9},
+      // Seen only as far as the echo lay in the filter, by the drift follower.
+      {"position falls 40 ms, the sound plays on", 40, false, 2.5, 11},
+      {"position falls 60 ms, the sound plays on", 60, false, 1.0, 9},
+      {"the speaker stands still 20 ms", 20, true, 0.0, 8},
+      {"the speaker stands still 40 ms", 40, true, 0.0, 8},
   };
   const int n = kRate * 20;
   const int nPad = kRate / 2;
@@ -190,7 +196,7 @@ TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
     ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
     size_t nWritten = 0;
     int nLeadsBefore = 0;
-    double fLedAfter = 0.0;  // seconds after the fall; 0: no lead since
+    double fUndoneAfter = 0.0;  // seconds after the fall; 0: not undone
     for (int i = 0; i + kFrame <= n; i += kFrame) {
       const uint32_t nStamp = uint32_t(nPad + i + kFrame);
       while (nWritten < nStamp + 2000u) {
@@ -200,11 +206,13 @@ TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
       std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
       computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
       if (nStamp <= T::kFallAt) nLeadsBefore = transport.Count("now leads");
-      if (fLedAfter == 0.0 && transport.Count("now leads") > nLeadsBefore)
-        fLedAfter = double(nStamp - T::kFallAt) / kRate;
+      if (fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
+        fUndoneAfter = double(nStamp - T::kFallAt) / kRate;
     }
-    std::printf("[ FALL     ] %s: taken back %d; led again %.1f s after the fall (0: not); echo down", c.pszName,
-                transport.Count("uncounted: taken back"), fLedAfter);
+    std::printf("[ FALL     ] %s: taken back %d; given back %.2f s after the fall (0: not), leads after it %d; "
+                "echo down",
+                c.pszName, transport.Count("uncounted: taken back"), fUndoneAfter,
+                transport.Count("now leads") - nLeadsBefore);
     std::vector<double> reductions;
     for (int s = 6; s < 20; ++s) {
       reductions.push_back(ReductionDb(micPcm.data() + s * kRate, transport.m_sent.data() + s * kRate, kRate));
@@ -212,14 +220,65 @@ TEST(EchoDelay, AnEchoAFalseStallPutsBeforeTheReferenceIsLedOntoWithinSeconds) {
     }
     std::printf(" dB (a second each from 6 s)\n");
     EXPECT_EQ(1, transport.Count("uncounted: taken back"));
-    if (c.fLedWithin > 0.0) {
-      EXPECT_GT(fLedAfter, 0.0);
-      EXPECT_LE(fLedAfter, c.fLedWithin);
-    } else if (c.fLedWithin == 0.0) {
-      EXPECT_EQ(0.0, fLedAfter);
+    EXPECT_EQ(nLeadsBefore, transport.Count("now leads"));
+    if (c.fUndoneWithin > 0.0) {
+      EXPECT_GT(fUndoneAfter, 0.0);
+      EXPECT_LE(fUndoneAfter, c.fUndoneWithin);
+    } else {
+      EXPECT_EQ(0.0, fUndoneAfter);
     }
     for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(reductions[size_t(s - 6)], 20.0) << "second " << s;
   }
+}
+
+// The rule that judges a take-back from the echo moves the canceller
+// followed after it (at 8 kHz: 2 ms is 16 samples).
+TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
+  struct TCheck {
+    const char* pszName;
+    int nTaken;        // samples taken back
+    int nEchoAt;       // the strongest tap then
+    double fShare;     // its share of the taps' energy
+    double fMoved;     // the echo moves followed after it (earlier: negative)
+    int nGivenByRise;  // given back by the positions before the moves
+    int nUndo;         // expected
+    int nTapsBack;     // expected
+  };
+  const TCheck cases[] = {
+      {"moved with all of it", 160, 192, 0.4, -160.0, 0, 160, 0},
+      {"moved with part of it: the speaker stood the rest", 320, 400, 0.4, -200.0, 0, 200, 0},
+      {"moved by less than half of it", 320, 400, 0.4, -150.0, 0, 0, 0},
+      {"moved past the filter's front, seen as far as it lay in", 320, 192, 0.4, -158.0, 0, 320, 162},
+      {"moved later", 160, 192, 0.4, 40.0, 0, 0, 0},
+      {"moved by less than a still echo wanders", 20, 8, 0.4, -10.0, 0, 0, 0},
+      {"the positions came back up first", 160, 192, 0.4, -160.0, 160, 0, 0},
+      {"a filter that holds no echo", 287, 18, 0.04, -21.0, 0, 0, 0},
+  };
+  for (const TCheck& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CTakeBackCheck check;
+    check.Init(kRate);
+    check.TookBack(c.nTaken, c.nEchoAt, c.fShare, 1000.0);
+    check.GaveBack(c.nGivenByRise);
+    EXPECT_EQ(0, check.Undo(1000.0).nSamples);
+    const CTakeBackCheck::TUndo undo = check.Undo(1000.0 + c.fMoved);
+    EXPECT_EQ(c.nUndo, undo.nSamples);
+    EXPECT_EQ(c.nTapsBack, undo.nTapsBack);
+    // Given back once.
+    if (c.nUndo > 0) EXPECT_EQ(0, check.Undo(1000.0 + 2.0 * c.fMoved).nSamples);
+  }
+  // A move found after the check's time tells of something else.
+  CTakeBackCheck check;
+  check.Init(kRate);
+  check.TookBack(160, 192, 0.4, 0.0);
+  for (int i = 0; i < CTakeBackCheck::kCheckFrames; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
+  EXPECT_EQ(0, check.Undo(-160.0).nSamples);
+  // A second take-back while the first waits is checked alone: the two
+  // are not given back together for the move of one.
+  check.TookBack(160, 192, 0.4, 0.0);
+  EXPECT_EQ(0, check.Undo(-60.0).nSamples);
+  check.TookBack(160, 192, 0.4, -60.0);
+  EXPECT_EQ(160, check.Undo(-230.0).nSamples);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "voice/dsp/take_back_check.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CTakeBackCheck::TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves) {
+  m_nSamples = fPeakShare >= kLeastPeakShare && nSamples > 0 ? nSamples : 0;
+  m_nEchoAt = nEchoAt;
+  m_fMovesAt = fEchoMoves;
+  m_nFramesLeft = kCheckFrames;
+}
+
+void CTakeBackCheck::GaveBack(int nSamples) {
+  if (m_nSamples <= 0 || nSamples <= 0) return;
+  m_nSamples = nSamples >= m_nSamples ? 0 : m_nSamples - nSamples;
+}
+
+CTakeBackCheck::TUndo CTakeBackCheck::Undo(double fEchoMoves) {
+  TUndo undo;
+  if (m_nSamples <= 0) return undo;
+  const double fEarlier = m_fMovesAt - fEchoMoves;
+  const int nSeen = std::min(m_nSamples, std::max(m_nEchoAt, 0));
+  if (fEarlier >= double(m_nLeast) && 2.0 * fEarlier >= double(nSeen)) {
+    const int nFound = int(std::lround(fEarlier));
+    // Seen moving by half the take-back or more, the echo stayed inside
+    // the filter and moved as far as it was found to; seen moving by less,
+    // it left at the front.
+    undo.nSamples = 2 * nFound >= m_nSamples ? std::min(nFound, m_nSamples) : m_nSamples;
+    undo.nTapsBack = std::max(undo.nSamples - nFound, 0);
+    m_nSamples = 0;
+    return undo;
+  }
+  if (--m_nFramesLeft <= 0) m_nSamples = 0;
+  return undo;
+}

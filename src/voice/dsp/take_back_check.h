@@ -1,0 +1,62 @@
+// CTakeBackCheck: whether the echo confirms a stall the reader took back
+// on the speaker's positions alone.
+//
+// A device that counts none of its stalls shows one only as a fall of its
+// reported position, and a sound server's position also falls now and then
+// while its sound plays on (its clock falls back by a period, or one read
+// comes late). Taken back, such a fall moves the echo as much nearer the
+// reference, or before it, where the filter holds nothing of it. Nothing in
+// the positions tells the two apart; the echo does: after a real stall it
+// stays where it was, after a false one the canceller finds it moved
+// earlier by the take-back. The check watches the echo moves the canceller
+// follows for kCheckFrames after a take-back. Once the echo has moved
+// earlier by half the take-back or more, that much (at most the take-back)
+// was never stood. An echo that lay nearer the reference than the take-back
+// leaves the filter at its front, and is seen moving only by about its own
+// place: half of that, and the whole take-back was never stood. Only a
+// filter that holds the echo tells: one whose strongest tap holds
+// kLeastPeakShare of its energy or more (a filter that learnt the bench's
+// or a room's echo holds 0.4 there, one that has not 0.01-0.05, and what
+// it finds moving is not the echo).
+#pragma once
+
+class CTakeBackCheck {
+ public:
+  // Three seconds of 20 ms frames, as long as the canceller's move finder
+  // looks: it decides within a few hundred milliseconds of the far end,
+  // the drift follower within two seconds.
+  static constexpr int kCheckFrames = 150;
+  // Moves of the echo less than this tell nothing: a still echo's lag
+  // wanders by a millisecond or so in a reverberant room.
+  static constexpr int kLeastMs = 2;
+  static constexpr double kLeastPeakShare = 0.1;
+
+  void Init(int nSampleRate) { m_nLeast = nSampleRate * kLeastMs / 1000; }
+  // Nothing taken back is waiting.
+  void Forget() { m_nSamples = 0; }
+  // The reader took back nSamples with the filter's strongest tap nEchoAt
+  // samples into it, holding fPeakShare of the taps' energy; fEchoMoves is
+  // the sum of the echo moves the canceller has followed so far (later:
+  // positive). A take-back while another waits is checked alone from now
+  // on: the moves found after it may be either's, and the sum of many
+  // (a speaker that stands every second) would be given back whole for a
+  // move of one.
+  void TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
+  // The positions came back up and the reader gave back nSamples itself.
+  void GaveBack(int nSamples);
+  struct TUndo {
+    int nSamples = 0;   // never stood: the reader goes forward by as much
+    int nTapsBack = 0;  // the move the taps did not follow: earlier by as much
+  };
+  // Once a frame, with the canceller's sum after that frame: what the echo
+  // showed was never stood (none, or none yet: nSamples 0).
+  TUndo Undo(double fEchoMoves);
+  bool IsWaiting() const { return m_nSamples > 0; }
+
+ private:
+  int m_nLeast = 16;
+  int m_nSamples = 0;  // taken back and not yet confirmed
+  int m_nEchoAt = 0;
+  int m_nFramesLeft = 0;
+  double m_fMovesAt = 0.0;  // the canceller's sum at the first take-back
+};
