@@ -699,7 +699,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // by as much, which the canceller's measure of that slide is told of.
   if (!m_bEchoCancellation) m_tapClock.Reset(m_lock.GetRatio());
   const double fLastClock = m_tapClock.GetClock();
-  const double fClock = m_tapClock.Follow(m_lock.GetRatio());
+  const double fClock = m_tapClock.Follow(m_lock.GetRatio(), r, m_echo.GetDriftFollower());
   const double fTurn = (r - fClock) * N / r;
   if (m_bEchoCancellation) {
     if (fClock != fLastClock) m_echo.ClockMoved((fClock - fLastClock) * N / r);
@@ -768,8 +768,9 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // judges the reader with the lead on. (The estimator's windows end on
     // the check's frames; deciding the lead only when no check moved the
     // reader lost the estimates of every frame it did.)
-    m_tapClock.AfterFrame(m_echo.GetFilter().GetTapSpectrum(), m_echo.GetFilter().GetAdaptations(),
-                          m_echo.GetDriftFollower().GetSlide(), m_echo.GetDriftFollower().GetToldMoves());
+    const double fCorrection = m_tapClock.AfterFrame(m_echo.GetFilter().GetTapSpectrum(),
+                                                     m_echo.GetFilter().GetAdaptations(), m_echo.GetDriftFollower());
+    if (fCorrection != 0.0) m_echo.ClockCorrected(fCorrection * N / r);
     // An uncounted stall taken back that the echo did not confirm is given
     // back before any lead is judged: the estimate in hand was measured
     // over the reference as the false take-back left it.

@@ -101,6 +101,8 @@ class CAudioComputation : public CResamplingControl {
   bool IsEchoCancellationEnabled() const { return m_bEchoCancellation; }
   CEchoCanceler& GetEchoCanceler() { return m_echo; }
   double GetEffectiveSampleRate() const { return double(m_nSampleRate) * m_lock.GetRatio(); }
+  // The speaker's clock the canceller's taps are turned against.
+  double GetTapClock() const { return m_tapClock.GetClock(); }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const { m_echo.GetEchoFilter(pBuffer, nMaxCount, pCount); }
   void DumpMicSpeaker(bool bOn, const char* pszFile) { m_dumpMicSpeaker.Switch(bOn, pszFile, StereoFormat()); }
   void DumpEcPerform(bool bOn, const char* pszFile) { m_dumpEcPerform.Switch(bOn, pszFile, StereoFormat()); }

@@ -98,6 +98,10 @@ class CEchoCanceler {
     m_driftFollower.ClockMoved(fSamples);
     m_fSlideFollowed += m_driftFollower.GetSlide() - fBefore;
   }
+  // The clock was corrected by what the taps showed, by fSamples a frame:
+  // the taps turn by the correction, and only the drift follower's track
+  // takes it on (see CEchoDriftFollower::ClockCorrected).
+  void ClockCorrected(double fSamples) { m_driftFollower.ClockCorrected(fSamples); }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end
   // tell how far the echo moved, and the taps move with it.

@@ -154,7 +154,7 @@ void CEchoDriftFollower::RestartAtJump(double fTime, double fLag) {
   m_fFollowedAtPoint = m_fFollowed;
 }
 
-void CEchoDriftFollower::ClockMoved(double fSamples) {
+void CEchoDriftFollower::MoveTrack(double fSamples) {
   // The points so far, less the turns, leant at the old slide: turned to
   // the new one about now, they lie on the line the coming points will.
   const double fNow = double(m_nFrames);
@@ -162,6 +162,10 @@ void CEchoDriftFollower::ClockMoved(double fSamples) {
   m_fOffLag -= fSamples * (fNow - m_fOffTime);
   m_fLineLag -= fSamples * (fNow - m_fLineTime);
   m_fLineSlope += fSamples;
+}
+
+void CEchoDriftFollower::ClockMoved(double fSamples) {
+  MoveTrack(fSamples);
   if (!m_bSlideKnown) return;
   const double fMost = kMostSlide * m_nFrame;
   m_fSlide += fSamples;
@@ -348,6 +352,7 @@ void CEchoDriftFollower::AddPoint(double fTime, double fLag, bool bAfterWord) {
   m_afTime[m_nPoints] = fTime;
   m_afLag[m_nPoints] = fLag;
   ++m_nPoints;
+  ++m_nPointsAdded;
   if (m_nPoints < kLeastPoints || m_afTime[m_nPoints - 1] - m_afTime[0] < kLeastSpanFrames) return;
   // The line's slope by least squares, in samples a frame.
   double fMeanTime = 0.0, fMeanLag = 0.0;

@@ -69,6 +69,13 @@ class CEchoDriftFollower {
   // points less the turns) take that on, as if the clock had always been
   // the new one.
   void ClockMoved(double fSamples);
+  // The clock was corrected by what the taps showed (its turns are
+  // fSamples a frame fewer from now on): the slide known stays, so that
+  // the taps turn by the correction, and the track takes it on as in
+  // ClockMoved, so that the next line through it is measured against one
+  // clock only (a line through points on both sides of the correction
+  // took it back point by point).
+  void ClockCorrected(double fSamples) { MoveTrack(fSamples); }
   // The caller moved the taps by fSamples (later: positive) for a move of
   // the echo itself that it found.
   void Followed(double fSamples) { m_fFollowed += fSamples; }
@@ -87,6 +94,11 @@ class CEchoDriftFollower {
   // All the caller told of since the start: its turns and moves of the
   // taps, and the echo moves it followed (later: positive).
   double GetToldMoves() const { return m_fTurned + m_fFollowed; }
+  // The points on the track since its last start, once a slide is known
+  // (0: none known).
+  int GetTrackPoints() const { return m_bSlideKnown ? m_nPoints : 0; }
+  // Points put on the track since the start (a count that never falls).
+  long long GetPointsAdded() const { return m_nPointsAdded; }
 
   static constexpr int kWindowFrames = 25;
   static constexpr int kPartFrames = 5;
@@ -106,6 +118,9 @@ class CEchoDriftFollower {
   // jump, less the echo moves followed since the line's last point, goes
   // to the taps.
   void RestartAtJump(double fTime, double fLag);
+  // The track's points and line turned to a slide fSamples a frame more
+  // (see ClockMoved).
+  void MoveTrack(double fSamples);
   // How far a point lies off the track's line.
   double JumpFromLine(double fTime, double fLag) const;
   double MostJump() const;
@@ -136,6 +151,7 @@ class CEchoDriftFollower {
   double m_afTime[kTrackPoints] = {};
   double m_afLag[kTrackPoints] = {};
   int m_nPoints = 0;
+  long long m_nPointsAdded = 0;
   // A point off the track, held until the next tells whether it jumped.
   bool m_bOffPoint = false;
   double m_fOffTime = 0.0;

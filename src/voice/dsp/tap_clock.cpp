@@ -12,30 +12,44 @@ void CTapClock::Reset(double fLockRatio) {
   m_nLook = 0;
   m_nAdaptations = 0;
   m_fSlideTurns = 0.0;
+  m_bSlideTaken = false;
   m_meter.Reset();
 }
 
-double CTapClock::Follow(double fLockRatio) {
+double CTapClock::Follow(double fLockRatio, double fReadRatio, const CEchoDriftFollower& follower) {
   if (std::fabs(fLockRatio - m_fClock) > kStep) {
     m_fClock = fLockRatio;
     // The taps moved since the last look against the clock left behind.
     m_meter.Reset();
+    return m_fClock;
+  }
+  const long long nPoints = follower.GetPointsAdded();
+  const bool bNewPoints = !m_bSlideTaken || nPoints - m_nTakenAtPoint >= kTakenPoints;
+  if (bNewPoints && follower.GetTrackPoints() >= kTakenPoints && fReadRatio > 0.0) {
+    // The taps are turned by (read ratio - clock) / read ratio of the
+    // frame: a clock lower by slide * read ratio / frame turns them by the
+    // slide more.
+    m_fClock -= follower.GetSlide() * fReadRatio / m_nFrame;
+    m_bSlideTaken = true;
+    m_nTakenAtPoint = nPoints;
   }
   return m_fClock;
 }
 
-void CTapClock::AfterFrame(const TComplex32f* pTaps, int nAdaptations, double fSlide, double fToldMoves) {
-  m_fSlideTurns += fSlide;
+double CTapClock::AfterFrame(const TComplex32f* pTaps, int nAdaptations, const CEchoDriftFollower& follower) {
+  m_fSlideTurns += follower.GetSlide();
   // Taps that started learning again since the last look (a reset, or
   // large steps again) tell nothing of how the echo moved.
   if (nAdaptations < m_nAdaptations) m_meter.Reset();
   m_nAdaptations = nAdaptations;
-  if (++m_nLook < kLookFrames) return;
+  if (++m_nLook < kLookFrames) return 0.0;
   m_nLook = 0;
   // Taps that moved later by d samples over the frames since the last
   // look: the reader reads d / frames a frame faster than the clock they
   // are turned against takes it to.
   double fMoved = 0.0;
-  if (m_meter.Look(pTaps, fToldMoves + m_fSlideTurns, fMoved))
-    m_fClock -= kGain * fMoved / double(kLookFrames * m_nFrame);
+  if (!m_meter.Look(pTaps, follower.GetToldMoves() + m_fSlideTurns, fMoved)) return 0.0;
+  const double fCorrection = -kGain * fMoved / double(kLookFrames * m_nFrame);
+  m_fClock += fCorrection;
+  return fCorrection;
 }

@@ -11,10 +11,22 @@
 // and moves given them (CTapSlideMeter), corrects the clock by kGain of
 // the slide it shows. Each move of the clock changes, by as much, how fast
 // the echo slides along the turned taps: the caller tells the canceller's
-// measure of that slide (CEchoCanceler::ClockMoved).
+// measure of that slide (CEchoCanceler::ClockMoved), and of a correction
+// its track (CEchoCanceler::ClockCorrected).
+//
+// The canceller's drift follower turns the taps by the slide it measures
+// on top of the clock's turns, and the meter counts those turns as given:
+// a clock started off (the lock's ratio where the canceller is switched
+// on lies some hundreds of ppm from the speaker's) is carried by the
+// follower's slide for good, and the meter never sees it. So the slide
+// the follower measured on a track of kTakenPoints points is taken into
+// the clock, once: told of the move, the follower's slide falls by as
+// much, the taps turn as before, and nothing is counted twice. The next
+// is taken from a track of as many points measured since.
 #pragma once
 
 #include "dsp/core/dsp_types.h"
+#include "voice/dsp/echo_drift_follower.h"
 #include "voice/dsp/tap_slide_meter.h"
 
 class CTapClock {
@@ -22,21 +34,26 @@ class CTapClock {
   static constexpr double kStep = 1e-3;
   static constexpr int kLookFrames = 25;
   static constexpr double kGain = 0.5;
+  // Half a full track: with speech the follower puts a point on it every
+  // second or so.
+  static constexpr int kTakenPoints = CEchoDriftFollower::kTrackPoints / 2;
 
   // Taps of nBins bins (0 to L/2); frames of nFrameLength samples.
   void Init(int nBins, int nFrameLength);
   // A new call: the clock starts at the lock's ratio.
   void Reset(double fLockRatio);
-  // The clock for the frame in hand, given the lock's ratio as it stands.
-  double Follow(double fLockRatio);
+  // The clock for the frame in hand, given the lock's ratio as it stands,
+  // the ratio the frame is read at, and the canceller's drift follower as
+  // the last frame left it.
+  double Follow(double fLockRatio, double fReadRatio, const CEchoDriftFollower& follower);
   // The clock as it stands.
   double GetClock() const { return m_fClock; }
   // After the canceller's frame: its taps' spectrum, its filter's count of
-  // adaptations (it falls when the filter starts learning again), the
-  // slide the canceller turned the taps by in the frame, and all the turns
-  // and moves the caller told its drift follower of so far (later:
-  // positive).
-  void AfterFrame(const TComplex32f* pTaps, int nAdaptations, double fSlide, double fToldMoves);
+  // adaptations (it falls when the filter starts learning again), and its
+  // drift follower (the slide it turned the taps by in the frame, and all
+  // the turns and moves the caller told it of). Gives the correction the
+  // taps made to the clock (0: none).
+  double AfterFrame(const TComplex32f* pTaps, int nAdaptations, const CEchoDriftFollower& follower);
 
  private:
   CTapSlideMeter m_meter;
@@ -45,4 +62,8 @@ class CTapClock {
   int m_nLook = 0;             // frames since the taps were last looked at
   int m_nAdaptations = 0;      // the filter's adaptations as of the last frame
   double m_fSlideTurns = 0.0;  // the turns the canceller gave the taps for the echo's slide
+  // The follower's count of points when its slide was last taken (none
+  // since the reset: false).
+  bool m_bSlideTaken = false;
+  long long m_nTakenAtPoint = 0;
 };

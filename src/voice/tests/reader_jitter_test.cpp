@@ -100,9 +100,14 @@ std::vector<int16_t> LoopedSpeech(int nSamples) {
   return looped;
 }
 
-// The echo's reduction over each 2 s of a call.
+// The echo's reduction over each 2 s of a call, and the clock the
+// canceller's taps were turned against at its end.
 constexpr int kCallSeconds = 26;
-std::vector<double> RunCall(const TCase& c) {
+struct TCall {
+  std::vector<double> reductions;
+  double fTapClock = 0.0;
+};
+TCall RunCall(const TCase& c) {
   const int n = kRate * kCallSeconds;
   const int nPad = kRate / 2;  // the stream the speaker plays before the microphone's time 0
   const int nFar = int((n + 2 * nPad) * 1.03);
@@ -133,17 +138,21 @@ std::vector<double> RunCall(const TCase& c) {
     std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
     computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
   }
-  std::vector<double> reductions;
+  TCall call;
   for (int s = 0; s + 2 <= kCallSeconds; s += 2)
-    reductions.push_back(ReductionDb(micPcm.data() + s * kRate, speaker.m_sent.data() + s * kRate, 2 * kRate));
-  return reductions;
+    call.reductions.push_back(ReductionDb(micPcm.data() + s * kRate, speaker.m_sent.data() + s * kRate, 2 * kRate));
+  call.fTapClock = computation.GetTapClock();
+  return call;
 }
 
 // Prints each case's reduction over every 2 s of its call, and asks every
-// window from nFromWindow on to be at least fLeastDb down.
-void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double fLeastDb) {
+// window from nFromWindow on to be at least fLeastDb down; and, where
+// fMostClockOff is given, the taps' clock to end within it of the
+// speaker's.
+void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double fLeastDb, double fMostClockOff = 0.0) {
   for (const TCase& c : cases) {
-    const std::vector<double> reductions = RunCall(c);
+    const TCall call = RunCall(c);
+    const std::vector<double>& reductions = call.reductions;
     std::string line;
     double fLeast = 1e9;
     for (size_t w = 0; w < reductions.size(); ++w) {
@@ -152,8 +161,12 @@ void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double
       line += sz;
       if (w >= nFromWindow) fLeast = std::min(fLeast, reductions[w]);
     }
-    std::printf("[ JITTER   ] %s: echo down (dB, each 2 s):%s\n", c.pszName, line.c_str());
+    std::printf("[ JITTER   ] %s: echo down (dB, each 2 s):%s; taps' clock %.6f\n", c.pszName, line.c_str(),
+                call.fTapClock);
     EXPECT_GE(fLeast, fLeastDb) << c.pszName;
+    if (fMostClockOff > 0.0) {
+      EXPECT_NEAR(c.fSpeed, call.fTapClock, fMostClockOff) << c.pszName;
+    }
   }
 }
 
@@ -171,16 +184,23 @@ TEST(ReaderJitter, AStillEchoStaysCancelledThroughPositionsJitteringAsTheBenchsD
 // swings by up to 0.2 %, and the taps' clock follows a swing beyond 0.1 %
 // and comes back: the slide measured against it must go with it, or the
 // taps turn away from a still echo for as long as the measure takes to
-// learn it anew. A clock an earlier call stored (the lock's ratio before
-// it has learnt this call's), with the canceller switched on only after
-// some seconds (as the bench does), must not hold the echo off either.
+// learn it anew. The taps' own corrections of the clock must not be taken
+// back by that measure either. A canceller switched on only after some
+// seconds (as the bench does) starts its clock at the lock's ratio as it
+// then stands, some hundreds of ppm off the speaker's (a stored clock
+// puts the lock's early swings elsewhere): the slide measured must come
+// into the clock, not carry its error for the rest of the call.
 TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSwing) {
   ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
-  // From 20 s on, every 2 s (exact positions give 67-83 dB).
+  // From 16 s on, every 2 s (exact positions give 67-83 dB), the clock
+  // within 100 ppm; switched on at 10 s, from 20 s on.
   ExpectCancelled({{"speech, jittering positions", 1.0, true, 0.0, 0, true},
                    {"speech, jittering positions, a stored clock 0.08 % fast, the canceller on from 6 s", 1.0, true,
                     1.0008, 6, true}},
-                  10, 20.0);
+                  8, 25.0, 100e-6);
+  ExpectCancelled({{"speech, jittering positions, a stored clock 0.06 % fast, the canceller on from 10 s", 1.0, true,
+                    1.0006, 10, true}},
+                  10, 25.0, 100e-6);
 }
 
 // The taps of a room's echo path, moved by fractions of a sample and by
