@@ -300,11 +300,12 @@ uint32_t CAudioComputation::GetCheckedPosition(uint32_t nReader, uint64_t nCaptu
 bool CAudioComputation::GetMicrophoneRate(double& fRate) { return m_pTransport->GetMicClockRatio(fRate); }
 bool CAudioComputation::GetSpeakerRate(double& fRate) { return m_pTransport->GetSpeakerClockRatio(fRate); }
 
-// The filter's taps move by the samples the read position moved.
+// The filter's taps move by the samples the read position moved, read at
+// the lock's ratio.
 void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
   if (!m_bEchoCancellation) return;
   if (bResetDrift) m_echo.ResetDrift();
-  m_echo.ShiftFilter(nDifference / 2);
+  m_echo.ShiftFilter(double(nDifference / 2) / m_lock.GetRatio());
 }
 
 bool CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
@@ -383,7 +384,7 @@ void CAudioComputation::MoveLead(int nLead, bool bKeepFilter) {
   const int nMove = nLead - m_nLead;
   SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nMove));
   m_nLead = nLead;
-  if (!bKeepFilter || !m_echo.ShiftFilter(nMove)) m_echo.ResetAdaptiveFilter();
+  if (!bKeepFilter || !m_echo.ShiftFilter(double(nMove) / m_lock.GetRatio())) m_echo.ResetAdaptiveFilter();
   m_echoDelay.Reset();
 }
 

@@ -54,6 +54,22 @@ void CEchoCanceler::Close() {
   m_bInitialized = false;
 }
 
+bool CEchoCanceler::ShiftFilter(double fSamples) {
+  // The reference is read at the speaker's clock: a jump of the reader by
+  // a frame's worth of the stream moves the echo by a frame over that
+  // ratio. Moved by the stream's count on a speaker 2 % fast, the taps
+  // missed the echo by 3 samples after a lead of 20 ms, and the echo came
+  // back 0-5 dB down for half a second where it had been 11-48.
+  const long nWhole = std::lround(fSamples);
+  if (!m_filter.Shift(int(nWhole))) {
+    m_driftFollower.Restart();
+    return false;
+  }
+  m_filter.ShiftTaps(fSamples - double(nWhole));
+  m_driftFollower.Turned(fSamples, true);
+  return true;
+}
+
 void CEchoCanceler::ResetFilter() {
   m_filter.Reset();
   m_driftFollower.Reset();

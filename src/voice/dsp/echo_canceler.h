@@ -54,14 +54,10 @@ class CEchoCanceler {
     m_driftFollower.Restart();
   }
   void ResetDrift() { m_drift.Reset(); }
-  bool ShiftFilter(int nSamples) {
-    if (!m_filter.Shift(nSamples)) {
-      m_driftFollower.Restart();
-      return false;
-    }
-    m_driftFollower.Turned(double(nSamples), true);
-    return true;
-  }
+  // The reader jumped by fSamples of the filter's own (the stream's
+  // samples over the ratio it is read at): the history moves by the whole
+  // samples, the taps by all of it. See CStatFdaf::Shift.
+  bool ShiftFilter(double fSamples);
   // The reader goes forward by nSamples to undo a stall it took back that
   // the speaker never stood: the history moves with it, and the taps go
   // back to where the echo lay before the take-back. Kept by the move

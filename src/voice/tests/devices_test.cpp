@@ -611,6 +611,56 @@ TEST(SendPath, CancelsTheEchoOfASpeakerTwoPercentOffTheMicrophonesClock) {
   }
 }
 
+// A speaker 2 % off the microphone's clock, with speech: the echo lies a
+// few milliseconds into the filter, and the reader leads it 20 ms or so
+// further in. The reference is read at the speaker's clock, so that lead
+// moves the echo by its length over the clock's ratio; the taps must move
+// by as much, or the echo is lost until the move finder finds it again.
+TEST(SendPath, AReaderLeadOnASpeakerOffTheMicrophonesClockKeepsTheEchoCancelled) {
+  const int n = 8000 * 10;
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  ASSERT_FALSE(speech.empty()) << "the speech fixture";
+  std::vector<int16_t> farPcm(size_t(n * 2));
+  for (size_t i = 0; i < farPcm.size(); ++i) farPcm[i] = speech[i % speech.size()];
+  std::vector<float> played(farPcm.begin(), farPcm.end());
+  for (float& f : played) f /= 32768.0f;
+  const std::vector<float> room = RoomImpulseResponse(8000, 30, 20.0, 600, 2);
+  for (const double fSpeed : {0.98, 1.02}) {
+    SCOPED_TRACE(fSpeed);
+    CDriftingTransport transport;
+    transport.fSpeed = fSpeed;
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    const std::vector<int16_t> micPcm = ToPcm(Convolve(PlayedAtSpeed(played, fSpeed, n), room));
+    size_t nWritten = 0;
+    int nLedAt = -1;
+    for (int i = 0; i + 160 <= n; i += 160) {
+      while (nWritten < size_t(fSpeed * (i + 160)) + 480) {
+        transport.Play(farPcm.data() + nWritten, 320);
+        nWritten += 160;
+      }
+      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+      computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+      if (nLedAt < 0 && transport.m_log.Contains("the reader now leads")) nLedAt = i;
+    }
+    ASSERT_GE(nLedAt, 4000) << "the reader never led the echo";
+    ASSERT_LE(nLedAt + 5600, n);
+    // The half second before the lead against the half second from a
+    // fifth of a second after it (the reference skipped what the reader
+    // stepped over, whose echo comes in the next frames): a lead taken as
+    // the stream's count left the taps 3-4 samples off the echo, which
+    // came back 0-5 dB down where it had been 11-48; the echo keeps at
+    // least half its dB.
+    const double fBefore = ReductionDb(micPcm.data() + nLedAt - 4000, transport.m_sent.data() + nLedAt - 4000, 4000);
+    const int nFrom = nLedAt + 1600;
+    const double fAfter = ReductionDb(micPcm.data() + nFrom, transport.m_sent.data() + nFrom, 4000);
+    std::printf("[ LEAD     ] speed %.2f: led at %.2f s, echo down %.1f dB before, %.1f after\n", fSpeed,
+                nLedAt / 8000.0, fBefore, fAfter);
+    EXPECT_GT(fBefore, 10.0);
+    EXPECT_GT(fAfter, fBefore / 2);
+  }
+}
+
 // A speaker that stood still for 50 ms while the reader was still being
 // put at its position (the call's first frames), a stall the device's
 // position tracking tells of only some frames later, once it plays again.
