@@ -573,15 +573,35 @@ struct CDriftingTransport : CFakeTransport {
   }
 };
 
+// A call of n microphone samples on the transport's drifting speaker,
+// which plays farPcm through room, the far end's frames reaching it ahead
+// of what it plays; onFrame is told the first sample of each frame once
+// the computation has taken it. Gives the microphone's samples.
+std::vector<int16_t> RunDriftingCall(CDriftingTransport& transport, CAudioComputation& computation,
+                                     const std::vector<int16_t>& farPcm, const std::vector<float>& room, int n,
+                                     const std::function<void(int)>& onFrame = nullptr) {
+  std::vector<float> played(farPcm.begin(), farPcm.end());
+  for (float& f : played) f /= 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(PlayedAtSpeed(played, transport.fSpeed, n), room));
+  size_t nWritten = 0;
+  for (int i = 0; i + 160 <= n; i += 160) {
+    while (nWritten < size_t(transport.fSpeed * (i + 160)) + 480) {
+      transport.Play(farPcm.data() + nWritten, 320);
+      nWritten += 160;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
+    computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+    if (onFrame) onFrame(i);
+  }
+  return micPcm;
+}
+
 // A speaker 2 % slow or fast from the first frame of a call: the reader
 // locks onto its clock and the canceller takes 25 dB of its echo out, as
 // it does on a speaker in step with the microphone.
 TEST(SendPath, CancelsTheEchoOfASpeakerTwoPercentOffTheMicrophonesClock) {
   const int n = 8000 * 12;
-  const std::vector<float> farEnd = SpeechLike(8000, n * 2, 0.5, 4);
-  const std::vector<int16_t> farPcm = ToPcm(farEnd);
-  std::vector<float> played(farPcm.begin(), farPcm.end());
-  for (float& f : played) f /= 32768.0f;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n * 2, 0.5, 4));
   const std::vector<float> room = RoomImpulseResponse(8000, 30, 20.0, 600, 2);
   for (const double fSpeed : {0.98, 1.0, 1.02}) {
     SCOPED_TRACE(fSpeed);
@@ -589,17 +609,7 @@ TEST(SendPath, CancelsTheEchoOfASpeakerTwoPercentOffTheMicrophonesClock) {
     transport.fSpeed = fSpeed;
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
-    const std::vector<int16_t> micPcm = ToPcm(Convolve(PlayedAtSpeed(played, fSpeed, n), room));
-    size_t nWritten = 0;
-    for (int i = 0; i + 160 <= n; i += 160) {
-      // The far end's frames reach the speaker ahead of what it plays.
-      while (nWritten < size_t(fSpeed * (i + 160)) + 480) {
-        transport.Play(farPcm.data() + nWritten, 320);
-        nWritten += 160;
-      }
-      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
-      computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
-    }
+    const std::vector<int16_t> micPcm = RunDriftingCall(transport, computation, farPcm, room, n);
     ASSERT_EQ(size_t(n), transport.m_sent.size());
     const double fIn = Energy(micPcm.data() + 8 * 8000, 4 * 8000);
     const double fOut = Energy(transport.m_sent.data() + 8 * 8000, 4 * 8000);
@@ -622,8 +632,6 @@ TEST(SendPath, AReaderLeadOnASpeakerOffTheMicrophonesClockKeepsTheEchoCancelled)
   ASSERT_FALSE(speech.empty()) << "the speech fixture";
   std::vector<int16_t> farPcm(size_t(n * 2));
   for (size_t i = 0; i < farPcm.size(); ++i) farPcm[i] = speech[i % speech.size()];
-  std::vector<float> played(farPcm.begin(), farPcm.end());
-  for (float& f : played) f /= 32768.0f;
   const std::vector<float> room = RoomImpulseResponse(8000, 30, 20.0, 600, 2);
   for (const double fSpeed : {0.98, 1.02}) {
     SCOPED_TRACE(fSpeed);
@@ -631,18 +639,10 @@ TEST(SendPath, AReaderLeadOnASpeakerOffTheMicrophonesClockKeepsTheEchoCancelled)
     transport.fSpeed = fSpeed;
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
-    const std::vector<int16_t> micPcm = ToPcm(Convolve(PlayedAtSpeed(played, fSpeed, n), room));
-    size_t nWritten = 0;
     int nLedAt = -1;
-    for (int i = 0; i + 160 <= n; i += 160) {
-      while (nWritten < size_t(fSpeed * (i + 160)) + 480) {
-        transport.Play(farPcm.data() + nWritten, 320);
-        nWritten += 160;
-      }
-      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + 160);
-      computation.ProcessFrame(frame.data(), 320, uint32_t(i + 160), 0, false);
+    const std::vector<int16_t> micPcm = RunDriftingCall(transport, computation, farPcm, room, n, [&](int i) {
       if (nLedAt < 0 && transport.m_log.Contains("the reader now leads")) nLedAt = i;
-    }
+    });
     ASSERT_GE(nLedAt, 4000) << "the reader never led the echo";
     ASSERT_LE(nLedAt + 5600, n);
     // The half second before the lead against the half second from a
