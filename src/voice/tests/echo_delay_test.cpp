@@ -265,7 +265,9 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
     EXPECT_EQ(c.nUndo, undo.nSamples);
     EXPECT_EQ(c.nTapsBack, undo.nTapsBack);
     // Given back once.
-    if (c.nUndo > 0) EXPECT_EQ(0, check.Undo(1000.0 + 2.0 * c.fMoved).nSamples);
+    if (c.nUndo > 0) {
+      EXPECT_EQ(0, check.Undo(1000.0 + 2.0 * c.fMoved).nSamples);
+    }
   }
   // A move found after the check's time tells of something else.
   CTakeBackCheck check;
