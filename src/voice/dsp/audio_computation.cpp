@@ -404,7 +404,8 @@ void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
 }
 
 int CAudioComputation::StrongestTap(double& fShare) {
-  std::vector<float> taps(size_t(m_echo.GetFilter().GetBlockLength() / 2));
+  std::vector<float>& taps = m_taps;
+  taps.resize(size_t(m_echo.GetFilter().GetBlockLength() / 2));
   int nTaps = 0;
   m_echo.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
   int nBest = 0;
@@ -631,6 +632,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nLockHold = 0;
     m_nFrameCounter = 0;
     m_bFirstFrame = false;
+    m_fEchoTap = 0.0;
     if (m_bEchoCancellation) m_echo.ResetAdaptiveFilter();
     m_tapClock.Reset(m_lock.GetRatio());
     if (m_bVadAndAgc) {
@@ -694,6 +696,10 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // device's positions, or at a ratio the lock learnt off it), the reader
   // moves the echo along the filter by as much: the taps follow, so that
   // the reader's catch-ups cost the filter nothing of what it learnt.
+  // The echo moves by what the stream under it was read at, frames ago
+  // for an echo that lies some way into the filter: turned at the newest
+  // frame's ratio, the taps ran ahead of it whenever the catch-up
+  // changed (0.2 samples for each 0.1 % at 25 ms in).
   // With the canceller off the taps are not turned and hold nothing the
   // clock was judged by: it starts again from the lock's ratio.
   // A clock that moved changes the slide of the echo along the turned taps
@@ -701,7 +707,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   if (!m_bEchoCancellation) m_tapClock.Reset(m_lock.GetRatio());
   const double fLastClock = m_tapClock.GetClock();
   const double fClock = m_tapClock.Follow(m_lock.GetRatio(), r, m_echo.GetDriftFollower());
-  const double fTurn = (r - fClock) * N / r;
+  const double rEcho = m_mixReader.StepAt(m_fEchoTap, r);
+  const double fTurn = (rEcho - fClock) * N / rEcho;
   if (m_bEchoCancellation) {
     if (fClock != fLastClock) m_echo.ClockMoved((fClock - fLastClock) * N / r);
     m_echo.ShiftTaps(fTurn);
@@ -764,6 +771,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     double fDrift = r;
     m_echo.HoldAdaptation(m_bAroundStall);
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
+    // Where the echo lies in the filter, for the next frames' turns: a
+    // filter that holds it tells; one that has not learnt it leaves the
+    // place last told.
+    double fShare = 0.0;
+    const int nEchoAt = StrongestTap(fShare);
+    if (fShare >= CTakeBackCheck::kLeastPeakShare) m_fEchoTap = double(nEchoAt);
     // An echo found was measured against the reader as it stands now: the
     // lead is set before the drift check may move the reader, which then
     // judges the reader with the lead on. (The estimator's windows end on

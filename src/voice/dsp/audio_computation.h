@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "afx/afxstr.h"
 #include "voice/devices/wave_dump.h"
@@ -179,6 +180,7 @@ class CAudioComputation : public CResamplingControl {
   // The strongest of the filter's taps, in samples into it, and its share
   // of all the taps' energy.
   int StrongestTap(double& fShare);
+  std::vector<float> m_taps;  // its time-domain taps
 
   int m_nFrame = 0;
   int m_nFrameBytes = 0;
@@ -220,6 +222,7 @@ class CAudioComputation : public CResamplingControl {
   // behind it).
   CEchoDelayEstimator m_echoDelay;
   int m_nLead = 0;
+  double m_fEchoTap = 0.0;  // where the echo lay in the filter, in samples, when last it held it
   int m_nLeadRefused = 0;  // a lead found impossible (0: none)
   int m_nLeadBeyond = 0;   // frames the leading reader read beyond the speaker's sound, weighted
   int m_nLeadSettle = 0;   // frames left in which a dropped lead is not refused (the speaker refills)

@@ -1,5 +1,6 @@
 #include "voice/dsp/reference_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,7 @@ bool CReferenceReader::Init(int nFrameLength) {
   m_nKeep = kHistory > 2 * nFrameLength ? kHistory : 2 * nFrameLength;
   m_buffer.assign(size_t(m_nKeep + 4 * nFrameLength + 2 * K), 0.0f);
   m_frame.assign(size_t(nFrameLength), 0);
+  m_nSteps = m_nNextStep = 0;
   Restart();
   return true;
 }
@@ -160,7 +162,31 @@ const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
   }
   m_fLast = m_fNext + double(m_nFrame - 1) * fStep;
   m_fNext += double(m_nFrame) * fStep;
+  m_afStep[m_nNextStep] = fStep;
+  m_nNextStep = (m_nNextStep + 1) % kStepFrames;
+  if (m_nSteps < kStepFrames) ++m_nSteps;
   return m_frame.data();
+}
+
+double CReferenceReader::StepAt(double fLag, double fNextStep) const {
+  if (m_nFrame <= 0) return fNextStep;
+  const double N = double(m_nFrame);
+  // The outputs from fLag - N/2 to fLag + N/2 before the next frame's
+  // first. Frame k back (0: the last read) holds those from kN to (k+1)N;
+  // the next frame those from -N to 0. Before the oldest step kept, the
+  // oldest stands.
+  const double fFrom = fLag - N / 2.0, fTo = fLag + N / 2.0;
+  double fSum = 0.0;
+  for (int k = int(std::floor(fFrom / N)); double(k) * N < fTo; ++k) {
+    const double fOverlap = std::min(fTo, double(k + 1) * N) - std::max(fFrom, double(k) * N);
+    double fStep = fNextStep;
+    if (k >= 0 && m_nSteps > 0) {
+      const int nBack = k < m_nSteps ? k : m_nSteps - 1;
+      fStep = m_afStep[(m_nNextStep + kStepFrames - 1 - nBack) % kStepFrames];
+    }
+    fSum += fOverlap * fStep;
+  }
+  return fSum / N;
 }
 
 void CReferenceReader::MoveBack(int nSamples) {

@@ -42,6 +42,14 @@ class CReferenceReader {
   // The reader's position went back by nSamples of the stream, which it
   // reads again: exact while its history holds them, a restart otherwise.
   void MoveBack(int nSamples);
+  // The mean step the outputs about fLag outputs before the next frame's
+  // first were read at (a frame's worth of them, centred there); those of
+  // the next frame, not read yet, count at fNextStep. An echo that lies
+  // fLag samples into the canceller's filter moves along it, from one
+  // frame to the next, by as much as the stream under it was read faster
+  // or slower than the speaker played it: at the step it was read at
+  // then, not at the one the newest frame is read at.
+  double StepAt(double fLag, double fNextStep) const;
   // Stream samples from the newest sample handed out to the reader's
   // position (the next sample it consumes).
   double GetLag() const { return double(m_nFill) - m_fLast; }
@@ -65,6 +73,12 @@ class CReferenceReader {
   double m_fNext = 0.0;        // the next output's time, in buffer samples
   double m_fLast = 0.0;        // the newest output's time
   std::vector<int16_t> m_frame;
+  // The steps the last frames were read at: more than the canceller's
+  // filter (128 ms) and a frame hold.
+  static constexpr int kStepFrames = 16;
+  double m_afStep[kStepFrames] = {};
+  int m_nSteps = 0;      // frames in it
+  int m_nNextStep = 0;   // where the next frame's goes
   // Where the last Read started and what it took, for readers along.
   struct TReadStart {
     int nFill = 0;

@@ -89,6 +89,10 @@ struct TCase {
   // The far end speaks the speech fixture (looped) rather than speech-like
   // noise.
   bool bSpeech = false;
+  // From this second on (0: never) the reported positions lie fStepSamples
+  // further on, the sound unmoved.
+  int nStepFrom = 0;
+  double fStepSamples = 0.0;
 };
 
 // The speech fixture, looped to nSamples (none where it is missing).
@@ -105,6 +109,7 @@ std::vector<int16_t> LoopedSpeech(int nSamples) {
 constexpr int kCallSeconds = 26;
 struct TCall {
   std::vector<double> reductions;
+  std::vector<double> seconds;  // each second's
   double fTapClock = 0.0;
 };
 TCall RunCall(const TCase& c) {
@@ -122,6 +127,11 @@ TCall RunCall(const TCase& c) {
   CJitteringSpeaker speaker;
   speaker.fSpeed = c.fSpeed;
   if (c.bJitter) speaker.jitter = BenchLikeJitter((n + 2 * nPad) / kFrame, 7);
+  if (c.nStepFrom > 0) {
+    speaker.jitter.resize(size_t((n + 2 * nPad) / kFrame), 0.0);
+    for (size_t k = size_t((nPad + c.nStepFrom * kRate) / kFrame); k < speaker.jitter.size(); ++k)
+      speaker.jitter[k] += c.fStepSamples;
+  }
   if (c.fStoredRatio != 0.0)
     speaker.m_profile.StoreDevice("S-M[8000]", Zel::Tables::TDeviceCalibration{c.fStoredRatio, 20000, 20000, false});
   CAudioComputation computation;
@@ -141,6 +151,8 @@ TCall RunCall(const TCase& c) {
   TCall call;
   for (int s = 0; s + 2 <= kCallSeconds; s += 2)
     call.reductions.push_back(ReductionDb(micPcm.data() + s * kRate, speaker.m_sent.data() + s * kRate, 2 * kRate));
+  for (int s = 0; s < kCallSeconds; ++s)
+    call.seconds.push_back(ReductionDb(micPcm.data() + s * kRate, speaker.m_sent.data() + s * kRate, kRate));
   call.fTapClock = computation.GetTapClock();
   return call;
 }
@@ -177,6 +189,33 @@ TEST(ReaderJitter, AStillEchoStaysCancelledThroughPositionsJitteringAsTheBenchsD
                    {"jittering positions, speaker 1 % slow", 0.99, true},
                    {"jittering positions, speaker 2 % fast", 1.02, true}},
                   9, 30.0);
+}
+
+// The reported positions step 7.5 ms on, the sound unmoved (a sound
+// server that changed what it reports): within the drift check's reach,
+// the reader makes the distance up by reading faster than the speaker's
+// clock for some seconds. The echo lies 25 ms into the filter, and the
+// stream under it was read at the ratio of two frames before: the taps,
+// turned at the newest frame's ratio instead, stood 0.2 samples off the
+// echo for every 0.1 % the catch-up changed by.
+TEST(ReaderJitter, AReadersCatchUpToPositionsThatSteppedKeepsTheEchoDown) {
+  ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
+  const TCase cases[] = {{"speech, exact positions stepping 60 samples at 10 s", 1.0, false, 0.0, 0, true, 10, 60.0},
+                         {"speech, jittering positions stepping 40 samples at 10 s", 1.0, true, 0.0, 0, true, 10, 40.0}};
+  for (const TCase& c : cases) {
+    const TCall call = RunCall(c);
+    std::string line;
+    double fLeast = 1e9;
+    for (size_t s = 8; s < 18; ++s) {
+      char sz[16];
+      std::snprintf(sz, sizeof sz, " %.0f", call.seconds[s]);
+      line += sz;
+      if (s >= 10) fLeast = std::min(fLeast, call.seconds[s]);
+    }
+    std::printf("[ CATCH-UP ] %s: echo down (dB, each second from 8 s):%s\n", c.pszName, line.c_str());
+    // Before the step the filter holds the echo 49-66 dB down.
+    EXPECT_GE(fLeast, 30.0) << c.pszName;
+  }
 }
 
 // Speech, unlike speech-like noise, lets the canceller measure the echo's

@@ -195,4 +195,27 @@ TEST(ReferenceReader, AReaderAlongALeadReadsItsStreamAsTheLeadWouldHave) {
   }
 }
 
+// The step the outputs about a lag were read at: a frame's worth of them
+// centred there, over the frames read (newest 0.99, before it 1.01, the
+// oldest 1.0) and the next frame at its step; beyond the oldest kept, the
+// oldest stands.
+TEST(ReferenceReader, TellsTheStepTheOutputsAboutALagWereReadAt) {
+  const int N = 160;
+  const std::vector<int16_t> stream = TToneStream(5, 0.3, 2).Samples(N * 10);
+  CReferenceReader reader;
+  ASSERT_TRUE(reader.Init(N));
+  EXPECT_EQ(1.02, reader.StepAt(200.0, 1.02)) << "nothing read yet";
+  int nRead = 0;
+  for (const double s : {1.0, 1.01, 0.99}) {
+    const int n = reader.Needed(s);
+    reader.Read(s, stream.data() + nRead);
+    nRead += n;
+  }
+  const struct {
+    double fLag, fStep;
+  } aCases[] = {{-N / 2.0, 1.02},          {0.0, (1.02 + 0.99) / 2.0}, {N / 2.0, 0.99},
+                {N, (0.99 + 1.01) / 2.0}, {1.75 * N, 0.75 * 1.01 + 0.25 * 1.0}, {40.0 * N, 1.0}};
+  for (const auto& c : aCases) EXPECT_NEAR(c.fStep, reader.StepAt(c.fLag, 1.02), 1e-12) << c.fLag;
+}
+
 }  // namespace
