@@ -22,8 +22,20 @@ constexpr int kLeastSpanFrames = 75;
 constexpr double kMostSlide = 0.002;
 // The most the track's points may scatter about its line (rms, in ms).
 constexpr double kMostScatterMs = 0.04;
-// Or the slope must stand this many of its standard errors clear of none.
+// Or the slope must stand this many of its standard errors clear of none;
+// on a steady track of at least kSteadyPoints points, which lie within
+// kSteadyScatterMs of its line, this many. Speech puts a point on the
+// track only where the far end talks for most of half a second: a
+// canceller switched on 294 ppm off the speaker's clock had a steady track
+// of 5 points 8 errors clear after 2.8 s, and the next point came 3.4 s
+// later. Points scattered by a sample or more (a room whose strongest lag
+// moves between paths) showed still echoes 5-9 errors clear. On points of
+// random scatter, 7 errors over 5 points come by chance less often than
+// 10 over 4.
 constexpr double kClearSlide = 10.0;
+constexpr int kSteadyPoints = 5;
+constexpr double kSteadyScatterMs = 0.125;
+constexpr double kSteadyClearSlide = 7.0;
 // Points after word of a possible jump in which the first point off the
 // line is taken for it.
 constexpr int kExpectedJumpPoints = 2;
@@ -381,7 +393,9 @@ void CEchoDriftFollower::AddPoint(double fTime, double fLag, bool bAfterWord) {
   // A slide far beyond what the scatter could make (a fast slide smears
   // each point until the slide is known) counts too.
   const double fError = fScatter / std::sqrt(fSpread);
-  if (fScatter > kMostScatterMs * m_nRate / 1000.0 && std::fabs(fSlide) < kClearSlide * fError) return;
+  const bool bSteady = m_nPoints >= kSteadyPoints && fScatter <= kSteadyScatterMs * m_nRate / 1000.0;
+  const double fClear = bSteady ? kSteadyClearSlide : kClearSlide;
+  if (fScatter > kMostScatterMs * m_nRate / 1000.0 && std::fabs(fSlide) < fClear * fError) return;
   const double fMost = kMostSlide * m_nFrame;
   m_fSlide = fSlide > fMost ? fMost : fSlide < -fMost ? -fMost : fSlide;
   m_bSlideKnown = true;

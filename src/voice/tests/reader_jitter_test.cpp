@@ -105,12 +105,16 @@ std::vector<int16_t> LoopedSpeech(int nSamples) {
 }
 
 // The echo's reduction over each 2 s of a call, and the clock the
-// canceller's taps were turned against at its end.
+// canceller's taps were turned against at its end; and from the second
+// the canceller was switched on, the pace the taps were turned at as each
+// second began (the clock less the echo's slide along the taps that the
+// canceller turned them by), off the speaker's clock.
 constexpr int kCallSeconds = 26;
 struct TCall {
   std::vector<double> reductions;
   std::vector<double> seconds;  // each second's
   double fTapClock = 0.0;
+  std::vector<double> paceOff;
 };
 TCall RunCall(const TCase& c) {
   const int n = kRate * kCallSeconds;
@@ -138,8 +142,13 @@ TCall RunCall(const TCase& c) {
   EXPECT_TRUE(computation.Init(&speaker, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
   computation.EnableEchoCancellation(c.nCancelFrom == 0);
   size_t nWritten = 0;
+  TCall call;
   for (int i = 0; i + kFrame <= n; i += kFrame) {
     if (c.nCancelFrom > 0 && i == c.nCancelFrom * kRate) computation.EnableEchoCancellation(true);
+    if (i % kRate == 0 && i >= c.nCancelFrom * kRate) {
+      const double fSlide = computation.GetEchoCanceler().GetDriftFollower().GetSlide();
+      call.paceOff.push_back(computation.GetTapClock() - fSlide * c.fSpeed / kFrame - c.fSpeed);
+    }
     const uint32_t nStamp = uint32_t(nPad + i + kFrame);
     while (nWritten < size_t(c.fSpeed * nStamp) + 2000u) {
       speaker.Play(farPcm.data() + nWritten, 2 * kFrame);
@@ -148,7 +157,6 @@ TCall RunCall(const TCase& c) {
     std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
     computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
   }
-  TCall call;
   for (int s = 0; s + 2 <= kCallSeconds; s += 2)
     call.reductions.push_back(ReductionDb(micPcm.data() + s * kRate, speaker.m_sent.data() + s * kRate, 2 * kRate));
   for (int s = 0; s < kCallSeconds; ++s)
@@ -157,27 +165,43 @@ TCall RunCall(const TCase& c) {
   return call;
 }
 
-// Prints each case's reduction over every 2 s of its call, and asks every
-// window from nFromWindow on to be at least fLeastDb down; and, where
-// fMostClockOff is given, the taps' clock to end within it of the
-// speaker's.
+// The figures from the first on, each with the format given, one after
+// another.
+std::string Series(const std::vector<double>& figures, size_t nFirst, const char* pszFormat, double fScale = 1.0) {
+  std::string line;
+  for (size_t i = nFirst; i < figures.size(); ++i) {
+    char sz[24];
+    std::snprintf(sz, sizeof sz, pszFormat, figures[i] * fScale);
+    line += sz;
+  }
+  return line;
+}
+
+// Seconds after the switch-on from which the taps' pace must lie within
+// the clock's bound of the speaker's.
+constexpr size_t kPaceSettleSeconds = 4;
+
+// Prints each case's reduction over every 2 s of its call, and in each
+// second from the switch-on beside the taps' pace; asks every window from
+// nFromWindow on to be at least fLeastDb down; and, where fMostClockOff is
+// given, the taps' clock to end within it of the speaker's and their pace
+// to lie within it from kPaceSettleSeconds after the switch-on.
 void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double fLeastDb, double fMostClockOff = 0.0) {
   for (const TCase& c : cases) {
     const TCall call = RunCall(c);
     const std::vector<double>& reductions = call.reductions;
-    std::string line;
     double fLeast = 1e9;
-    for (size_t w = 0; w < reductions.size(); ++w) {
-      char sz[16];
-      std::snprintf(sz, sizeof sz, " %.0f", reductions[w]);
-      line += sz;
-      if (w >= nFromWindow) fLeast = std::min(fLeast, reductions[w]);
-    }
-    std::printf("[ JITTER   ] %s: echo down (dB, each 2 s):%s; taps' clock %.6f\n", c.pszName, line.c_str(),
-                call.fTapClock);
+    for (size_t w = nFromWindow; w < reductions.size(); ++w) fLeast = std::min(fLeast, reductions[w]);
+    std::printf("[ JITTER   ] %s: echo down (dB, each 2 s):%s; taps' clock %.6f\n", c.pszName,
+                Series(reductions, 0, " %.0f").c_str(), call.fTapClock);
+    std::printf("[ JITTER   ]   from the switch-on, each second: echo down (dB)%s; taps' pace off (ppm)%s\n",
+                Series(call.seconds, size_t(c.nCancelFrom), " %.0f").c_str(),
+                Series(call.paceOff, 0, " %+.0f", 1e6).c_str());
     EXPECT_GE(fLeast, fLeastDb) << c.pszName;
     if (fMostClockOff > 0.0) {
       EXPECT_NEAR(c.fSpeed, call.fTapClock, fMostClockOff) << c.pszName;
+      for (size_t s = kPaceSettleSeconds; s < call.paceOff.size(); ++s)
+        EXPECT_LE(std::fabs(call.paceOff[s]), fMostClockOff) << c.pszName << ", second " << s << " after the switch-on";
     }
   }
 }
@@ -228,11 +252,14 @@ TEST(ReaderJitter, AReadersCatchUpToPositionsThatSteppedKeepsTheEchoDown) {
 // seconds (as the bench does) starts its clock at the lock's ratio as it
 // then stands, some hundreds of ppm off the speaker's (a stored clock
 // puts the lock's early swings elsewhere): the slide measured must come
-// into the clock, not carry its error for the rest of the call.
+// into the clock, not carry its error for the rest of the call, and the
+// taps must turn at the speaker's pace within seconds of the switch-on
+// (until the slide is measured the echo slides along them).
 TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSwing) {
   ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
   // From 16 s on, every 2 s (exact positions give 67-83 dB), the clock
-  // within 100 ppm; switched on at 10 s, from 20 s on.
+  // within 100 ppm, as is the taps' pace from 4 s after the switch-on;
+  // switched on at 10 s, from 20 s on.
   ExpectCancelled({{"speech, jittering positions", 1.0, true, 0.0, 0, true},
                    {"speech, jittering positions, a stored clock 0.08 % fast, the canceller on from 6 s", 1.0, true,
                     1.0008, 6, true}},
