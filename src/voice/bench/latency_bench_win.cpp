@@ -507,6 +507,9 @@ void MeasureEcho() {
   GetTempPathA(MAX_PATH, szTemp);
   const std::string prefix = std::string(szTemp) + "phonaro-echo-" + std::to_string(GetCurrentProcessId());
   const TEchoDumps dumps{prefix + "-mic.wav", prefix + "-reference.wav", prefix + "-output.wav"};
+  // The engine's log from the switch-on, and where each second of it ends.
+  const size_t nLogAtSwitchOn = log.Lines().size();
+  std::vector<size_t> logBySecond;
   frameLock.Lock();
   engine.EnableEchoCancellation(true);
   engine.DumpVadA(true, dumps.mic.c_str());
@@ -519,6 +522,7 @@ void MeasureEcho() {
   double fLeastRatio = 1e9, fMostRatio = 0.0;
   for (int i = 0; i < 30; ++i) {
     Sleep(1000);
+    logBySecond.push_back(log.Lines().size());
     TVoiceStatistics statistics{};
     frameLock.Lock();
     engine.GetStatistics(statistics);
@@ -561,6 +565,14 @@ void MeasureEcho() {
               log.Count("(moved)") + log.Count("(Freq-move)") + log.Count("(resampling)"),
               log.Count("Underrun end discovered"), log.Count("uncounted: taken back"), fLeastRatio, fMostRatio);
   PrintEchoAlignment(dumps, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
+  if (std::getenv("PHONARO_LATENCY_BENCH_ECHO_LOG")) {
+    const std::vector<std::string> lines = log.Lines();
+    size_t nSecond = 0;
+    for (size_t i = nLogAtSwitchOn; i < lines.size() && nSecond < logBySecond.size(); ++i) {
+      while (nSecond < logBySecond.size() && i >= logBySecond[nSecond]) ++nSecond;
+      if (nSecond < logBySecond.size()) std::printf("echo log, second %zu: %s\n", nSecond + 1, lines[i].c_str());
+    }
+  }
   DeleteFileA(dumps.mic.c_str());
   DeleteFileA(dumps.reference.c_str());
   DeleteFileA(dumps.output.c_str());
