@@ -4,6 +4,11 @@
 #include <cmath>
 
 void CTakeBackCheck::TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves) {
+  if (m_nSamples > 0 && nSamples > 0 && kCheckFrames - m_nFramesLeft <= kStepsFrames && fEchoMoves == m_fMovesAt) {
+    m_nSamples += nSamples;
+    m_nFramesLeft = kCheckFrames;
+    return;
+  }
   m_nSamples = fPeakShare >= kLeastPeakShare && nSamples > 0 ? nSamples : 0;
   m_nEchoAt = nEchoAt;
   m_fMovesAt = fEchoMoves;

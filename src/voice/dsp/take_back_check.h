@@ -30,6 +30,13 @@ class CTakeBackCheck {
   // wanders by a millisecond or so in a reverberant room.
   static constexpr int kLeastMs = 2;
   static constexpr double kLeastPeakShare = 0.1;
+  // A take-back this soon after the one that waits, with no echo move
+  // followed in between, is the same fall of the positions seen in steps
+  // (the bench's Core Audio clock fell 222 and 157 samples within a
+  // second): the two are checked as one, from where the echo lay before
+  // the first. Checked alone, the second left the first's samples out of
+  // what could be given back, and the echo before the reference.
+  static constexpr int kStepsFrames = 25;
 
   void Init(int nSampleRate) { m_nLeast = nSampleRate * kLeastMs / 1000; }
   // Nothing taken back is waiting.
@@ -37,10 +44,10 @@ class CTakeBackCheck {
   // The reader took back nSamples with the filter's strongest tap nEchoAt
   // samples into it, holding fPeakShare of the taps' energy; fEchoMoves is
   // the sum of the echo moves the canceller has followed so far (later:
-  // positive). A take-back while another waits is checked alone from now
-  // on: the moves found after it may be either's, and the sum of many
-  // (a speaker that stands every second) would be given back whole for a
-  // move of one.
+  // positive). A later take-back while another waits is checked alone
+  // from now on (one within kStepsFrames joins it, see there): the moves
+  // found after it may be either's, and the sum of many (a speaker that
+  // stands every second) would be given back whole for a move of one.
   void TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
   // The positions came back up and the reader gave back nSamples itself.
   void GaveBack(int nSamples);

@@ -145,14 +145,17 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
 // the echo moved with the take-back, and the reader gives it back: the
 // echo returns under the taps that still hold it, with no lead moved. A
 // speaker that really stood still as long (its sound stood too) keeps the
-// echo where it was, and the take-back stays.
+// echo where it was, and the take-back stays. A fall may come in two steps
+// a few frames apart, each taken back on its own.
 struct CFallingReportTransport : CLogCapture, CLoopbackTransport {
   static constexpr uint32_t kFallAt = 8 * kRate;  // stamped time
-  uint32_t nFall = 0;                             // samples
+  static constexpr uint32_t kSecondStepAt = kFallAt + 8 * kFrame;
+  uint32_t nFall = 0;        // samples
+  uint32_t nSecondStep = 0;  // samples more, from kSecondStepAt
   CFallingReportTransport() : CLoopbackTransport(kRate, &Log(), true) {}
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     const uint32_t t = uint32_t(nCaptureTime);
-    return 2u * (t < kFallAt ? t : t - nFall);
+    return 2u * (t < kFallAt ? t : t < kSecondStepAt ? t - nFall : t - nFall - nSecondStep);
   }
 };
 
@@ -163,6 +166,7 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
     bool bSoundStood;    // the speaker really stood still that long
     double fUndoneWithin;  // seconds after the fall; 0: never undone
     int nCancelledFrom;  // every second from this one 20 dB down
+    int nSecondStepMs = 0;  // the position falls as much more 8 frames later
   };
   const TFall cases[] = {
       {"position falls 20 ms, the sound plays on", 20, false, 1.0, 8},
@@ -172,6 +176,9 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
       {"position falls 60 ms, the sound plays on", 60, false, 1.0, 9},
       {"the speaker stands still 20 ms", 20, true, 0.0, 8},
       {"the speaker stands still 40 ms", 40, true, 0.0, 8},
+      // A fall seen in two steps is given back whole: the echo lay 24 ms in.
+      {"position falls 20 ms and 12 ms more 8 frames later, the sound plays on", 20, false, 1.0, 9, 12},
+      {"position falls 12 ms and 12 ms more 8 frames later, the sound plays on", 12, false, 1.0, 9, 12},
   };
   const int n = kRate * 20;
   const int nPad = kRate / 2;
@@ -192,6 +199,7 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
     const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 64, 4.0, 80, 3)));
     T transport;
     transport.nFall = nFall;
+    transport.nSecondStep = uint32_t(c.nSecondStepMs * kRate / 1000);
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
     size_t nWritten = 0;
@@ -219,7 +227,7 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
       std::printf(" %.0f", reductions.back());
     }
     std::printf(" dB (a second each from 6 s)\n");
-    EXPECT_EQ(1, transport.Count("uncounted: taken back"));
+    EXPECT_EQ(c.nSecondStepMs > 0 ? 2 : 1, transport.Count("uncounted: taken back"));
     EXPECT_EQ(nLeadsBefore, transport.Count("now leads"));
     if (c.fUndoneWithin > 0.0) {
       EXPECT_GT(fUndoneAfter, 0.0);
@@ -281,6 +289,12 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
   EXPECT_EQ(0, check.Undo(-60.0).nSamples);
   check.TookBack(160, 192, 0.4, -60.0);
   EXPECT_EQ(160, check.Undo(-230.0).nSamples);
+  // One fall of the positions taken back in two steps a few frames apart,
+  // no move found in between: the echo moved with both.
+  check.TookBack(96, 192, 0.4, 0.0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
+  check.TookBack(96, 192, 0.4, 0.0);
+  EXPECT_EQ(192, check.Undo(-192.0).nSamples);
 }
 
 }  // namespace
