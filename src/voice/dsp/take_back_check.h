@@ -58,7 +58,6 @@ class CTakeBackCheck {
   // Once a frame, with the canceller's sum after that frame: what the echo
   // showed was never stood (none, or none yet: nSamples 0).
   TUndo Undo(double fEchoMoves);
-  bool IsWaiting() const { return m_nSamples > 0; }
 
  private:
   int m_nLeast = 16;
