@@ -5,8 +5,10 @@
 // reader moved onto an echo found far behind the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "voice/dsp/audio_computation.h"
@@ -145,19 +147,96 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
 // the echo moved with the take-back, and the reader gives it back: the
 // echo returns under the taps that still hold it, with no lead moved. A
 // speaker that really stood still as long (its sound stood too) keeps the
-// echo where it was, and the take-back stays. A fall may come in two steps
-// a few frames apart, each taken back on its own.
-struct CFallingReportTransport : CLogCapture, CLoopbackTransport {
-  static constexpr uint32_t kFallAt = 8 * kRate;  // stamped time
-  static constexpr uint32_t kSecondStepAt = kFallAt + 8 * kFrame;
-  uint32_t nFall = 0;        // samples
-  uint32_t nSecondStep = 0;  // samples more, from kSecondStepAt
-  CFallingReportTransport() : CLoopbackTransport(kRate, &Log(), true) {}
+// echo where it was, and the take-back stays. A fall may come in steps,
+// each taken back on its own.
+constexpr uint32_t kFallAt = 8 * kRate;  // stamped time of the first step
+
+struct TPositionStep {
+  int nAfterFrames;  // frames after kFallAt
+  int nFallMs;       // the reported position falls as much
+  bool bSoundStood;  // the speaker really stood still that long
+};
+
+struct CSteppingReportTransport : CLogCapture, CLoopbackTransport {
+  std::vector<TPositionStep> steps;
+  CSteppingReportTransport() : CLoopbackTransport(kRate, &Log(), true) {}
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     const uint32_t t = uint32_t(nCaptureTime);
-    return 2u * (t < kFallAt ? t : t < kSecondStepAt ? t - nFall : t - nFall - nSecondStep);
+    uint32_t nPosition = t;
+    for (const TPositionStep& step : steps)
+      if (t >= kFallAt + uint32_t(step.nAfterFrames * kFrame)) nPosition -= uint32_t(step.nFallMs * kRate / 1000);
+    return 2u * nPosition;
   }
 };
+
+struct TSteppedCall {
+  int nTakenBack = 0;
+  int nLeadsAfter = 0;
+  // Seconds after the first step the sound did not make (after the first
+  // step, when it made them all); 0: not undone.
+  double fUndoneAfter = 0.0;
+  std::vector<double> reductions;  // dB, a second each from 6 s
+  std::vector<std::string> log;
+};
+
+// A call of 20 s of speech whose speaker's reported position steps as told.
+TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps) {
+  const int n = kRate * 20;
+  const int nPad = kRate / 2;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
+  // The stream sample the speaker plays at the microphone's sample t
+  // (which is stamped nPad later).
+  auto playing = [&](int t) {
+    int nStream = nPad + t;
+    for (const TPositionStep& step : steps) {
+      if (!step.bSoundStood) continue;
+      const int nStood = int(kFallAt) + step.nAfterFrames * kFrame - nPad;
+      const int nLength = step.nFallMs * kRate / 1000;
+      if (t >= nStood) nStream -= t < nStood + nLength ? t - nStood : nLength;
+    }
+    return nStream;
+  };
+  std::vector<float> played(size_t(n), 0.0f);
+  for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(playing(t))] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 64, 4.0, 80, 3)));
+  CSteppingReportTransport transport;
+  transport.steps = steps;
+  CAudioComputation computation;
+  TSteppedCall call;
+  EXPECT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
+  size_t nWritten = 0;
+  int nLeadsBefore = 0;
+  auto falseStep =
+      std::find_if(steps.begin(), steps.end(), [](const TPositionStep& step) { return !step.bSoundStood; });
+  if (falseStep == steps.end()) falseStep = steps.begin();
+  const uint32_t nFalseAt = kFallAt + uint32_t(falseStep->nAfterFrames * kFrame);
+  for (int i = 0; i + kFrame <= n; i += kFrame) {
+    const uint32_t nStamp = uint32_t(nPad + i + kFrame);
+    while (nWritten < nStamp + 2000u) {
+      transport.Play(farPcm.data() + nWritten, 2 * kFrame);
+      nWritten += kFrame;
+    }
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
+    computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
+    if (nStamp <= kFallAt) nLeadsBefore = transport.Count("now leads");
+    if (call.fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
+      call.fUndoneAfter = double(int32_t(nStamp - nFalseAt)) / kRate;
+  }
+  call.nTakenBack = transport.Count("uncounted: taken back");
+  call.nLeadsAfter = transport.Count("now leads") - nLeadsBefore;
+  for (int s = 6; s < 20; ++s)
+    call.reductions.push_back(ReductionDb(micPcm.data() + s * kRate, transport.m_sent.data() + s * kRate, kRate));
+  call.log = transport.Lines();
+  return call;
+}
+
+void PrintSteppedCall(const char* pszName, const TSteppedCall& call) {
+  std::printf("[ FALL     ] %s: taken back %d; given back %.2f s after the fall (0: not), leads after it %d; "
+              "echo down",
+              pszName, call.nTakenBack, call.fUndoneAfter, call.nLeadsAfter);
+  for (double f : call.reductions) std::printf(" %.0f", f);
+  std::printf(" dB (a second each from 6 s)\n");
+}
 
 TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
   struct TFall {
@@ -180,62 +259,21 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
       {"position falls 20 ms and 12 ms more 8 frames later, the sound plays on", 20, false, 1.0, 9, 12},
       {"position falls 12 ms and 12 ms more 8 frames later, the sound plays on", 12, false, 1.0, 9, 12},
   };
-  const int n = kRate * 20;
-  const int nPad = kRate / 2;
-  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
   for (const TFall& c : cases) {
     SCOPED_TRACE(c.pszName);
-    using T = CFallingReportTransport;
-    const uint32_t nFall = uint32_t(c.nFallMs * kRate / 1000);
-    // The stream sample the speaker plays at the microphone's sample t
-    // (which is stamped nPad later).
-    const int nStood = int(T::kFallAt) - nPad;
-    auto playing = [&](int t) {
-      if (!c.bSoundStood || t < nStood) return nPad + t;
-      return t < nStood + int(nFall) ? nPad + nStood : nPad + t - int(nFall);
-    };
-    std::vector<float> played(size_t(n), 0.0f);
-    for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(playing(t))] / 32768.0f;
-    const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 64, 4.0, 80, 3)));
-    T transport;
-    transport.nFall = nFall;
-    transport.nSecondStep = uint32_t(c.nSecondStepMs * kRate / 1000);
-    CAudioComputation computation;
-    ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
-    size_t nWritten = 0;
-    int nLeadsBefore = 0;
-    double fUndoneAfter = 0.0;  // seconds after the fall; 0: not undone
-    for (int i = 0; i + kFrame <= n; i += kFrame) {
-      const uint32_t nStamp = uint32_t(nPad + i + kFrame);
-      while (nWritten < nStamp + 2000u) {
-        transport.Play(farPcm.data() + nWritten, 2 * kFrame);
-        nWritten += kFrame;
-      }
-      std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
-      computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
-      if (nStamp <= T::kFallAt) nLeadsBefore = transport.Count("now leads");
-      if (fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
-        fUndoneAfter = double(nStamp - T::kFallAt) / kRate;
-    }
-    std::printf("[ FALL     ] %s: taken back %d; given back %.2f s after the fall (0: not), leads after it %d; "
-                "echo down",
-                c.pszName, transport.Count("uncounted: taken back"), fUndoneAfter,
-                transport.Count("now leads") - nLeadsBefore);
-    std::vector<double> reductions;
-    for (int s = 6; s < 20; ++s) {
-      reductions.push_back(ReductionDb(micPcm.data() + s * kRate, transport.m_sent.data() + s * kRate, kRate));
-      std::printf(" %.0f", reductions.back());
-    }
-    std::printf(" dB (a second each from 6 s)\n");
-    EXPECT_EQ(c.nSecondStepMs > 0 ? 2 : 1, transport.Count("uncounted: taken back"));
-    EXPECT_EQ(nLeadsBefore, transport.Count("now leads"));
+    std::vector<TPositionStep> steps = {{0, c.nFallMs, c.bSoundStood}};
+    if (c.nSecondStepMs > 0) steps.push_back({8, c.nSecondStepMs, false});
+    const TSteppedCall call = RunSteppedCall(steps);
+    PrintSteppedCall(c.pszName, call);
+    EXPECT_EQ(int(steps.size()), call.nTakenBack);
+    EXPECT_EQ(0, call.nLeadsAfter);
     if (c.fUndoneWithin > 0.0) {
-      EXPECT_GT(fUndoneAfter, 0.0);
-      EXPECT_LE(fUndoneAfter, c.fUndoneWithin);
+      EXPECT_GT(call.fUndoneAfter, 0.0);
+      EXPECT_LE(call.fUndoneAfter, c.fUndoneWithin);
     } else {
-      EXPECT_EQ(0.0, fUndoneAfter);
+      EXPECT_EQ(0.0, call.fUndoneAfter);
     }
-    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(reductions[size_t(s - 6)], 20.0) << "second " << s;
+    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
   }
 }
 
