@@ -393,7 +393,7 @@ void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   // together, so the lock's distance between them stays.
   SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * undo.nSamples));
   m_nLead += undo.nSamples;
-  m_echo.UndoTakeBack(undo.nSamples, undo.nTapsBack);
+  m_echo.UndoTakeBack(undo);
   // What the estimator holds was read as the take-back left the reference.
   m_echoDelay.Reset();
   m_nUncountedBytes -= std::min(m_nUncountedBytes, 2u * uint32_t(undo.nSamples));
@@ -454,7 +454,8 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
     if (TakeBackStall(nBytes, nStallAt) && m_bEchoCancellation) {
       double fShare = 0.0;
       const int nEchoAt = StrongestTap(fShare);
-      m_takeBackCheck.TookBack(int(nBytes / 2), nEchoAt, fShare, m_echo.GetEchoMovesFollowed());
+      if (m_takeBackCheck.TookBack(int(nBytes / 2), nEchoAt, fShare, m_echo.GetEchoMovesFollowed()))
+        m_echo.HoldTapsForUndo();
     }
     // Sized from the positions alone, to within their scatter: the echo
     // may have moved under the filter by that much.
@@ -793,6 +794,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
       UndoTakeBack(undo);
     else if (bEchoFound)
       LeadReader(fEchoLag);
+    if (!m_takeBackCheck.IsWaiting()) m_echo.DropTapsForUndo();
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
     // it (and the taps) onto the line should it ever fall a threshold off,

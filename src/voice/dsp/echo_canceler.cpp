@@ -170,10 +170,14 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
   if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove();
 }
 
-void CEchoCanceler::UndoTakeBack(int nSamples, int nTapsBack) {
-  if (!ShiftFilter(nSamples)) return;
-  if (!m_filter.RestorePutBackTaps()) m_filter.MoveTaps(-nTapsBack);
-  m_driftFollower.Followed(double(-nTapsBack));
+void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
+  if (!ShiftFilter(undo.nSamples)) return;
+  m_moveFinder.Disarm();
+  m_filter.DropKeptTaps();
+  m_nMoveQuiet = kMoveQuietFrames;
+  if (!m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond) && !m_filter.RestorePutBackTaps())
+    m_filter.MoveTaps(-undo.nTapsBack);
+  m_driftFollower.Followed(double(-undo.nTapsBack));
 }
 
 void CEchoCanceler::FollowEchoJump() {

@@ -20,6 +20,7 @@
 #include "voice/dsp/noise_suppressor.h"
 #include "voice/dsp/spectral_vad.h"
 #include "voice/dsp/stat_fdaf.h"
+#include "voice/dsp/take_back_check.h"
 
 class CZelBase;
 
@@ -58,15 +59,26 @@ class CEchoCanceler {
   // samples over the ratio it is read at): the history moves by the whole
   // samples, the taps by all of it. See CStatFdaf::Shift.
   bool ShiftFilter(double fSamples);
-  // The reader goes forward by nSamples to undo a stall it took back that
-  // the speaker never stood: the history moves with it, and the taps go
-  // back to where the echo lay before the take-back. Kept by the move
-  // finder at the take-back and put back moved in this frame, they stand
-  // there as kept (whole: moved, those the echo's move took past the
-  // filter's front were lost); otherwise, moved with the reader, they go
-  // back by nTapsBack, the part of the echo's move not seen while it lay
-  // before the front.
-  void UndoTakeBack(int nSamples, int nTapsBack);
+  // The reader took back a stall it may undo (UndoTakeBack): the taps as
+  // they stand hold the echo where it will lie again if it does. Dropped
+  // once nothing waits to be undone.
+  void HoldTapsForUndo() { m_filter.HoldTaps(); }
+  void DropTapsForUndo() { m_filter.DropHeldTaps(); }
+  // The reader goes forward by undo.nSamples to undo a stall it took back
+  // that the speaker never stood: the history moves with it, and the echo
+  // lies again where it lay before the take-back (undo.nBeyond earlier).
+  // The taps held then go back in, turned with the slide since: one false
+  // fall is corrected once. The echo moves followed since (the drift
+  // follower's jump, the move finder's) moved taps that had meanwhile
+  // learnt the echo in its false place, and that learning, moved, stood
+  // beside the echo after the undo (it came back 20 dB down 2 s later
+  // instead of at once); the move finder, armed by the same fall, looks
+  // no further, nor is it armed by its drop for a while. With none held
+  // (the filter started again since), the taps move with the reader and
+  // go back by undo.nTapsBack, the part of the echo's move not seen while
+  // it lay before the front (or stand as the move finder kept them, when
+  // it put them back in this frame).
+  void UndoTakeBack(const CTakeBackCheck::TUndo& undo);
   // See CStatFdaf::ShiftTaps.
   void ShiftTaps(double fSamples) {
     m_filter.ShiftTaps(fSamples);

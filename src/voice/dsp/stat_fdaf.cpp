@@ -69,13 +69,14 @@ void CStatFdaf::Close() {
     ippsFree(*pp);
     *pp = nullptr;
   }
-  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW}) {
+  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW, &m_pHeldW}) {
     ippsFree(*pp);
     *pp = nullptr;
   }
   ippsFree(m_pKeptY);
   m_pKeptY = nullptr;
   m_bKept = false;
+  m_bHeld = false;
   m_bInitialized = false;
 }
 
@@ -96,6 +97,7 @@ void CStatFdaf::Reset() {
   m_nAdaptations = 0;
   m_bNew = true;
   m_nHistoryFrames = 0;
+  m_bHeld = false;
 }
 
 void CStatFdaf::FilterBlock(const TComplex32f* pTaps, float* pOut) {
@@ -206,8 +208,10 @@ bool CStatFdaf::Shift(int nSamples) {
     return false;
   }
   if (nSamples == 0) return true;
-  // Taps kept from before no longer match the history.
+  // Taps kept from before no longer match the history; held ones move
+  // with it when put back.
   m_bKept = false;
+  m_nHeldShift += nSamples;
   // Read further on, the reference is newer: its echo lies that much later.
   MoveTaps(nSamples);
   const int s = abs(nSamples);
@@ -228,25 +232,30 @@ bool CStatFdaf::Shift(int nSamples) {
 
 void CStatFdaf::MoveTaps(int nSamples) {
   if (!m_bInitialized || nSamples == 0) return;
-  const int h = m_nL / 2;
-  const int s = abs(nSamples);
-  if (s >= h) {
+  // Their step sizes and the filter's error estimate stay: the filter is
+  // as good after the move as before.
+  if (!MoveTapsOf(m_pW, m_pFilter, nSamples)) {
     Reset();
     return;
   }
-  // Their step sizes and the filter's error estimate stay: the filter is
-  // as good after the move as before.
-  m_fft.Inverse(m_pW, m_pFilter);
+  ippsCopy_32f(m_pFilter, m_pFilterStored, m_nL / 2);
+}
+
+bool CStatFdaf::MoveTapsOf(TComplex32f* pTaps, float* pTime, int nSamples) {
+  const int h = m_nL / 2;
+  const int s = abs(nSamples);
+  if (s >= h) return false;
+  m_fft.Inverse(pTaps, pTime);
   if (nSamples > 0) {
-    ippsMove_32f(m_pFilter, m_pFilter + s, h - s);
-    ippsZero_32f(m_pFilter, s);
+    ippsMove_32f(pTime, pTime + s, h - s);
+    ippsZero_32f(pTime, s);
   } else {
-    ippsMove_32f(m_pFilter + s, m_pFilter, h - s);
-    ippsZero_32f(m_pFilter + h - s, s);
+    ippsMove_32f(pTime + s, pTime, h - s);
+    ippsZero_32f(pTime + h - s, s);
   }
-  ippsZero_32f(m_pFilter + h, h);
-  ippsCopy_32f(m_pFilter, m_pFilterStored, h);
-  m_fft.Forward(m_pFilter, m_pW);
+  ippsZero_32f(pTime + h, h);
+  m_fft.Forward(pTime, pTaps);
+  return true;
 }
 
 bool CStatFdaf::KeepTaps() {
@@ -275,6 +284,31 @@ bool CStatFdaf::RestorePutBackTaps() {
   return true;
 }
 
+bool CStatFdaf::HoldTaps() {
+  if (!m_bInitialized) return false;
+  if (!m_pHeldW) m_pHeldW = ippsMalloc_32fc(m_nK);
+  if (!m_pHeldW) return false;
+  memcpy(m_pHeldW, m_pW, size_t(m_nK) * sizeof(TComplex32f));
+  m_nHeldShift = 0;
+  m_bHeld = true;
+  return true;
+}
+
+bool CStatFdaf::PutBackHeldTaps(int nSamples) {
+  if (!m_bInitialized || !m_bHeld) return false;
+  m_bHeld = false;
+  memcpy(m_pW, m_pHeldW, size_t(m_nK) * sizeof(TComplex32f));
+  const int nMove = nSamples + m_nHeldShift;
+  if (nMove != 0) {
+    MoveTaps(nMove);
+    return true;
+  }
+  // The time-domain filter, as MoveTaps leaves it.
+  m_fft.Inverse(m_pW, m_pFilter);
+  ippsCopy_32f(m_pFilter, m_pFilterStored, m_nL / 2);
+  return true;
+}
+
 void CStatFdaf::ShiftTaps(double fSamples) {
   if (!m_bInitialized || fSamples == 0.0) return;
   // A delay by fSamples turns bin k by -2 pi k fSamples / L. The last bin
@@ -287,6 +321,7 @@ void CStatFdaf::ShiftTaps(double fSamples) {
   const double fStep = -2.0 * 3.14159265358979323846 * fSamples / double(m_nL);
   TurnTaps(m_pW, fStep);
   if (m_bKept) TurnTaps(m_pKeptW, fStep);
+  if (m_bHeld) TurnTaps(m_pHeldW, fStep);
 }
 
 void CStatFdaf::TurnTaps(TComplex32f* pTaps, double fStep) const {

@@ -42,6 +42,15 @@ class CStatFdaf {
   // moved them: for a move the caller then learns was its own. Only in
   // the frame they were put back; false after it, or when none were.
   bool RestorePutBackTaps();
+  // Holds the taps as they are beside the filter's own, for a move of the
+  // reader the caller may undo: they turn as the filter's own do (as kept
+  // taps do) and move with the history (Shift), and nothing else moves
+  // them. A reset drops them.
+  bool HoldTaps();
+  void DropHeldTaps() { m_bHeld = false; }
+  // The filter's taps become those held, moved by nSamples more (later:
+  // positive); false when none are held.
+  bool PutBackHeldTaps(int nSamples);
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
   // in the filter, and the taps follow it (kept ones too). The history,
@@ -74,6 +83,9 @@ class CStatFdaf {
   // The far-end block in hand (its spectrum) through the taps pTaps, back
   // in time (L samples; the last N are the echo they estimate).
   void FilterBlock(const TComplex32f* pTaps, float* pOut);
+  // Moves the taps pTaps by nSamples (later: positive), through pTime (L
+  // samples); false when the move reaches L/2 or more.
+  bool MoveTapsOf(TComplex32f* pTaps, float* pTime, int nSamples);
   // Turns each bin of pTaps by k fStep (a delay of the taps).
   void TurnTaps(TComplex32f* pTaps, double fStep) const;
   bool m_bInitialized = false;
@@ -104,6 +116,9 @@ class CStatFdaf {
   float* m_pKeptY = nullptr;        // L
   bool m_bKept = false;
   bool m_bPutBack = false;  // kept taps were put back in the frame in hand
+  TComplex32f* m_pHeldW = nullptr;  // K, allocated when first held
+  bool m_bHeld = false;
+  int m_nHeldShift = 0;  // the history's moves since they were held
   float* m_pTime = nullptr;         // L
   CFft m_fft;
 };

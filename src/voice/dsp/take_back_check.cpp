@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-void CTakeBackCheck::TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves) {
+bool CTakeBackCheck::TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves) {
   if (m_nSamples > 0 && nSamples > 0 && kCheckFrames - m_nFramesLeft <= kStepsFrames && fEchoMoves == m_fMovesAt) {
     m_nSamples += nSamples;
     m_nFramesLeft = kCheckFrames;
-    return;
+    return false;
   }
   m_nSamples = fPeakShare >= kLeastPeakShare && nSamples > 0 ? nSamples : 0;
   m_nEchoAt = nEchoAt;
   m_fMovesAt = fEchoMoves;
   m_nFramesLeft = kCheckFrames;
+  return m_nSamples > 0;
 }
 
 void CTakeBackCheck::GaveBack(int nSamples) {
@@ -32,6 +33,7 @@ CTakeBackCheck::TUndo CTakeBackCheck::Undo(double fEchoMoves) {
     // it left at the front.
     undo.nSamples = 2 * nFound >= m_nSamples ? std::min(nFound, m_nSamples) : m_nSamples;
     undo.nTapsBack = std::max(undo.nSamples - nFound, 0);
+    undo.nBeyond = std::max(nFound - undo.nSamples, 0);
     m_nSamples = 0;
     return undo;
   }

@@ -48,12 +48,19 @@ class CTakeBackCheck {
   // from now on (one within kStepsFrames joins it, see there): the moves
   // found after it may be either's, and the sum of many (a speaker that
   // stands every second) would be given back whole for a move of one.
-  void TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
+  // True when this take-back begins a check of its own: what is given
+  // back of it returns the echo to where it lies now.
+  bool TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
+  // A take-back waits to be confirmed.
+  bool IsWaiting() const { return m_nSamples > 0; }
   // The positions came back up and the reader gave back nSamples itself.
   void GaveBack(int nSamples);
   struct TUndo {
     int nSamples = 0;   // never stood: the reader goes forward by as much
     int nTapsBack = 0;  // the move the taps did not follow: earlier by as much
+    // The echo moved earlier than what is given back by as much more: it
+    // lies that much before where it lay at the take-back.
+    int nBeyond = 0;
   };
   // Once a frame, with the canceller's sum after that frame: what the echo
   // showed was never stood (none, or none yet: nSamples 0).

@@ -277,6 +277,49 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
   }
 }
 
+// One false fall, corrected once. The speaker really stood 20 ms, and 0.6 s
+// later (while the move finder, which looked after that stall, may not
+// look again) its position falls 10-14 ms while the sound plays on. The
+// filter, learning again after the take-back, learns the echo in its false
+// place before the drift follower sees the jump; the follower's jump moves
+// the taps, and then the take-back is given back: the taps moved by both
+// held the echo twice, the fall's length apart, and it came back 20 dB
+// down only 2 s later. Given back, the echo lies where it lay at the
+// take-back, and nothing moves the taps again for that fall.
+TEST(EchoDelay, AFalseFallTheDriftFollowerSawFirstIsCorrectedOnce) {
+  struct TFalseFall {
+    const char* pszName;
+    int nFallMs;
+  };
+  const TFalseFall cases[] = {
+      {"stood 20 ms, then the position falls 10 ms 0.6 s later", 10},
+      {"stood 20 ms, then the position falls 14 ms 0.6 s later", 14},
+  };
+  // The false fall at 10.8 s stamped, 10.3 s into the microphone's sound.
+  constexpr int kFalseFallSecond = 10;
+  for (const TFalseFall& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const TSteppedCall call = RunSteppedCall({{110, 20, true}, {140, c.nFallMs, false}});
+    PrintSteppedCall(c.pszName, call);
+    size_t nUndo = call.log.size();
+    int nMovesBefore = 0, nMovesAfter = 0;
+    for (size_t i = 0; i < call.log.size(); ++i) {
+      const std::string& line = call.log[i];
+      if (nUndo == call.log.size() && line.find("moved with the stall taken back") != std::string::npos) nUndo = i;
+      const bool bMove = line.find("taps follow") != std::string::npos;
+      if (bMove) ++(i < nUndo ? nMovesBefore : nMovesAfter);
+    }
+    std::printf("[ FALL     ]   echo moves followed before the give-back %d, after it %d\n", nMovesBefore,
+                nMovesAfter);
+    EXPECT_EQ(2, call.nTakenBack);
+    EXPECT_EQ(0, call.nLeadsAfter);
+    ASSERT_LT(nUndo, call.log.size()) << "never given back";
+    EXPECT_EQ(0, nMovesAfter);
+    for (int s = kFalseFallSecond + 1; s < 20; ++s)
+      EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+  }
+}
+
 // The rule that judges a take-back from the echo moves the canceller
 // followed after it (at 8 kHz: 2 ms is 16 samples).
 TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
@@ -289,11 +332,13 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
     int nGivenByRise;  // given back by the positions before the moves
     int nUndo;         // expected
     int nTapsBack;     // expected
+    int nBeyond = 0;   // expected
   };
   const TCheck cases[] = {
       {"moved with all of it", 160, 192, 0.4, -160.0, 0, 160, 0},
       {"moved with part of it: the speaker stood the rest", 320, 400, 0.4, -200.0, 0, 200, 0},
       {"moved by less than half of it", 320, 400, 0.4, -150.0, 0, 0, 0},
+      {"moved by more than all of it", 160, 192, 0.4, -170.0, 0, 160, 0, 10},
       {"moved past the filter's front, seen as far as it lay in", 320, 192, 0.4, -158.0, 0, 320, 162},
       {"moved later", 160, 192, 0.4, 40.0, 0, 0, 0},
       {"moved by less than a still echo wanders", 20, 8, 0.4, -10.0, 0, 0, 0},
@@ -304,12 +349,14 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
     SCOPED_TRACE(c.pszName);
     CTakeBackCheck check;
     check.Init(kRate);
-    check.TookBack(c.nTaken, c.nEchoAt, c.fShare, 1000.0);
+    // Checked on its own, unless the filter holds no echo to tell by.
+    EXPECT_EQ(c.fShare >= CTakeBackCheck::kLeastPeakShare, check.TookBack(c.nTaken, c.nEchoAt, c.fShare, 1000.0));
     check.GaveBack(c.nGivenByRise);
     EXPECT_EQ(0, check.Undo(1000.0).nSamples);
     const CTakeBackCheck::TUndo undo = check.Undo(1000.0 + c.fMoved);
     EXPECT_EQ(c.nUndo, undo.nSamples);
     EXPECT_EQ(c.nTapsBack, undo.nTapsBack);
+    EXPECT_EQ(c.nBeyond, undo.nBeyond);
     // Given back once.
     if (c.nUndo > 0) {
       EXPECT_EQ(0, check.Undo(1000.0 + 2.0 * c.fMoved).nSamples);
@@ -329,9 +376,10 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
   EXPECT_EQ(160, check.Undo(-230.0).nSamples);
   // One fall of the positions taken back in two steps a few frames apart,
   // no move found in between: the echo moved with both.
-  check.TookBack(96, 192, 0.4, 0.0);
+  // The taps as they stood at the first step are where the echo returns.
+  EXPECT_TRUE(check.TookBack(96, 192, 0.4, 0.0));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
-  check.TookBack(96, 192, 0.4, 0.0);
+  EXPECT_FALSE(check.TookBack(96, 192, 0.4, 0.0));
   EXPECT_EQ(192, check.Undo(-192.0).nSamples);
 }
 

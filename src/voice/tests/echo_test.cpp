@@ -251,6 +251,54 @@ TEST(EchoFilter, TapsShiftedByFractionsFollowTheEchoAWholeSampleOn) {
   }
 }
 
+// Taps held for a move of the reader that may be undone come back turned
+// as the filter's own were, and moved as the history was, but not by the
+// moves of the filter's own taps in between. A filter learns a pure delay
+// of 40 samples in white noise and holds its taps; the echo then slides a
+// sample later (turns of 0.3 and 0.7), the filter's own taps move 50
+// samples earlier (an echo move the undo takes back), and the reader jumps
+// 20 samples on (the history with it): the echo lies 61 samples in. Put
+// back, the held taps predict it; the filter's own miss it.
+TEST(EchoFilter, TapsHeldComeBackTurnedAndShiftedWithTheHistoryButNotMoved) {
+  constexpr int kRate = 8000, kFrame = 160, kBlock = 2048, kDelay = 40, kJump = 20;
+  const std::vector<float> farEnd = WhiteNoise(kRate * 10, 0.3, 5);
+  for (const bool bPutBack : {true, false}) {
+    CStatFdaf filter;
+    ASSERT_TRUE(filter.Init(nullptr, kRate, kFrame, kBlock));
+    std::vector<float> d(kFrame), out(kFrame);
+    double fError = 0.0, fEcho = 0.0;
+    const int nLearn = 6 * kRate, nMeasure = 7 * kRate;
+    for (int t = kFrame; t + kJump + kFrame <= int(farEnd.size()); t += kFrame) {
+      if (t == nLearn) {
+        ASSERT_TRUE(filter.HoldTaps());
+        filter.ShiftTaps(0.3);
+        filter.ShiftTaps(0.7);
+        filter.MoveTaps(-50);
+        ASSERT_TRUE(filter.Shift(kJump));
+        if (bPutBack) {
+          EXPECT_TRUE(filter.PutBackHeldTaps(0));
+        }
+      }
+      const bool bLearning = t < nLearn;
+      const int nDelay = bLearning ? kDelay : kDelay + 1;
+      for (int i = 0; i < kFrame; ++i) d[size_t(i)] = 0.5f * farEnd[size_t(t + i - nDelay)];
+      const float* pEstimate = nullptr;
+      filter.Process(farEnd.data() + (bLearning ? t : t + kJump), d.data(), out.data(), bLearning, &pEstimate);
+      if (t < nMeasure) continue;
+      for (int i = 0; i < kFrame; ++i) fError += std::pow(pEstimate[i] - d[size_t(i)], 2.0);
+      fEcho += Energy(d.data(), kFrame);
+    }
+    const double fPredicted = 10 * std::log10(fEcho / fError);
+    std::printf("[ HELD     ] %s: echo predicted to %.1f dB\n", bPutBack ? "held taps put back" : "the filter's own",
+                fPredicted);
+    if (bPutBack) {
+      EXPECT_GT(fPredicted, 30.0);
+    } else {
+      EXPECT_LT(fPredicted, 3.0);
+    }
+  }
+}
+
 // A speaker that stalls for 20 to 70 ms about three times a second plays
 // silence there and then goes on where it stood, while the reader went on
 // reading the stream. Told of each stall a frame after it ended (its
