@@ -320,11 +320,7 @@ void CWaveOut::TakeAPosition() {
 void CWaveOut::TakeDoneNotices() {
   TDoneNotice aNotices[CDoneNotices::kKept];
   const int nCount = m_notices.Take(aNotices, CDoneNotices::kKept);
-  for (int i = 0; i < nCount; ++i) {
-    const TDoneNotice& notice = aNotices[i];
-    m_prediction.TakeRead(notice.nTime, notice.nTime, uint32_t(notice.nDoneBytes + uint64_t(m_nDeviceFrameBytes)),
-                          notice.nFine, notice.nFine);
-  }
+  for (int i = 0; i < nCount; ++i) m_prediction.TakeNotice(aNotices[i], uint32_t(m_nDeviceFrameBytes));
 }
 
 unsigned __stdcall CWaveOut::CalibrationThread(void* pArg) {

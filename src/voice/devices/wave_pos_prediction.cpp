@@ -60,6 +60,7 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_nCountedAt = m_nPublished = 0;
   m_step.Reset();
   m_nPositionStep = 0;
+  m_nReadStep = 0;
   m_nReads = m_nLineStart = 0;
   m_tops = m_paused = TTops();
   m_block = TBlock();
@@ -129,6 +130,11 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
   m_nLastSampleTime = nNow;
   m_nLastFine = nFine;
   if (bKept && m_tops.bOn && m_tops.bClosed) MeasureByTops();
+}
+
+void CWavePosPrediction::TakeNotice(const TDoneNotice& notice, uint32_t nBufferBytes) {
+  m_nReadStep = nBufferBytes;
+  TakeRead(notice.nTime, notice.nTime, uint32_t(notice.nDoneBytes + nBufferBytes), notice.nFine, notice.nFine);
 }
 
 // A reference more than 5 ms behind the line through the previous one,
@@ -267,7 +273,7 @@ bool CWavePosPrediction::BeginTops() {
   if (m_nReads == 0) return true;
   const uint64_t nRead = m_nReads - 1;  // the first read behind
   const uint64_t nFrom = std::max(m_nLineStart, nRead > uint64_t(kTopReads) ? nRead - kTopReads : 0);
-  m_tops.bOn = double(m_step.nStep) >= StallThreshold() && nFrom < nRead;
+  m_tops.bOn = double(Step()) >= StallThreshold() && nFrom < nRead;
   if (!m_tops.bOn) return true;
   m_tops.nOrigin = ReadAt(nRead).nFine;
   m_tops.fRate = m_fBytesPer100ns.load() - m_fTopDrift;
@@ -278,7 +284,7 @@ bool CWavePosPrediction::BeginTops() {
 void CWavePosPrediction::CloseByTops(double fCounted) {
   m_tops.bClosed = true;
   m_tops.nCloseRead = m_nReads - 1;
-  m_tops.bHeld = fCounted < double(m_step.nStep) + StallThreshold();
+  m_tops.bHeld = fCounted < double(Step()) + StallThreshold();
   m_tops.bWaited = m_tops.bHeld;
   m_tops.fCounted = m_tops.bHeld ? 0.0 : fCounted;
   m_fStalledBytes += m_tops.fCounted;
@@ -376,7 +382,7 @@ void CWavePosPrediction::SeeStillness(uint64_t nFine, uint64_t nPosition) {
   }
   m_aStill[m_nStill++ % kStillReads] = TRead{nFine, nPosition};
   const double fLag = fTop - double(nPosition);
-  const bool bStill = fLag > StallThreshold() + double(m_step.nStep);
+  const bool bStill = fLag > StallThreshold() + double(Step());
   if (bStill) {
     if (!m_bStalling) {
       m_nStallPosition = nPosition;

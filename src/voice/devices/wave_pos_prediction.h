@@ -18,6 +18,7 @@
 
 #include "base/msclock.h"
 #include "os/os.h"
+#include "voice/devices/done_notices.h"
 #include "voice/devices/rate_estimator.h"
 
 class CZelBase;
@@ -96,6 +97,19 @@ class CWavePosPrediction {
   uint64_t GetStalledBytes() const { return m_nStalledBytes.load(); }
   // The step the device's position moves in (bytes; 0: none learnt).
   uint64_t GetPositionStep() const { return m_nPositionStep.load(); }
+  // A buffer the device handed back as it sounded, read as the end of the
+  // next one (nBufferBytes on) at the moment its notice came (see
+  // wave_out.h). Such a read is exact when its notice comes on time and
+  // lies below the line by as much as it came late, never above it: it is
+  // measured as a read of a position that moves in steps of a buffer (the
+  // stalls by the reads' tops, a stall beginning only a buffer and 5 ms
+  // below the reads before). The buffers are mostly of one size, from which
+  // no step is learnt, and on a loaded machine their notices come 5 to 50
+  // ms late several times a second: measured from one reference to the
+  // next, each notice 5 ms late was a stall beginning (which holds the echo
+  // canceller for up to ten frames), and each 10 ms late was counted as a
+  // stall that the next late one kept from being measured again.
+  void TakeNotice(const TDoneNotice& notice, uint32_t nBufferBytes);
   // The byte position the device last stood still at (0: none yet): the
   // position of the first read that lay more than 5 ms, and more than the
   // device's position step, below the top of the reads before it (see
@@ -228,6 +242,9 @@ class CWavePosPrediction {
   // count of reads taken and the first read after the last stall.
   TPositionStep m_step;
   std::atomic<uint64_t> m_nPositionStep{0};
+  uint64_t m_nReadStep = 0;
+  // The step the stalls are measured by: the reads' own, or the one learnt.
+  uint64_t Step() const { return m_nReadStep > m_step.nStep ? m_nReadStep : m_step.nStep; }
   TRead m_aReads[kReadHistory] = {};
   uint64_t m_nReads = 0;
   uint64_t m_nLineStart = 0;

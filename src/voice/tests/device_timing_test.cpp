@@ -562,6 +562,78 @@ TEST(WavePosPrediction, StepsReportedLateAFewReadsApartAreNoStall) {
   }
 }
 
+// A device timed by the buffers it hands back (Wine's wave-out, whose
+// position runs ahead of its sound): each 20 ms buffer's notice is handed
+// on at the next wake of the thread that delivers them (every 5 to 15 ms),
+// and on the bench that thread is held 10 to 45 ms several times a
+// second, its notices then coming late, together. Taken for reads of a
+// position that moves smoothly, every notice 5 ms late was a stall
+// beginning, and every one 10 ms late was counted as a stall that the next
+// late one kept from being measured again: 12 beginnings a second no
+// stall explained and 430 ms counted in 30 s on a device that never stood
+// still. Measured as reads of a position that moves in buffers, late
+// notices count no stall and show few beginnings, and the device's real
+// stalls are counted as long as they are.
+TEST(WavePosPrediction, BuffersHandedBackLateAreNoStall) {
+  const struct {
+    bool bLate;
+    bool bStalls;
+    double fMostStartsPerSecond;  // that no stall explains
+  } aCases[] = {{true, false, 2.0}, {true, true, 1.0}, {false, true, 0.2}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(SteppedCaseName(c.bLate, c.bStalls));
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    CSeededDraws draw(19);
+    const std::vector<std::pair<int, int>> stalls = SteppedDeviceStalls(draw, c.bStalls);
+    constexpr int kBuffer = 1920;
+    size_t nStall = 0;
+    double fPlayed = 0.0;
+    uint64_t nDone = 0;
+    std::vector<uint64_t> waiting;  // the bytes done at each buffer played whose notice waits
+    int nNextWake = 10, nHeldUntil = 0, nNextHold = 300, nFalseStarts = 0;
+    uint64_t nShown = 0;
+    for (int t = 1; t < 30400; ++t) {
+      if (nStall + 1 < stalls.size() && t == stalls[nStall + 1].first) ++nStall;
+      const bool bStanding = t > stalls[nStall].first && t <= stalls[nStall].first + stalls[nStall].second;
+      if (!bStanding) fPlayed += 96.0;
+      while (fPlayed >= double(nDone + kBuffer)) {
+        nDone += kBuffer;
+        waiting.push_back(nDone);
+      }
+      if (c.bLate && t == nNextHold) {
+        nHeldUntil = t + draw(10, 45);
+        nNextHold = t + draw(150, 450);
+      }
+      if (t < nNextWake || t < nHeldUntil) continue;
+      nNextWake = t + draw(5, 15);
+      // Handed on one after another, 10 to 50 us apart.
+      uint64_t nTime = uint64_t(t) * 10000;
+      for (const uint64_t nDoneBytes : waiting) {
+        nTime += uint64_t(draw(100, 500));
+        prediction.TakeNotice(TDoneNotice{nDoneBytes, nTime, nTime}, kBuffer);
+      }
+      waiting.clear();
+      // A stall in hand explains a beginning until 300 ms after it ended.
+      const bool bInStall = stalls[nStall].second > 0 && t > stalls[nStall].first &&
+                            t <= stalls[nStall].first + stalls[nStall].second + 300;
+      if (prediction.GetStallPosition() != nShown) {
+        nShown = prediction.GetStallPosition();
+        if (!bInStall && t > 1000) ++nFalseStarts;
+      }
+    }
+    double fTrue = 0.0;
+    for (const auto& stall : stalls) fTrue += 96.0 * stall.second;
+    std::printf("[ NOTICES  ] %s: %.0f bytes not played, counted %.0f; %.2f beginnings a second that no stall "
+                "explains\n",
+                SteppedCaseName(c.bLate, c.bStalls).c_str(), fTrue, double(prediction.GetStalledBytes()),
+                nFalseStarts / 29.0);
+    EXPECT_NEAR(fTrue, double(prediction.GetStalledBytes()), 0.02 * fTrue + 960.0);
+    EXPECT_LE(nFalseStarts / 29.0, c.fMostStartsPerSecond);
+  }
+}
+
 }  // namespace
 
 namespace {
