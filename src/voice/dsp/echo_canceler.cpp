@@ -175,8 +175,8 @@ void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   m_moveFinder.Disarm();
   m_filter.DropKeptTaps();
   m_nMoveQuiet = kMoveQuietFrames;
-  if (!m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond) && !m_filter.RestorePutBackTaps())
-    m_filter.MoveTaps(-undo.nTapsBack);
+  if (!m_filter.RestorePutBackTaps()) m_filter.MoveTaps(-undo.nTapsBack);
+  m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond);
   m_driftFollower.Followed(double(-undo.nTapsBack));
 }
 

@@ -294,9 +294,21 @@ bool CStatFdaf::HoldTaps() {
   return true;
 }
 
+double CStatFdaf::PeakShare(const TComplex32f* pTaps) {
+  m_fft.Inverse(pTaps, m_pTime);
+  double fAll = 0.0, fPeak = 0.0;
+  for (int i = 0; i < m_nL / 2; ++i) {
+    const double f = double(m_pTime[i]) * m_pTime[i];
+    fAll += f;
+    fPeak = f > fPeak ? f : fPeak;
+  }
+  return fAll > 0.0 ? fPeak / fAll : 0.0;
+}
+
 bool CStatFdaf::PutBackHeldTaps(int nSamples) {
   if (!m_bInitialized || !m_bHeld) return false;
   m_bHeld = false;
+  if (PeakShare(m_pHeldW) <= PeakShare(m_pW)) return false;
   memcpy(m_pW, m_pHeldW, size_t(m_nK) * sizeof(TComplex32f));
   const int nMove = nSamples + m_nHeldShift;
   if (nMove != 0) {

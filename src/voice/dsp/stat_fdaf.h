@@ -49,7 +49,11 @@ class CStatFdaf {
   bool HoldTaps();
   void DropHeldTaps() { m_bHeld = false; }
   // The filter's taps become those held, moved by nSamples more (later:
-  // positive); false when none are held.
+  // positive), when their strongest tap holds a larger share of their
+  // energy than the filter's own strongest does: a filter that learnt the
+  // echo in another place meanwhile holds it twice, one that went on
+  // learning it in its place holds it as cleanly or more. False when none
+  // are held or the filter's own stay; the held ones are dropped.
   bool PutBackHeldTaps(int nSamples);
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
@@ -86,6 +90,8 @@ class CStatFdaf {
   // Moves the taps pTaps by nSamples (later: positive), through pTime (L
   // samples); false when the move reaches L/2 or more.
   bool MoveTapsOf(TComplex32f* pTaps, float* pTime, int nSamples);
+  // The share of the taps' energy their strongest tap holds.
+  double PeakShare(const TComplex32f* pTaps);
   // Turns each bin of pTaps by k fStep (a delay of the taps).
   void TurnTaps(TComplex32f* pTaps, double fStep) const;
   bool m_bInitialized = false;

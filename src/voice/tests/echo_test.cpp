@@ -253,49 +253,54 @@ TEST(EchoFilter, TapsShiftedByFractionsFollowTheEchoAWholeSampleOn) {
 
 // Taps held for a move of the reader that may be undone come back turned
 // as the filter's own were, and moved as the history was, but not by the
-// moves of the filter's own taps in between. A filter learns a pure delay
-// of 40 samples in white noise and holds its taps; the echo then slides a
-// sample later (turns of 0.3 and 0.7), the filter's own taps move 50
-// samples earlier (an echo move the undo takes back), and the reader jumps
-// 20 samples on (the history with it): the echo lies 61 samples in. Put
-// back, the held taps predict it; the filter's own miss it.
-TEST(EchoFilter, TapsHeldComeBackTurnedAndShiftedWithTheHistoryButNotMoved) {
+// moves of the filter's own taps in between; and only when they hold the
+// echo more cleanly than the filter's own. A filter learns a pure delay of
+// 40 samples in white noise and holds its taps. Then either the echo lies
+// 30 samples earlier for 0.6 s (a false take-back), and the filter learns
+// it there too and its taps move 30 earlier (the follower's jump); or the
+// filter, held after 1 s, goes on learning the echo where it is. Then the
+// echo slides a sample later (turns of 0.3 and 0.7) and the reader jumps
+// 20 samples on (the history with it): the echo lies 61 samples in.
+TEST(EchoFilter, TapsHeldComeBackTurnedAndShiftedWithTheHistoryWhenCleaner) {
   constexpr int kRate = 8000, kFrame = 160, kBlock = 2048, kDelay = 40, kJump = 20;
-  const std::vector<float> farEnd = WhiteNoise(kRate * 10, 0.3, 5);
-  for (const bool bPutBack : {true, false}) {
+  const std::vector<float> farEnd = WhiteNoise(kRate * 12, 0.3, 5);
+  const struct {
+    const char* pszName;
+    int nHoldAt;        // samples
+    int nFalseFrames;   // frames learnt with the echo 30 samples earlier
+    bool bPutBack;      // expected
+  } cases[] = {{"learnt in a false place meanwhile", 6 * kRate, 30, true},
+               {"went on learning in its place", kRate, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszName);
     CStatFdaf filter;
     ASSERT_TRUE(filter.Init(nullptr, kRate, kFrame, kBlock));
     std::vector<float> d(kFrame), out(kFrame);
     double fError = 0.0, fEcho = 0.0;
-    const int nLearn = 6 * kRate, nMeasure = 7 * kRate;
+    const int nFalseEnd = c.nHoldAt + c.nFalseFrames * kFrame, nJumpAt = 7 * kRate, nMeasure = 8 * kRate;
     for (int t = kFrame; t + kJump + kFrame <= int(farEnd.size()); t += kFrame) {
-      if (t == nLearn) {
+      if (t == c.nHoldAt) {
         ASSERT_TRUE(filter.HoldTaps());
+      }
+      if (c.nFalseFrames > 0 && t == nFalseEnd) filter.MoveTaps(-30);
+      if (t == nJumpAt) {
         filter.ShiftTaps(0.3);
         filter.ShiftTaps(0.7);
-        filter.MoveTaps(-50);
         ASSERT_TRUE(filter.Shift(kJump));
-        if (bPutBack) {
-          EXPECT_TRUE(filter.PutBackHeldTaps(0));
-        }
+        EXPECT_EQ(c.bPutBack, filter.PutBackHeldTaps(0));
       }
-      const bool bLearning = t < nLearn;
-      const int nDelay = bLearning ? kDelay : kDelay + 1;
+      const bool bFalse = t >= c.nHoldAt && t < nFalseEnd;
+      const int nDelay = t >= nJumpAt ? kDelay + 1 : bFalse ? kDelay - 30 : kDelay;
       for (int i = 0; i < kFrame; ++i) d[size_t(i)] = 0.5f * farEnd[size_t(t + i - nDelay)];
       const float* pEstimate = nullptr;
-      filter.Process(farEnd.data() + (bLearning ? t : t + kJump), d.data(), out.data(), bLearning, &pEstimate);
+      filter.Process(farEnd.data() + (t < nJumpAt ? t : t + kJump), d.data(), out.data(), t < nJumpAt, &pEstimate);
       if (t < nMeasure) continue;
       for (int i = 0; i < kFrame; ++i) fError += std::pow(pEstimate[i] - d[size_t(i)], 2.0);
       fEcho += Energy(d.data(), kFrame);
     }
     const double fPredicted = 10 * std::log10(fEcho / fError);
-    std::printf("[ HELD     ] %s: echo predicted to %.1f dB\n", bPutBack ? "held taps put back" : "the filter's own",
-                fPredicted);
-    if (bPutBack) {
-      EXPECT_GT(fPredicted, 30.0);
-    } else {
-      EXPECT_LT(fPredicted, 3.0);
-    }
+    std::printf("[ HELD     ] %s: echo predicted to %.1f dB\n", c.pszName, fPredicted);
+    EXPECT_GT(fPredicted, 30.0);
   }
 }
 
