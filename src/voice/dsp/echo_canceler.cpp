@@ -126,7 +126,7 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
   if (m_moveFinder.IsArmed() && !m_filter.GetKeptEcho()) m_moveFinder.Disarm();
   const bool bWasArmed = m_moveFinder.IsArmed();
   int nMove = 0;
-  if (bWasArmed && m_moveFinder.Add(pMic, m_filter.GetKeptEcho(), bFarEnd, nMove)) {
+  if (bWasArmed && m_moveFinder.Add(pMic, m_filter.GetKeptEcho(), pOutput, bFarEnd, nMove)) {
     // What the filter learnt since is of the echo half moved: the kept
     // taps, moved, stand where the whole echo now is.
     m_filter.PutBackKeptTaps(nMove);

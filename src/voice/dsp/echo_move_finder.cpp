@@ -18,6 +18,11 @@ constexpr double kLeastGain = 0.3;
 // Any other peak more than 2 ms from the winner stays below this share of it.
 constexpr double kOtherPeaksBelow = 0.9;
 constexpr int kApartMs = 2;
+// The kept taps, moved, may leave at most this much more of the echo than
+// the filter itself did over the frames summed (3 dB): a filter that
+// learns again after a move leaves more over them than it will once it
+// learnt, and kept taps put back where the echo went are learnt already.
+constexpr double kMostLeftAgainstFilter = 2.0;
 // Armed this long without enough frames of the far end: given up.
 constexpr int kGiveUpFrames = 150;
 }  // namespace
@@ -43,6 +48,7 @@ bool CEchoMoveFinder::Init(int nSampleRate, int nFrameLength) {
   m_pCorrelation = ippsMalloc_32f(F);
   for (TComplex32f** pp : {&m_pMicSpectrum, &m_pEchoSpectrum, &m_pCross}) *pp = ippsMalloc_32fc(F);
   m_pFarEnd = new bool[size_t(m_nRingFrames)]();
+  m_pLeftEnergy = new float[size_t(m_nRingFrames)]();
   if (!m_pMic || !m_pEcho || !m_pPadded || !m_pCorrelation || !m_pMicSpectrum || !m_pEchoSpectrum || !m_pCross) {
     Close();
     return false;
@@ -65,6 +71,8 @@ void CEchoMoveFinder::Close() {
   }
   delete[] m_pFarEnd;
   m_pFarEnd = nullptr;
+  delete[] m_pLeftEnergy;
+  m_pLeftEnergy = nullptr;
   m_fft.Close();
   m_nArmedFrames = -1;
 }
@@ -81,11 +89,11 @@ void CEchoMoveFinder::LookAgain() {
 
 void CEchoMoveFinder::ForgetSums() {
   ippsZero_32fc(m_pCross, m_nBins);
-  m_fMicEnergy = m_fEchoEnergy = 0.0;
+  m_fMicEnergy = m_fEchoEnergy = m_fLeftEnergy = 0.0;
   m_nSummed = 0;
 }
 
-bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, int& nMove) {
+bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, const float* pLeft, bool bFarEnd, int& nMove) {
   // Only frames from the arming on are ever searched: unarmed, nothing
   // needs keeping.
   if (!m_pCross || m_nArmedFrames < 0) return false;
@@ -95,7 +103,9 @@ bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, i
   memmove(m_pFarEnd, m_pFarEnd + 1, size_t(m_nRingFrames - 1) * sizeof(bool));
   ippsCopy_32f(pMic, m_pMic + nLast, N);
   ippsCopy_32f(pEcho, m_pEcho + nLast, N);
+  memmove(m_pLeftEnergy, m_pLeftEnergy + 1, size_t(m_nRingFrames - 1) * sizeof(float));
   m_pFarEnd[m_nRingFrames - 1] = bFarEnd;
+  ippsDotProd_32f(pLeft, pLeft, N, &m_pLeftEnergy[m_nRingFrames - 1]);
   ++m_nArmedFrames;
   // The frame in the ring's middle, with the estimate around it for every
   // lag, once the whole ring came after the finder was armed.
@@ -117,6 +127,7 @@ bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, bool bFarEnd, i
       ippsDotProd_32f(pMiddleEcho, pMiddleEcho, N, &fEcho);
       m_fMicEnergy += fMic;
       m_fEchoEnergy += fEcho;
+      m_fLeftEnergy += m_pLeftEnergy[m_nMarginFrames];
       ++m_nSummed;
     }
   }
@@ -157,6 +168,16 @@ bool CEchoMoveFinder::Decide(int& nMove) {
     const bool bPeak = m_pCorrelation[k] >= m_pCorrelation[k - 1] && m_pCorrelation[k] >= m_pCorrelation[k + 1];
     if (bPeak && m_pCorrelation[k] > kOtherPeaksBelow * fBest) return false;
   }
+  // What the kept taps, moved, would have left of the echo in the frames
+  // summed: the microphone less their estimate read at the lag. Taps kept
+  // from a filter still learning (just started again) estimate the echo
+  // roughly, and speech matches such an estimate at some other lag now
+  // and then: kept 1.1 s after a start, they matched a still echo best
+  // 222 samples on, where they would have taken nothing out while the
+  // filter, learning on, took 8 dB; put back, they held the echo 6-17 dB
+  // down for 4 s where the filter left alone took it 42-53 dB down.
+  const double fMovedLeft = m_fMicEnergy - 2.0 * fBest + m_fEchoEnergy;
+  if (fMovedLeft > kMostLeftAgainstFilter * m_fLeftEnergy) return false;
   nMove = nLag;
   return true;
 }

@@ -5,7 +5,9 @@
 // as it stood then, over lags of up to 40 ms, in frames where the far end
 // talks; after a few hundred milliseconds of them, a lag that clearly wins
 // over the others and over staying is how far the echo moved: later
-// (positive) or earlier. Near-end speech in those frames matches no lag.
+// (positive) or earlier, unless the kept taps, moved by it, would have
+// left clearly more of the echo in those frames than the filter did as it
+// learnt on. Near-end speech in those frames matches no lag.
 #pragma once
 
 #include "voice/dsp/fft_pair.h"
@@ -27,11 +29,12 @@ class CEchoMoveFinder {
   void LookAgain();
   void Disarm() { m_nArmedFrames = -1; }
   bool IsArmed() const { return m_nArmedFrames >= 0; }
-  // One frame of the microphone and of the echo estimate, and whether the
-  // far end talked in it. True when a lag clearly won: nMove gets it
-  // in samples, and the finder is disarmed (as it is when it gave up).
-  // Unarmed, it takes nothing.
-  bool Add(const float* pMic, const float* pEcho, bool bFarEnd, int& nMove);
+  // One frame of the microphone, of the kept taps' echo estimate and of
+  // what the filter left of the echo, and whether the far end talked in
+  // it. True when a lag clearly won: nMove gets it in samples, and the
+  // finder is disarmed (as it is when it gave up). Unarmed, it takes
+  // nothing.
+  bool Add(const float* pMic, const float* pEcho, const float* pLeft, bool bFarEnd, int& nMove);
 
   // Frames of the far end the correlation is judged over.
   static constexpr int kWindowFrames = 20;
@@ -47,6 +50,7 @@ class CEchoMoveFinder {
   float* m_pMic = nullptr;   // the last m_nRingFrames frames
   float* m_pEcho = nullptr;
   bool* m_pFarEnd = nullptr;
+  float* m_pLeftEnergy = nullptr;  // each frame's of what the filter left
   float* m_pPadded = nullptr;  // a microphone frame with zeros after it
   TComplex32f* m_pMicSpectrum = nullptr;
   TComplex32f* m_pEchoSpectrum = nullptr;
@@ -54,6 +58,7 @@ class CEchoMoveFinder {
   float* m_pCorrelation = nullptr;  // at k: the estimate read k - max samples later
   double m_fMicEnergy = 0.0;
   double m_fEchoEnergy = 0.0;
+  double m_fLeftEnergy = 0.0;
   int m_nSummed = 0;
   int m_nArmedFrames = -1;  // frames since armed (-1: not armed)
   int m_nBins = 0;
