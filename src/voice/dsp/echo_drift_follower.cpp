@@ -36,6 +36,14 @@ constexpr double kClearSlide = 10.0;
 constexpr int kSteadyPoints = 5;
 constexpr double kSteadyScatterMs = 0.125;
 constexpr double kSteadyClearSlide = 7.0;
+// However clear its slope, a track whose points lie further than this off
+// its line (rms, in ms) is no slide. A fast slide, its points smeared
+// until it is known, kept them within 0.86 samples of its line at 8 kHz;
+// a reverberant room's strongest lag, wandering between its paths on a
+// voice of steady pitch, put 4 points 2.8 samples off a line whose slope
+// stood 26 errors clear, and the taps turned off a still echo by 16
+// samples a second.
+constexpr double kMostClearScatterMs = 0.25;
 // Points after word of a possible jump in which the first point off the
 // line is taken for it.
 constexpr int kExpectedJumpPoints = 2;
@@ -396,6 +404,7 @@ void CEchoDriftFollower::AddPoint(double fTime, double fLag, bool bAfterWord) {
   const bool bSteady = m_nPoints >= kSteadyPoints && fScatter <= kSteadyScatterMs * m_nRate / 1000.0;
   const double fClear = bSteady ? kSteadyClearSlide : kClearSlide;
   if (fScatter > kMostScatterMs * m_nRate / 1000.0 && std::fabs(fSlide) < fClear * fError) return;
+  if (fScatter > kMostClearScatterMs * m_nRate / 1000.0) return;
   const double fMost = kMostSlide * m_nFrame;
   m_fSlide = fSlide > fMost ? fMost : fSlide < -fMost ? -fMost : fSlide;
   m_bSlideKnown = true;

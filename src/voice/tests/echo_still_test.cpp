@@ -1,10 +1,12 @@
-// An echo that never moves, with the canceller told that it may have (a
-// stall of the speaker that the sound never made): the taps must stay
-// where the echo is, also while the filter is still learning it, after a
-// start or a start again (a move of the reader's lead), over a voice of
-// steady pitch, a noisy microphone or a talking near end.
+// An echo that never moves, mostly with the canceller told that it may
+// have (a stall of the speaker that the sound never made): the taps must
+// stay where the echo is, neither moved nor turned by a slide, also while
+// the filter is still learning it, after a start or a start again (a move
+// of the reader's lead), over a voice of steady pitch, a reverberant room,
+// a noisy microphone or a talking near end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,8 +21,10 @@ using namespace VoiceTest;
 constexpr int kRate = 8000, kFrame = 160;
 constexpr int kEchoLag = 28 * kRate / 1000;
 constexpr int kSeconds = 12;
+// Samples a frame: 60 ppm of the clock.
+constexpr double kMostStillSlide = 0.01;
 
-TEST(EchoStandingStill, AWordOfAMoveThatNeverCameMovesNoTaps) {
+TEST(EchoStandingStill, TheTapsStayOnAnEchoThatNeverMoves) {
   const std::vector<int16_t> speech = LoadSpeech8k();
   ASSERT_FALSE(speech.empty()) << "the speech fixture is missing";
   const int n = kSeconds * kRate;
@@ -37,11 +41,12 @@ TEST(EchoStandingStill, AWordOfAMoveThatNeverCameMovesNoTaps) {
     double fNoise;
     int nRestartMs;        // the filter starts again here (0: never)
     int nFirstWordMs;      // the canceller is told first here, then every nEveryMs
-    int nEveryMs;
+    int nEveryMs;          // 0: never told
   } cases[] = {
       {"speech, told 1.1 s after the filter started again", false, 2.0, 0.0, 0.0003, 5000, 6100, 100000},
       {"steady pitch, told 0.5 s after the filter started again", true, 2.0, 0.0, 0.0003, 5000, 5500, 100000},
       {"speech, told every 0.7 s", false, 2.0, 0.0, 0.0003, 0, 700, 700},
+      {"steady pitch in a reverberant room, no word", true, 30.0, 0.0, 0.0003, 0, 0, 0},
       {"speech in a reverberant room, noisy microphone, told every second", false, 30.0, 0.0, 0.01, 0, 1000, 1000},
       {"speech in a reverberant room, the near end talking, told every second", false, 30.0, 0.5, 0.0003, 0, 1000,
        1000},
@@ -65,7 +70,7 @@ TEST(EchoStandingStill, AWordOfAMoveThatNeverCameMovesNoTaps) {
     const int nFirst = c.nFirstWordMs * kRate / 1000, nEvery = c.nEveryMs * kRate / 1000;
     for (int t = 0; t + kFrame <= n; t += kFrame) {
       if (nRestart > 0 && t == nRestart) ec.ResetAdaptiveFilter();
-      if (t >= nFirst && (t - nFirst) % nEvery < kFrame) ec.FindEchoMove();
+      if (nEvery > 0 && t >= nFirst && (t - nFirst) % nEvery < kFrame) ec.FindEchoMove();
       std::vector<float> frame(mic.begin() + t, mic.begin() + t + kFrame);
       double fRatio = 1.0;
       ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
@@ -76,8 +81,12 @@ TEST(EchoStandingStill, AWordOfAMoveThatNeverCameMovesNoTaps) {
       std::snprintf(sz, sizeof sz, " %.0f", ReductionDb(mic.data() + s * kRate, out.data() + s * kRate, kRate));
       reductions += sz;
     }
-    std::printf("[ STILL    ] %s: taps moved by %.0f samples; echo down (dB, each second):%s\n", c.pszName,
-                ec.GetEchoMovesFollowed(), reductions.c_str());
+    const double fSlide = ec.GetDriftFollower().GetSlide();
+    std::printf("[ STILL    ] %s: taps moved by %.0f samples, turned by %.4f a frame; echo down (dB, each "
+                "second):%s\n",
+                c.pszName, ec.GetEchoMovesFollowed(), fSlide, reductions.c_str());
+    // The follower's slide on a still echo: its points' scatter alone.
+    EXPECT_LT(std::fabs(fSlide), kMostStillSlide);
     for (const std::string& line : log.Lines())
       if (line.find("the taps follow") != std::string::npos) ADD_FAILURE() << line;
   }
