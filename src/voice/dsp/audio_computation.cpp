@@ -12,6 +12,7 @@
 #include "voice/audio_transport.h"
 #include "voice/calibration_profile.h"
 #include "voice/conference_mixing.h"
+#include "voice/dsp/tap_peak.h"
 
 namespace {
 
@@ -408,14 +409,9 @@ int CAudioComputation::StrongestTap(double& fShare) {
   taps.resize(size_t(m_echo.GetFilter().GetBlockLength() / 2));
   int nTaps = 0;
   m_echo.GetEchoFilter(taps.data(), int(taps.size()), &nTaps);
-  int nBest = 0;
-  double fEnergy = 0.0;
-  for (int i = 0; i < nTaps; ++i) {
-    fEnergy += double(taps[size_t(i)]) * taps[size_t(i)];
-    if (std::fabs(taps[size_t(i)]) > std::fabs(taps[size_t(nBest)])) nBest = i;
-  }
-  fShare = fEnergy > 0.0 ? double(taps[size_t(nBest)]) * taps[size_t(nBest)] / fEnergy : 0.0;
-  return nBest;
+  const TTapPeak peak = StrongestTapOf(taps.data(), nTaps);
+  fShare = peak.fShare;
+  return peak.nAt;
 }
 
 double CAudioComputation::LockReader(uint64_t nCaptureTime) {

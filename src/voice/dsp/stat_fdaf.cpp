@@ -9,6 +9,7 @@
 #include "dsp/core/float_vector.h"
 #include "dsp/core/memory.h"
 #include "voice/dsp/spectrum_turn.h"
+#include "voice/dsp/tap_peak.h"
 
 namespace {
 constexpr float kEarlyWeight = 0.22f;
@@ -296,13 +297,7 @@ bool CStatFdaf::HoldTaps() {
 
 double CStatFdaf::PeakShare(const TComplex32f* pTaps) {
   m_fft.Inverse(pTaps, m_pTime);
-  double fAll = 0.0, fPeak = 0.0;
-  for (int i = 0; i < m_nL / 2; ++i) {
-    const double f = double(m_pTime[i]) * m_pTime[i];
-    fAll += f;
-    fPeak = f > fPeak ? f : fPeak;
-  }
-  return fAll > 0.0 ? fPeak / fAll : 0.0;
+  return StrongestTapOf(m_pTime, m_nL / 2).fShare;
 }
 
 bool CStatFdaf::PutBackHeldTaps(int nSamples) {
