@@ -677,11 +677,20 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     const uint32_t nAt = bRecount ? nCountedAt : nStallStart;
     m_nLastStallBytes = (nAt == m_nLastStallAt ? m_nLastStallBytes : 0) + uint32_t(nRecounted);
     m_nLastStallAt = nAt;
-    TakeBackStall(uint32_t(nRecounted), nAt);
+    // A count is read from the device's positions, and those move with
+    // more than its sound (a wave-out's done notices whose phase against
+    // the sound shifts, and stays): the echo tells whether it was stood.
+    if (TakeBackStall(uint32_t(nRecounted), nAt) && m_bEchoCancellation) {
+      double fShare = 0.0;
+      const int nEchoAt = StrongestTap(fShare);
+      if (m_takeBackCheck.TookBackCounted(nRecounted / 2, nEchoAt, fShare, m_echo.GetEchoMovesFollowed(), bRecount))
+        m_echo.HoldTapsForUndo();
+    }
     if (!bRecount) m_nStallOpen = 0;
   } else if (bGiveBack) {
     if (nCountedAt == m_nLastStallAt)
       m_nLastStallBytes -= uint32_t(-nRecounted) < m_nLastStallBytes ? uint32_t(-nRecounted) : m_nLastStallBytes;
+    m_takeBackCheck.GaveBack(-nRecounted / 2);
     GiveBackStall(uint32_t(-nRecounted), nCountedAt);
   } else if (m_nStallOpen > 0) {
     --m_nStallOpen;
@@ -782,8 +791,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     const double fCorrection = m_tapClock.AfterFrame(m_echo.GetFilter().GetTapSpectrum(),
                                                      m_echo.GetFilter().GetAdaptations(), m_echo.GetDriftFollower());
     if (fCorrection != 0.0) m_echo.ClockCorrected(fCorrection * N / r);
-    // An uncounted stall taken back that the echo did not confirm is given
-    // back before any lead is judged: the estimate in hand was measured
+    // A stall taken back that the echo did not confirm is given back
+    // before any lead is judged: the estimate in hand was measured
     // over the reference as the false take-back left it.
     const CTakeBackCheck::TUndo undo = m_takeBackCheck.Undo(m_echo.GetEchoMovesFollowed());
     if (undo.nSamples > 0)

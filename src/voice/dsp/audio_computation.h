@@ -172,10 +172,11 @@ class CAudioComputation : public CResamplingControl {
   // them stays. The filter moves with the reader where it may hold the
   // echo (bKeepFilter), and starts again where it could not follow it.
   void MoveLead(int nLead, bool bKeepFilter);
-  // The echo moved with an uncounted stall taken back (the position fell
-  // while the sound played on): that much of it is given back through the
-  // lead, which the device's fallen positions now need, and the taps move
-  // with the reader to where the echo lay before.
+  // The echo moved with a stall taken back (the position fell, or a count
+  // was read off positions that lagged, while the sound played on): that
+  // much of it is given back through the lead, which the device's fallen
+  // positions now need, and the taps move with the reader to where the
+  // echo lay before.
   void UndoTakeBack(const CTakeBackCheck::TUndo& undo);
   // The strongest of the filter's taps, in samples into it, and its share
   // of all the taps' energy.

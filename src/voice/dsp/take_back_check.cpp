@@ -9,6 +9,16 @@ bool CTakeBackCheck::TookBack(int nSamples, int nEchoAt, double fPeakShare, doub
     m_nFramesLeft = kCheckFrames;
     return false;
   }
+  return Begin(nSamples, nEchoAt, fPeakShare, fEchoMoves);
+}
+
+bool CTakeBackCheck::TookBackCounted(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves, bool bAgain) {
+  if (!bAgain) return Begin(nSamples, nEchoAt, fPeakShare, fEchoMoves);
+  if (m_nSamples > 0 && nSamples > 0) m_nSamples += nSamples;
+  return false;
+}
+
+bool CTakeBackCheck::Begin(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves) {
   m_nSamples = fPeakShare >= kLeastPeakShare && nSamples > 0 ? nSamples : 0;
   m_nEchoAt = nEchoAt;
   m_fMovesAt = fEchoMoves;

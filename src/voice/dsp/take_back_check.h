@@ -4,20 +4,22 @@
 // A device that counts none of its stalls shows one only as a fall of its
 // reported position, and a sound server's position also falls now and then
 // while its sound plays on (its clock falls back by a period, or one read
-// comes late). Taken back, such a fall moves the echo as much nearer the
-// reference, or before it, where the filter holds nothing of it. Nothing in
-// the positions tells the two apart; the echo does: after a real stall it
-// stays where it was, after a false one the canceller finds it moved
-// earlier by the take-back. The check watches the echo moves the canceller
-// follows for kCheckFrames after a take-back. Once the echo has moved
-// earlier by half the take-back or more, that much (at most the take-back)
-// was never stood. An echo that lay nearer the reference than the take-back
-// leaves the filter at its front, and is seen moving only by about its own
-// place: half of that, and the whole take-back was never stood. Only a
-// filter that holds the echo tells: one whose strongest tap holds
-// kLeastPeakShare of its energy or more (a filter that learnt the bench's
-// or a room's echo holds 0.4 there, one that has not 0.01-0.05, and what
-// it finds moving is not the echo).
+// comes late). A device that counts its stalls reads them off positions
+// too, which may lag while the sound plays on (a wave-out's done notices
+// whose phase against the sound moves and stays). Taken back, such a fall
+// or count moves the echo as much nearer the reference, or before it,
+// where the filter holds nothing of it. Nothing in the positions tells the
+// two apart; the echo does: after a real stall it stays where it was,
+// after a false one the canceller finds it moved earlier by the take-back.
+// The check watches the echo moves the canceller follows for kCheckFrames
+// after a take-back. Once the echo has moved earlier by half the take-back
+// or more, that much (at most the take-back) was never stood. An echo that
+// lay nearer the reference than the take-back leaves the filter at its
+// front, and is seen moving only by about its own place: half of that, and
+// the whole take-back was never stood. Only a filter that holds the echo
+// tells: one whose strongest tap holds kLeastPeakShare of its energy or
+// more (a filter that learnt the bench's or a room's echo holds 0.4 there,
+// one that has not 0.01-0.05, and what it finds moving is not the echo).
 #pragma once
 
 class CTakeBackCheck {
@@ -51,6 +53,13 @@ class CTakeBackCheck {
   // True when this take-back begins a check of its own: what is given
   // back of it returns the echo to where it lies now.
   bool TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
+  // As TookBack, for a stall the device counted itself: it begins a check
+  // of its own, never joined to the one waiting as a step of one fall (a
+  // loaded device stands several times a second and counts each stall;
+  // joined, a real stall and a false count after it were given back
+  // together for the false one's move). The same stall counted longer
+  // (bAgain) adds to the check that waits instead.
+  bool TookBackCounted(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves, bool bAgain);
   // A take-back waits to be confirmed.
   bool IsWaiting() const { return m_nSamples > 0; }
   // The positions came back up and the reader gave back nSamples itself.
@@ -67,6 +76,7 @@ class CTakeBackCheck {
   TUndo Undo(double fEchoMoves);
 
  private:
+  bool Begin(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
   int m_nLeast = 16;
   int m_nSamples = 0;  // taken back and not yet confirmed
   int m_nEchoAt = 0;

@@ -157,15 +157,38 @@ struct TPositionStep {
   bool bSoundStood;  // the speaker really stood still that long
 };
 
+// A device that counts its stalls (bCounted), as the wave devices' done
+// notices are read, shows each step as a stall instead: its position
+// stands for the step's length, where it stood is told 5 ms in, and the
+// count grows by the length a frame after it plays on. A notice's phase
+// against the sound that moves on and stays reads just so, while the
+// sound plays on.
 struct CSteppingReportTransport : CLogCapture, CLoopbackTransport {
   std::vector<TPositionStep> steps;
+  bool bCounted = false;
+  uint32_t nNow = 0;  // the frame's stamp, for the count
   CSteppingReportTransport() : CLoopbackTransport(kRate, &Log(), true) {}
+  static uint32_t StartOf(const TPositionStep& step) { return kFallAt + uint32_t(step.nAfterFrames * kFrame); }
+  static uint32_t LengthOf(const TPositionStep& step) { return uint32_t(step.nFallMs * kRate / 1000); }
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     const uint32_t t = uint32_t(nCaptureTime);
     uint32_t nPosition = t;
     for (const TPositionStep& step : steps)
-      if (t >= kFallAt + uint32_t(step.nAfterFrames * kFrame)) nPosition -= uint32_t(step.nFallMs * kRate / 1000);
+      if (t >= StartOf(step)) nPosition -= bCounted ? std::min(t - StartOf(step), LengthOf(step)) : LengthOf(step);
     return 2u * nPosition;
+  }
+  bool TracksSpeakerStalls() override { return bCounted; }
+  uint32_t GetSpeakerStalledBytes() override {
+    uint32_t nBytes = 0;
+    for (const TPositionStep& step : steps)
+      if (bCounted && nNow >= StartOf(step) + LengthOf(step) + kFrame) nBytes += 2u * LengthOf(step);
+    return nBytes;
+  }
+  uint32_t GetSpeakerStallPosition() override {
+    uint32_t nAt = 0;
+    for (const TPositionStep& step : steps)
+      if (bCounted && nNow >= StartOf(step) + kRate / 200) nAt = GetLastSpeakerPlayOutPosition(StartOf(step));
+    return nAt;
   }
 };
 
@@ -179,8 +202,9 @@ struct TSteppedCall {
   std::vector<std::string> log;
 };
 
-// A call of 20 s of speech whose speaker's reported position steps as told.
-TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps) {
+// A call of 20 s of speech whose speaker's reported position steps as told
+// (as stalls of a device that counts them: bCounted).
+TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCounted = false) {
   const int n = kRate * 20;
   const int nPad = kRate / 2;
   const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
@@ -201,6 +225,7 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps) {
   const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 64, 4.0, 80, 3)));
   CSteppingReportTransport transport;
   transport.steps = steps;
+  transport.bCounted = bCounted;
   CAudioComputation computation;
   TSteppedCall call;
   EXPECT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
@@ -217,6 +242,7 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps) {
       nWritten += kFrame;
     }
     std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
+    transport.nNow = nStamp;
     computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
     if (nStamp <= kFallAt) nLeadsBefore = transport.Count("now leads");
     if (call.fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
@@ -320,6 +346,50 @@ TEST(EchoDelay, AFalseFallTheDriftFollowerSawFirstIsCorrectedOnce) {
   }
 }
 
+// The same on a device that counts its stalls. The wave devices' done
+// notices time the speaker; their phase against the sound now and then
+// moves 10-30 ms later and stays there for seconds while the sound plays
+// on: counted as a stall and taken back, the echo moves that much earlier
+// in the reference. Such a count is given back once the echo shows it;
+// a stall the speaker really stood is not, also when it stands several
+// times a second, as a loaded machine's device does.
+TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
+  struct TCounted {
+    const char* pszName;
+    std::vector<TPositionStep> steps;
+    double fUndoneWithin;  // seconds after the first step the sound did not make; 0: never undone
+    int nCancelledFrom;    // every second from this one 20 dB down
+  };
+  const TCounted cases[] = {
+      {"counted 12 ms, the sound plays on", {{0, 12, false}}, 1.0, 9},
+      {"counted 20 ms, the sound plays on", {{0, 20, false}}, 1.0, 9},
+      {"counted 30 ms, the sound plays on (the echo before the reference)", {{0, 30, false}}, 1.0, 9},
+      {"the speaker stands still 20 ms", {{0, 20, true}}, 0.0, 8},
+      {"the speaker stands still 60 ms", {{0, 60, true}}, 0.0, 8},
+      {"the speaker stands still 30, 50, 20 and 70 ms, 0.3 s apart",
+       {{0, 30, true}, {15, 50, true}, {30, 20, true}, {45, 70, true}},
+       0.0,
+       8},
+      {"the speaker stands still 40 ms, then 20 ms more are counted 0.3 s later, the sound playing on",
+       {{0, 40, true}, {15, 20, false}},
+       1.0,
+       9},
+  };
+  for (const TCounted& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const TSteppedCall call = RunSteppedCall(c.steps, true);
+    PrintSteppedCall(c.pszName, call);
+    EXPECT_EQ(0, call.nLeadsAfter);
+    if (c.fUndoneWithin > 0.0) {
+      EXPECT_GT(call.fUndoneAfter, 0.0);
+      EXPECT_LE(call.fUndoneAfter, c.fUndoneWithin);
+    } else {
+      EXPECT_EQ(0.0, call.fUndoneAfter);
+    }
+    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+  }
+}
+
 // The rule that judges a take-back from the echo moves the canceller
 // followed after it (at 8 kHz: 2 ms is 16 samples).
 TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
@@ -381,6 +451,21 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
   EXPECT_FALSE(check.TookBack(96, 192, 0.4, 0.0));
   EXPECT_EQ(192, check.Undo(-192.0).nSamples);
+  // Stalls a device counted are checked each alone, however soon one
+  // follows another: a stall really stood and a false count 8 frames
+  // later give back the false one's 160 (joined, the echo's move of 160
+  // would have given back both, 480). The same stall counted longer
+  // joins its check.
+  EXPECT_TRUE(check.TookBackCounted(320, 192, 0.4, 0.0, false));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
+  EXPECT_TRUE(check.TookBackCounted(160, 192, 0.4, 0.0, false));
+  EXPECT_EQ(160, check.Undo(-160.0).nSamples);
+  EXPECT_TRUE(check.TookBackCounted(96, 192, 0.4, 0.0, false));
+  EXPECT_FALSE(check.TookBackCounted(64, 192, 0.4, 0.0, true));
+  EXPECT_EQ(160, check.Undo(-160.0).nSamples);
+  // Counted again with nothing waiting, it begins nothing.
+  EXPECT_FALSE(check.TookBackCounted(64, 192, 0.4, 0.0, true));
+  EXPECT_FALSE(check.IsWaiting());
 }
 
 }  // namespace
