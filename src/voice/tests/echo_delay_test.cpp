@@ -390,6 +390,38 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
   }
 }
 
+// Falls of the reported position spread over a second, the speaker really
+// standing in some: what it stood stays taken back, and only the falls its
+// sound played on through are given back. (Joining every take-back of such
+// a second into one check gave back the real 20 ms stall with the false
+// falls after it: the echo moved by less than half the sum, which reads as
+// an echo that left the filter at its front.)
+TEST(EchoDelay, FallsSpreadOverASecondGiveBackOnlyWhatTheSoundPlayedThrough) {
+  struct TSequence {
+    const char* pszName;
+    std::vector<TPositionStep> steps;
+    bool bUndone;        // some of it is given back
+    int nCancelledFrom;  // every second from this one 20 dB down
+  };
+  const TSequence cases[] = {
+      {"stands 18 ms, then 6 ms twice within the second", {{0, 18, true}, {14, 6, true}, {36, 6, true}}, false, 9},
+      {"stands 18 ms, 6 ms and 6 ms, 0.6 and 0.8 s apart", {{0, 18, true}, {30, 6, true}, {40, 6, true}}, false, 9},
+      {"stands 20 ms, then the position falls 8 ms twice while the sound plays on",
+       {{0, 20, true}, {30, 8, false}, {40, 8, false}},
+       true,
+       10},
+  };
+  for (const TSequence& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const TSteppedCall call = RunSteppedCall(c.steps);
+    PrintSteppedCall(c.pszName, call);
+    EXPECT_EQ(int(c.steps.size()), call.nTakenBack);
+    EXPECT_EQ(0, call.nLeadsAfter);
+    EXPECT_EQ(c.bUndone, call.fUndoneAfter > 0.0);
+    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+  }
+}
+
 // The rule that judges a take-back from the echo moves the canceller
 // followed after it (at 8 kHz: 2 ms is 16 samples).
 TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
