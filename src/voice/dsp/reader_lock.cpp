@@ -193,7 +193,12 @@ double CReaderLock::Update(double fLagSamples) {
       m_nBelow = 0;
       m_nAbove = 0;
     }
-    if (m_fGiven > 0.0 && ++m_nSinceGiven > kRiseFrames) m_fGiven = 0.0;
+    // The look for a rise ends: one seen above the line on fewer frames,
+    // or on its last, is no rise of that step (given then, it was nothing).
+    if (m_fGiven > 0.0 && ++m_nSinceGiven > kRiseFrames) {
+      m_fGiven = 0.0;
+      m_nAbove = 0;
+    }
   }
   m_bLastFitted = !bOutlier;
   if (m_bOnLine && m_nLastOnLine == m_nFrames - 1) {

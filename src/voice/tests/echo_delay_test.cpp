@@ -422,6 +422,53 @@ TEST(EchoDelay, FallsSpreadOverASecondGiveBackOnlyWhatTheSoundPlayedThrough) {
   }
 }
 
+// The positions of a device that counts no stalls fall 144 samples (taken
+// back as a stall) and rise 56 some frames later, as a sound server's
+// clock does that fell back and caught up. A rise whose third frame above
+// the line comes within the frames a rise is looked for is given back as
+// far as it rose; one that comes later is not given back at all. A rise
+// completed on the very frame the look ended was given as nothing: the
+// caller gave back no samples but held its lock and told the canceller
+// to learn again, and logged a give-back.
+TEST(ReaderLock, ARiseIsGivenBackAsFarAsItRoseOrNotAtAll) {
+  const int N = 160;
+  for (int nRiseAfter = 1; nRiseAfter <= CReaderLock::kRiseFrames + 4; ++nRiseAfter) {
+    SCOPED_TRACE(nRiseAfter);
+    CReaderLock lock;
+    lock.Reset(1.0, N);
+    lock.SetStepsUncounted(true);
+    double fDevice = 5000.0, fReader = 5000.0, fOffset = 0.0;
+    int nStepFrame = -1;
+    std::vector<double> rises;
+    for (int i = 0; i < 400; ++i) {
+      if (i == 300) fOffset -= 144.0;
+      if (nStepFrame >= 0 && i == nStepFrame + nRiseAfter) fOffset += 56.0;
+      // A sample of scatter, so the line has some.
+      const double fScatter = (i * 7 % 5) * 0.5 - 1.0;
+      fReader += N * lock.Update(fDevice + fOffset + fScatter - fReader);
+      double fSamples = 0.0;
+      if (lock.TakeStep(fSamples)) {
+        fReader -= fSamples;
+        nStepFrame = i;
+      }
+      if (lock.TakeRise(fSamples)) {
+        fReader += fSamples;
+        rises.push_back(fSamples);
+      }
+      fDevice += N;
+    }
+    ASSERT_GE(nStepFrame, 0) << "the fall was never given as a step";
+    ASSERT_LE(rises.size(), 1u);
+    if (!rises.empty()) {
+      EXPECT_NEAR(56.0, rises[0], 3.0);
+    }
+    // Seen three frames above the line well within the look: given.
+    if (nRiseAfter + CReaderLock::kStepFrames <= CReaderLock::kRiseFrames) {
+      EXPECT_EQ(1u, rises.size());
+    }
+  }
+}
+
 // The rule that judges a take-back from the echo moves the canceller
 // followed after it (at 8 kHz: 2 ms is 16 samples).
 TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
