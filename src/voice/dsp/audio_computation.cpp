@@ -387,6 +387,9 @@ void CAudioComputation::MoveLead(int nLead, bool bKeepFilter) {
   m_nLead = nLead;
   if (!bKeepFilter || !m_echo.ShiftFilter(double(nMove) / m_lock.GetRatio())) m_echo.ResetAdaptiveFilter();
   m_echoDelay.Reset();
+  // Where the echo lay at a take-back that waits is no longer where the
+  // reader puts it.
+  m_takeBackCheck.Forget();
 }
 
 void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
@@ -793,8 +796,11 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     if (fCorrection != 0.0) m_echo.ClockCorrected(fCorrection * N / r);
     // A stall taken back that the echo did not confirm is given back
     // before any lead is judged: the estimate in hand was measured
-    // over the reference as the false take-back left it.
-    const CTakeBackCheck::TUndo undo = m_takeBackCheck.Undo(m_echo.GetEchoMovesFollowed());
+    // over the reference as the false take-back left it. An echo the
+    // estimator finds where the take-back put it is given back too, not
+    // led onto: the undo puts back the taps that held it.
+    CTakeBackCheck::TUndo undo = m_takeBackCheck.Undo(m_echo.GetEchoMovesFollowed());
+    if (undo.nSamples == 0 && bEchoFound) undo = m_takeBackCheck.Found(fEchoLag, m_echo.GetEchoMovesFollowed());
     if (undo.nSamples > 0)
       UndoTakeBack(undo);
     else if (bEchoFound)

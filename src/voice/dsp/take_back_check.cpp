@@ -50,3 +50,18 @@ CTakeBackCheck::TUndo CTakeBackCheck::Undo(double fEchoMoves) {
   if (--m_nFramesLeft <= 0) m_nSamples = 0;
   return undo;
 }
+
+CTakeBackCheck::TUndo CTakeBackCheck::Found(double fLagSamples, double fEchoMoves) {
+  TUndo undo;
+  if (m_nSamples <= 0) return undo;
+  const int nFound = int(std::lround(double(m_nEchoAt) - fLagSamples));
+  if (nFound < std::max(m_nLeast, m_nLeastFound) || 2 * nFound < m_nSamples) return undo;
+  // The taps followed the moves the canceller followed, no more: they
+  // are moved back by the rest of what is given back.
+  const int nFollowed = std::max(int(std::lround(m_fMovesAt - fEchoMoves)), 0);
+  undo.nSamples = std::min(nFound, m_nSamples);
+  undo.nTapsBack = std::max(undo.nSamples - nFollowed, 0);
+  undo.nBeyond = std::max(nFollowed - undo.nSamples, 0);
+  m_nSamples = 0;
+  return undo;
+}

@@ -40,7 +40,10 @@ class CTakeBackCheck {
   // what could be given back, and the echo before the reference.
   static constexpr int kStepsFrames = 25;
 
-  void Init(int nSampleRate) { m_nLeast = nSampleRate * kLeastMs / 1000; }
+  void Init(int nSampleRate) {
+    m_nLeast = nSampleRate * kLeastMs / 1000;
+    m_nLeastFound = nSampleRate * kLeastFoundMs / 1000;
+  }
   // Nothing taken back is waiting.
   void Forget() { m_nSamples = 0; }
   // The reader took back nSamples with the filter's strongest tap nEchoAt
@@ -74,10 +77,24 @@ class CTakeBackCheck {
   // Once a frame, with the canceller's sum after that frame: what the echo
   // showed was never stood (none, or none yet: nSamples 0).
   TUndo Undo(double fEchoMoves);
+  // The lag estimator found the echo fLagSamples behind the reference
+  // while a take-back waits (fEchoMoves as for Undo). It sees the echo
+  // wherever it lies, before the reference too, where the filter sees
+  // nothing: on a far end of varied speech the echo a fall took out at
+  // the filter's front is seen only by it, some 2.5 s after the fall. Once
+  // the echo lies earlier than at the take-back by half the take-back or
+  // more, and by more than the estimator's own spread, that much (at most
+  // the take-back) was never stood. What it gives back the caller does as
+  // for Undo, and leads the reader onto nothing.
+  TUndo Found(double fLagSamples, double fEchoMoves);
+  // Two of the estimator's windows agree within 4 ms: a move less than
+  // that is none it can tell.
+  static constexpr int kLeastFoundMs = 4;
 
  private:
   bool Begin(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
   int m_nLeast = 16;
+  int m_nLeastFound = 32;
   int m_nSamples = 0;  // taken back and not yet confirmed
   int m_nEchoAt = 0;
   int m_nFramesLeft = 0;

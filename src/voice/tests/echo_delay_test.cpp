@@ -202,12 +202,18 @@ struct TSteppedCall {
   std::vector<std::string> log;
 };
 
+// The far end of a stepped call: speech-like noise of a steady voice, or
+// the speech fixture.
+enum class EFarEnd { eSteadyVoice, eSpeechFixture };
+
 // A call of 20 s of speech whose speaker's reported position steps as told
 // (as stalls of a device that counts them: bCounted).
-TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCounted = false) {
+TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCounted = false,
+                            EFarEnd farEnd = EFarEnd::eSteadyVoice) {
   const int n = kRate * 20;
   const int nPad = kRate / 2;
-  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
+  const std::vector<int16_t> farPcm = farEnd == EFarEnd::eSpeechFixture ? LoopedSpeech(n + 2 * nPad)
+                                                                        : ToPcm(SpeechLike(kRate, n + 2 * nPad, 0.5, 11));
   // The stream sample the speaker plays at the microphone's sample t
   // (which is stamped nPad later).
   auto playing = [&](int t) {
@@ -272,6 +278,7 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
     double fUndoneWithin;  // seconds after the fall; 0: never undone
     int nCancelledFrom;  // every second from this one 20 dB down
     int nSecondStepMs = 0;  // the position falls as much more 8 frames later
+    bool bRecordedSpeech = false;  // the far end the speech fixture
   };
   const TFall cases[] = {
       {"position falls 20 ms, the sound plays on", 20, false, 1.0, 8},
@@ -284,12 +291,23 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
       // A fall seen in two steps is given back whole: the echo lay 24 ms in.
       {"position falls 20 ms and 12 ms more 8 frames later, the sound plays on", 20, false, 1.0, 9, 12},
       {"position falls 12 ms and 12 ms more 8 frames later, the sound plays on", 12, false, 1.0, 9, 12},
+      // Varied speech matches the taps kept before the fall at no lag the
+      // move finder believes, and the echo lies before the filter: only
+      // the lag estimator finds it, 2.5 s after the fall.
+      {"speech; position falls 40 ms, the sound plays on", 40, false, 3.0, 10, 0, true},
+      {"speech; position falls 60 ms, the sound plays on", 60, false, 3.0, 10, 0, true},
+      {"speech; the speaker stands still 40 ms", 40, true, 0.0, 8, 0, true},
   };
   for (const TFall& c : cases) {
     SCOPED_TRACE(c.pszName);
     std::vector<TPositionStep> steps = {{0, c.nFallMs, c.bSoundStood}};
     if (c.nSecondStepMs > 0) steps.push_back({8, c.nSecondStepMs, false});
-    const TSteppedCall call = RunSteppedCall(steps);
+    if (c.bRecordedSpeech && LoopedSpeech(1).empty()) {
+      ADD_FAILURE() << "the speech fixture is missing";
+      continue;
+    }
+    const TSteppedCall call =
+        RunSteppedCall(steps, false, c.bRecordedSpeech ? EFarEnd::eSpeechFixture : EFarEnd::eSteadyVoice);
     PrintSteppedCall(c.pszName, call);
     EXPECT_EQ(int(steps.size()), call.nTakenBack);
     EXPECT_EQ(0, call.nLeadsAfter);
@@ -410,6 +428,12 @@ TEST(EchoDelay, FallsSpreadOverASecondGiveBackOnlyWhatTheSoundPlayedThrough) {
        {{0, 20, true}, {30, 8, false}, {40, 8, false}},
        true,
        10},
+      // Taken back as one fall, the three put the echo 6 ms before the
+      // reference, where only the lag estimator finds it.
+      {"the position falls 10 ms three times within the second while the sound plays on",
+       {{0, 10, false}, {20, 10, false}, {40, 10, false}},
+       true,
+       11},
   };
   for (const TSequence& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -545,6 +569,44 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
   // Counted again with nothing waiting, it begins nothing.
   EXPECT_FALSE(check.TookBackCounted(64, 192, 0.4, 0.0, true));
   EXPECT_FALSE(check.IsWaiting());
+}
+
+// The same rule judging from where the lag estimator finds the echo (the
+// strongest tap lay 192 samples in at the take-back; 4 ms is 32 samples).
+TEST(TakeBackCheck, GivesBackWhatTheEstimatorFindsTheEchoMovedWith) {
+  struct TFound {
+    const char* pszName;
+    int nTaken;       // samples taken back
+    double fLag;      // the echo found behind the reference
+    double fMoved;    // the echo moves the canceller followed before it
+    int nUndo;        // expected
+    int nTapsBack;    // expected
+  };
+  const TFound cases[] = {
+      {"found where the take-back put it", 160, 32.0, 0.0, 160, 160},
+      {"found before the reference, the whole fall out of the filter", 320, -128.0, 0.0, 320, 320},
+      {"found where it lay", 160, 190.0, 0.0, 0, 0},
+      {"found moved by less than the estimator tells", 40, 168.0, 0.0, 0, 0},
+      {"found moved by less than half of it: the speaker stood the rest", 320, 72.0, 0.0, 0, 0},
+      {"found before the reference, the taps followed part of the way", 240, -48.0, -60.0, 240, 180},
+  };
+  for (const TFound& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CTakeBackCheck check;
+    check.Init(kRate);
+    check.TookBack(c.nTaken, 192, 0.4, 1000.0);
+    // A follow short of what the check gives back by its own rule.
+    EXPECT_EQ(0, check.Undo(1000.0 + c.fMoved).nSamples);
+    const CTakeBackCheck::TUndo undo = check.Found(c.fLag, 1000.0 + c.fMoved);
+    EXPECT_EQ(c.nUndo, undo.nSamples);
+    EXPECT_EQ(c.nTapsBack, undo.nTapsBack);
+    EXPECT_EQ(0, undo.nBeyond);
+    EXPECT_EQ(c.nUndo == 0, check.IsWaiting());
+  }
+  // Nothing waits: nothing is given back, wherever the echo is found.
+  CTakeBackCheck check;
+  check.Init(kRate);
+  EXPECT_EQ(0, check.Found(-500.0, 0.0).nSamples);
 }
 
 }  // namespace

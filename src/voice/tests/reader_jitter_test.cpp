@@ -95,15 +95,6 @@ struct TCase {
   double fStepSamples = 0.0;
 };
 
-// The speech fixture, looped to nSamples (none where it is missing).
-std::vector<int16_t> LoopedSpeech(int nSamples) {
-  const std::vector<int16_t> speech = LoadSpeech8k();
-  if (speech.empty()) return speech;
-  std::vector<int16_t> looped(static_cast<size_t>(nSamples));
-  for (size_t i = 0; i < looped.size(); ++i) looped[i] = speech[i % speech.size()];
-  return looped;
-}
-
 // The echo's reduction over each 2 s of a call, and the clock the
 // canceller's taps were turned against at its end; and from the second
 // the canceller was switched on, the pace the taps were turned at as each

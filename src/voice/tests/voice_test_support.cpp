@@ -176,6 +176,14 @@ std::vector<int16_t> LoadSpeech8k() {
   return samples;
 }
 
+std::vector<int16_t> LoopedSpeech(int nSamples) {
+  const std::vector<int16_t> speech = LoadSpeech8k();
+  if (speech.empty()) return speech;
+  std::vector<int16_t> looped(static_cast<size_t>(nSamples));
+  for (size_t i = 0; i < looped.size(); ++i) looped[i] = speech[i % speech.size()];
+  return looped;
+}
+
 void CManualJitterRunner::Turn(ITickSource& ticks) {
   if (!m_bRunning || !m_pBuffer) return;
   if (!m_bWaiting) {

@@ -105,5 +105,7 @@ double SecondsToReduction(const std::vector<float>& mic, const std::vector<float
 // The speech fixture (8000 Hz, 16-bit), every sample of it; empty when
 // missing.
 std::vector<int16_t> LoadSpeech8k();
+// The speech fixture, looped to nSamples (none where it is missing).
+std::vector<int16_t> LoopedSpeech(int nSamples);
 
 }  // namespace VoiceTest
