@@ -22,6 +22,9 @@ class IAudioTransport {
   virtual uint32_t GetSpeakerStalledBytes() { return 0; }
   // The stream position the speaker last stood still at (0: never).
   virtual uint32_t GetSpeakerStallPosition() { return 0; }
+  // The stall position (as above) the speaker was then seen playing on from
+  // with nothing counted for it: it never stood there (0: none).
+  virtual uint32_t GetSpeakerPlayedOnFrom() { return 0; }
   // The stall count covers every time the speaker stood still, a speaker
   // that ran dry (played all it was given) included.
   virtual bool TracksSpeakerStalls() { return false; }

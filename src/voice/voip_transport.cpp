@@ -372,6 +372,10 @@ uint32_t CVoipTransport::GetSpeakerStallPosition() {
   return m_bUseCoreAudio ? 0 : uint32_t(m_speaker.GetWaveOut().GetStallPosition());
 }
 
+uint32_t CVoipTransport::GetSpeakerPlayedOnFrom() {
+  return m_bUseCoreAudio ? 0 : uint32_t(m_speaker.GetWaveOut().GetPlayedOnFrom());
+}
+
 bool CVoipTransport::GetMicClockRatio(double& fRatio) {
   if (!m_bUseCoreAudio) return m_microphone.GetClockRatio(fRatio);
   double fMeasured = 0.0, fNominal = 0.0;

@@ -115,6 +115,7 @@ class CVoipTransport : public CZelBase, public IAudioTransport, public ICaptureO
   bool GetSpeakerClockRatio(double& fRatio) override;
   uint32_t GetSpeakerStalledBytes() override;
   uint32_t GetSpeakerStallPosition() override;
+  uint32_t GetSpeakerPlayedOnFrom() override;
   bool TracksSpeakerStalls() override { return !m_bUseCoreAudio; }
   const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) override;
   const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) override;

@@ -57,6 +57,9 @@ class CWaveOut {
   uint64_t GetStalledBytes() const { return m_prediction.GetStalledBytes() / uint64_t(m_nFactor); }
   // The engine's byte position the device last stood still at.
   uint64_t GetStallPosition() const { return m_prediction.GetStallPosition() / uint64_t(m_nFactor) & ~uint64_t(1); }
+  // The stall position (as above) the device was seen playing on from with
+  // nothing counted (0: none).
+  uint64_t GetPlayedOnFrom() const { return m_prediction.GetPlayedOnFrom() / uint64_t(m_nFactor) & ~uint64_t(1); }
   void SetMute(bool bMute) { m_bMute = bMute; }
   bool IsMuted() const { return m_bMute; }
   // The speaker buffer the jitter buffer keeps (ms).

@@ -54,6 +54,8 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_bRefining = false;
   m_fCountedStall = 0.0;
   m_nStallPosition = 0;
+  m_nPlayedOnFrom = 0;
+  m_nPlayedOnPending = 0;
   m_bStalling = false;
   m_nStoodAt = 0;
   m_nStill = m_nStillStart = 0;
@@ -125,6 +127,12 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
     m_reference = reference;
     m_referenceLock.Unlock();
     if (previous.nPosition != 0 && reference.nFine > previous.nFine) CountStall(previous, reference);
+    // A read let go as late (below) was one of a pair that formed the
+    // reference in hand: with this one, two reads on the line form it.
+    if (m_nPlayedOnPending != 0) {
+      m_nPlayedOnFrom = m_nPlayedOnPending;
+      m_nPlayedOnPending = 0;
+    }
     m_nLastDistinct = P;
   }
   m_nLastSampleTime = nNow;
@@ -349,6 +357,9 @@ void CWavePosPrediction::MeasureByTops() {
     // sawtooth low), it is given back.
     m_fStalledBytes -= m_tops.fCounted;
     if (m_tops.fCounted > 0.0) Publish();
+    // With no stall before it still being measured, the device is seen
+    // playing on from where it last seemed to stand.
+    if (!m_paused.bOn) m_nPlayedOnPending = m_nStallPosition.load();
     m_nLineStart = m_tops.nLineStart;
     m_tops = m_paused;
     m_paused.bOn = false;

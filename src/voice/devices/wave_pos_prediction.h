@@ -118,6 +118,12 @@ class CWavePosPrediction {
   // no read showed that far behind is shown here as it is counted, at its
   // first read behind.
   uint64_t GetStallPosition() const { return m_nStallPosition.load(); }
+  // The stall position last shown that the device was then seen playing on
+  // from with nothing counted (0: none): the reads after it came back onto
+  // the line before it (see MeasureByTops). A read handed on late lies
+  // below the line as far as a stall beginning does; only the reads after
+  // it tell the two apart.
+  uint64_t GetPlayedOnFrom() const { return m_nPlayedOnFrom.load(); }
   uint64_t Now() { return m_clock.GetTime100ns(); }
   uint64_t FineNow() { return m_clock.GetFineTime100ns(); }
 
@@ -208,6 +214,10 @@ class CWavePosPrediction {
   std::atomic<double> m_fBytesPer100ns{48000.0 / 5000000.0};
   std::atomic<uint64_t> m_nStalledBytes{0};
   std::atomic<uint64_t> m_nStallPosition{0};
+  // The stall position the device was seen playing on from, and the same
+  // while the reference still rests on the read that showed it.
+  std::atomic<uint64_t> m_nPlayedOnFrom{0};
+  uint64_t m_nPlayedOnPending = 0;
   // Whether the device stands still (since the read that showed it, until
   // its position moves again), where it stood, and the reads since.
   bool m_bStalling = false;

@@ -697,6 +697,10 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     GiveBackStall(uint32_t(-nRecounted), nCountedAt);
   } else if (m_nStallOpen > 0) {
     --m_nStallOpen;
+    // Seen playing on from where it seemed to stand, with nothing counted:
+    // the device never stood (a position handed on late lies as far
+    // behind), and what is read now is what it played.
+    if (m_pTransport->GetSpeakerPlayedOnFrom() == nStallStart) m_nStallOpen = 0;
   }
   m_nStalledSeen = nStalled;  // a new device starts its count again
   m_bAroundStall = m_nStallOpen > 0 || m_nLockHold > 0;

@@ -110,6 +110,9 @@ class CAudioComputation : public CResamplingControl {
   void DumpEcStates(bool bOn, const char* pszFile) { m_dumpEcStates.Switch(bOn, pszFile, StereoFormat()); }
   void DumpEcDtd(bool bOn, const char* pszFile) { m_dumpEcDtd.Switch(bOn, pszFile, StereoFormat()); }
   uint32_t GetSpeakerPosition() const { return m_nSpeakerPosition; }
+  // The last frame may have lain in a stall of the speaker: the reader's
+  // lock and the canceller's learning were held.
+  bool HoldsForStall() const { return m_bAroundStall; }
   const CMixerAgc& GetMixerAgc() const { return m_agc; }
   bool IsInitialized() const { return m_nSampleRate != 0; }
 

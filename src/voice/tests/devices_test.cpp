@@ -1209,6 +1209,103 @@ TEST(SendPath, StallsTimedByTheFinerClockKeepTheEchoUnderTheFilter) {
   }
 }
 
+// A wave-out device timed by the buffers it hands back, as the engine sees
+// it on a loaded machine: it plays 20 ms buffers, and a thread that wakes
+// every 5 to 15 ms hands on each notice that came since (10 to 50 us apart),
+// that thread being held 10 to 45 ms every 150 to 450 ms; the notices then
+// come up to 60 ms late. With bStalls the speaker also stands still for
+// 15 to 70 ms every 0.3 to 0.9 s.
+struct CLateNoticesTransport : CManyStallsTransport {
+  CFakeTicks ticks;
+  CWavePosPrediction prediction{&ticks};
+  static constexpr uint32_t kBufferBytes = 320;
+  uint32_t nSeed = 19;
+  uint32_t nMs = 1, nNextWake = 10, nHeldUntil = 0, nNextHold = 300;
+  uint64_t nDone = 0;
+  std::vector<uint64_t> waiting;  // the bytes done at each buffer played whose notice waits
+  CLateNoticesTransport() { prediction.Reset(8000, nullptr); }
+  uint32_t Draw(uint32_t nFrom, uint32_t nTo) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return nFrom + (nSeed >> 8) % (nTo - nFrom + 1);
+  }
+  void ReadToNow() {
+    for (; nMs * 8 <= nNow; ++nMs) {
+      while (2u * uint64_t(Played(nMs * 8)) >= nDone + kBufferBytes) {
+        nDone += kBufferBytes;
+        waiting.push_back(nDone);
+      }
+      if (nMs == nNextHold) {
+        nHeldUntil = nMs + Draw(10, 45);
+        nNextHold = nMs + Draw(150, 450);
+      }
+      if (nMs < nNextWake || nMs < nHeldUntil) continue;
+      nNextWake = nMs + Draw(5, 15);
+      uint64_t nTime = uint64_t(nMs) * 10000;
+      for (const uint64_t nDoneBytes : waiting) {
+        nTime += Draw(100, 500);
+        prediction.TakeNotice(TDoneNotice{nDoneBytes, nTime, nTime}, kBufferBytes);
+      }
+      waiting.clear();
+    }
+  }
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    ReadToNow();
+    return 2u * uint32_t(prediction.PredictPosition(~uint64_t(0), nCaptureTime * 1250));
+  }
+  uint32_t GetSpeakerStalledBytes() override {
+    ReadToNow();
+    return uint32_t(prediction.GetStalledBytes());
+  }
+  uint32_t GetSpeakerStallPosition() override {
+    ReadToNow();
+    return uint32_t(prediction.GetStallPosition());
+  }
+  uint32_t GetSpeakerPlayedOnFrom() override {
+    ReadToNow();
+    return uint32_t(prediction.GetPlayedOnFrom());
+  }
+};
+
+// A notice handed on more than a buffer and 5 ms late begins a stall at
+// its position, and the engine holds the reader's lock and the canceller's
+// learning until the stall is counted, or for at most ten frames. The
+// reads after a late notice come back onto the line with nothing counted:
+// the device played on, and the hold ends there (2.5 frames held for each
+// such beginning without stalls, 4.6 with them). Held until the ten frames
+// ran out, each held 8.8 and 9.6.
+TEST(SendPath, NoticesHandedOnLateHoldTheCancellerOnlyUntilTheDeviceIsSeenPlayingOn) {
+  const int n = 8000 * 30;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(8000, n + 1000, 0.5, 4));
+  for (const bool bStalls : {false, true}) {
+    SCOPED_TRACE(bStalls ? "stalls" : "no stalls");
+    CLateNoticesTransport transport;
+    if (bStalls) transport.stalls = CManyStallsTransport::Random(n, 5, 2400, 4800, 120, 440);
+    CAudioComputation computation;
+    ASSERT_TRUE(computation.Init(&transport, 8000, 320, "Mic", "S-M[8000]", false));
+    int nHeld = 0, nBeginnings = 0;
+    uint32_t nShown = 0;
+    const std::vector<int16_t> micPcm = transport.Call(computation, farPcm, n, [&](int i) {
+      const uint32_t nStallAt = transport.GetSpeakerStallPosition();
+      const bool bNew = nStallAt != nShown;
+      nShown = nStallAt;
+      if (i < 8000 * 2) return;
+      // A stall in hand explains a beginning or a hold until 300 ms after
+      // it ended.
+      for (const auto& stall : transport.stalls)
+        if (transport.nNow >= stall.first && transport.nNow <= stall.first + stall.second + 2400) return;
+      if (bNew) ++nBeginnings;
+      if (computation.HoldsForStall()) ++nHeld;
+    });
+    const double fReduction = ReductionDb(micPcm.data() + 10 * 8000, transport.m_sent.data() + 10 * 8000, 20 * 8000);
+    std::printf("[ LATE NOTE] %s: %d beginnings no stall explains, %.2f frames held a second for them; lock %.5f; "
+                "echo down %.1f dB\n",
+                bStalls ? "stalls" : "no stalls", nBeginnings, nHeld / 28.0, computation.GetEffectiveSampleRate() / 8000.0,
+                fReduction);
+    ASSERT_GT(nBeginnings, 10);
+    EXPECT_LE(double(nHeld) / nBeginnings, 6.0);
+  }
+}
+
 // A speaker that stands still about 7 % of the time, in stalls of 10 to
 // 25 ms every 150 to 300 ms, on a clock exactly the microphone's, and whose
 // device counts none of them (as Core Audio does): its positions fall a
