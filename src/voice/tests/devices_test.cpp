@@ -1100,6 +1100,28 @@ TEST(SendPath, AnEchoThatMovesAtAStallIsFoundInTheSoundAndTheFilterFollowsIt) {
   }
 }
 
+// A transport whose speaker positions, stall starts and stall counts come
+// from a wave-out's position prediction, fed up to the engine's present by
+// ReadToNow before each answer.
+struct CPredictedPositionsTransport : CManyStallsTransport {
+  CFakeTicks ticks;
+  CWavePosPrediction prediction{&ticks};
+  CPredictedPositionsTransport() { prediction.Reset(8000, nullptr); }
+  virtual void ReadToNow() = 0;
+  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
+    ReadToNow();
+    return 2u * uint32_t(prediction.PredictPosition(~uint64_t(0), nCaptureTime * 1250));
+  }
+  uint32_t GetSpeakerStalledBytes() override {
+    ReadToNow();
+    return uint32_t(prediction.GetStalledBytes());
+  }
+  uint32_t GetSpeakerStallPosition() override {
+    ReadToNow();
+    return uint32_t(prediction.GetStallPosition());
+  }
+};
+
 // A wave-out device as the engine sees it: a thread reads the device's
 // position every 20 ms (not on the frames' edges) between two reads of a
 // millisecond clock, and the device's position prediction turns those
@@ -1108,15 +1130,12 @@ TEST(SendPath, AnEchoThatMovesAtAStallIsFoundInTheSoundAndTheFilterFollowsIt) {
 // is put aside for 3 to 30 ms between the clock reads, before or after the
 // position is read. With bFineClock the reads are also timed by a finer
 // clock, to the sample.
-struct CSampledPositionsTransport : CManyStallsTransport {
-  CFakeTicks ticks;
-  CWavePosPrediction prediction{&ticks};
+struct CSampledPositionsTransport : CPredictedPositionsTransport {
   uint32_t nNextRead = 97;  // samples (the thread's phase against the frames)
   uint32_t nSeed = 3;
   int nPutAsideEvery = 0;
   bool bFineClock = false;
-  CSampledPositionsTransport() { prediction.Reset(8000, nullptr); }
-  void ReadToNow() {
+  void ReadToNow() override {
     while (nNextRead <= nNow) {
       nSeed = nSeed * 1664525u + 1013904223u;
       // The clock counts whole milliseconds: 8 samples.
@@ -1134,18 +1153,6 @@ struct CSampledPositionsTransport : CManyStallsTransport {
         prediction.TakeRead(nBefore, nAfter, 2u * Played(nReadAt));
       nNextRead += nSpan + 160;
     }
-  }
-  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
-    ReadToNow();
-    return 2u * uint32_t(prediction.PredictPosition(~uint64_t(0), nCaptureTime * 1250));
-  }
-  uint32_t GetSpeakerStalledBytes() override {
-    ReadToNow();
-    return uint32_t(prediction.GetStalledBytes());
-  }
-  uint32_t GetSpeakerStallPosition() override {
-    ReadToNow();
-    return uint32_t(prediction.GetStallPosition());
   }
 };
 
@@ -1215,20 +1222,17 @@ TEST(SendPath, StallsTimedByTheFinerClockKeepTheEchoUnderTheFilter) {
 // that thread being held 10 to 45 ms every 150 to 450 ms; the notices then
 // come up to 60 ms late. With bStalls the speaker also stands still for
 // 15 to 70 ms every 0.3 to 0.9 s.
-struct CLateNoticesTransport : CManyStallsTransport {
-  CFakeTicks ticks;
-  CWavePosPrediction prediction{&ticks};
+struct CLateNoticesTransport : CPredictedPositionsTransport {
   static constexpr uint32_t kBufferBytes = 320;
   uint32_t nSeed = 19;
   uint32_t nMs = 1, nNextWake = 10, nHeldUntil = 0, nNextHold = 300;
   uint64_t nDone = 0;
   std::vector<uint64_t> waiting;  // the bytes done at each buffer played whose notice waits
-  CLateNoticesTransport() { prediction.Reset(8000, nullptr); }
   uint32_t Draw(uint32_t nFrom, uint32_t nTo) {
     nSeed = nSeed * 1664525u + 1013904223u;
     return nFrom + (nSeed >> 8) % (nTo - nFrom + 1);
   }
-  void ReadToNow() {
+  void ReadToNow() override {
     for (; nMs * 8 <= nNow; ++nMs) {
       while (2u * uint64_t(Played(nMs * 8)) >= nDone + kBufferBytes) {
         nDone += kBufferBytes;
@@ -1248,18 +1252,7 @@ struct CLateNoticesTransport : CManyStallsTransport {
       waiting.clear();
     }
   }
-  uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
-    ReadToNow();
-    return 2u * uint32_t(prediction.PredictPosition(~uint64_t(0), nCaptureTime * 1250));
-  }
-  uint32_t GetSpeakerStalledBytes() override {
-    ReadToNow();
-    return uint32_t(prediction.GetStalledBytes());
-  }
-  uint32_t GetSpeakerStallPosition() override {
-    ReadToNow();
-    return uint32_t(prediction.GetStallPosition());
-  }
+  // Told from notices only: the sampled reads above tell none.
   uint32_t GetSpeakerPlayedOnFrom() override {
     ReadToNow();
     return uint32_t(prediction.GetPlayedOnFrom());

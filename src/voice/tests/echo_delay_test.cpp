@@ -270,6 +270,23 @@ void PrintSteppedCall(const char* pszName, const TSteppedCall& call) {
   std::printf(" dB (a second each from 6 s)\n");
 }
 
+// No lead moved after the steps, and what was taken back was given back
+// within fWithin seconds of the first step (0: never given back).
+void ExpectUndoneWithin(const TSteppedCall& call, double fWithin) {
+  EXPECT_EQ(0, call.nLeadsAfter);
+  if (fWithin > 0.0) {
+    EXPECT_GT(call.fUndoneAfter, 0.0);
+    EXPECT_LE(call.fUndoneAfter, fWithin);
+  } else {
+    EXPECT_EQ(0.0, call.fUndoneAfter);
+  }
+}
+
+// Every second of the call from nFrom on has the echo 20 dB down.
+void ExpectCancelledFrom(const TSteppedCall& call, int nFrom) {
+  for (int s = nFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+}
+
 TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
   struct TFall {
     const char* pszName;
@@ -310,14 +327,8 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
         RunSteppedCall(steps, false, c.bRecordedSpeech ? EFarEnd::eSpeechFixture : EFarEnd::eSteadyVoice);
     PrintSteppedCall(c.pszName, call);
     EXPECT_EQ(int(steps.size()), call.nTakenBack);
-    EXPECT_EQ(0, call.nLeadsAfter);
-    if (c.fUndoneWithin > 0.0) {
-      EXPECT_GT(call.fUndoneAfter, 0.0);
-      EXPECT_LE(call.fUndoneAfter, c.fUndoneWithin);
-    } else {
-      EXPECT_EQ(0.0, call.fUndoneAfter);
-    }
-    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+    ExpectUndoneWithin(call, c.fUndoneWithin);
+    ExpectCancelledFrom(call, c.nCancelledFrom);
   }
 }
 
@@ -359,8 +370,7 @@ TEST(EchoDelay, AFalseFallTheDriftFollowerSawFirstIsCorrectedOnce) {
     EXPECT_EQ(0, call.nLeadsAfter);
     ASSERT_LT(nUndo, call.log.size()) << "never given back";
     EXPECT_EQ(0, nMovesAfter);
-    for (int s = kFalseFallSecond + 1; s < 20; ++s)
-      EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+    ExpectCancelledFrom(call, kFalseFallSecond + 1);
   }
 }
 
@@ -397,14 +407,8 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
     SCOPED_TRACE(c.pszName);
     const TSteppedCall call = RunSteppedCall(c.steps, true);
     PrintSteppedCall(c.pszName, call);
-    EXPECT_EQ(0, call.nLeadsAfter);
-    if (c.fUndoneWithin > 0.0) {
-      EXPECT_GT(call.fUndoneAfter, 0.0);
-      EXPECT_LE(call.fUndoneAfter, c.fUndoneWithin);
-    } else {
-      EXPECT_EQ(0.0, call.fUndoneAfter);
-    }
-    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+    ExpectUndoneWithin(call, c.fUndoneWithin);
+    ExpectCancelledFrom(call, c.nCancelledFrom);
   }
 }
 
@@ -442,7 +446,7 @@ TEST(EchoDelay, FallsSpreadOverASecondGiveBackOnlyWhatTheSoundPlayedThrough) {
     EXPECT_EQ(int(c.steps.size()), call.nTakenBack);
     EXPECT_EQ(0, call.nLeadsAfter);
     EXPECT_EQ(c.bUndone, call.fUndoneAfter > 0.0);
-    for (int s = c.nCancelledFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+    ExpectCancelledFrom(call, c.nCancelledFrom);
   }
 }
 
