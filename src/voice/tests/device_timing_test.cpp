@@ -20,19 +20,7 @@
 
 namespace {
 
-// Whole numbers drawn from a fixed seed, so that a test's stalls and stamp
-// errors are the same in every run.
-class CSeededDraws {
- public:
-  explicit CSeededDraws(uint32_t nSeed) : m_nSeed(nSeed) {}
-  int operator()(int nFrom, int nTo) {
-    m_nSeed = m_nSeed * 1664525u + 1013904223u;
-    return nFrom + int((m_nSeed >> 8) % uint32_t(nTo - nFrom + 1));
-  }
-
- private:
-  uint32_t m_nSeed;
-};
+using VoiceTest::CSeededDraws;
 
 // Stalls from 2 s on until nEndMs, as start and length in ms: each
 // nShortest to nLongest ms long, nLeast to nMost ms after the one before.

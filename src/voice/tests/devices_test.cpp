@@ -1224,14 +1224,10 @@ TEST(SendPath, StallsTimedByTheFinerClockKeepTheEchoUnderTheFilter) {
 // 15 to 70 ms every 0.3 to 0.9 s.
 struct CLateNoticesTransport : CPredictedPositionsTransport {
   static constexpr uint32_t kBufferBytes = 320;
-  uint32_t nSeed = 19;
+  CSeededDraws Draw{19};
   uint32_t nMs = 1, nNextWake = 10, nHeldUntil = 0, nNextHold = 300;
   uint64_t nDone = 0;
   std::vector<uint64_t> waiting;  // the bytes done at each buffer played whose notice waits
-  uint32_t Draw(uint32_t nFrom, uint32_t nTo) {
-    nSeed = nSeed * 1664525u + 1013904223u;
-    return nFrom + (nSeed >> 8) % (nTo - nFrom + 1);
-  }
   void ReadToNow() override {
     for (; nMs * 8 <= nNow; ++nMs) {
       while (2u * uint64_t(Played(nMs * 8)) >= nDone + kBufferBytes) {

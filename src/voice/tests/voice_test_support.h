@@ -108,4 +108,18 @@ std::vector<int16_t> LoadSpeech8k();
 // The speech fixture, looped to nSamples (none where it is missing).
 std::vector<int16_t> LoopedSpeech(int nSamples);
 
+// Whole numbers drawn from a fixed seed, so that a test's stalls, stamp
+// errors and thread wakes are the same in every run.
+class CSeededDraws {
+ public:
+  explicit CSeededDraws(uint32_t nSeed) : m_nSeed(nSeed) {}
+  int operator()(int nFrom, int nTo) {
+    m_nSeed = m_nSeed * 1664525u + 1013904223u;
+    return nFrom + int((m_nSeed >> 8) % uint32_t(nTo - nFrom + 1));
+  }
+
+ private:
+  uint32_t m_nSeed;
+};
+
 }  // namespace VoiceTest
