@@ -16,10 +16,12 @@
 #include "voice/devices/done_notices.h"
 #include "voice/devices/mic_frame_timing.h"
 #include "voice/devices/wave_pos_prediction.h"
+#include "voice/tests/late_notice_thread.h"
 #include "voice/tests/voice_test_support.h"
 
 namespace {
 
+using VoiceTest::CLateNoticeThread;
 using VoiceTest::CSeededDraws;
 
 // Stalls from 2 s on until nEndMs, as start and length in ms: each
@@ -575,34 +577,16 @@ TEST(WavePosPrediction, BuffersHandedBackLateAreNoStall) {
     prediction.Reset(48000, nullptr);
     CSeededDraws draw(19);
     const std::vector<std::pair<int, int>> stalls = SteppedDeviceStalls(draw, c.bStalls);
-    constexpr int kBuffer = 1920;
+    CLateNoticeThread notices(draw, 1920, c.bLate);
     size_t nStall = 0;
     double fPlayed = 0.0;
-    uint64_t nDone = 0;
-    std::vector<uint64_t> waiting;  // the bytes done at each buffer played whose notice waits
-    int nNextWake = 10, nHeldUntil = 0, nNextHold = 300, nFalseStarts = 0;
+    int nFalseStarts = 0;
     uint64_t nShown = 0;
     for (int t = 1; t < 30400; ++t) {
       if (nStall + 1 < stalls.size() && t == stalls[nStall + 1].first) ++nStall;
       const bool bStanding = t > stalls[nStall].first && t <= stalls[nStall].first + stalls[nStall].second;
       if (!bStanding) fPlayed += 96.0;
-      while (fPlayed >= double(nDone + kBuffer)) {
-        nDone += kBuffer;
-        waiting.push_back(nDone);
-      }
-      if (c.bLate && t == nNextHold) {
-        nHeldUntil = t + draw(10, 45);
-        nNextHold = t + draw(150, 450);
-      }
-      if (t < nNextWake || t < nHeldUntil) continue;
-      nNextWake = t + draw(5, 15);
-      // Handed on one after another, 10 to 50 us apart.
-      uint64_t nTime = uint64_t(t) * 10000;
-      for (const uint64_t nDoneBytes : waiting) {
-        nTime += uint64_t(draw(100, 500));
-        prediction.TakeNotice(TDoneNotice{nDoneBytes, nTime, nTime}, kBuffer);
-      }
-      waiting.clear();
+      if (!notices.Step(uint32_t(t), uint64_t(fPlayed), prediction)) continue;
       // A stall in hand explains a beginning until 300 ms after it ended.
       const bool bInStall = stalls[nStall].second > 0 && t > stalls[nStall].first &&
                             t <= stalls[nStall].first + stalls[nStall].second + 300;

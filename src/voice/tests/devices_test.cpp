@@ -21,6 +21,7 @@
 #include "voice/devices/speaker_buffers.h"
 #include "voice/dsp/audio_computation.h"
 #include "voice/dsp/reader_lock.h"
+#include "voice/tests/late_notice_thread.h"
 #include "voice/tests/loopback_transport.h"
 #include "voice/tests/voice_test_support.h"
 
@@ -1223,30 +1224,11 @@ TEST(SendPath, StallsTimedByTheFinerClockKeepTheEchoUnderTheFilter) {
 // come up to 60 ms late. With bStalls the speaker also stands still for
 // 15 to 70 ms every 0.3 to 0.9 s.
 struct CLateNoticesTransport : CPredictedPositionsTransport {
-  static constexpr uint32_t kBufferBytes = 320;
   CSeededDraws Draw{19};
-  uint32_t nMs = 1, nNextWake = 10, nHeldUntil = 0, nNextHold = 300;
-  uint64_t nDone = 0;
-  std::vector<uint64_t> waiting;  // the bytes done at each buffer played whose notice waits
+  CLateNoticeThread notices{Draw, 320, true};
+  uint32_t nMs = 1;
   void ReadToNow() override {
-    for (; nMs * 8 <= nNow; ++nMs) {
-      while (2u * uint64_t(Played(nMs * 8)) >= nDone + kBufferBytes) {
-        nDone += kBufferBytes;
-        waiting.push_back(nDone);
-      }
-      if (nMs == nNextHold) {
-        nHeldUntil = nMs + Draw(10, 45);
-        nNextHold = nMs + Draw(150, 450);
-      }
-      if (nMs < nNextWake || nMs < nHeldUntil) continue;
-      nNextWake = nMs + Draw(5, 15);
-      uint64_t nTime = uint64_t(nMs) * 10000;
-      for (const uint64_t nDoneBytes : waiting) {
-        nTime += Draw(100, 500);
-        prediction.TakeNotice(TDoneNotice{nDoneBytes, nTime, nTime}, kBufferBytes);
-      }
-      waiting.clear();
-    }
+    for (; nMs * 8 <= nNow; ++nMs) notices.Step(nMs, 2u * uint64_t(Played(nMs * 8)), prediction);
   }
   // Told from notices only: the sampled reads above tell none.
   uint32_t GetSpeakerPlayedOnFrom() override {
