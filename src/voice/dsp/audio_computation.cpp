@@ -16,6 +16,8 @@
 
 namespace {
 
+static_assert(CTakeBackCheck::kMostWaiting <= CStatFdaf::kHeldSets, "a set of held taps for each waiting take-back");
+
 // Where the reader puts the echo within the canceller's 128 ms filter once
 // it lies outside kEchoLagLowMs .. kEchoLagHighMs, and the most it reads
 // ahead of the device's reported position for it (the test bench's sound
@@ -240,7 +242,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_bNearEndSeen = false;
   m_echoDelay.Init(nSampleRate, m_nFrame);
   m_nLead = m_nLeadRefused = m_nLeadBeyond = m_nLeadSettle = 0;
-  m_takeBackCheck.Init(nSampleRate);
+  m_takeBackCheck.Init(nSampleRate, m_nFrame);
   m_takeBackCheck.Forget();
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
@@ -454,7 +456,7 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
       double fShare = 0.0;
       const int nEchoAt = StrongestTap(fShare);
       if (m_takeBackCheck.TookBack(int(nBytes / 2), nEchoAt, fShare, m_echo.GetEchoMovesFollowed()))
-        m_echo.HoldTapsForUndo();
+        m_echo.HoldTapsForUndo(m_takeBackCheck.NewestSet());
     }
     // Sized from the positions alone, to within their scatter: the echo
     // may have moved under the filter by that much.
@@ -687,7 +689,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
       double fShare = 0.0;
       const int nEchoAt = StrongestTap(fShare);
       if (m_takeBackCheck.TookBackCounted(nRecounted / 2, nEchoAt, fShare, m_echo.GetEchoMovesFollowed(), bRecount))
-        m_echo.HoldTapsForUndo();
+        m_echo.HoldTapsForUndo(m_takeBackCheck.NewestSet());
     }
     if (!bRecount) m_nStallOpen = 0;
   } else if (bGiveBack) {
@@ -783,6 +785,10 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     const bool bEchoFound = m_echoDelay.Add(m_fMicSignal, m_fSpeakerSignal, fEchoLag);
     double fDrift = r;
     m_echo.HoldAdaptation(m_bAroundStall);
+    for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
+      int nMove = 0;
+      if (m_takeBackCheck.WantsComparison(nSet, nMove)) m_echo.CompareHeldTaps(nSet, nMove);
+    }
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
     // Where the echo lies in the filter, for the next frames' turns: a
     // filter that holds it tells; one that has not learnt it leaves the
@@ -790,6 +796,11 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     double fShare = 0.0;
     const int nEchoAt = StrongestTap(fShare);
     if (fShare >= CTakeBackCheck::kLeastPeakShare) m_fEchoTap = double(nEchoAt);
+    for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
+      CEchoCanceler::THeldResidue residue;
+      if (m_echo.GetHeldResidue(nSet, residue))
+        m_takeBackCheck.Compared(nSet, residue.fMic, residue.fAsHeld, residue.fMoved);
+    }
     // An echo found was measured against the reader as it stands now: the
     // lead is set before the drift check may move the reader, which then
     // judges the reader with the lead on. (The estimator's windows end on
@@ -809,7 +820,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
       UndoTakeBack(undo);
     else if (bEchoFound)
       LeadReader(fEchoLag);
-    if (!m_takeBackCheck.IsWaiting()) m_echo.DropTapsForUndo();
+    for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet)
+      if (!m_takeBackCheck.Holds(nSet)) m_echo.DropTapsForUndo(nSet);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
     // it (and the taps) onto the line should it ever fall a threshold off,

@@ -176,8 +176,22 @@ void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   m_filter.DropKeptTaps();
   m_nMoveQuiet = kMoveQuietFrames;
   if (!m_filter.RestorePutBackTaps()) m_filter.MoveTaps(-undo.nTapsBack);
-  m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond);
+  m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond, undo.nSet);
   m_driftFollower.Followed(double(-undo.nTapsBack));
+}
+
+void CEchoCanceler::CompareHeldResidues(const float* pMic, bool bFarEnd) {
+  for (int i = 0; i < CStatFdaf::kHeldSets; ++i) {
+    m_abCompared[i] = false;
+    if (!m_abCompare[i]) continue;
+    m_abCompare[i] = false;
+    THeldResidue& residue = m_aResidue[i];
+    if (!bFarEnd || !m_filter.HeldResidue(i, m_anCompareMove[i], pMic, residue.fAsHeld, residue.fMoved)) continue;
+    float fMic = 0.0f;
+    ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
+    residue.fMic = fMic;
+    m_abCompared[i] = true;
+  }
 }
 
 void CEchoCanceler::FollowEchoJump() {
@@ -223,6 +237,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   m_filter.ShiftTaps(fSlide);
   const float* pEcho = nullptr;
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
+  CompareHeldResidues(pMic, bFarEnd && result.fSpeakerPowerDb > -55.0f);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
   if (pEcho) FollowEchoMoves(pMic, pOutput, bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);

@@ -61,9 +61,29 @@ class CEchoCanceler {
   bool ShiftFilter(double fSamples);
   // The reader took back a stall it may undo (UndoTakeBack): the taps as
   // they stand hold the echo where it will lie again if it does. Dropped
-  // once nothing waits to be undone.
-  void HoldTapsForUndo() { m_filter.HoldTaps(); }
-  void DropTapsForUndo() { m_filter.DropHeldTaps(); }
+  // once nothing waits to be undone. One set of taps for each take-back
+  // that waits (nSet).
+  void HoldTapsForUndo(int nSet) { m_filter.HoldTaps(nSet); }
+  void DropTapsForUndo(int nSet) { m_filter.DropHeldTaps(nSet); }
+  // For the next frame processed: what the taps held in nSet leave of the
+  // microphone as they stand and moved by nMove (later: positive), read
+  // after it with GetHeldResidue. Only a frame of the far end is compared:
+  // without it the two tell nothing apart.
+  struct THeldResidue {
+    double fMic = 0.0;
+    double fAsHeld = 0.0;
+    double fMoved = 0.0;
+  };
+  void CompareHeldTaps(int nSet, int nMove) {
+    if (nSet < 0 || nSet >= CStatFdaf::kHeldSets) return;
+    m_abCompare[nSet] = true;
+    m_anCompareMove[nSet] = nMove;
+  }
+  bool GetHeldResidue(int nSet, THeldResidue& residue) const {
+    if (nSet < 0 || nSet >= CStatFdaf::kHeldSets || !m_abCompared[nSet]) return false;
+    residue = m_aResidue[nSet];
+    return true;
+  }
   // The reader goes forward by undo.nSamples to undo a stall it took back
   // that the speaker never stood: the history moves with it, and the echo
   // lies again where it lay before the take-back (undo.nBeyond earlier).
@@ -161,6 +181,9 @@ class CEchoCanceler {
   void FollowEchoMoves(const float* pMic, const float* pOutput, bool bFarEnd);
   // The taps follow a jump of the echo the drift follower found.
   void FollowEchoJump();
+  // The residues asked for with CompareHeldTaps, of the microphone frame
+  // the filter took.
+  void CompareHeldResidues(const float* pMic, bool bFarEnd);
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
@@ -195,4 +218,8 @@ class CEchoCanceler {
   int m_nReductionDrops = 0;    // frames in a row the fast reduction lay far below the slow
   int m_nMoveQuiet = 0;         // frames before a drop may arm the finder again
   int m_nFrame = 0;
+  bool m_abCompare[CStatFdaf::kHeldSets] = {};
+  int m_anCompareMove[CStatFdaf::kHeldSets] = {};
+  bool m_abCompared[CStatFdaf::kHeldSets] = {};
+  THeldResidue m_aResidue[CStatFdaf::kHeldSets];
 };

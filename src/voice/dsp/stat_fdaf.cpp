@@ -70,14 +70,19 @@ void CStatFdaf::Close() {
     ippsFree(*pp);
     *pp = nullptr;
   }
-  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW, &m_pHeldW}) {
+  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW, &m_pResidueW, &m_pResidueXf}) {
     ippsFree(*pp);
     *pp = nullptr;
   }
+  for (int i = 0; i < kHeldSets; ++i) {
+    ippsFree(m_apHeldW[i]);
+    m_apHeldW[i] = nullptr;
+    m_abHeld[i] = false;
+  }
   ippsFree(m_pKeptY);
-  m_pKeptY = nullptr;
+  ippsFree(m_pResidueY);
+  m_pKeptY = m_pResidueY = nullptr;
   m_bKept = false;
-  m_bHeld = false;
   m_bInitialized = false;
 }
 
@@ -98,7 +103,7 @@ void CStatFdaf::Reset() {
   m_nAdaptations = 0;
   m_bNew = true;
   m_nHistoryFrames = 0;
-  m_bHeld = false;
+  for (bool& bHeld : m_abHeld) bHeld = false;
 }
 
 void CStatFdaf::FilterBlock(const TComplex32f* pTaps, float* pOut) {
@@ -212,7 +217,7 @@ bool CStatFdaf::Shift(int nSamples) {
   // Taps kept from before no longer match the history; held ones move
   // with it when put back.
   m_bKept = false;
-  m_nHeldShift += nSamples;
+  for (int& nShift : m_anHeldShift) nShift += nSamples;
   // Read further on, the reference is newer: its echo lies that much later.
   MoveTaps(nSamples);
   const int s = abs(nSamples);
@@ -285,14 +290,48 @@ bool CStatFdaf::RestorePutBackTaps() {
   return true;
 }
 
-bool CStatFdaf::HoldTaps() {
-  if (!m_bInitialized) return false;
-  if (!m_pHeldW) m_pHeldW = ippsMalloc_32fc(m_nK);
-  if (!m_pHeldW) return false;
-  memcpy(m_pHeldW, m_pW, size_t(m_nK) * sizeof(TComplex32f));
-  m_nHeldShift = 0;
-  m_bHeld = true;
+bool CStatFdaf::HoldTaps(int nSet) {
+  if (!m_bInitialized || nSet < 0 || nSet >= kHeldSets) return false;
+  if (!m_apHeldW[nSet]) m_apHeldW[nSet] = ippsMalloc_32fc(m_nK);
+  if (!m_apHeldW[nSet]) return false;
+  memcpy(m_apHeldW[nSet], m_pW, size_t(m_nK) * sizeof(TComplex32f));
+  m_anHeldShift[nSet] = 0;
+  m_anHeldAdaptations[nSet] = m_nAdaptations;
+  m_abHeldNew[nSet] = m_bNew;
+  m_abHeld[nSet] = true;
   return true;
+}
+
+bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved) {
+  if (!IsHolding(nSet)) return false;
+  if (!m_pResidueW) m_pResidueW = ippsMalloc_32fc(m_nL + 1);
+  if (!m_pResidueXf) m_pResidueXf = ippsMalloc_32fc(m_nL);
+  if (!m_pResidueY) m_pResidueY = ippsMalloc_32f(m_nL);
+  if (!m_pResidueW || !m_pResidueXf || !m_pResidueY) return false;
+  // The history as the frame just processed left it (its spectrum in
+  // m_pXf did not outlast the frame's adaptation).
+  m_fft.Forward(m_pX, m_pResidueXf);
+  fAsHeld = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d);
+  fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet] + nMove, d);
+  return true;
+}
+
+double CStatFdaf::ResidueOf(const TComplex32f* pTaps, int nMove, const float* d) {
+  const int L = m_nL, N = m_nN;
+  memcpy(m_pResidueW, pTaps, size_t(m_nK) * sizeof(TComplex32f));
+  if (nMove != 0 && !MoveTapsOf(m_pResidueW, m_pTime, nMove)) ippsZero_32fc(m_pResidueW, m_nK);
+  for (int k = 0; k < m_nK; ++k) {
+    const TComplex32f a = m_pResidueXf[k], w = m_pResidueW[k];
+    m_pResidueW[k].re = a.re * w.re - a.im * w.im;
+    m_pResidueW[k].im = a.re * w.im + a.im * w.re;
+  }
+  m_fft.Inverse(m_pResidueW, m_pResidueY);
+  double fEnergy = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const double e = double(d[i]) - m_pResidueY[L - N + i];
+    fEnergy += e * e;
+  }
+  return fEnergy;
 }
 
 double CStatFdaf::PeakShare(const TComplex32f* pTaps) {
@@ -300,12 +339,15 @@ double CStatFdaf::PeakShare(const TComplex32f* pTaps) {
   return StrongestTapOf(m_pTime, m_nL / 2).fShare;
 }
 
-bool CStatFdaf::PutBackHeldTaps(int nSamples) {
-  if (!m_bInitialized || !m_bHeld) return false;
-  m_bHeld = false;
-  if (PeakShare(m_pHeldW) <= PeakShare(m_pW)) return false;
-  memcpy(m_pW, m_pHeldW, size_t(m_nK) * sizeof(TComplex32f));
-  const int nMove = nSamples + m_nHeldShift;
+bool CStatFdaf::PutBackHeldTaps(int nSamples, int nSet) {
+  if (!m_bInitialized || !IsHolding(nSet)) return false;
+  m_abHeld[nSet] = false;
+  const TComplex32f* pHeld = m_apHeldW[nSet];
+  if (PeakShare(pHeld) <= PeakShare(m_pW)) return false;
+  memcpy(m_pW, pHeld, size_t(m_nK) * sizeof(TComplex32f));
+  m_nAdaptations = std::max(m_nAdaptations, m_anHeldAdaptations[nSet]);
+  m_bNew = m_abHeldNew[nSet] && m_bNew;
+  const int nMove = nSamples + m_anHeldShift[nSet];
   if (nMove != 0) {
     MoveTaps(nMove);
     return true;
@@ -328,7 +370,8 @@ void CStatFdaf::ShiftTaps(double fSamples) {
   const double fStep = -2.0 * 3.14159265358979323846 * fSamples / double(m_nL);
   TurnTaps(m_pW, fStep);
   if (m_bKept) TurnTaps(m_pKeptW, fStep);
-  if (m_bHeld) TurnTaps(m_pHeldW, fStep);
+  for (int i = 0; i < kHeldSets; ++i)
+    if (m_abHeld[i]) TurnTaps(m_apHeldW[i], fStep);
 }
 
 void CStatFdaf::TurnTaps(TComplex32f* pTaps, double fStep) const {

@@ -45,16 +45,28 @@ class CStatFdaf {
   // Holds the taps as they are beside the filter's own, for a move of the
   // reader the caller may undo: they turn as the filter's own do (as kept
   // taps do) and move with the history (Shift), and nothing else moves
-  // them. A reset drops them.
-  bool HoldTaps();
-  void DropHeldTaps() { m_bHeld = false; }
+  // them. A reset drops them. Up to kHeldSets sets are held at once, one
+  // for each move that waits to be judged.
+  static constexpr int kHeldSets = 4;
+  bool HoldTaps(int nSet = 0);
+  void DropHeldTaps(int nSet = 0) {
+    if (nSet >= 0 && nSet < kHeldSets) m_abHeld[nSet] = false;
+  }
+  bool IsHolding(int nSet) const { return nSet >= 0 && nSet < kHeldSets && m_abHeld[nSet]; }
   // The filter's taps become those held, moved by nSamples more (later:
   // positive), when their strongest tap holds a larger share of their
   // energy than the filter's own strongest does: a filter that learnt the
   // echo in another place meanwhile holds it twice, one that went on
-  // learning it in its place holds it as cleanly or more. False when none
-  // are held or the filter's own stay; the held ones are dropped.
-  bool PutBackHeldTaps(int nSamples);
+  // learning it in its place holds it as cleanly or more. Put back, they
+  // learn on as they learnt when held (not at the step sizes of a filter
+  // learning again since). False when none are held or the filter's own
+  // stay; the held ones are dropped.
+  bool PutBackHeldTaps(int nSamples, int nSet = 0);
+  // What the held taps of nSet leave of the microphone frame d of the
+  // frame just processed, as energies: as they stand (fAsHeld) and moved
+  // by nMove (fMoved, later: positive) over the same history. False when
+  // none are held. Four transforms a call: for a few frames only.
+  bool HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved);
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
   // in the filter, and the taps follow it (kept ones too). The history,
@@ -90,6 +102,9 @@ class CStatFdaf {
   // Moves the taps pTaps by nSamples (later: positive), through pTime (L
   // samples); false when the move reaches L/2 or more.
   bool MoveTapsOf(TComplex32f* pTaps, float* pTime, int nSamples);
+  // The energy of what the taps pTaps, moved by nMove, leave of d over
+  // the history whose spectrum m_pResidueXf holds.
+  double ResidueOf(const TComplex32f* pTaps, int nMove, const float* d);
   // The share of the taps' energy their strongest tap holds.
   double PeakShare(const TComplex32f* pTaps);
   // Turns each bin of pTaps by k fStep (a delay of the taps).
@@ -122,9 +137,14 @@ class CStatFdaf {
   float* m_pKeptY = nullptr;        // L
   bool m_bKept = false;
   bool m_bPutBack = false;  // kept taps were put back in the frame in hand
-  TComplex32f* m_pHeldW = nullptr;  // K, allocated when first held
-  bool m_bHeld = false;
-  int m_nHeldShift = 0;  // the history's moves since they were held
+  TComplex32f* m_apHeldW[kHeldSets] = {};  // K each, allocated when first held
+  bool m_abHeld[kHeldSets] = {};
+  int m_anHeldShift[kHeldSets] = {};  // the history's moves since they were held
+  int m_anHeldAdaptations[kHeldSets] = {};  // m_nAdaptations and m_bNew when held
+  bool m_abHeldNew[kHeldSets] = {};
+  TComplex32f* m_pResidueW = nullptr;  // L + 1, allocated when first asked
+  TComplex32f* m_pResidueXf = nullptr; // L
+  float* m_pResidueY = nullptr;        // L
   float* m_pTime = nullptr;         // L
   CFft m_fft;
 };

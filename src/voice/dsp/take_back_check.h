@@ -11,7 +11,13 @@
 // where the filter holds nothing of it. Nothing in the positions tells the
 // two apart; the echo does: after a real stall it stays where it was,
 // after a false one the canceller finds it moved earlier by the take-back.
-// The check watches the echo moves the canceller follows for kCheckFrames
+// Right after a take-back, while the far end talks, the taps held at it
+// tell at once: what they leave of the microphone where the take-back put
+// the echo, against what they leave moved back by the take-back (where a
+// false one left it). Clearly less one way, the take-back stays or goes
+// back within a few hundred milliseconds. When the far end is too weak to
+// tell, or neither is clearly less (the speaker stood part of it), the
+// check watches the echo moves the canceller follows for kCheckFrames
 // after a take-back. Once the echo has moved earlier by half the take-back
 // or more, that much (at most the take-back) was never stood. An echo that
 // lay nearer the reference than the take-back leaves the filter at its
@@ -39,43 +45,69 @@ class CTakeBackCheck {
   // the first. Checked alone, the second left the first's samples out of
   // what could be given back, and the echo before the reference.
   static constexpr int kStepsFrames = 25;
+  // Take-backs waiting at once, each with its own held taps: a later one
+  // no longer drops what the one before still waits for. One more drops
+  // the oldest.
+  static constexpr int kMostWaiting = 4;
+  // Frames of the far end the held taps are compared over before either
+  // way may be judged clearly less, and the most compared: past that the
+  // comparison tells nothing more, and the echo moves decide.
+  static constexpr int kLeastCompared = 5;
+  static constexpr int kMostCompared = 25;
+  // Clearly less: a quarter of the energy (6 dB).
+  static constexpr double kClearly = 4.0;
 
-  void Init(int nSampleRate) {
+  void Init(int nSampleRate, int nFrameLength = 0) {
     m_nLeast = nSampleRate * kLeastMs / 1000;
     m_nLeastFound = nSampleRate * kLeastFoundMs / 1000;
+    m_nFrame = nFrameLength > 0 ? nFrameLength : nSampleRate / 50;
   }
   // Nothing taken back is waiting.
-  void Forget() { m_nSamples = 0; }
+  void Forget() { m_nWaiting = 0; }
   // The reader took back nSamples with the filter's strongest tap nEchoAt
   // samples into it, holding fPeakShare of the taps' energy; fEchoMoves is
   // the sum of the echo moves the canceller has followed so far (later:
-  // positive). A later take-back while another waits is checked alone
-  // from now on (one within kStepsFrames joins it, see there): the moves
-  // found after it may be either's, and the sum of many (a speaker that
-  // stands every second) would be given back whole for a move of one.
-  // True when this take-back begins a check of its own: what is given
-  // back of it returns the echo to where it lies now.
+  // positive). A later take-back while another waits is checked beside it
+  // from now on (one within kStepsFrames joins the newest, see there):
+  // the moves found after it may be either's, and go to the oldest first.
+  // True when this take-back begins a check of its own (NewestSet: the
+  // set of taps to hold for it): what is given back of it returns the
+  // echo to where it lies now.
   bool TookBack(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
   // As TookBack, for a stall the device counted itself: it begins a check
   // of its own, never joined to the one waiting as a step of one fall (a
   // loaded device stands several times a second and counts each stall;
   // joined, a real stall and a false count after it were given back
   // together for the false one's move). The same stall counted longer
-  // (bAgain) adds to the check that waits instead.
+  // (bAgain) adds to the newest check instead.
   bool TookBackCounted(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves, bool bAgain);
+  int NewestSet() const { return m_nWaiting > 0 ? m_waiting[m_nWaiting - 1].nSet : -1; }
   // A take-back waits to be confirmed.
-  bool IsWaiting() const { return m_nSamples > 0; }
-  // The positions came back up and the reader gave back nSamples itself.
+  bool IsWaiting() const { return m_nWaiting > 0; }
+  // The taps held in nSet belong to a take-back that waits.
+  bool Holds(int nSet) const;
+  // The positions came back up and the reader gave back nSamples itself:
+  // of the newest take-back first.
   void GaveBack(int nSamples);
+  // Whether the take-back holding nSet asks, for the next frame, what its
+  // taps leave of the microphone as they stand and moved by nMove: once
+  // the reference after the take-back has passed the echo's place.
+  bool WantsComparison(int nSet, int& nMove) const;
+  // What the taps held in nSet left of a frame of the far end (fMic): as
+  // they stand, where the take-back put the echo (fAsTaken), and moved
+  // back by it (fAsNot).
+  void Compared(int nSet, double fMic, double fAsTaken, double fAsNot);
   struct TUndo {
     int nSamples = 0;   // never stood: the reader goes forward by as much
     int nTapsBack = 0;  // the move the taps did not follow: earlier by as much
     // The echo moved earlier than what is given back by as much more: it
     // lies that much before where it lay at the take-back.
     int nBeyond = 0;
+    int nSet = -1;  // the taps held at the take-back
   };
   // Once a frame, with the canceller's sum after that frame: what the echo
-  // showed was never stood (none, or none yet: nSamples 0).
+  // showed was never stood (none, or none yet: nSamples 0), of the oldest
+  // take-back it tells of.
   TUndo Undo(double fEchoMoves);
   // The lag estimator found the echo fLagSamples behind the reference
   // while a take-back waits (fEchoMoves as for Undo). It sees the echo
@@ -92,11 +124,33 @@ class CTakeBackCheck {
   static constexpr int kLeastFoundMs = 4;
 
  private:
+  struct TWaiting {
+    int nSamples = 0;  // taken back and not yet confirmed
+    int nEchoAt = 0;
+    int nFramesLeft = 0;
+    int nFrames = 0;  // since the take-back
+    int nSet = 0;
+    double fMovesAt = 0.0;  // the canceller's sum at the take-back
+    // The comparison of the held taps so far.
+    int nCompared = 0;
+    double fMic = 0.0;
+    double fAsTaken = 0.0;
+    double fAsNot = 0.0;
+    bool bNeverStood = false;  // the comparison found it false
+  };
   bool Begin(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
+  void Added(TWaiting& waiting, int nSamples);
+  void Remove(int i);
+  // The undo of a waiting take-back for the echo moves it saw (none yet:
+  // 0): of one whose echo stayed inside the filter, or (bFront) left it
+  // at its front.
+  TUndo MovedUndo(const TWaiting& waiting, double fEchoMoves, bool bFront) const;
+  // Waiting i is given back as undo: the others no longer see the moves
+  // it explained, and the reader moved forward under them.
+  TUndo GiveBack(int i, TUndo undo, double fEchoMoves);
   int m_nLeast = 16;
   int m_nLeastFound = 32;
-  int m_nSamples = 0;  // taken back and not yet confirmed
-  int m_nEchoAt = 0;
-  int m_nFramesLeft = 0;
-  double m_fMovesAt = 0.0;  // the canceller's sum at the first take-back
+  int m_nFrame = 160;
+  TWaiting m_waiting[kMostWaiting];  // the oldest first
+  int m_nWaiting = 0;
 };

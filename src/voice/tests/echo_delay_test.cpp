@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,63 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
   }
 }
 
+// The samples given back over the call, as the log tells them.
+int SamplesGivenBack(const TSteppedCall& call) {
+  int nSum = 0;
+  for (const std::string& line : call.log) {
+    const size_t nAt = line.find("moved with the stall taken back: ");
+    if (nAt != std::string::npos) nSum += std::atoi(line.c_str() + nAt + 33);
+  }
+  return nSum;
+}
+
+// Over the far end's speech right after a take-back, the taps held at it
+// leave far less of the echo one way than the other: a false fall or
+// count is given back within a few hundred milliseconds (the echo's moves
+// took 0.5-2.5 s), and a real stall that follows a false one while it
+// waits is judged on its own (a later take-back dropped the one before,
+// which was never given back). Also on the speech fixture, where the move
+// finder does not find the echo's move.
+TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
+  struct TQuick {
+    const char* pszName;
+    std::vector<TPositionStep> steps;
+    bool bCounted;
+    EFarEnd farEnd;
+    int nGivenBack;  // samples given back over the call
+  };
+  const TQuick cases[] = {
+      {"counted 12 ms, the sound plays on", {{0, 12, false}}, true, EFarEnd::eSteadyVoice, 96},
+      {"counted 20 ms, the sound plays on", {{0, 20, false}}, true, EFarEnd::eSteadyVoice, 160},
+      {"position falls 20 ms, the sound plays on", {{0, 20, false}}, false, EFarEnd::eSteadyVoice, 160},
+      {"speech; position falls 16 ms, the sound plays on", {{0, 16, false}}, false, EFarEnd::eSpeechFixture, 128},
+      {"speech; counted 20 ms, the sound plays on", {{0, 20, false}}, true, EFarEnd::eSpeechFixture, 160},
+      {"counted 20 ms while the sound plays on, then the speaker stands 40 ms 0.1 s later",
+       {{0, 20, false}, {5, 40, true}},
+       true,
+       EFarEnd::eSteadyVoice,
+       160},
+      {"the position falls 12 ms while the sound plays on, then the speaker stands 30 ms 0.6 s later",
+       {{0, 12, false}, {30, 30, true}},
+       false,
+       EFarEnd::eSteadyVoice,
+       96},
+  };
+  for (const TQuick& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    if (c.farEnd == EFarEnd::eSpeechFixture && LoopedSpeech(1).empty()) {
+      ADD_FAILURE() << "the speech fixture is missing";
+      continue;
+    }
+    const TSteppedCall call = RunSteppedCall(c.steps, c.bCounted, c.farEnd);
+    PrintSteppedCall(c.pszName, call);
+    std::printf("[ FALL     ]   given back %d samples\n", SamplesGivenBack(call));
+    ExpectUndoneWithin(call, 0.4);
+    EXPECT_EQ(c.nGivenBack, SamplesGivenBack(call));
+    ExpectCancelledFrom(call, 9);
+  }
+}
+
 // Falls of the reported position spread over a second, the speaker really
 // standing in some: what it stood stays taken back, and only the falls its
 // sound played on through are given back. (Joining every take-back of such
@@ -545,15 +603,38 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
   check.TookBack(160, 192, 0.4, 0.0);
   for (int i = 0; i < CTakeBackCheck::kCheckFrames; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
   EXPECT_EQ(0, check.Undo(-160.0).nSamples);
-  // A second take-back while the first waits is checked alone: the two
-  // are not given back together for the move of one.
-  check.TookBack(160, 192, 0.4, 0.0);
-  EXPECT_EQ(0, check.Undo(-60.0).nSamples);
-  check.TookBack(160, 192, 0.4, -60.0);
-  EXPECT_EQ(160, check.Undo(-230.0).nSamples);
+  // Take-backs wait side by side, each with its own baseline, and a move
+  // found goes to the oldest it fits: fall 144, rise 56, falls 48 + 48
+  // (one check), rise 48; the echo moves 88 earlier: the first fall's 88
+  // is given back, not the later 48 with 40 beyond it, and the later 48
+  // wait on until the echo moves by them too.
+  {
+    CTakeBackCheck pair;
+    pair.Init(kRate);
+    EXPECT_TRUE(pair.TookBack(144, 192, 0.4, 0.0));
+    const int nFirstSet = pair.NewestSet();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0, pair.Undo(0.0).nSamples);
+    pair.GaveBack(56);
+    for (int i = 0; i <= CTakeBackCheck::kStepsFrames; ++i) EXPECT_EQ(0, pair.Undo(0.0).nSamples);
+    EXPECT_TRUE(pair.TookBack(48, 192, 0.4, 0.0));
+    EXPECT_NE(nFirstSet, pair.NewestSet());
+    EXPECT_EQ(0, pair.Undo(0.0).nSamples);
+    EXPECT_FALSE(pair.TookBack(48, 192, 0.4, 0.0));
+    pair.GaveBack(48);
+    const CTakeBackCheck::TUndo first = pair.Undo(-88.0);
+    EXPECT_EQ(88, first.nSamples);
+    EXPECT_EQ(0, first.nBeyond);
+    EXPECT_EQ(nFirstSet, first.nSet);
+    EXPECT_TRUE(pair.IsWaiting());
+    EXPECT_FALSE(pair.Holds(nFirstSet));
+    EXPECT_EQ(0, pair.Undo(-88.0).nSamples);
+    EXPECT_EQ(48, pair.Undo(-136.0).nSamples);
+    EXPECT_FALSE(pair.IsWaiting());
+  }
   // One fall of the positions taken back in two steps a few frames apart,
   // no move found in between: the echo moved with both.
   // The taps as they stood at the first step are where the echo returns.
+  check.Forget();
   EXPECT_TRUE(check.TookBack(96, 192, 0.4, 0.0));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
   EXPECT_FALSE(check.TookBack(96, 192, 0.4, 0.0));
@@ -561,18 +642,78 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
   // Stalls a device counted are checked each alone, however soon one
   // follows another: a stall really stood and a false count 8 frames
   // later give back the false one's 160 (joined, the echo's move of 160
-  // would have given back both, 480). The same stall counted longer
-  // joins its check.
-  EXPECT_TRUE(check.TookBackCounted(320, 192, 0.4, 0.0, false));
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(0, check.Undo(0.0).nSamples);
-  EXPECT_TRUE(check.TookBackCounted(160, 192, 0.4, 0.0, false));
-  EXPECT_EQ(160, check.Undo(-160.0).nSamples);
+  // would have given back both, 480); a move that fits the later one's
+  // echo inside the filter is not read as the earlier one's echo leaving
+  // it at the front (400 given back). The same stall counted longer joins
+  // its check.
+  for (const int nStood : {320, 400}) {
+    SCOPED_TRACE(nStood);
+    CTakeBackCheck counted;
+    counted.Init(kRate);
+    EXPECT_TRUE(counted.TookBackCounted(nStood, 192, 0.4, 0.0, false));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(0, counted.Undo(0.0).nSamples);
+    EXPECT_TRUE(counted.TookBackCounted(160, 192, 0.4, 0.0, false));
+    EXPECT_EQ(160, counted.Undo(-160.0).nSamples);
+  }
+  check.Forget();
   EXPECT_TRUE(check.TookBackCounted(96, 192, 0.4, 0.0, false));
   EXPECT_FALSE(check.TookBackCounted(64, 192, 0.4, 0.0, true));
   EXPECT_EQ(160, check.Undo(-160.0).nSamples);
   // Counted again with nothing waiting, it begins nothing.
   EXPECT_FALSE(check.TookBackCounted(64, 192, 0.4, 0.0, true));
   EXPECT_FALSE(check.IsWaiting());
+}
+
+// The rule that judges a take-back from what the taps held at it leave
+// of the microphone over frames of the far end, as they stand and moved
+// back by the take-back (energies a frame; 160 taken back with the echo
+// 192 samples in).
+TEST(TakeBackCheck, JudgesATakeBackByWhatTheHeldTapsLeaveEitherWay) {
+  struct TCompare {
+    const char* pszName;
+    double fMic, fAsTaken, fAsNot;  // each frame compared
+    int nFrames;                    // frames compared
+    int nUndo;                      // given back
+    bool bWaiting;                  // still waits after (and no undo)
+  };
+  const TCompare cases[] = {
+      {"moved back, they leave far less: never stood", 1.0, 1.6, 0.05, CTakeBackCheck::kLeastCompared, 160, false},
+      {"as they stand, they leave far less: stood", 1.0, 0.05, 1.6, CTakeBackCheck::kLeastCompared, 0, false},
+      {"too few frames to tell", 1.0, 1.6, 0.05, CTakeBackCheck::kLeastCompared - 1, 0, true},
+      {"neither far less (the speaker stood part of it)", 1.0, 1.4, 0.9, CTakeBackCheck::kMostCompared, 0, true},
+      {"the near end talks over both", 10.0, 9.0, 8.0, CTakeBackCheck::kMostCompared, 0, true},
+      {"moved back far less, but neither takes much out", 1.0, 3.0, 0.6, CTakeBackCheck::kMostCompared, 0, true},
+  };
+  for (const TCompare& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CTakeBackCheck check;
+    check.Init(kRate, kFrame);
+    ASSERT_TRUE(check.TookBack(160, 192, 0.4, 0.0));
+    const int nSet = check.NewestSet();
+    int nMove = 0;
+    // Not until the reference read after the take-back reaches past the
+    // echo and the stall.
+    EXPECT_FALSE(check.WantsComparison(nSet, nMove));
+    int nFrames = 0;
+    while (!check.WantsComparison(nSet, nMove)) {
+      ASSERT_EQ(0, check.Undo(0.0).nSamples);
+      ASSERT_LT(++nFrames, 10);
+    }
+    EXPECT_GE(nFrames * kFrame, 192 + 160);
+    EXPECT_EQ(-160, nMove);
+    for (int i = 0; i < c.nFrames; ++i) check.Compared(nSet, c.fMic, c.fAsTaken, c.fAsNot);
+    const CTakeBackCheck::TUndo undo = check.Undo(0.0);
+    EXPECT_EQ(c.nUndo, undo.nSamples);
+    if (c.nUndo > 0) {
+      EXPECT_EQ(c.nUndo, undo.nTapsBack);
+      EXPECT_EQ(nSet, undo.nSet);
+    }
+    EXPECT_EQ(c.bWaiting, check.IsWaiting());
+    // Past the most frames compared the echo moves decide.
+    if (c.bWaiting && c.nFrames >= CTakeBackCheck::kMostCompared) {
+      EXPECT_FALSE(check.WantsComparison(nSet, nMove));
+    }
+  }
 }
 
 // The same rule judging from where the lag estimator finds the echo (the
