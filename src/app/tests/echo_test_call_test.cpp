@@ -84,12 +84,16 @@ TEST(EchoTestCall, TheWizardsTestCallReachesTheEchoUserAndTheUserHearsHimself) {
   EXPECT_NE(strIdleButton, WindowText(hCallButton)) << "the button does not offer to stop the call";
   program.SaveScreenshot("echo-test-call-connected", hWizard);
 
-  // The user hears himself: the microphone's tone at the speaker.
+  // The user hears himself: the microphone's tone at the speaker through
+  // at least half of a second.
+  testkit::TToneCount heard;
   EXPECT_TRUE(testkit::WaitUntil([&] {
     const size_t nCount = speaker.Count();
-    return nCount > size_t(programtest::kBenchRate) &&
-           programtest::LastSecondToneShare(speaker.Samples(nCount - programtest::kBenchRate), kMicHz) > 0.5;
-  })) << "the echo is not heard at the speaker";
+    if (nCount < size_t(programtest::kBenchRate)) return false;
+    heard = programtest::LastSecondToneBlocks(speaker.Samples(nCount - programtest::kBenchRate), kMicHz);
+    return programtest::HeardThroughLastSecond(heard);
+  })) << "the echo is not heard at the speaker: of the last second's " << heard.nBlocks << " blocks "
+      << heard.nAudible << " audible, " << heard.nTone << " with the tone";
   EXPECT_TRUE(program.Operator().WaitForLog({"echo hundredth frame id"}));
 
   // The button now ends the call; the page is idle again.

@@ -139,6 +139,16 @@ double LastSecondRms(const std::vector<int16_t>& samples) {
   return testkit::Rms(samples.data() + samples.size() - kBenchRate, kBenchRate);
 }
 
+testkit::TToneCount LastSecondToneBlocks(const std::vector<int16_t>& samples, double fHz) {
+  const int nTo = int(samples.size());
+  return testkit::CountToneBlocks(samples, nTo - kBenchRate, nTo, kBenchRate, fHz, 300.0);
+}
+
+bool HeardThroughLastSecond(const testkit::TToneCount& count) {
+  constexpr int kBlocksASecond = 50;
+  return count.nBlocks == kBlocksASecond && count.nTone * 2 >= count.nBlocks;
+}
+
 long FindToneBlock(const std::vector<int16_t>& samples, double fHz, double fOtherHz) {
   constexpr size_t kStep = kToneBlock / 2;
   for (size_t nAt = 0; nAt + kToneBlock <= samples.size(); nAt += kStep) {

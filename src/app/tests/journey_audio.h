@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/tone_measures.h"
+
 namespace programtest {
 
 constexpr const char* kSpeakerMonitor = "Monitor of PhonaroSpeaker";
@@ -64,6 +66,16 @@ class CBenchTone {
 // there is less than a second), and its level.
 double LastSecondToneShare(const std::vector<int16_t>& samples, double fHz);
 double LastSecondRms(const std::vector<int16_t>& samples);
+
+// The last second of the samples in 20 ms blocks: how many are audible and
+// how many of those carry the tone. Each block is measured alone: Wine's
+// speaker stands still now and then on a busy machine and the tone goes on
+// with its phase moved, which a measure over the whole second counts
+// against the tone as if it were another sound.
+testkit::TToneCount LastSecondToneBlocks(const std::vector<int16_t>& samples, double fHz);
+// The tone is heard through the last second: it carries at least half of
+// the blocks.
+bool HeardThroughLastSecond(const testkit::TToneCount& count);
 
 // The first 100 ms block of the samples (blocks start 50 ms apart) whose
 // power lies mostly at fHz (share above 0.5) and hardly at fOtherHz (share
