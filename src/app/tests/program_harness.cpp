@@ -186,6 +186,12 @@ bool CChildProcess::WaitForExit(DWORD& dwExitCode) {
 CProgramUnderTest::CProgramUnderTest() = default;
 
 CProgramUnderTest::~CProgramUnderTest() {
+  {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    m_bStopKeepAlive = true;
+  }
+  m_keepAliveStop.notify_all();
+  if (m_keepAlive.joinable()) m_keepAlive.join();
   // The client first, so that the program's end is not slowed by sends to it.
   m_pApi.reset();
 }
@@ -275,7 +281,19 @@ bool CProgramUnderTest::AttachApi(std::string& strError) {
     strError = "no PONG: " + strAnswer;
     return false;
   }
+  if (!m_keepAlive.joinable()) m_keepAlive = std::thread([this] { KeepApiAttached(); });
   return true;
+}
+
+void CProgramUnderTest::KeepApiAttached() {
+  std::unique_lock<std::mutex> lock(m_sendLock);
+  while (!m_bStopKeepAlive) {
+    const auto due = m_lastSend + kApiKeepAlive;
+    if (std::chrono::steady_clock::now() >= due)
+      SendLocked("PING");
+    else
+      m_keepAliveStop.wait_until(lock, due);
+  }
 }
 
 bool CProgramUnderTest::StartAgain(const std::string& strArguments, CChildProcess& process) {
@@ -283,6 +301,12 @@ bool CProgramUnderTest::StartAgain(const std::string& strArguments, CChildProces
 }
 
 unsigned CProgramUnderTest::Send(const std::string& strCommand) {
+  std::lock_guard<std::mutex> lock(m_sendLock);
+  return SendLocked(strCommand);
+}
+
+unsigned CProgramUnderTest::SendLocked(const std::string& strCommand) {
+  m_lastSend = std::chrono::steady_clock::now();
   if (!m_pApi || !m_pApi->Send(strCommand)) return 0;
   return m_nNextCommand++;
 }

@@ -11,10 +11,14 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apiclient/api_client_process.h"
@@ -137,6 +141,14 @@ class CProgramUnderTest {
   bool Launch(const std::string& strArguments, std::string& strError);
   // Starts phonaro.exe against the operator and waits for the logon.
   bool LogOn(const std::string& strUser, const std::string& strPassword, std::string& strError);
+  // Send with m_sendLock held.
+  unsigned SendLocked(const std::string& strCommand);
+  // The program forgets a client that has sent it nothing for a minute,
+  // and its notifications then stop reaching the client without a word. A
+  // test on a saturated machine may take that long between two commands
+  // (a call set up, answered and held): while the client is attached, a
+  // PING goes whenever nothing was sent for kApiKeepAlive.
+  void KeepApiAttached();
 
   loopoperator::COperatorProcess m_operator;
   // The operator in use: this program's own or the first program's.
@@ -144,7 +156,15 @@ class CProgramUnderTest {
   CChildProcess m_process;
   std::unique_ptr<CApiClientProcess> m_pApi;
   std::string m_strSwitches;
+  static constexpr std::chrono::seconds kApiKeepAlive{20};
+  // Guards what follows: the commands' count, the last send, and the
+  // keep-alive's stop.
+  std::mutex m_sendLock;
   unsigned m_nNextCommand = 1;
+  std::chrono::steady_clock::time_point m_lastSend;
+  bool m_bStopKeepAlive = false;
+  std::condition_variable m_keepAliveStop;
+  std::thread m_keepAlive;
   HWND m_hWnd = nullptr;
 };
 
