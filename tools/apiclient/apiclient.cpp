@@ -3,8 +3,9 @@
 //
 //   desktopapi_client.exe [--hang] [--process <id>]
 //
-// It broadcasts Discover once, and again when a starting client announces
-// itself, and prints "ATTACHED" when the client answers with Attach. Every line read from standard input is sent to the
+// It broadcasts Discover every two seconds until the client answers with
+// Attach, and again when a starting client announces itself, and prints
+// "ATTACHED" once attached. Every line read from standard input is sent to the
 // client as one command in WM_COPYDATA, numbered from 1 in dwData; every
 // line the client sends back is printed as "RECV <dwData> <text>". The line
 // "!quit" ends it. With --hang it stops taking window messages once
@@ -23,6 +24,12 @@ namespace {
 
 constexpr UINT kLineMessage = WM_APP + 1;  // lParam: a heap copy of a line
 constexpr UINT kSendTimeoutMs = 60000;
+// The client gives up on an Attach this window has not taken within its
+// send time-out, and never sends it again: on a busy machine this window
+// may not be taking messages yet when the answer comes. So the Discover
+// is repeated until an answer is taken.
+constexpr UINT_PTR kDiscoverTimer = 1;
+constexpr UINT kDiscoverAgainMs = 2000;
 
 TApiMessages g_messages;
 HWND g_hServer = nullptr;
@@ -72,6 +79,13 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
     return 1;
   }
   switch (nMessage) {
+    case WM_TIMER:
+      if (wParam != kDiscoverTimer) return 0;
+      if (g_hServer)
+        KillTimer(hWnd, kDiscoverTimer);
+      else
+        Discover(hWnd);
+      return 0;
     case WM_NULL:
       if (g_bHang && wParam == 1) Sleep(INFINITE);
       return 0;
@@ -130,6 +144,7 @@ int main(int argc, char** argv) {
                                     wc.hInstance, nullptr);
   if (!hWnd) return 2;
   Discover(hWnd);
+  SetTimer(hWnd, kDiscoverTimer, kDiscoverAgainMs, nullptr);
   HANDLE hReader = CreateThread(nullptr, 0, ReadInput, hWnd, 0, nullptr);
   if (!hReader) return 3;
   CloseHandle(hReader);
