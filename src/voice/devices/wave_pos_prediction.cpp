@@ -69,6 +69,8 @@ void CWavePosPrediction::Reset(int nSampleRate, CZelBase* pLog) {
   m_nDriftOrigin = 0;
   m_fLastBlockTop = m_fLastBlockCentre = m_fTopDrift = 0.0;
   m_bLastBlockClean = false;
+  m_grid.Reset();
+  m_bGridClean = false;
   m_estimator.ReleaseFilters();
   m_estimator.Init(nSampleRate);
 }
@@ -142,7 +144,11 @@ void CWavePosPrediction::Take(uint64_t nNow, uint64_t nFine, uint32_t nRaw) {
 
 void CWavePosPrediction::TakeNotice(const TDoneNotice& notice, uint32_t nBufferBytes) {
   m_nReadStep = nBufferBytes;
-  TakeRead(notice.nTime, notice.nTime, uint32_t(notice.nDoneBytes + nBufferBytes), notice.nFine, notice.nFine);
+  const uint64_t nLate = m_grid.Lateness(notice.nFine, notice.nDoneBytes, m_fBytesPer100ns.load());
+  m_bGridClean = m_grid.Seen();
+  const uint64_t nTime = notice.nTime > nLate ? notice.nTime - nLate : 0;
+  const uint64_t nFine = notice.nFine > nLate ? notice.nFine - nLate : 0;
+  TakeRead(nTime, nTime, uint32_t(notice.nDoneBytes + nBufferBytes), nFine, nFine);
 }
 
 // A reference more than 5 ms behind the line through the previous one,
@@ -158,7 +164,13 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
       double(previous.nPosition) + fDt * m_fBytesPer100ns.load() - double(reference.nPosition);
   const double fExcess = fLag - m_fDriftPer100ns * fDt;
   const double fThreshold = StallThreshold();
-  if (fExcess > fThreshold) {
+  // Notices with the mixer's ticks taken out lie on the line: a step
+  // between two of them puts half of itself into each of the references
+  // on either side of it, which together show a loss of 5 to 10 ms that
+  // neither shows alone. Its first read behind is the one before this.
+  const bool bHalves = m_bGridClean && !m_bInStall && m_bPending && m_fPendingLag > 0.0 && fExcess > 0.0 &&
+                       m_fPendingLag + fExcess > fThreshold;
+  if (fExcess > fThreshold || bHalves) {
     if (!m_bInStall) {
       m_fStallBytes = m_fPendingLag > 0.0 ? m_fPendingLag : 0.0;
       // The references played through since the last stall are the line
@@ -166,7 +178,8 @@ void CWavePosPrediction::CountStall(const TReference& previous, const TReference
       m_before = m_after;
       m_after.nCount = 0;
       m_bRefining = false;
-      if (BeginTops() && m_nReads != 0) m_nCountedAt = ReadAt(m_nReads - 1).nPosition;
+      const uint64_t nBehind = bHalves && fExcess <= fThreshold ? 2 : 1;
+      if (BeginTops(nBehind) && m_nReads >= nBehind) m_nCountedAt = ReadAt(m_nReads - nBehind).nPosition;
     }
     m_fStallBytes += fExcess;
     m_bPending = false;
@@ -265,7 +278,7 @@ void CWavePosPrediction::RefineStall(const TReference& reference) {
 // measured as one with it, from the top before the first: counted as far
 // as its few reads had shown it, such a pair was 5 to 10 ms of stall that
 // the device never had. False where the lag goes on with the one waiting.
-bool CWavePosPrediction::BeginTops() {
+bool CWavePosPrediction::BeginTops(uint64_t nBehind) {
   m_block.bClean = false;
   if (m_tops.bOn && m_tops.bClosed && m_tops.bHeld) {
     m_tops.bClosed = false;
@@ -278,8 +291,8 @@ bool CWavePosPrediction::BeginTops() {
   }
   m_tops = TTops();
   m_tops.nLineStart = m_nLineStart;
-  if (m_nReads == 0) return true;
-  const uint64_t nRead = m_nReads - 1;  // the first read behind
+  if (m_nReads < nBehind) return true;
+  const uint64_t nRead = m_nReads - nBehind;  // the first read behind
   const uint64_t nFrom = std::max(m_nLineStart, nRead > uint64_t(kTopReads) ? nRead - kTopReads : 0);
   m_tops.bOn = double(Step()) >= StallThreshold() && nFrom < nRead;
   if (!m_tops.bOn) return true;

@@ -19,6 +19,7 @@
 #include "base/msclock.h"
 #include "os/os.h"
 #include "voice/devices/done_notices.h"
+#include "voice/devices/notice_grid.h"
 #include "voice/devices/rate_estimator.h"
 
 class CZelBase;
@@ -109,6 +110,11 @@ class CWavePosPrediction {
   // next, each notice 5 ms late was a stall beginning (which holds the echo
   // canceller for up to ten frames), and each 10 ms late was counted as a
   // stall that the next late one kept from being measured again.
+  // A device that hands its buffers back at the ticks of a mixer period
+  // adds to each notice's lateness a term that every short buffer shifts
+  // (see CNoticeGrid): it is taken out, and the notices then lie on the
+  // line, where a loss of 5 to 10 ms in one step is counted from the two
+  // references it splits between.
   void TakeNotice(const TDoneNotice& notice, uint32_t nBufferBytes);
   // The byte position the device last stood still at (0: none yet): the
   // position of the first read that lay more than 5 ms, and more than the
@@ -197,7 +203,8 @@ class CWavePosPrediction {
   void LearnTopDrift(uint64_t nFine, uint64_t nPosition);
   static constexpr int kDriftBlockReads = 6;
   static constexpr double kTopDriftGain = 0.1;
-  bool BeginTops();
+  // The first read behind is nBehind reads back.
+  bool BeginTops(uint64_t nBehind);
   void CloseByTops(double fCounted);
   void MeasureByTops();
 
@@ -293,4 +300,8 @@ class CWavePosPrediction {
   double m_fLastBlockCentre = 0.0;
   bool m_bLastBlockClean = false;
   double m_fTopDrift = 0.0;
+  // The mixer's ticks the done notices come at, whose term is taken out
+  // of each notice's time, and whether it was in the last one's.
+  CNoticeGrid m_grid;
+  bool m_bGridClean = false;
 };

@@ -606,6 +606,79 @@ TEST(WavePosPrediction, BuffersHandedBackLateAreNoStall) {
   }
 }
 
+// Wine hands each buffer back at the first tick of its 10 ms mixer period
+// after the buffer's last sample sounded, and the notice reaches the
+// engine a little after that tick. The notices' lateness therefore holds a
+// term in [0, 10) ms set by where the buffer ends against the ticks: the
+// same for buffers of 20 ms, moved by every short buffer by its shortfall
+// modulo 10 ms, up or down. The device also loses 5 to 10 ms at a time now
+// and then, in one step between two notices, and the ticks' phase may move
+// at a loss. Read from one midpoint to the next, each half of such a step
+// stayed under the 5 ms a stall needs: a loss was counted only where the
+// ticks' term happened to add to it (three quarters of what was lost with
+// the ticks fixed, 55 % with them moved at each loss; 8 to 42 ms a call
+// went uncounted on the bench). With the term taken out, the count follows
+// the losses and not the term's shifts.
+TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShifts) {
+  const struct {
+    const char* pszName;
+    bool bLosses;
+    bool bPhaseMoves;
+  } aCases[] = {{"still device", false, false},
+                {"losses of 5-10 ms", true, false},
+                {"losses of 5-10 ms, ticks moved at each", true, true}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    VoiceTest::CFakeTicks ticks;
+    CWavePosPrediction prediction(&ticks);
+    prediction.Reset(48000, nullptr);
+    CSeededDraws draw(23);
+    constexpr int kBuffer = 1920;  // 20 ms
+    // Times in 10 us.
+    int64_t nEnd = 100000;          // where the buffer in hand ends
+    int64_t nPhase = 300;           // of the ticks, within 10 ms
+    int64_t nNextShort = 20000;     // the next short buffer's end, at least
+    int64_t nNextLoss = 200000;     // the next loss, at least
+    int64_t nNextLateTick = 50000;  // the next notice handed back a period late
+    int64_t nLastNotice = 0;
+    int64_t nLost = 0, nLosses = 0, nShorts = 0;
+    uint64_t nDone = 0;
+    while (nEnd < 3000000) {
+      uint32_t nBytes = kBuffer;
+      if (nEnd >= nNextShort) {
+        nBytes = uint32_t(2 * draw(240, 950));
+        nNextShort = nEnd + 100 * draw(150, 500);
+        ++nShorts;
+      }
+      nEnd += int64_t(nBytes) * 100 / 96;
+      nDone += nBytes;
+      if (c.bLosses && nEnd >= nNextLoss) {
+        const int64_t nLoss = 10 * draw(50, 100);
+        nEnd += nLoss;
+        nLost += nLoss;
+        ++nLosses;
+        nNextLoss = nEnd + 100 * draw(600, 1500);
+        if (c.bPhaseMoves) nPhase = 10 * draw(0, 99);
+      }
+      // The first tick at or after the end, and the notice a little after.
+      int64_t nTick = nPhase + (nEnd - nPhase + 999) / 1000 * 1000;
+      if (nEnd >= nNextLateTick) {
+        nTick += 1000;
+        nNextLateTick = nEnd + 100 * draw(3000, 9000);
+      }
+      const int64_t nNotice = std::max(nTick + draw(20, 150), nLastNotice + draw(1, 5));
+      nLastNotice = nNotice;
+      const uint64_t nTime = uint64_t(nNotice) * 100;
+      prediction.TakeNotice(TDoneNotice{nDone, nTime, nTime}, kBuffer);
+    }
+    const double fCounted = double(prediction.GetStalledBytes());
+    const double fLost = double(nLost) * 0.96;  // bytes
+    std::printf("[ GRID     ] %s: %lld short buffers, %lld losses: %.0f bytes lost, counted %.0f\n", c.pszName,
+                (long long)nShorts, (long long)nLosses, fLost, fCounted);
+    EXPECT_NEAR(fLost, fCounted, 0.05 * fLost + 480.0);
+  }
+}
+
 }  // namespace
 
 namespace {
