@@ -106,9 +106,9 @@ void CStatFdaf::Reset() {
   for (bool& bHeld : m_abHeld) bHeld = false;
 }
 
-void CStatFdaf::FilterBlock(const TComplex32f* pTaps, float* pOut) {
+void CStatFdaf::FilterBlock(const TComplex32f* pXf, const TComplex32f* pTaps, float* pOut) {
   for (int k = 0; k < m_nK; ++k) {
-    const TComplex32f a = m_pXf[k], w = pTaps[k];
+    const TComplex32f a = pXf[k], w = pTaps[k];
     m_pWork[k].re = a.re * w.re - a.im * w.im;
     m_pWork[k].im = a.re * w.im + a.im * w.re;
   }
@@ -126,10 +126,10 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   m_fft.Forward(m_pX, m_pXf);
 
   // Echo estimate: the last N samples of the filtered far-end block.
-  FilterBlock(m_pW, m_pY);
+  FilterBlock(m_pXf, m_pW, m_pY);
   ippsZero_32f(m_pY, L - N);
   if (ppEchoEstimate) *ppEchoEstimate = m_pY + L - N;
-  if (m_bKept) FilterBlock(m_pKeptW, m_pKeptY);
+  if (m_bKept) FilterBlock(m_pXf, m_pKeptW, m_pKeptY);
 
   ippsZero_32f(m_pE, L - N);
   ippsSub_32f(m_pY + L - N, d, m_pE + L - N, N);
@@ -318,14 +318,12 @@ bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld
 
 double CStatFdaf::ResidueOf(const TComplex32f* pTaps, int nMove, const float* d) {
   const int L = m_nL, N = m_nN;
-  memcpy(m_pResidueW, pTaps, size_t(m_nK) * sizeof(TComplex32f));
-  if (nMove != 0 && !MoveTapsOf(m_pResidueW, m_pTime, nMove)) ippsZero_32fc(m_pResidueW, m_nK);
-  for (int k = 0; k < m_nK; ++k) {
-    const TComplex32f a = m_pResidueXf[k], w = m_pResidueW[k];
-    m_pResidueW[k].re = a.re * w.re - a.im * w.im;
-    m_pResidueW[k].im = a.re * w.im + a.im * w.re;
+  if (nMove != 0) {
+    memcpy(m_pResidueW, pTaps, size_t(m_nK) * sizeof(TComplex32f));
+    if (!MoveTapsOf(m_pResidueW, m_pTime, nMove)) ippsZero_32fc(m_pResidueW, m_nK);
+    pTaps = m_pResidueW;
   }
-  m_fft.Inverse(m_pResidueW, m_pResidueY);
+  FilterBlock(m_pResidueXf, pTaps, m_pResidueY);
   double fEnergy = 0.0;
   for (int i = 0; i < N; ++i) {
     const double e = double(d[i]) - m_pResidueY[L - N + i];

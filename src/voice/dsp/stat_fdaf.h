@@ -96,9 +96,10 @@ class CStatFdaf {
   int GetAdaptations() const { return m_nAdaptations; }
 
  private:
-  // The far-end block in hand (its spectrum) through the taps pTaps, back
-  // in time (L samples; the last N are the echo they estimate).
-  void FilterBlock(const TComplex32f* pTaps, float* pOut);
+  // A far-end block (its spectrum pXf: the one in hand, m_pXf, or a copy)
+  // through the taps pTaps, back in time (L samples; the last N are the
+  // echo they estimate).
+  void FilterBlock(const TComplex32f* pXf, const TComplex32f* pTaps, float* pOut);
   // Moves the taps pTaps by nSamples (later: positive), through pTime (L
   // samples); false when the move reaches L/2 or more.
   bool MoveTapsOf(TComplex32f* pTaps, float* pTime, int nSamples);
