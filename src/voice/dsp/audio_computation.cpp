@@ -409,6 +409,19 @@ void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
               undo.nSamples, double(m_nLead) * 1000.0 / m_nSampleRate);
 }
 
+void CAudioComputation::LogJudged(const CTakeBackCheck::TJudged& judged) {
+  CZelBase* pLog = m_pTransport->GetLog();
+  if (!pLog) return;
+  static const char* const apszJudged[] = {"real, kept", "false, to be given back", "undecided",
+                                           "ended undecided"};
+  const double fSamples = double(std::max(judged.nCompared, 1)) * m_nFrame;
+  auto Db = [&](double fEnergy) { return fEnergy > 0.0 ? 10.0 * std::log10(fEnergy / fSamples) : -100.0; };
+  pLog->Log("Take-back of %d samples (echo at %d, set %d) compared over %d far-end frames in %d: the held taps "
+            "leave %.1f dB where it put the echo, %.1f dB where it did not, of a microphone at %.1f dB: %s",
+            judged.nSamples, judged.nEchoAt, judged.nSet, judged.nCompared, judged.nFrames, Db(judged.fAsTaken),
+            Db(judged.fAsNot), Db(judged.fMic), apszJudged[int(judged.judged)]);
+}
+
 int CAudioComputation::StrongestTap(double& fShare) {
   std::vector<float>& taps = m_taps;
   taps.resize(size_t(m_echo.GetFilter().GetBlockLength() / 2));
@@ -822,6 +835,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
       LeadReader(fEchoLag);
     for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet)
       if (!m_takeBackCheck.Holds(nSet)) m_echo.DropTapsForUndo(nSet);
+    CTakeBackCheck::TJudged judged;
+    while (m_takeBackCheck.TakeJudged(judged)) LogJudged(judged);
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
     // it (and the taps) onto the line should it ever fall a threshold off,

@@ -243,6 +243,7 @@ class CAudioComputation : public CResamplingControl {
   uint32_t m_nUncountedBytes = 0;
   // Whether the echo confirms it.
   CTakeBackCheck m_takeBackCheck;
+  void LogJudged(const CTakeBackCheck::TJudged& judged);
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;

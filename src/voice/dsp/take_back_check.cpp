@@ -44,9 +44,35 @@ void CTakeBackCheck::Added(TWaiting& waiting, int nSamples) {
   waiting.nCompared = 0;
   waiting.fMic = waiting.fAsTaken = waiting.fAsNot = 0.0;
   waiting.bNeverStood = false;
+  waiting.bJudged = false;
+}
+
+void CTakeBackCheck::Judged(TWaiting& waiting, EJudged judged) {
+  if (waiting.bJudged) return;
+  waiting.bJudged = true;
+  if (m_nJudged == 2 * kMostWaiting) return;
+  TJudged& told = m_judged[m_nJudged++];
+  told.judged = judged;
+  told.nSet = waiting.nSet;
+  told.nSamples = waiting.nSamples;
+  told.nEchoAt = waiting.nEchoAt;
+  told.nFrames = waiting.nFrames;
+  told.nCompared = waiting.nCompared;
+  told.fMic = waiting.fMic;
+  told.fAsTaken = waiting.fAsTaken;
+  told.fAsNot = waiting.fAsNot;
+}
+
+bool CTakeBackCheck::TakeJudged(TJudged& judged) {
+  if (m_nJudged == 0) return false;
+  judged = m_judged[0];
+  for (int j = 1; j < m_nJudged; ++j) m_judged[j - 1] = m_judged[j];
+  --m_nJudged;
+  return true;
 }
 
 void CTakeBackCheck::Remove(int i) {
+  Judged(m_waiting[i], EJudged::eEnded);
   for (int j = i; j + 1 < m_nWaiting; ++j) m_waiting[j] = m_waiting[j + 1];
   --m_nWaiting;
 }
@@ -100,10 +126,15 @@ void CTakeBackCheck::Compared(int nSet, double fMic, double fAsTaken, double fAs
     // end or noise in the microphone leaves both alike.
     const bool bTakenLess = kClearly * waiting.fAsTaken < waiting.fAsNot && 2.0 * waiting.fAsTaken < waiting.fMic;
     const bool bNotLess = kClearly * waiting.fAsNot < waiting.fAsTaken && 2.0 * waiting.fAsNot < waiting.fMic;
-    if (bTakenLess)
+    if (bTakenLess) {
+      Judged(waiting, EJudged::eReal);
       Remove(i);
-    else if (bNotLess)
+    } else if (bNotLess) {
+      Judged(waiting, EJudged::eFalse);
       waiting.bNeverStood = true;
+    } else if (waiting.nCompared == kMostCompared) {
+      Judged(waiting, EJudged::eUndecided);
+    }
     return;
   }
 }

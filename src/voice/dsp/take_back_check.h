@@ -61,9 +61,12 @@ class CTakeBackCheck {
     m_nLeast = nSampleRate * kLeastMs / 1000;
     m_nLeastFound = nSampleRate * kLeastFoundMs / 1000;
     m_nFrame = nFrameLength > 0 ? nFrameLength : nSampleRate / 50;
+    m_nJudged = 0;
   }
   // Nothing taken back is waiting.
-  void Forget() { m_nWaiting = 0; }
+  void Forget() {
+    while (m_nWaiting > 0) Remove(m_nWaiting - 1);
+  }
   // The reader took back nSamples with the filter's strongest tap nEchoAt
   // samples into it, holding fPeakShare of the taps' energy; fEchoMoves is
   // the sum of the echo moves the canceller has followed so far (later:
@@ -97,6 +100,24 @@ class CTakeBackCheck {
   // they stand, where the take-back put the echo (fAsTaken), and moved
   // back by it (fAsNot).
   void Compared(int nSet, double fMic, double fAsTaken, double fAsNot);
+  // What the comparison of a take-back came to, once for each take-back:
+  // when it decided, when it gave up after kMostCompared frames, or when
+  // the check ended before it decided (given back by the echo's moves,
+  // the positions, or out of time). Sums of energy over nCompared frames.
+  enum class EJudged { eReal, eFalse, eUndecided, eEnded };
+  struct TJudged {
+    EJudged judged = EJudged::eEnded;
+    int nSet = -1;
+    int nSamples = 0;
+    int nEchoAt = 0;
+    int nFrames = 0;  // since the take-back
+    int nCompared = 0;
+    double fMic = 0.0;
+    double fAsTaken = 0.0;
+    double fAsNot = 0.0;
+  };
+  // The oldest comparison outcome not yet taken (false: none).
+  bool TakeJudged(TJudged& judged);
   struct TUndo {
     int nSamples = 0;   // never stood: the reader goes forward by as much
     int nTapsBack = 0;  // the move the taps did not follow: earlier by as much
@@ -137,7 +158,9 @@ class CTakeBackCheck {
     double fAsTaken = 0.0;
     double fAsNot = 0.0;
     bool bNeverStood = false;  // the comparison found it false
+    bool bJudged = false;      // its outcome was told
   };
+  void Judged(TWaiting& waiting, EJudged judged);
   bool Begin(int nSamples, int nEchoAt, double fPeakShare, double fEchoMoves);
   void Added(TWaiting& waiting, int nSamples);
   void Remove(int i);
@@ -153,4 +176,8 @@ class CTakeBackCheck {
   int m_nFrame = 160;
   TWaiting m_waiting[kMostWaiting];  // the oldest first
   int m_nWaiting = 0;
+  // Outcomes not yet taken: a frame ends at most every waiting check and
+  // begins one more.
+  TJudged m_judged[2 * kMostWaiting];
+  int m_nJudged = 0;
 };

@@ -199,6 +199,9 @@ struct TSteppedCall {
   // Seconds after the first step the sound did not make (after the first
   // step, when it made them all); 0: not undone.
   double fUndoneAfter = 0.0;
+  // Seconds after the first step the comparison of the held taps first
+  // found a take-back real; 0: never.
+  double fConfirmedAfter = 0.0;
   std::vector<double> reductions;  // dB, a second each from 6 s
   std::vector<std::string> log;
 };
@@ -208,9 +211,10 @@ struct TSteppedCall {
 enum class EFarEnd { eSteadyVoice, eSpeechFixture };
 
 // A call of 20 s of speech whose speaker's reported position steps as told
-// (as stalls of a device that counts them: bCounted).
+// (as stalls of a device that counts them: bCounted), its echo nEchoAt
+// samples behind the sound.
 TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCounted = false,
-                            EFarEnd farEnd = EFarEnd::eSteadyVoice) {
+                            EFarEnd farEnd = EFarEnd::eSteadyVoice, int nEchoAt = 64) {
   const int n = kRate * 20;
   const int nPad = kRate / 2;
   const std::vector<int16_t> farPcm = farEnd == EFarEnd::eSpeechFixture ? LoopedSpeech(n + 2 * nPad)
@@ -229,7 +233,7 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   };
   std::vector<float> played(size_t(n), 0.0f);
   for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(playing(t))] / 32768.0f;
-  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 64, 4.0, 80, 3)));
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, nEchoAt, 4.0, nEchoAt + 16, 3)));
   CSteppingReportTransport transport;
   transport.steps = steps;
   transport.bCounted = bCounted;
@@ -254,6 +258,8 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
     if (nStamp <= kFallAt) nLeadsBefore = transport.Count("now leads");
     if (call.fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
       call.fUndoneAfter = double(int32_t(nStamp - nFalseAt)) / kRate;
+    if (call.fConfirmedAfter == 0.0 && transport.Contains("real, kept"))
+      call.fConfirmedAfter = double(int32_t(nStamp - nFalseAt)) / kRate;
   }
   call.nTakenBack = transport.Count("uncounted: taken back");
   call.nLeadsAfter = transport.Count("now leads") - nLeadsBefore;
@@ -429,14 +435,16 @@ int SamplesGivenBack(const TSteppedCall& call) {
 // took 0.5-2.5 s), and a real stall that follows a false one while it
 // waits is judged on its own (a later take-back dropped the one before,
 // which was never given back). Also on the speech fixture, where the move
-// finder does not find the echo's move.
+// finder does not find the echo's move. A real stall is found real as
+// quickly.
 TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
   struct TQuick {
     const char* pszName;
     std::vector<TPositionStep> steps;
     bool bCounted;
     EFarEnd farEnd;
-    int nGivenBack;  // samples given back over the call
+    int nGivenBack;  // samples given back over the call; none: found real
+    int nEchoAt = 64;  // samples behind the sound
   };
   const TQuick cases[] = {
       {"counted 12 ms, the sound plays on", {{0, 12, false}}, true, EFarEnd::eSteadyVoice, 96},
@@ -454,6 +462,8 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
        false,
        EFarEnd::eSteadyVoice,
        96},
+      {"echo at 18 ms; the speaker stands 19 ms, counted", {{0, 19, true}}, true, EFarEnd::eSteadyVoice, 0, 144},
+      {"echo at 18 ms; the speaker stands 26 ms uncounted", {{0, 26, true}}, false, EFarEnd::eSteadyVoice, 0, 144},
   };
   for (const TQuick& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -461,11 +471,16 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
       ADD_FAILURE() << "the speech fixture is missing";
       continue;
     }
-    const TSteppedCall call = RunSteppedCall(c.steps, c.bCounted, c.farEnd);
+    const TSteppedCall call = RunSteppedCall(c.steps, c.bCounted, c.farEnd, c.nEchoAt);
     PrintSteppedCall(c.pszName, call);
-    std::printf("[ FALL     ]   given back %d samples\n", SamplesGivenBack(call));
-    ExpectUndoneWithin(call, 0.4);
+    std::printf("[ FALL     ]   given back %d samples; found real %.2f s after the fall (0: not)\n",
+                SamplesGivenBack(call), call.fConfirmedAfter);
+    ExpectUndoneWithin(call, c.nGivenBack > 0 ? 0.4 : 0.0);
     EXPECT_EQ(c.nGivenBack, SamplesGivenBack(call));
+    if (c.nGivenBack == 0) {
+      EXPECT_GT(call.fConfirmedAfter, 0.0);
+      EXPECT_LE(call.fConfirmedAfter, 0.4);
+    }
     ExpectCancelledFrom(call, 9);
   }
 }
@@ -675,14 +690,22 @@ TEST(TakeBackCheck, JudgesATakeBackByWhatTheHeldTapsLeaveEitherWay) {
     int nFrames;                    // frames compared
     int nUndo;                      // given back
     bool bWaiting;                  // still waits after (and no undo)
+    bool bTold;                     // an outcome is told, once
+    CTakeBackCheck::EJudged judged;
   };
+  using EJudged = CTakeBackCheck::EJudged;
   const TCompare cases[] = {
-      {"moved back, they leave far less: never stood", 1.0, 1.6, 0.05, CTakeBackCheck::kLeastCompared, 160, false},
-      {"as they stand, they leave far less: stood", 1.0, 0.05, 1.6, CTakeBackCheck::kLeastCompared, 0, false},
-      {"too few frames to tell", 1.0, 1.6, 0.05, CTakeBackCheck::kLeastCompared - 1, 0, true},
-      {"neither far less (the speaker stood part of it)", 1.0, 1.4, 0.9, CTakeBackCheck::kMostCompared, 0, true},
-      {"the near end talks over both", 10.0, 9.0, 8.0, CTakeBackCheck::kMostCompared, 0, true},
-      {"moved back far less, but neither takes much out", 1.0, 3.0, 0.6, CTakeBackCheck::kMostCompared, 0, true},
+      {"moved back, they leave far less: never stood", 1.0, 1.6, 0.05, CTakeBackCheck::kLeastCompared, 160, false,
+       true, EJudged::eFalse},
+      {"as they stand, they leave far less: stood", 1.0, 0.05, 1.6, CTakeBackCheck::kLeastCompared, 0, false, true,
+       EJudged::eReal},
+      {"too few frames to tell", 1.0, 1.6, 0.05, CTakeBackCheck::kLeastCompared - 1, 0, true, false, EJudged::eEnded},
+      {"neither far less (the speaker stood part of it)", 1.0, 1.4, 0.9, CTakeBackCheck::kMostCompared, 0, true, true,
+       EJudged::eUndecided},
+      {"the near end talks over both", 10.0, 9.0, 8.0, CTakeBackCheck::kMostCompared + 3, 0, true, true,
+       EJudged::eUndecided},
+      {"moved back far less, but neither takes much out", 1.0, 3.0, 0.6, CTakeBackCheck::kMostCompared, 0, true, true,
+       EJudged::eUndecided},
   };
   for (const TCompare& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -713,6 +736,26 @@ TEST(TakeBackCheck, JudgesATakeBackByWhatTheHeldTapsLeaveEitherWay) {
     if (c.bWaiting && c.nFrames >= CTakeBackCheck::kMostCompared) {
       EXPECT_FALSE(check.WantsComparison(nSet, nMove));
     }
+    // The outcome, with what was summed, is told once however long the
+    // check goes on; one ended undecided is told as it ends.
+    CTakeBackCheck::TJudged told;
+    ASSERT_EQ(c.bTold, check.TakeJudged(told));
+    if (c.bTold) {
+      const int nCompared = std::min(c.nFrames, CTakeBackCheck::kMostCompared);
+      EXPECT_EQ(c.judged, told.judged);
+      EXPECT_EQ(160, told.nSamples);
+      EXPECT_EQ(nCompared, told.nCompared);
+      EXPECT_DOUBLE_EQ(c.fMic * nCompared, told.fMic);
+      EXPECT_DOUBLE_EQ(c.fAsTaken * nCompared, told.fAsTaken);
+      EXPECT_DOUBLE_EQ(c.fAsNot * nCompared, told.fAsNot);
+    }
+    for (int i = 0; i < 2 * CTakeBackCheck::kCheckFrames; ++i) check.Undo(0.0);
+    EXPECT_FALSE(check.IsWaiting());
+    EXPECT_EQ(!c.bTold, check.TakeJudged(told));
+    if (!c.bTold) {
+      EXPECT_EQ(EJudged::eEnded, told.judged);
+    }
+    EXPECT_FALSE(check.TakeJudged(told));
   }
 }
 
