@@ -409,6 +409,41 @@ void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
               undo.nSamples, double(m_nLead) * 1000.0 / m_nSampleRate);
 }
 
+void CAudioComputation::CompareTakeBacks(double r, int nConsumed) {
+  int anMove[CStatFdaf::kHeldSets] = {};
+  bool abWants[CStatFdaf::kHeldSets] = {};
+  int nAhead = 0;
+  for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
+    abWants[nSet] = m_takeBackCheck.WantsComparison(nSet, anMove[nSet]);
+    if (abWants[nSet]) nAhead = std::max(nAhead, -anMove[nSet]);
+  }
+  const bool bAhead = nAhead > 0 && ReadAhead(nAhead, r, nConsumed);
+  for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
+    if (!abWants[nSet]) continue;
+    m_echo.CompareHeldTaps(nSet, anMove[nSet], bAhead && anMove[nSet] < 0 ? m_ahead.data() : nullptr);
+  }
+}
+
+bool CAudioComputation::ReadAhead(int nAhead, double r, int nConsumed) {
+  // The samples after the reader's were written to the speaker before
+  // the take-back moved the reader back over them; past what was written
+  // the reader would stand, and nothing is compared ahead.
+  m_aheadReader = m_mixReader;
+  m_ahead.clear();
+  uint32_t nPosition = m_nSpeakerPosition + uint32_t(2 * nConsumed);
+  while (int(m_ahead.size()) < nAhead) {
+    bool bBeyond = false, bUnderrun = false;
+    const int16_t* pSource = m_pTransport->GetLastSpeakerFrameMix(nPosition, &bBeyond, &bUnderrun);
+    if (bUnderrun) m_bAheadUnderrun = true;
+    if (bBeyond) return false;
+    const int nNeeded = m_aheadReader.Needed(r);
+    const int16_t* pRead = m_aheadReader.Read(r, pSource);
+    for (int i = 0; i < m_nFrame; ++i) m_ahead.push_back(float(pRead[i]) / 32768.0f);
+    nPosition += uint32_t(2 * nNeeded);
+  }
+  return true;
+}
+
 void CAudioComputation::LogJudged(const CTakeBackCheck::TJudged& judged) {
   CZelBase* pLog = m_pTransport->GetLog();
   if (!pLog) return;
@@ -769,6 +804,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     NotePlacement(m_nSpeakerPosition);
     pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
   }
+  if (m_bAheadUnderrun) bUnderrunEnded = true;
+  m_bAheadUnderrun = false;
   const int nConsumed = m_mixReader.Needed(r);
   const int16_t* pMixed = m_mixReader.Read(r, pMixSource);
   // What was played, as the other participants of a conference hear it:
@@ -798,10 +835,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     const bool bEchoFound = m_echoDelay.Add(m_fMicSignal, m_fSpeakerSignal, fEchoLag);
     double fDrift = r;
     m_echo.HoldAdaptation(m_bAroundStall);
-    for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
-      int nMove = 0;
-      if (m_takeBackCheck.WantsComparison(nSet, nMove)) m_echo.CompareHeldTaps(nSet, nMove);
-    }
+    CompareTakeBacks(r, nConsumed);
     const TEchoFrameResult result = m_echo.Process(m_fSpeakerSignal, m_fMicSignal, m_fErrorSignal, fDrift);
     // Where the echo lies in the filter, for the next frames' turns: a
     // filter that holds it tells; one that has not learnt it leaves the

@@ -243,7 +243,19 @@ class CAudioComputation : public CResamplingControl {
   uint32_t m_nUncountedBytes = 0;
   // Whether the echo confirms it.
   CTakeBackCheck m_takeBackCheck;
+  // Asks the comparisons the waiting take-backs want of this frame (read
+  // with nConsumed samples at step r), each with the reference read ahead.
+  void CompareTakeBacks(double r, int nConsumed);
+  // The reference a reader nAhead samples further on in the stream would
+  // hold after this frame's: a copy of the reader reads on from where it
+  // stands (m_ahead). False when the speaker was not given that much yet.
+  bool ReadAhead(int nAhead, double r, int nConsumed);
   void LogJudged(const CTakeBackCheck::TJudged& judged);
+  CReferenceReader m_aheadReader;
+  std::vector<float> m_ahead;
+  // A look ahead saw the speaker's underrun flag, which the next frame's
+  // read is told of.
+  bool m_bAheadUnderrun = false;
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.
   uint32_t m_nStallStartSeen = 0;

@@ -186,7 +186,10 @@ void CEchoCanceler::CompareHeldResidues(const float* pMic, bool bFarEnd) {
     if (!m_abCompare[i]) continue;
     m_abCompare[i] = false;
     THeldResidue& residue = m_aResidue[i];
-    if (!bFarEnd || !m_filter.HeldResidue(i, m_anCompareMove[i], pMic, residue.fAsHeld, residue.fMoved)) continue;
+    const float* pAhead = m_apCompareAhead[i];
+    m_apCompareAhead[i] = nullptr;
+    if (!bFarEnd || !m_filter.HeldResidue(i, m_anCompareMove[i], pMic, residue.fAsHeld, residue.fMoved, pAhead))
+      continue;
     float fMic = 0.0f;
     ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
     residue.fMic = fMic;

@@ -68,16 +68,20 @@ class CEchoCanceler {
   // For the next frame processed: what the taps held in nSet leave of the
   // microphone as they stand and moved by nMove (later: positive), read
   // after it with GetHeldResidue. Only a frame of the far end is compared:
-  // without it the two tell nothing apart.
+  // without it the two tell nothing apart. With pAhead (-nMove samples of
+  // the reference after the frame's, kept by the caller until the frame is
+  // processed), a move earlier compares the taps as they stand over the
+  // reference read that much further on instead of moving them.
   struct THeldResidue {
     double fMic = 0.0;
     double fAsHeld = 0.0;
     double fMoved = 0.0;
   };
-  void CompareHeldTaps(int nSet, int nMove) {
+  void CompareHeldTaps(int nSet, int nMove, const float* pAhead = nullptr) {
     if (nSet < 0 || nSet >= CStatFdaf::kHeldSets) return;
     m_abCompare[nSet] = true;
     m_anCompareMove[nSet] = nMove;
+    m_apCompareAhead[nSet] = pAhead;
   }
   bool GetHeldResidue(int nSet, THeldResidue& residue) const {
     if (nSet < 0 || nSet >= CStatFdaf::kHeldSets || !m_abCompared[nSet]) return false;
@@ -220,6 +224,7 @@ class CEchoCanceler {
   int m_nFrame = 0;
   bool m_abCompare[CStatFdaf::kHeldSets] = {};
   int m_anCompareMove[CStatFdaf::kHeldSets] = {};
+  const float* m_apCompareAhead[CStatFdaf::kHeldSets] = {};
   bool m_abCompared[CStatFdaf::kHeldSets] = {};
   THeldResidue m_aResidue[CStatFdaf::kHeldSets];
 };

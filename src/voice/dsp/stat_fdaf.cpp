@@ -302,7 +302,8 @@ bool CStatFdaf::HoldTaps(int nSet) {
   return true;
 }
 
-bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved) {
+bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
+                            const float* pAhead) {
   if (!IsHolding(nSet)) return false;
   if (!m_pResidueW) m_pResidueW = ippsMalloc_32fc(m_nL + 1);
   if (!m_pResidueXf) m_pResidueXf = ippsMalloc_32fc(m_nL);
@@ -312,7 +313,19 @@ bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld
   // m_pXf did not outlast the frame's adaptation).
   m_fft.Forward(m_pX, m_pResidueXf);
   fAsHeld = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d);
-  fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet] + nMove, d);
+  if (!pAhead || nMove >= 0 || -nMove >= m_nL) {
+    fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet] + nMove, d);
+    return true;
+  }
+  // The history advanced by the move, its newest samples those read
+  // ahead: the taps as they stand see an echo that lies nearer the
+  // reference than the move is long, which moved back they lose off
+  // their front.
+  const int nAhead = -nMove;
+  ippsCopy_32f(m_pX + nAhead, m_pResidueY, m_nL - nAhead);
+  ippsCopy_32f(pAhead, m_pResidueY + m_nL - nAhead, nAhead);
+  m_fft.Forward(m_pResidueY, m_pResidueXf);
+  fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d);
   return true;
 }
 

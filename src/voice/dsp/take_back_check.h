@@ -13,8 +13,10 @@
 // after a false one the canceller finds it moved earlier by the take-back.
 // Right after a take-back, while the far end talks, the taps held at it
 // tell at once: what they leave of the microphone where the take-back put
-// the echo, against what they leave moved back by the take-back (where a
-// false one left it). Clearly less one way, the take-back stays or goes
+// the echo, against what they leave over the reference as a reader that
+// never took back would hold it (where a false one left it: read ahead,
+// so that an echo nearer the reference than the take-back is long is seen
+// too, which the taps moved back by it lose off their front). Clearly less one way, the take-back stays or goes
 // back within a few hundred milliseconds. When the far end is too weak to
 // tell, or neither is clearly less (the speaker stood part of it), the
 // check watches the echo moves the canceller follows for kCheckFrames

@@ -233,7 +233,8 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   };
   std::vector<float> played(size_t(n), 0.0f);
   for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(playing(t))] / 32768.0f;
-  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, nEchoAt, 4.0, nEchoAt + 16, 3)));
+  const std::vector<float> room = RoomImpulseResponse(kRate, nEchoAt, 4.0, nEchoAt + 16, 3);
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, room));
   CSteppingReportTransport transport;
   transport.steps = steps;
   transport.bCounted = bCounted;
@@ -435,8 +436,9 @@ int SamplesGivenBack(const TSteppedCall& call) {
 // took 0.5-2.5 s), and a real stall that follows a false one while it
 // waits is judged on its own (a later take-back dropped the one before,
 // which was never given back). Also on the speech fixture, where the move
-// finder does not find the echo's move. A real stall is found real as
-// quickly.
+// finder does not find the echo's move, and with the echo nearer the
+// reference than the take-back is long, where a real stall is found real
+// as quickly.
 TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
   struct TQuick {
     const char* pszName;
@@ -462,6 +464,14 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
        false,
        EFarEnd::eSteadyVoice,
        96},
+      // The echo lies nearer the reference than the take-back is long (the
+      // reader's lead puts an echo 18 ms behind the sound 16 ms into the
+      // filter): moved back by it, the held taps lose their peak off the
+      // front; over the reference read ahead they keep it.
+      {"echo at 18 ms; counted 19 ms, the sound plays on", {{0, 19, false}}, true, EFarEnd::eSteadyVoice, 152, 144},
+      {"echo at 18 ms; counted 30 ms, the sound plays on", {{0, 30, false}}, true, EFarEnd::eSteadyVoice, 240, 144},
+      {"echo at 18 ms; position falls 26 ms, the sound plays on", {{0, 26, false}}, false, EFarEnd::eSteadyVoice, 208,
+       144},
       {"echo at 18 ms; the speaker stands 19 ms, counted", {{0, 19, true}}, true, EFarEnd::eSteadyVoice, 0, 144},
       {"echo at 18 ms; the speaker stands 26 ms uncounted", {{0, 26, true}}, false, EFarEnd::eSteadyVoice, 0, 144},
   };
