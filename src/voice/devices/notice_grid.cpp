@@ -42,8 +42,17 @@ uint64_t CNoticeGrid::Lateness(uint64_t nFine, uint64_t nDoneBytes, double fByte
   // any while the ticks are lost. The line then follows the notices' tops
   // alone, as far as they force it, and the term stays taken out: let go
   // and taken again at each change, it was counted as a stall.
+  // Neither does one handed on together with the one before it (within
+  // the near span) that lies more than a period and the near span above
+  // the line: a thread held past its buffer's tick hands its notices on
+  // together when it wakes, and should that be just after a tick, each of
+  // them would bound the line from below a tick or more too high: a loss
+  // the device never had.
   const uint64_t nAfterTick = (nFine + kTick - m_nPhase) % kTick;
-  const double fLow = m_bSeen && nAfterTick < kNearTick
+  const bool bHandedOnLate = m_nBounds > 0 && nFine - m_nLastFine < kNearTick &&
+                             fLate > m_fLine + double(kTick + kNearTick);
+  m_nLastFine = nFine;
+  const double fLow = m_bSeen && nAfterTick < kNearTick && !bHandedOnLate
                           ? double(int64_t(nFine - nAfterTick - m_nOriginFine)) - fPlayed - double(kTick)
                           : -std::numeric_limits<double>::infinity();
   // A notice handed back a period late, or handed on late with the one

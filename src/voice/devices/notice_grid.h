@@ -59,6 +59,8 @@ class CNoticeGrid {
   double m_fLine = 0.0;
   double m_fShown = 0.0;
   double m_fLastLow = 0.0;
+  // When the last notice came (100 ns).
+  uint64_t m_nLastFine = 0;
   double m_afLow[kBoundNotices] = {};
   double m_afHigh[kBoundNotices] = {};
   int m_nBounds = 0;

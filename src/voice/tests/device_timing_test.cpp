@@ -619,14 +619,24 @@ TEST(WavePosPrediction, BuffersHandedBackLateAreNoStall) {
 // the ticks fixed, 55 % with them moved at each loss; 8 to 42 ms a call
 // went uncounted on the bench). With the term taken out, the count follows
 // the losses and not the term's shifts.
+// On a loaded machine the thread that hands the notices on is held now and
+// then, and as long as the mixer at each loss (of 20 to 60 ms there): its
+// notices then come late together, and should they come just after a tick
+// they bound the line from below a tick or more too high. Taken so, a still
+// device was counted 21 ms of losses it never had.
 TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShifts) {
   const struct {
     const char* pszName;
     bool bLosses;
     bool bPhaseMoves;
-  } aCases[] = {{"still device", false, false},
-                {"losses of 5-10 ms", true, false},
-                {"losses of 5-10 ms, ticks moved at each", true, true}};
+    int nLeastLoss, nMostLoss;  // 0.1 ms
+    bool bHeld;
+  } aCases[] = {{"still device", false, false, 0, 0, false},
+                {"still device, notices held", false, false, 0, 0, true},
+                {"losses of 5-10 ms", true, false, 50, 100, false},
+                {"losses of 5-10 ms, ticks moved at each", true, true, 50, 100, false},
+                {"losses of 20-60 ms, notices held", true, false, 200, 600, true},
+                {"losses of 20-60 ms, ticks moved at each, notices held", true, true, 200, 600, true}};
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszName);
     VoiceTest::CFakeTicks ticks;
@@ -643,7 +653,20 @@ TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShift
     int64_t nLastNotice = 0;
     int64_t nLost = 0, nLosses = 0, nShorts = 0;
     uint64_t nDone = 0;
-    while (nEnd < 3000000) {
+    // The notice thread held: from nHeldFrom until nHeldUntil, and the next
+    // time it is held at least.
+    int64_t nHeldFrom = 0, nHeldUntil = 0, nNextHold = 30000;
+    // The count less what was lost, as each loss came, and the largest
+    // change of it from one loss to the next: how far one loss was counted
+    // off (shown, not bound: a loss counted late is made up at the next).
+    double fLastError = 0.0, fWorstLoss = 0.0;
+    auto settle = [&]() {
+      const double fError = double(prediction.GetStalledBytes()) - double(nLost) * 0.96;
+      fWorstLoss = std::max(fWorstLoss, std::fabs(fError - fLastError));
+      fLastError = fError;
+    };
+    // Losses for 30 s, and half a second after the last for its count.
+    while (nEnd < 3050000) {
       uint32_t nBytes = kBuffer;
       if (nEnd >= nNextShort) {
         nBytes = uint32_t(2 * draw(240, 950));
@@ -652,8 +675,12 @@ TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShift
       }
       nEnd += int64_t(nBytes) * 100 / 96;
       nDone += nBytes;
-      if (c.bLosses && nEnd >= nNextLoss) {
-        const int64_t nLoss = 10 * draw(50, 100);
+      if (c.bLosses && nEnd >= nNextLoss && nEnd < 3000000) {
+        settle();
+        const int64_t nLoss = 10 * draw(c.nLeastLoss, c.nMostLoss);
+        // A machine that held the device's mixer held the thread that
+        // hands its notices on as long, and a little beyond.
+        if (c.bHeld) nHeldFrom = nEnd - int64_t(nBytes) * 100 / 96, nHeldUntil = nEnd + nLoss + 100 * draw(0, 20);
         nEnd += nLoss;
         nLost += nLoss;
         ++nLosses;
@@ -666,15 +693,25 @@ TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShift
         nTick += 1000;
         nNextLateTick = nEnd + 100 * draw(3000, 9000);
       }
-      const int64_t nNotice = std::max(nTick + draw(20, 150), nLastNotice + draw(1, 5));
+      int64_t nNotice = std::max(nTick + draw(20, 150), nLastNotice + draw(1, 5));
+      if (c.bHeld) {
+        // Held 10 to 45 ms every 150 to 450 ms besides.
+        if (nNotice >= nNextHold && nNotice >= nHeldUntil) {
+          nHeldFrom = nNextHold, nHeldUntil = nNextHold + 100 * draw(10, 45);
+          nNextHold = nHeldUntil + 100 * draw(150, 450);
+        }
+        if (nNotice >= nHeldFrom && nNotice < nHeldUntil) nNotice = std::max(nHeldUntil, nLastNotice) + draw(1, 5);
+      }
       nLastNotice = nNotice;
       const uint64_t nTime = uint64_t(nNotice) * 100;
       prediction.TakeNotice(TDoneNotice{nDone, nTime, nTime}, kBuffer);
     }
+    settle();
     const double fCounted = double(prediction.GetStalledBytes());
     const double fLost = double(nLost) * 0.96;  // bytes
-    std::printf("[ GRID     ] %s: %lld short buffers, %lld losses: %.0f bytes lost, counted %.0f\n", c.pszName,
-                (long long)nShorts, (long long)nLosses, fLost, fCounted);
+    std::printf("[ GRID     ] %s: %lld short buffers, %lld losses: %.0f bytes lost, counted %.0f; one loss "
+                "counted off by %.1f ms at most\n",
+                c.pszName, (long long)nShorts, (long long)nLosses, fLost, fCounted, fWorstLoss / 96.0);
     EXPECT_NEAR(fLost, fCounted, 0.05 * fLost + 480.0);
   }
 }
