@@ -103,6 +103,7 @@ void CStatFdaf::Reset() {
   m_nAdaptations = 0;
   m_bNew = true;
   m_nHistoryFrames = 0;
+  m_nSkippedAge = -1;
   for (bool& bHeld : m_abHeld) bHeld = false;
 }
 
@@ -121,6 +122,16 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   m_bPutBack = false;
   ippsCopy_32f(m_pMu, m_pMuPrevious, K);
   if (m_nHistoryFrames * N < L / 2) ++m_nHistoryFrames;
+  // The frame's echo estimate reaches samples up to L/2 + N - 2 old (its
+  // first output through the last tap): skipped ones that old or newer
+  // would be learnt as an echo the far end never had.
+  if (m_nSkippedAge >= 0) {
+    m_nSkippedAge += N;
+    if (m_nSkippedAge < L / 2 + N)
+      bAdapt = false;
+    else
+      m_nSkippedAge = -1;
+  }
   ippsMove_32f(m_pX + N, m_pX, L - N);
   ippsCopy_32f(x, m_pX + L - N, N);
   m_fft.Forward(m_pX, m_pXf);
@@ -218,6 +229,10 @@ bool CStatFdaf::Shift(int nSamples) {
   // with it when put back.
   m_bKept = false;
   for (int& nShift : m_anHeldShift) nShift += nSamples;
+  // Skipped samples age with the history. Moved back past the newest, they
+  // may have left it; they count as the newest then (a frame or so more
+  // without learning, never one learnt over them).
+  if (m_nSkippedAge >= 0) m_nSkippedAge = std::max(0, m_nSkippedAge + nSamples);
   // Read further on, the reference is newer: its echo lies that much later.
   MoveTaps(nSamples);
   const int s = abs(nSamples);
@@ -234,6 +249,10 @@ bool CStatFdaf::Shift(int nSamples) {
     ippsZero_32f(m_pX, s);
   }
   return true;
+}
+
+void CStatFdaf::SkippedSamples(int nSamples) {
+  if (m_bInitialized && nSamples > 0) m_nSkippedAge = 0;
 }
 
 void CStatFdaf::MoveTaps(int nSamples) {

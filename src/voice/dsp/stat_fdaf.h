@@ -26,6 +26,12 @@ class CStatFdaf {
   // well after the jump as before. A difference of L/2 or more resets the
   // filter instead (false).
   bool Shift(int nSamples);
+  // The newest nSamples of the far-end history are not what the speaker
+  // played (a reader gone forward skipped them: silence stands in their
+  // place), while the microphone heard their echo. The filter does not
+  // learn from a frame whose echo estimate reaches them: it would learn
+  // their echo as one the far end never had.
+  void SkippedSamples(int nSamples);
   // The echo itself moved by nSamples (later: positive) while the reader
   // stayed: the taps move with it, the history stays. A move of L/2 or
   // more resets the filter.
@@ -123,6 +129,7 @@ class CStatFdaf {
   int m_nAdaptations = 0;
   bool m_bNew = true;       // started (Init, Reset) and not learning again since
   int m_nHistoryFrames = 0; // frames of far end since started, up to L/2 samples
+  int m_nSkippedAge = -1;   // the newest skipped sample's age in the history; -1: none
   float* m_pErrorPower = nullptr;
   float* m_pMu = nullptr;
   float* m_pMuPrevious = nullptr;

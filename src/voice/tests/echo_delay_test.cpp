@@ -290,9 +290,10 @@ void ExpectUndoneWithin(const TSteppedCall& call, double fWithin) {
   }
 }
 
-// Every second of the call from nFrom on has the echo 20 dB down.
-void ExpectCancelledFrom(const TSteppedCall& call, int nFrom) {
-  for (int s = nFrom; s < 20; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], 20.0) << "second " << s;
+// Every second of the call from nFrom up to nTo (the call's end: 20) has
+// the echo fDb down.
+void ExpectCancelledFrom(const TSteppedCall& call, int nFrom, double fDb = 20.0, int nTo = 20) {
+  for (int s = nFrom; s < nTo; ++s) EXPECT_GT(call.reductions[size_t(s - 6)], fDb) << "second " << s;
 }
 
 TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
@@ -348,7 +349,11 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
 // the taps, and then the take-back is given back: the taps moved by both
 // held the echo twice, the fall's length apart, and it came back 20 dB
 // down only 2 s later. Given back, the echo lies where it lay at the
-// take-back, and nothing moves the taps again for that fall.
+// take-back, and nothing moves the taps again for that fall. The taps put
+// back cancel it at once: the reader, going forward, skips what it read
+// again after the take-back, and a filter that learnt over that gap in its
+// history (its echo heard, none estimated) lost what it put back and took
+// the echo only 28-43 dB down in the two seconds after.
 TEST(EchoDelay, AFalseFallTheDriftFollowerSawFirstIsCorrectedOnce) {
   struct TFalseFall {
     const char* pszName;
@@ -379,6 +384,7 @@ TEST(EchoDelay, AFalseFallTheDriftFollowerSawFirstIsCorrectedOnce) {
     ASSERT_LT(nUndo, call.log.size()) << "never given back";
     EXPECT_EQ(0, nMovesAfter);
     ExpectCancelledFrom(call, kFalseFallSecond + 1);
+    ExpectCancelledFrom(call, kFalseFallSecond + 1, 40.0, kFalseFallSecond + 3);
   }
 }
 
@@ -395,6 +401,7 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
     std::vector<TPositionStep> steps;
     double fUndoneWithin;  // seconds after the first step the sound did not make; 0: never undone
     int nCancelledFrom;    // every second from this one 20 dB down
+    int nDeepFrom = 0;     // every second from this one 50 dB down (0: not asked)
   };
   const TCounted cases[] = {
       {"counted 12 ms, the sound plays on", {{0, 12, false}}, 1.0, 9},
@@ -406,10 +413,13 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
        {{0, 30, true}, {15, 50, true}, {30, 20, true}, {45, 70, true}},
        0.0,
        8},
+      // The count given back, the taps held at the real stall cancel as
+      // well as a filter that never saw the count.
       {"the speaker stands still 40 ms, then 20 ms more are counted 0.3 s later, the sound playing on",
        {{0, 40, true}, {15, 20, false}},
        1.0,
-       9},
+       9,
+       11},
   };
   for (const TCounted& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -417,6 +427,7 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
     PrintSteppedCall(c.pszName, call);
     ExpectUndoneWithin(call, c.fUndoneWithin);
     ExpectCancelledFrom(call, c.nCancelledFrom);
+    if (c.nDeepFrom > 0) ExpectCancelledFrom(call, c.nDeepFrom, 50.0);
   }
 }
 
