@@ -72,9 +72,10 @@ class CStatFdaf {
   // frame just processed, as energies: as they stand (fAsHeld) and moved
   // by nMove (fMoved, later: positive) over the same history. False when
   // none are held. Four transforms a call (five with pAhead): for a few
-  // frames only. With pAhead, for a move earlier (nMove < 0): fMoved is what they leave
-  // as they stand over the history as a reader -nMove samples further on
-  // would hold it, pAhead its -nMove samples after the newest.
+  // frames only. With pAhead, for a move earlier (nMove < 0): fMoved is
+  // what they leave as they stand over the history as a reader -nMove
+  // samples further on would hold it, pAhead its -nMove samples after the
+  // newest.
   bool HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
                    const float* pAhead = nullptr);
   // The reader read a fraction of a sample (or a few) more than the

@@ -16,12 +16,13 @@
 // the echo, against what they leave over the reference as a reader that
 // never took back would hold it (where a false one left it: read ahead,
 // so that an echo nearer the reference than the take-back is long is seen
-// too, which the taps moved back by it lose off their front). Clearly less one way, the take-back stays or goes
-// back within a few hundred milliseconds. When the far end is too weak to
-// tell, or neither is clearly less (the speaker stood part of it), the
-// check watches the echo moves the canceller follows for kCheckFrames
-// after a take-back. Once the echo has moved earlier by half the take-back
-// or more, that much (at most the take-back) was never stood. An echo that
+// too, which the taps moved back by it lose off their front). Clearly less
+// one way, the take-back stays or goes back within a few hundred
+// milliseconds. When the far end is too weak to tell, or neither is
+// clearly less (the speaker stood part of it), the check watches the echo
+// moves the canceller follows for kCheckFrames after a take-back. Once
+// the echo has moved earlier by half the take-back or more, that much (at
+// most the take-back) was never stood. An echo that
 // lay nearer the reference than the take-back leaves the filter at its
 // front, and is seen moving only by about its own place: half of that, and
 // the whole take-back was never stood. Only a filter that holds the echo
@@ -99,8 +100,8 @@ class CTakeBackCheck {
   // the reference after the take-back has passed the echo's place.
   bool WantsComparison(int nSet, int& nMove) const;
   // What the taps held in nSet left of a frame of the far end (fMic): as
-  // they stand, where the take-back put the echo (fAsTaken), and moved
-  // back by it (fAsNot).
+  // they stand, where the take-back put the echo (fAsTaken), and where a
+  // reader that never took back would see it (fAsNot).
   void Compared(int nSet, double fMic, double fAsTaken, double fAsNot);
   // What the comparison of a take-back came to, once for each take-back:
   // when it decided, when it gave up after kMostCompared frames, or when

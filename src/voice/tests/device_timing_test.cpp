@@ -680,7 +680,10 @@ TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShift
         const int64_t nLoss = 10 * draw(c.nLeastLoss, c.nMostLoss);
         // A machine that held the device's mixer held the thread that
         // hands its notices on as long, and a little beyond.
-        if (c.bHeld) nHeldFrom = nEnd - int64_t(nBytes) * 100 / 96, nHeldUntil = nEnd + nLoss + 100 * draw(0, 20);
+        if (c.bHeld) {
+          nHeldFrom = nEnd - int64_t(nBytes) * 100 / 96;
+          nHeldUntil = nEnd + nLoss + 100 * draw(0, 20);
+        }
         nEnd += nLoss;
         nLost += nLoss;
         ++nLosses;
@@ -697,7 +700,8 @@ TEST(WavePosPrediction, NoticesOnAMixerGridCountSingleStepLossesNotTheGridsShift
       if (c.bHeld) {
         // Held 10 to 45 ms every 150 to 450 ms besides.
         if (nNotice >= nNextHold && nNotice >= nHeldUntil) {
-          nHeldFrom = nNextHold, nHeldUntil = nNextHold + 100 * draw(10, 45);
+          nHeldFrom = nNextHold;
+          nHeldUntil = nNextHold + 100 * draw(10, 45);
           nNextHold = nHeldUntil + 100 * draw(150, 450);
         }
         if (nNotice >= nHeldFrom && nNotice < nHeldUntil) nNotice = std::max(nHeldUntil, nLastNotice) + draw(1, 5);
