@@ -244,6 +244,7 @@ bool CAudioComputation::Init(IAudioTransport* pTransport, int nSampleRate, int n
   m_nLead = m_nLeadRefused = m_nLeadBeyond = m_nLeadSettle = 0;
   m_takeBackCheck.Init(nSampleRate, m_nFrame);
   m_takeBackCheck.Forget();
+  m_nHeldOutputFrames = 0;
   m_fMicPeakMax = m_fMicPowerMax = m_fSpeakerPeakMax = m_fSpeakerPowerMax = -100.0f;
   InitResamplingFromProfile();
   return true;
@@ -411,23 +412,43 @@ void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
 
 void CAudioComputation::CompareTakeBacks(double r, int nConsumed) {
   int anMove[CStatFdaf::kHeldSets] = {};
+  int anOffered[CStatFdaf::kHeldSets] = {};
   bool abWants[CStatFdaf::kHeldSets] = {};
+  bool abOffers[CStatFdaf::kHeldSets] = {};
   int nAhead = 0;
   for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
     abWants[nSet] = m_takeBackCheck.WantsComparison(nSet, anMove[nSet]);
     if (abWants[nSet]) nAhead = std::max(nAhead, -anMove[nSet]);
+    // A take-back as long as the filter's block leaves nothing of the
+    // history to run the held taps over.
+    abOffers[nSet] = m_takeBackCheck.OffersHeldOutput(nSet, anOffered[nSet]) &&
+                     anOffered[nSet] < m_echo.GetFilter().GetBlockLength();
+    if (abOffers[nSet]) nAhead = std::max(nAhead, anOffered[nSet]);
   }
-  const bool bAhead = nAhead > 0 && ReadAhead(nAhead, r, nConsumed);
+  // A take-back longer than the speaker was given ahead leaves the others
+  // what could be read.
+  const int nRead = nAhead > 0 ? ReadAhead(nAhead, r, nConsumed) : 0;
   for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet) {
-    if (!abWants[nSet]) continue;
-    m_echo.CompareHeldTaps(nSet, anMove[nSet], bAhead && anMove[nSet] < 0 ? m_ahead.data() : nullptr);
+    if (abWants[nSet])
+      m_echo.CompareHeldTaps(nSet, anMove[nSet],
+                             anMove[nSet] < 0 && -anMove[nSet] <= nRead ? m_ahead.data() : nullptr);
+    if (abOffers[nSet] && anOffered[nSet] <= nRead) m_echo.OfferHeldOutput(nSet, anOffered[nSet], m_ahead.data());
   }
 }
 
-bool CAudioComputation::ReadAhead(int nAhead, double r, int nConsumed) {
+void CAudioComputation::CountHeldOutput() {
+  if (m_echo.GetHeldOutputSet() >= 0) ++m_nHeldOutputFrames;
+  if (m_takeBackCheck.IsWaiting() || m_nHeldOutputFrames == 0) return;
+  if (CZelBase* pLog = m_pTransport->GetLog())
+    pLog->Log("The taps held at the take-backs cancelled %d frames over the reference read ahead",
+              m_nHeldOutputFrames);
+  m_nHeldOutputFrames = 0;
+}
+
+int CAudioComputation::ReadAhead(int nAhead, double r, int nConsumed) {
   // The samples after the reader's were written to the speaker before
   // the take-back moved the reader back over them; past what was written
-  // the reader would stand, and nothing is compared ahead.
+  // the reader would stand, and it reads no further.
   m_aheadReader = m_mixReader;
   m_ahead.clear();
   uint32_t nPosition = m_nSpeakerPosition + uint32_t(2 * nConsumed);
@@ -435,13 +456,13 @@ bool CAudioComputation::ReadAhead(int nAhead, double r, int nConsumed) {
     bool bBeyond = false, bUnderrun = false;
     const int16_t* pSource = m_pTransport->GetLastSpeakerFrameMix(nPosition, &bBeyond, &bUnderrun);
     if (bUnderrun) m_bAheadUnderrun = true;
-    if (bBeyond) return false;
+    if (bBeyond) break;
     const int nNeeded = m_aheadReader.Needed(r);
     const int16_t* pRead = m_aheadReader.Read(r, pSource);
     for (int i = 0; i < m_nFrame; ++i) m_ahead.push_back(float(pRead[i]) / 32768.0f);
     nPosition += uint32_t(2 * nNeeded);
   }
-  return true;
+  return int(m_ahead.size());
 }
 
 void CAudioComputation::LogJudged(const CTakeBackCheck::TJudged& judged) {
@@ -871,6 +892,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
       if (!m_takeBackCheck.Holds(nSet)) m_echo.DropTapsForUndo(nSet);
     CTakeBackCheck::TJudged judged;
     while (m_takeBackCheck.TakeJudged(judged)) LogJudged(judged);
+    CountHeldOutput();
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move
     // it (and the taps) onto the line should it ever fall a threshold off,

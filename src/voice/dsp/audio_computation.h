@@ -244,12 +244,19 @@ class CAudioComputation : public CResamplingControl {
   // Whether the echo confirms it.
   CTakeBackCheck m_takeBackCheck;
   // Asks the comparisons the waiting take-backs want of this frame (read
-  // with nConsumed samples at step r), each with the reference read ahead.
+  // with nConsumed samples at step r), each with the reference read ahead,
+  // and offers the canceller their held taps over it for the frame's
+  // output.
   void CompareTakeBacks(double r, int nConsumed);
+  // Counts the frames the held taps cancelled, and tells them once no
+  // take-back waits.
+  void CountHeldOutput();
+  int m_nHeldOutputFrames = 0;
   // The reference a reader nAhead samples further on in the stream would
   // hold after this frame's: a copy of the reader reads on from where it
-  // stands (m_ahead). False when the speaker was not given that much yet.
-  bool ReadAhead(int nAhead, double r, int nConsumed);
+  // stands (m_ahead), whole frames, up to what the speaker was given. The
+  // samples read.
+  int ReadAhead(int nAhead, double r, int nConsumed);
   void LogJudged(const CTakeBackCheck::TJudged& judged);
   CReferenceReader m_aheadReader;
   std::vector<float> m_ahead;

@@ -38,6 +38,9 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_slowEnergies = m_fastEnergies = TEnergyPair{};
   m_nReductionDrops = m_nMoveQuiet = 0;
   m_fSlideFollowed = 0.0;
+  m_heldOutput.assign(size_t(nFrameLength), 0.0f);
+  m_heldCandidate.assign(size_t(nFrameLength), 0.0f);
+  m_nHeldOutput = -1;
   return true;
 }
 
@@ -200,6 +203,35 @@ void CEchoCanceler::CompareHeldResidues(const float* pMic, bool bFarEnd) {
   }
 }
 
+void CEchoCanceler::CancelWithHeldTaps(const float* pMic, float* pOutput, bool bFarEnd) {
+  // Clearly less: by 4 dB over the frame, and half the microphone or less
+  // (a near end, heard alike through both, leaves them alike).
+  constexpr double kClearly = 2.5;
+  m_nHeldOutput = -1;
+  double fBest = 0.0;
+  for (int i = 0; i < CStatFdaf::kHeldSets; ++i) {
+    const int nAhead = m_anOfferAhead[i];
+    const float* pAhead = m_apOfferAhead[i];
+    m_anOfferAhead[i] = 0;
+    m_apOfferAhead[i] = nullptr;
+    double fEnergy = 0.0;
+    if (!bFarEnd || !m_filter.HeldResidueAhead(i, nAhead, pAhead, pMic, m_heldCandidate.data(), fEnergy)) continue;
+    if (m_nHeldOutput >= 0 && fEnergy >= fBest) continue;
+    m_heldOutput.swap(m_heldCandidate);
+    m_nHeldOutput = i;
+    fBest = fEnergy;
+  }
+  if (m_nHeldOutput < 0) return;
+  float fMic = 0.0f, fOut = 0.0f;
+  ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
+  ippsDotProd_32f(pOutput, pOutput, m_nFrame, &fOut);
+  if (kClearly * fBest >= double(fOut) || 2.0 * fBest >= double(fMic)) {
+    m_nHeldOutput = -1;
+    return;
+  }
+  ippsCopy_32f(m_heldOutput.data(), pOutput, m_nFrame);
+}
+
 void CEchoCanceler::FollowEchoJump() {
   double fJump = 0.0;
   if (!m_driftFollower.TakeJump(fJump)) return;
@@ -247,6 +279,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
   if (pEcho) FollowEchoMoves(pMic, pOutput, bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);
+  CancelWithHeldTaps(pMic, pOutput, bFarEnd && result.fSpeakerPowerDb > -55.0f);
 
   // The noise spectrum learns in silence while the quieter of the two
   // tracked microphone minima stays above the hold level. The suppressor

@@ -13,6 +13,8 @@
 // synthetic background noise.
 #pragma once
 
+#include <vector>
+
 #include "voice/dsp/comfort_noise.h"
 #include "voice/dsp/drift_estimator.h"
 #include "voice/dsp/echo_drift_follower.h"
@@ -83,6 +85,22 @@ class CEchoCanceler {
     m_anCompareMove[nSet] = nMove;
     m_apCompareAhead[nSet] = pAhead;
   }
+  // For the next frame processed: the taps held in nSet, as they stand
+  // over the reference read nAhead samples further on (pAhead, kept by the
+  // caller until the frame is processed), cancel a frame of the far end
+  // instead of the filter's own when they leave clearly less of it. After
+  // a take-back the speaker never stood, the filter's own estimate the
+  // echo from a reference that lies as much late, while the held ones
+  // still cancel it over the reference the speaker played; after a real
+  // stall they leave more, and the filter's own go out.
+  void OfferHeldOutput(int nSet, int nAhead, const float* pAhead) {
+    if (nSet < 0 || nSet >= CStatFdaf::kHeldSets) return;
+    m_anOfferAhead[nSet] = nAhead;
+    m_apOfferAhead[nSet] = pAhead;
+  }
+  // The set whose held taps cancelled the frame last processed; -1: the
+  // filter's own did.
+  int GetHeldOutputSet() const { return m_nHeldOutput; }
   bool GetHeldResidue(int nSet, THeldResidue& residue) const {
     if (nSet < 0 || nSet >= CStatFdaf::kHeldSets || !m_abCompared[nSet]) return false;
     residue = m_aResidue[nSet];
@@ -188,6 +206,10 @@ class CEchoCanceler {
   // The residues asked for with CompareHeldTaps, of the microphone frame
   // the filter took.
   void CompareHeldResidues(const float* pMic, bool bFarEnd);
+  // The output becomes what the held taps offered leave of the
+  // microphone, when that is clearly less than the output and than the
+  // microphone (see OfferHeldOutput).
+  void CancelWithHeldTaps(const float* pMic, float* pOutput, bool bFarEnd);
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
@@ -227,4 +249,9 @@ class CEchoCanceler {
   const float* m_apCompareAhead[CStatFdaf::kHeldSets] = {};
   bool m_abCompared[CStatFdaf::kHeldSets] = {};
   THeldResidue m_aResidue[CStatFdaf::kHeldSets];
+  int m_anOfferAhead[CStatFdaf::kHeldSets] = {};
+  const float* m_apOfferAhead[CStatFdaf::kHeldSets] = {};
+  int m_nHeldOutput = -1;
+  std::vector<float> m_heldOutput;     // the best offered residue of the frame
+  std::vector<float> m_heldCandidate;  // the one in hand
 };

@@ -321,13 +321,22 @@ bool CStatFdaf::HoldTaps(int nSet) {
   return true;
 }
 
-bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
-                            const float* pAhead) {
-  if (!IsHolding(nSet)) return false;
+bool CStatFdaf::AllocateResidue() {
   if (!m_pResidueW) m_pResidueW = ippsMalloc_32fc(m_nL + 1);
   if (!m_pResidueXf) m_pResidueXf = ippsMalloc_32fc(m_nL);
   if (!m_pResidueY) m_pResidueY = ippsMalloc_32f(m_nL);
-  if (!m_pResidueW || !m_pResidueXf || !m_pResidueY) return false;
+  return m_pResidueW && m_pResidueXf && m_pResidueY;
+}
+
+void CStatFdaf::AdvanceResidueHistory(int nAhead, const float* pAhead) {
+  ippsCopy_32f(m_pX + nAhead, m_pResidueY, m_nL - nAhead);
+  ippsCopy_32f(pAhead, m_pResidueY + m_nL - nAhead, nAhead);
+  m_fft.Forward(m_pResidueY, m_pResidueXf);
+}
+
+bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
+                            const float* pAhead) {
+  if (!IsHolding(nSet) || !AllocateResidue()) return false;
   // The history as the frame just processed left it (its spectrum in
   // m_pXf did not outlast the frame's adaptation).
   m_fft.Forward(m_pX, m_pResidueXf);
@@ -340,15 +349,20 @@ bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld
   // ahead: the taps as they stand see an echo that lies nearer the
   // reference than the move is long, which moved back they lose off
   // their front.
-  const int nAhead = -nMove;
-  ippsCopy_32f(m_pX + nAhead, m_pResidueY, m_nL - nAhead);
-  ippsCopy_32f(pAhead, m_pResidueY + m_nL - nAhead, nAhead);
-  m_fft.Forward(m_pResidueY, m_pResidueXf);
+  AdvanceResidueHistory(-nMove, pAhead);
   fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d);
   return true;
 }
 
-double CStatFdaf::ResidueOf(const TComplex32f* pTaps, int nMove, const float* d) {
+bool CStatFdaf::HeldResidueAhead(int nSet, int nAhead, const float* pAhead, const float* d, float* pResidue,
+                                 double& fEnergy) {
+  if (!IsHolding(nSet) || !pAhead || nAhead <= 0 || nAhead >= m_nL || !AllocateResidue()) return false;
+  AdvanceResidueHistory(nAhead, pAhead);
+  fEnergy = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d, pResidue);
+  return true;
+}
+
+double CStatFdaf::ResidueOf(const TComplex32f* pTaps, int nMove, const float* d, float* pResidue) {
   const int L = m_nL, N = m_nN;
   if (nMove != 0) {
     memcpy(m_pResidueW, pTaps, size_t(m_nK) * sizeof(TComplex32f));
@@ -359,6 +373,7 @@ double CStatFdaf::ResidueOf(const TComplex32f* pTaps, int nMove, const float* d)
   double fEnergy = 0.0;
   for (int i = 0; i < N; ++i) {
     const double e = double(d[i]) - m_pResidueY[L - N + i];
+    if (pResidue) pResidue[i] = float(e);
     fEnergy += e * e;
   }
   return fEnergy;

@@ -78,6 +78,13 @@ class CStatFdaf {
   // newest.
   bool HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
                    const float* pAhead = nullptr);
+  // What the held taps of nSet, as they stand, leave of the microphone
+  // frame d of the frame just processed over the history as a reader
+  // nAhead samples further on would hold it (pAhead its nAhead samples
+  // after the newest): the N samples into pResidue, their energy into
+  // fEnergy. False when none are held. Three transforms a call.
+  bool HeldResidueAhead(int nSet, int nAhead, const float* pAhead, const float* d, float* pResidue,
+                        double& fEnergy);
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
   // in the filter, and the taps follow it (kept ones too). The history,
@@ -115,8 +122,15 @@ class CStatFdaf {
   // samples); false when the move reaches L/2 or more.
   bool MoveTapsOf(TComplex32f* pTaps, float* pTime, int nSamples);
   // The energy of what the taps pTaps, moved by nMove, leave of d over
-  // the history whose spectrum m_pResidueXf holds.
-  double ResidueOf(const TComplex32f* pTaps, int nMove, const float* d);
+  // the history whose spectrum m_pResidueXf holds; the residue itself
+  // into pResidue (N samples) when given.
+  double ResidueOf(const TComplex32f* pTaps, int nMove, const float* d, float* pResidue = nullptr);
+  // The buffers the residues are computed in; false when they could not
+  // be had.
+  bool AllocateResidue();
+  // The spectrum of the history advanced by nAhead (0 < nAhead < L)
+  // samples, pAhead its newest, into m_pResidueXf.
+  void AdvanceResidueHistory(int nAhead, const float* pAhead);
   // The share of the taps' energy their strongest tap holds.
   double PeakShare(const TComplex32f* pTaps);
   // Turns each bin of pTaps by k fStep (a delay of the taps).

@@ -113,6 +113,16 @@ bool CTakeBackCheck::WantsComparison(int nSet, int& nMove) const {
   return false;
 }
 
+bool CTakeBackCheck::OffersHeldOutput(int nSet, int& nAhead) const {
+  for (int i = 0; i < m_nWaiting; ++i) {
+    const TWaiting& waiting = m_waiting[i];
+    if (waiting.nSet != nSet || waiting.nSamples <= 0) continue;
+    nAhead = waiting.nSamples;
+    return true;
+  }
+  return false;
+}
+
 void CTakeBackCheck::Compared(int nSet, double fMic, double fAsTaken, double fAsNot) {
   for (int i = 0; i < m_nWaiting; ++i) {
     TWaiting& waiting = m_waiting[i];

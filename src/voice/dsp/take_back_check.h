@@ -99,6 +99,12 @@ class CTakeBackCheck {
   // taps leave of the microphone as they stand and moved by nMove: once
   // the reference after the take-back has passed the echo's place.
   bool WantsComparison(int nSet, int& nMove) const;
+  // Whether the taps held in nSet may cancel the next frame over the
+  // reference read nAhead samples further on: from the take-back until
+  // it is given back or found real, as long as it waits. Until then the
+  // filter's own taps run over the reference as taken back, which holds
+  // the echo nAhead samples late if the speaker never stood.
+  bool OffersHeldOutput(int nSet, int& nAhead) const;
   // What the taps held in nSet left of a frame of the far end (fMic): as
   // they stand, where the take-back put the echo (fAsTaken), and where a
   // reader that never took back would see it (fAsNot).

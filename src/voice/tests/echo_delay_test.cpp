@@ -203,6 +203,11 @@ struct TSteppedCall {
   // found a take-back real; 0: never.
   double fConfirmedAfter = 0.0;
   std::vector<double> reductions;  // dB, a second each from 6 s
+  // The echo's reduction over the microphone's sound from the first step
+  // the sound did not make (the first step, when it made them all) to the
+  // end of the frame a take-back was first given back or found real in
+  // (dB; 0: neither).
+  double fWaitingDb = 0.0;
   std::vector<std::string> log;
 };
 
@@ -257,10 +262,15 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
     transport.nNow = nStamp;
     computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
     if (nStamp <= kFallAt) nLeadsBefore = transport.Count("now leads");
+    const bool bWasDecided = call.fUndoneAfter > 0.0 || call.fConfirmedAfter > 0.0;
     if (call.fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
       call.fUndoneAfter = double(int32_t(nStamp - nFalseAt)) / kRate;
     if (call.fConfirmedAfter == 0.0 && transport.Contains("real, kept"))
       call.fConfirmedAfter = double(int32_t(nStamp - nFalseAt)) / kRate;
+    if (!bWasDecided && (call.fUndoneAfter > 0.0 || call.fConfirmedAfter > 0.0)) {
+      const int nFrom = int(nFalseAt) - nPad;
+      call.fWaitingDb = ReductionDb(micPcm.data() + nFrom, transport.m_sent.data() + nFrom, i + kFrame - nFrom);
+    }
   }
   call.nTakenBack = transport.Count("uncounted: taken back");
   call.nLeadsAfter = transport.Count("now leads") - nLeadsBefore;
@@ -449,7 +459,10 @@ int SamplesGivenBack(const TSteppedCall& call) {
 // which was never given back). Also on the speech fixture, where the move
 // finder does not find the echo's move, and with the echo nearer the
 // reference than the take-back is long, where a real stall is found real
-// as quickly.
+// as quickly. Until it is decided the echo stays 20 dB down either way:
+// the filter, running over the reference as taken back, left a false
+// take-back's echo 0-7 dB down for those frames, where the taps held at it
+// over the reference read ahead still cancel it.
 TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
   struct TQuick {
     const char* pszName;
@@ -494,10 +507,12 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
     }
     const TSteppedCall call = RunSteppedCall(c.steps, c.bCounted, c.farEnd, c.nEchoAt);
     PrintSteppedCall(c.pszName, call);
-    std::printf("[ FALL     ]   given back %d samples; found real %.2f s after the fall (0: not)\n",
-                SamplesGivenBack(call), call.fConfirmedAfter);
+    std::printf("[ FALL     ]   given back %d samples; found real %.2f s after the fall (0: not); echo down "
+                "%.1f dB until decided\n",
+                SamplesGivenBack(call), call.fConfirmedAfter, call.fWaitingDb);
     ExpectUndoneWithin(call, c.nGivenBack > 0 ? 0.4 : 0.0);
     EXPECT_EQ(c.nGivenBack, SamplesGivenBack(call));
+    EXPECT_GT(call.fWaitingDb, 20.0) << "the echo until the take-back was decided";
     if (c.nGivenBack == 0) {
       EXPECT_GT(call.fConfirmedAfter, 0.0);
       EXPECT_LE(call.fConfirmedAfter, 0.4);
