@@ -522,10 +522,11 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
     const uint32_t nStallAt = UncountedStallAt(fStep);
     const uint32_t nBytes = 2u * uint32_t(fStep + 0.5);
     if (TakeBackStall(nBytes, nStallAt) && m_bEchoCancellation) {
-      double fShare = 0.0;
-      const int nEchoAt = StrongestTap(fShare);
-      if (m_takeBackCheck.TookBack(int(nBytes / 2), nEchoAt, fShare, m_echo.GetEchoMovesFollowed()))
-        m_echo.HoldTapsForUndo(m_takeBackCheck.NewestSet());
+      const int nSamples = int(nBytes / 2);
+      const TTapPeak peak = m_echo.TapsForUndo(nSamples);
+      if (m_takeBackCheck.TookBack(nSamples, peak.nAt, peak.fShare, m_echo.GetEchoMovesFollowed()))
+        m_echo.HoldTapsForUndo(m_takeBackCheck.NewestSet(), nSamples);
+      m_echo.ForgetGoodTaps();
     }
     // Sized from the positions alone, to within their scatter: the echo
     // may have moved under the filter by that much.
@@ -755,10 +756,11 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // more than its sound (a wave-out's done notices whose phase against
     // the sound shifts, and stays): the echo tells whether it was stood.
     if (TakeBackStall(uint32_t(nRecounted), nAt) && m_bEchoCancellation) {
-      double fShare = 0.0;
-      const int nEchoAt = StrongestTap(fShare);
-      if (m_takeBackCheck.TookBackCounted(nRecounted / 2, nEchoAt, fShare, m_echo.GetEchoMovesFollowed(), bRecount))
-        m_echo.HoldTapsForUndo(m_takeBackCheck.NewestSet());
+      const TTapPeak peak = m_echo.TapsForUndo(nRecounted / 2);
+      if (m_takeBackCheck.TookBackCounted(nRecounted / 2, peak.nAt, peak.fShare, m_echo.GetEchoMovesFollowed(),
+                                          bRecount))
+        m_echo.HoldTapsForUndo(m_takeBackCheck.NewestSet(), nRecounted / 2);
+      m_echo.ForgetGoodTaps();
     }
     if (!bRecount) m_nStallOpen = 0;
   } else if (bGiveBack) {
@@ -888,10 +890,13 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
       UndoTakeBack(undo);
     else if (bEchoFound)
       LeadReader(fEchoLag);
+    CTakeBackCheck::TJudged judged;
+    while (m_takeBackCheck.TakeJudged(judged)) {
+      LogJudged(judged);
+      if (judged.judged == CTakeBackCheck::EJudged::eReal) m_echo.TakeBackFoundReal(judged.nSet);
+    }
     for (int nSet = 0; nSet < CStatFdaf::kHeldSets; ++nSet)
       if (!m_takeBackCheck.Holds(nSet)) m_echo.DropTapsForUndo(nSet);
-    CTakeBackCheck::TJudged judged;
-    while (m_takeBackCheck.TakeJudged(judged)) LogJudged(judged);
     CountHeldOutput();
     // The reader lock measures the clock ratio from the device's positions;
     // the periodic checks compare the reader with the lock's line and move

@@ -41,6 +41,8 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_heldOutput.assign(size_t(nFrameLength), 0.0f);
   m_heldCandidate.assign(size_t(nFrameLength), 0.0f);
   m_nHeldOutput = -1;
+  m_nGoodAge = 0;
+  m_nSinceMove = kSettleFrames;
   return true;
 }
 
@@ -135,6 +137,7 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
     m_filter.PutBackKeptTaps(nMove);
     m_driftFollower.Followed(double(nMove));
     m_fEchoMovesFollowed += double(nMove);
+    m_nSinceMove = 0;
     m_nDivergedFrames = 0;
     if (m_pLog) m_pLog->Log("The echo moved by %d samples under the filter: the taps follow", nMove);
   }
@@ -182,8 +185,62 @@ void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   m_filter.DropKeptTaps();
   m_nMoveQuiet = kMoveQuietFrames;
   if (!m_filter.RestorePutBackTaps()) m_filter.MoveTaps(-undo.nTapsBack);
-  m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond, undo.nSet);
+  // A good set held missed the moves the filter followed before the
+  // take-back, which a false one did not take back.
+  const bool bGood = undo.nSet >= 0 && undo.nSet < CStatFdaf::kHeldSets && m_abHeldGood[undo.nSet];
+  const int nMissed = bGood ? int(std::lround(m_afHeldGoodMoves[undo.nSet])) : 0;
+  m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond + nMissed, undo.nSet);
   m_driftFollower.Followed(double(-undo.nTapsBack));
+}
+
+bool CEchoCanceler::HoldsGoodTaps(int nSamples) const {
+  if (!m_filter.HasGoodTaps()) return false;
+  const float fDb = ReductionDb(m_fastEnergies);
+  const bool bLost = fDb < kGoodDb && fDb < m_fGoodDb - kLostDb;
+  // A move later by about the take-back (within a quarter of it) is the
+  // stall's, seen late; any other was the echo's own, which a false
+  // take-back leaves where the filter's taps followed it.
+  const double fMoved = m_fEchoMovesFollowed - m_fGoodMoves;
+  return bLost || std::fabs(fMoved - double(nSamples)) * 4.0 <= double(nSamples);
+}
+
+TTapPeak CEchoCanceler::TapsForUndo(int nSamples) {
+  return HoldsGoodTaps(nSamples) ? m_filter.GoodPeak() : m_filter.OwnPeak();
+}
+
+void CEchoCanceler::HoldTapsForUndo(int nSet, int nSamples) {
+  if (nSet < 0 || nSet >= CStatFdaf::kHeldSets) return;
+  const bool bGood = HoldsGoodTaps(nSamples);
+  m_filter.HoldTaps(nSet, bGood);
+  m_abHeldGood[nSet] = bGood;
+  m_afHeldGoodMoves[nSet] = bGood ? m_fEchoMovesFollowed - m_fGoodMoves : 0.0;
+}
+
+void CEchoCanceler::TakeBackFoundReal(int nSet) {
+  if (nSet < 0 || nSet >= CStatFdaf::kHeldSets || !m_abHeldGood[nSet]) return;
+  m_abHeldGood[nSet] = false;
+  if (!m_filter.PutBackHeldTaps(0, nSet, true)) return;
+  // The moves the filter followed since are the stall's, taken back with
+  // it; the move finder, armed by the take-back, would find them again.
+  m_driftFollower.Followed(-m_afHeldGoodMoves[nSet]);
+  m_moveFinder.Disarm();
+  m_filter.DropKeptTaps();
+  m_nMoveQuiet = kMoveQuietFrames;
+  if (m_pLog) m_pLog->Log("The taps that last cancelled well go back in: the stall was real");
+}
+
+void CEchoCanceler::KeepTapsThatCancel(bool bFarEnd) {
+  if (m_nSinceMove < kSettleFrames) ++m_nSinceMove;
+  if (!bFarEnd) return;
+  const float fDb = ReductionDb(m_fastEnergies);
+  if (fDb >= kGoodDb && ReductionDb(m_slowEnergies) >= kGoodDb && m_nSinceMove >= kSettleFrames) {
+    m_filter.KeepGoodTaps();
+    m_fGoodDb = fDb;
+    m_fGoodMoves = m_fEchoMovesFollowed;
+    m_nGoodAge = 0;
+  } else if (++m_nGoodAge > kGoodFrames) {
+    m_filter.DropGoodTaps();
+  }
 }
 
 void CEchoCanceler::CompareHeldResidues(const float* pMic, bool bFarEnd) {
@@ -214,12 +271,19 @@ void CEchoCanceler::CancelWithHeldTaps(const float* pMic, float* pOutput, bool b
     const float* pAhead = m_apOfferAhead[i];
     m_anOfferAhead[i] = 0;
     m_apOfferAhead[i] = nullptr;
+    if (!bFarEnd) continue;
+    auto Offer = [&](double fEnergy) {
+      if (m_nHeldOutput >= 0 && fEnergy >= fBest) return;
+      m_heldOutput.swap(m_heldCandidate);
+      m_nHeldOutput = i;
+      fBest = fEnergy;
+    };
     double fEnergy = 0.0;
-    if (!bFarEnd || !m_filter.HeldResidueAhead(i, nAhead, pAhead, pMic, m_heldCandidate.data(), fEnergy)) continue;
-    if (m_nHeldOutput >= 0 && fEnergy >= fBest) continue;
-    m_heldOutput.swap(m_heldCandidate);
-    m_nHeldOutput = i;
-    fBest = fEnergy;
+    if (m_filter.HeldResidueAhead(i, nAhead, pAhead, pMic, m_heldCandidate.data(), fEnergy)) Offer(fEnergy);
+    // Taps kept from the last frames that cancelled well hold the echo
+    // where a real take-back puts it, which the filter's own (learnt or
+    // moved where the stall put it before it was seen) do not.
+    if (m_abHeldGood[i] && m_filter.HeldResidueAsTheyStand(i, pMic, m_heldCandidate.data(), fEnergy)) Offer(fEnergy);
   }
   if (m_nHeldOutput < 0) return;
   float fMic = 0.0f, fOut = 0.0f;
@@ -247,6 +311,7 @@ void CEchoCanceler::FollowEchoJump() {
     m_filter.MoveTaps(nJump);
   }
   m_fEchoMovesFollowed += double(nJump);
+  m_nSinceMove = 0;
   m_nDivergedFrames = 0;
   if (m_pLog) m_pLog->Log("The echo jumped by %d samples along the reference: the taps follow", nJump);
 }
@@ -278,6 +343,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   CompareHeldResidues(pMic, bFarEnd && result.fSpeakerPowerDb > -55.0f);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
   if (pEcho) FollowEchoMoves(pMic, pOutput, bAdapt);
+  if (pEcho) KeepTapsThatCancel(bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);
   CancelWithHeldTaps(pMic, pOutput, bFarEnd && result.fSpeakerPowerDb > -55.0f);
 

@@ -61,12 +61,31 @@ class CEchoCanceler {
   // samples over the ratio it is read at): the history moves by the whole
   // samples, the taps by all of it. See CStatFdaf::Shift.
   bool ShiftFilter(double fSamples);
-  // The reader took back a stall it may undo (UndoTakeBack): the taps as
-  // they stand hold the echo where it will lie again if it does. Dropped
-  // once nothing waits to be undone. One set of taps for each take-back
-  // that waits (nSet).
-  void HoldTapsForUndo(int nSet) { m_filter.HoldTaps(nSet); }
+  // The reader took back a stall of nSamples it may undo (UndoTakeBack):
+  // the taps held hold the echo where it will lie again if it does.
+  // Dropped once nothing waits to be undone. One set of taps for each
+  // take-back that waits (nSet). The filter's own taps are held, or those
+  // kept from the last frames that cancelled the echo well when the
+  // filter has since lost it (it takes less than kGoodDb of it, and
+  // kLostDb less than they did) or followed a move of the echo later by
+  // about the take-back's length: a stall the positions show late (some
+  // sound servers a second late) moved the echo first, and the filter's
+  // taps, learnt again or moved with it, are right neither way once it
+  // is taken back. TapsForUndo: where the strongest tap of the set that
+  // would be held lies, and its share.
+  TTapPeak TapsForUndo(int nSamples);
+  void HoldTapsForUndo(int nSet, int nSamples);
+  // The reader took back a stall: where the echo lies in taps kept before
+  // it depends on whether it was stood, so none are good from now on
+  // until the filter cancels well again (a set held for the take-back
+  // knows: it is moved by what is given back of it).
+  void ForgetGoodTaps() { m_filter.DropGoodTaps(); }
   void DropTapsForUndo(int nSet) { m_filter.DropHeldTaps(nSet); }
+  // The take-back that holds nSet was found real: taps held from the last
+  // frames that cancelled well go in as the filter's own, which had
+  // learnt or followed the echo where the stall put it before it was
+  // taken back.
+  void TakeBackFoundReal(int nSet);
   // For the next frame processed: what the taps held in nSet leave of the
   // microphone as they stand and moved by nMove (later: positive), read
   // after it with GetHeldResidue. Only a frame of the far end is compared:
@@ -191,6 +210,14 @@ class CEchoCanceler {
   // Frames in a row whose output is louder than the microphone before the
   // filter starts again: half a second.
   static constexpr int kDivergedFrames = 25;
+  // Taps that take the echo this far down are good; a filter that now
+  // takes less, and kLostDb less than they did, has lost it. A good set
+  // stays kept for kGoodFrames of the far end, and is not kept again for
+  // kSettleFrames after a move of the echo.
+  static constexpr float kGoodDb = 20.0f;
+  static constexpr float kLostDb = 10.0f;
+  static constexpr int kGoodFrames = 100;
+  static constexpr int kSettleFrames = 75;
   struct TEnergyPair {
     float fMic = 0.0f;
     float fOut = 0.0f;
@@ -210,6 +237,13 @@ class CEchoCanceler {
   // microphone, when that is clearly less than the output and than the
   // microphone (see OfferHeldOutput).
   void CancelWithHeldTaps(const float* pMic, float* pOutput, bool bFarEnd);
+  // Keeps the filter's taps as the good set while it takes the echo well
+  // down, over the last few frames of the far end and over the last
+  // second; not for a while after the taps followed a move of the echo
+  // (they were the set from before it, should a stall seen late take the
+  // move back); dropped once it has not cancelled so for kGoodFrames.
+  void KeepTapsThatCancel(bool bFarEnd);
+  bool HoldsGoodTaps(int nSamples) const;
 
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
@@ -254,4 +288,10 @@ class CEchoCanceler {
   int m_nHeldOutput = -1;
   std::vector<float> m_heldOutput;     // the best offered residue of the frame
   std::vector<float> m_heldCandidate;  // the one in hand
+  float m_fGoodDb = 0.0f;       // what the good set took of the echo when kept
+  double m_fGoodMoves = 0.0;    // m_fEchoMovesFollowed when it was kept
+  int m_nGoodAge = 0;           // far-end frames since
+  int m_nSinceMove = kSettleFrames;  // frames since the taps followed a move
+  bool m_abHeldGood[CStatFdaf::kHeldSets] = {};
+  double m_afHeldGoodMoves[CStatFdaf::kHeldSets] = {};  // moves followed since the good set was kept
 };

@@ -9,7 +9,6 @@
 #include "dsp/core/float_vector.h"
 #include "dsp/core/memory.h"
 #include "voice/dsp/spectrum_turn.h"
-#include "voice/dsp/tap_peak.h"
 
 namespace {
 constexpr float kEarlyWeight = 0.22f;
@@ -70,7 +69,7 @@ void CStatFdaf::Close() {
     ippsFree(*pp);
     *pp = nullptr;
   }
-  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW, &m_pResidueW, &m_pResidueXf}) {
+  for (TComplex32f** pp : {&m_pXf, &m_pEf, &m_pW, &m_pWork, &m_pKeptW, &m_pGoodW, &m_pResidueW, &m_pResidueXf}) {
     ippsFree(*pp);
     *pp = nullptr;
   }
@@ -83,6 +82,7 @@ void CStatFdaf::Close() {
   ippsFree(m_pResidueY);
   m_pKeptY = m_pResidueY = nullptr;
   m_bKept = false;
+  m_bGood = false;
   m_bInitialized = false;
 }
 
@@ -105,6 +105,7 @@ void CStatFdaf::Reset() {
   m_nHistoryFrames = 0;
   m_nSkippedAge = -1;
   for (bool& bHeld : m_abHeld) bHeld = false;
+  m_bGood = false;
 }
 
 void CStatFdaf::FilterBlock(const TComplex32f* pXf, const TComplex32f* pTaps, float* pOut) {
@@ -229,6 +230,7 @@ bool CStatFdaf::Shift(int nSamples) {
   // with it when put back.
   m_bKept = false;
   for (int& nShift : m_anHeldShift) nShift += nSamples;
+  m_nGoodShift += nSamples;
   // Skipped samples age with the history. Moved back past the newest, they
   // may have left it; they count as the newest then (a frame or so more
   // without learning, never one learnt over them).
@@ -309,16 +311,36 @@ bool CStatFdaf::RestorePutBackTaps() {
   return true;
 }
 
-bool CStatFdaf::HoldTaps(int nSet) {
-  if (!m_bInitialized || nSet < 0 || nSet >= kHeldSets) return false;
+bool CStatFdaf::HoldTaps(int nSet, bool bGood) {
+  if (!m_bInitialized || nSet < 0 || nSet >= kHeldSets || (bGood && !m_bGood)) return false;
   if (!m_apHeldW[nSet]) m_apHeldW[nSet] = ippsMalloc_32fc(m_nK);
   if (!m_apHeldW[nSet]) return false;
-  memcpy(m_apHeldW[nSet], m_pW, size_t(m_nK) * sizeof(TComplex32f));
-  m_anHeldShift[nSet] = 0;
-  m_anHeldAdaptations[nSet] = m_nAdaptations;
-  m_abHeldNew[nSet] = m_bNew;
+  memcpy(m_apHeldW[nSet], bGood ? m_pGoodW : m_pW, size_t(m_nK) * sizeof(TComplex32f));
+  m_anHeldShift[nSet] = bGood ? m_nGoodShift : 0;
+  m_anHeldAdaptations[nSet] = bGood ? m_nGoodAdaptations : m_nAdaptations;
+  m_abHeldNew[nSet] = bGood ? m_bGoodNew : m_bNew;
   m_abHeld[nSet] = true;
   return true;
+}
+
+bool CStatFdaf::KeepGoodTaps() {
+  if (!m_bInitialized) return false;
+  if (!m_pGoodW) m_pGoodW = ippsMalloc_32fc(m_nK);
+  if (!m_pGoodW) return false;
+  memcpy(m_pGoodW, m_pW, size_t(m_nK) * sizeof(TComplex32f));
+  m_nGoodShift = 0;
+  m_nGoodAdaptations = m_nAdaptations;
+  m_bGoodNew = m_bNew;
+  m_bGood = true;
+  return true;
+}
+
+TTapPeak CStatFdaf::GoodPeak() {
+  if (!m_bGood) return TTapPeak{};
+  m_fft.Inverse(m_pGoodW, m_pTime);
+  TTapPeak peak = StrongestTapOf(m_pTime, m_nL / 2);
+  peak.nAt += m_nGoodShift;
+  return peak;
 }
 
 bool CStatFdaf::AllocateResidue() {
@@ -362,6 +384,13 @@ bool CStatFdaf::HeldResidueAhead(int nSet, int nAhead, const float* pAhead, cons
   return true;
 }
 
+bool CStatFdaf::HeldResidueAsTheyStand(int nSet, const float* d, float* pResidue, double& fEnergy) {
+  if (!IsHolding(nSet) || !AllocateResidue()) return false;
+  m_fft.Forward(m_pX, m_pResidueXf);
+  fEnergy = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d, pResidue);
+  return true;
+}
+
 double CStatFdaf::ResidueOf(const TComplex32f* pTaps, int nMove, const float* d, float* pResidue) {
   const int L = m_nL, N = m_nN;
   if (nMove != 0) {
@@ -384,11 +413,11 @@ double CStatFdaf::PeakShare(const TComplex32f* pTaps) {
   return StrongestTapOf(m_pTime, m_nL / 2).fShare;
 }
 
-bool CStatFdaf::PutBackHeldTaps(int nSamples, int nSet) {
+bool CStatFdaf::PutBackHeldTaps(int nSamples, int nSet, bool bAlways) {
   if (!m_bInitialized || !IsHolding(nSet)) return false;
   m_abHeld[nSet] = false;
   const TComplex32f* pHeld = m_apHeldW[nSet];
-  if (PeakShare(pHeld) <= PeakShare(m_pW)) return false;
+  if (!bAlways && PeakShare(pHeld) <= PeakShare(m_pW)) return false;
   memcpy(m_pW, pHeld, size_t(m_nK) * sizeof(TComplex32f));
   m_nAdaptations = std::max(m_nAdaptations, m_anHeldAdaptations[nSet]);
   m_bNew = m_abHeldNew[nSet] && m_bNew;
@@ -415,6 +444,7 @@ void CStatFdaf::ShiftTaps(double fSamples) {
   const double fStep = -2.0 * 3.14159265358979323846 * fSamples / double(m_nL);
   TurnTaps(m_pW, fStep);
   if (m_bKept) TurnTaps(m_pKeptW, fStep);
+  if (m_bGood) TurnTaps(m_pGoodW, fStep);
   for (int i = 0; i < kHeldSets; ++i)
     if (m_abHeld[i]) TurnTaps(m_apHeldW[i], fStep);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "voice/dsp/fft_pair.h"
+#include "voice/dsp/tap_peak.h"
 
 class CZelBase;
 
@@ -54,7 +55,9 @@ class CStatFdaf {
   // them. A reset drops them. Up to kHeldSets sets are held at once, one
   // for each move that waits to be judged.
   static constexpr int kHeldSets = 4;
-  bool HoldTaps(int nSet = 0);
+  // bGood: the set kept with KeepGoodTaps is held instead (false when
+  // there is none).
+  bool HoldTaps(int nSet = 0, bool bGood = false);
   void DropHeldTaps(int nSet = 0) {
     if (nSet >= 0 && nSet < kHeldSets) m_abHeld[nSet] = false;
   }
@@ -67,7 +70,21 @@ class CStatFdaf {
   // learn on as they learnt when held (not at the step sizes of a filter
   // learning again since). False when none are held or the filter's own
   // stay; the held ones are dropped.
-  bool PutBackHeldTaps(int nSamples, int nSet = 0);
+  // bAlways: put back whatever share the filter's own strongest tap holds.
+  bool PutBackHeldTaps(int nSamples, int nSet = 0, bool bAlways = false);
+  // Keeps a copy of the taps as they are, as those that last cancelled
+  // the echo well: one set, kept until kept again, dropped or reset. It
+  // moves with the history (Shift) and turns as the filter's own taps do.
+  bool KeepGoodTaps();
+  void DropGoodTaps() { m_bGood = false; }
+  bool HasGoodTaps() const { return m_bGood; }
+  // The strongest tap of the kept good set where the history now puts
+  // it, and the share of their energy it holds (none kept: nothing).
+  TTapPeak GoodPeak();
+  // The same of the filter's own taps.
+  TTapPeak OwnPeak() const {
+    return m_pFilterStored ? StrongestTapOf(m_pFilterStored, m_nL / 2) : TTapPeak{};
+  }
   // What the held taps of nSet leave of the microphone frame d of the
   // frame just processed, as energies: as they stand (fAsHeld) and moved
   // by nMove (fMoved, later: positive) over the same history. False when
@@ -85,6 +102,8 @@ class CStatFdaf {
   // fEnergy. False when none are held. Three transforms a call.
   bool HeldResidueAhead(int nSet, int nAhead, const float* pAhead, const float* d, float* pResidue,
                         double& fEnergy);
+  // The same over the history as it stands (no reader further on).
+  bool HeldResidueAsTheyStand(int nSet, const float* d, float* pResidue, double& fEnergy);
   // The reader read a fraction of a sample (or a few) more than the
   // device's clock in the frame just read: the echo lies that much later
   // in the filter, and the taps follow it (kept ones too). The history,
@@ -169,6 +188,11 @@ class CStatFdaf {
   int m_anHeldShift[kHeldSets] = {};  // the history's moves since they were held
   int m_anHeldAdaptations[kHeldSets] = {};  // m_nAdaptations and m_bNew when held
   bool m_abHeldNew[kHeldSets] = {};
+  TComplex32f* m_pGoodW = nullptr;  // K, allocated when first kept
+  bool m_bGood = false;
+  int m_nGoodShift = 0;  // the history's moves since they were kept
+  int m_nGoodAdaptations = 0;
+  bool m_bGoodNew = false;
   TComplex32f* m_pResidueW = nullptr;  // L + 1, allocated when first asked
   TComplex32f* m_pResidueXf = nullptr; // L
   float* m_pResidueY = nullptr;        // L

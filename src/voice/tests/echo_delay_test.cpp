@@ -156,7 +156,12 @@ struct TPositionStep {
   int nAfterFrames;  // frames after kFallAt
   int nFallMs;       // the reported position falls as much
   bool bSoundStood;  // the speaker really stood still that long
+  // The position shows the step this many frames after the sound stood
+  // (a sound server whose clock tells a stall late).
+  int nSeenAfterFrames = 0;
 };
+// A step whose position never falls in the call.
+constexpr int kNeverSeen = 100000;
 
 // A device that counts its stalls (bCounted), as the wave devices' done
 // notices are read, shows each step as a stall instead: its position
@@ -169,7 +174,9 @@ struct CSteppingReportTransport : CLogCapture, CLoopbackTransport {
   bool bCounted = false;
   uint32_t nNow = 0;  // the frame's stamp, for the count
   CSteppingReportTransport() : CLoopbackTransport(kRate, &Log(), true) {}
-  static uint32_t StartOf(const TPositionStep& step) { return kFallAt + uint32_t(step.nAfterFrames * kFrame); }
+  static uint32_t StartOf(const TPositionStep& step) {
+    return kFallAt + uint32_t((step.nAfterFrames + step.nSeenAfterFrames) * kFrame);
+  }
   static uint32_t LengthOf(const TPositionStep& step) { return uint32_t(step.nFallMs * kRate / 1000); }
   uint32_t GetLastSpeakerPlayOutPosition(uint64_t nCaptureTime) override {
     const uint32_t t = uint32_t(nCaptureTime);
@@ -251,7 +258,7 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   auto falseStep =
       std::find_if(steps.begin(), steps.end(), [](const TPositionStep& step) { return !step.bSoundStood; });
   if (falseStep == steps.end()) falseStep = steps.begin();
-  const uint32_t nFalseAt = kFallAt + uint32_t(falseStep->nAfterFrames * kFrame);
+  const uint32_t nFalseAt = CSteppingReportTransport::StartOf(*falseStep);
   for (int i = 0; i + kFrame <= n; i += kFrame) {
     const uint32_t nStamp = uint32_t(nPad + i + kFrame);
     while (nWritten < nStamp + 2000u) {
@@ -471,6 +478,10 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
     EFarEnd farEnd;
     int nGivenBack;  // samples given back over the call; none: found real
     int nEchoAt = 64;  // samples behind the sound
+    int nDeepFrom = 0;  // every second from this one 40 dB down (0: not asked)
+    // The echo 20 dB down until decided (a fall seen late: not asked, the
+    // echo moved before it was seen).
+    bool bWaitAsked = true;
   };
   const TQuick cases[] = {
       {"counted 12 ms, the sound plays on", {{0, 12, false}}, true, EFarEnd::eSteadyVoice, 96},
@@ -498,6 +509,21 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
        144},
       {"echo at 18 ms; the speaker stands 19 ms, counted", {{0, 19, true}}, true, EFarEnd::eSteadyVoice, 0, 144},
       {"echo at 18 ms; the speaker stands 26 ms uncounted", {{0, 26, true}}, false, EFarEnd::eSteadyVoice, 0, 144},
+      // A stall the positions show late (a sound server's clock, up to a
+      // second): the echo moved first, and the taps followed it. Taken
+      // back, it is judged with the taps from before the move, which then
+      // go back in; a fall of another length after an unseen move of the
+      // echo is judged with the taps that followed it.
+      {"the speaker stands 20 ms, its position falls 0.6 s later", {{0, 20, true, 30}}, false, EFarEnd::eSteadyVoice, 0,
+       64, 9, false},
+      {"the speaker stands 30 ms, its position falls 1 s later", {{0, 30, true, 50}}, false, EFarEnd::eSteadyVoice, 0,
+       64, 9, false},
+      {"speech; the speaker stands 20 ms, its position falls 0.6 s later", {{0, 20, true, 30}}, false,
+       EFarEnd::eSpeechFixture, 0, 64, 0, false},
+      {"the speaker stands 12 ms unseen, its position falls 20 ms 0.6 s later while the sound plays on",
+       {{0, 12, true, kNeverSeen}, {30, 20, false}}, false, EFarEnd::eSteadyVoice, 160, 64, 0, false},
+      {"the speaker stands 20 ms unseen, its position falls 12 ms 0.6 s later while the sound plays on",
+       {{0, 20, true, kNeverSeen}, {30, 12, false}}, false, EFarEnd::eSteadyVoice, 96, 64, 0, false},
   };
   for (const TQuick& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -512,12 +538,15 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
                 SamplesGivenBack(call), call.fConfirmedAfter, call.fWaitingDb);
     ExpectUndoneWithin(call, c.nGivenBack > 0 ? 0.4 : 0.0);
     EXPECT_EQ(c.nGivenBack, SamplesGivenBack(call));
-    EXPECT_GT(call.fWaitingDb, 20.0) << "the echo until the take-back was decided";
+    if (c.bWaitAsked) {
+      EXPECT_GT(call.fWaitingDb, 20.0) << "the echo until the take-back was decided";
+    }
     if (c.nGivenBack == 0) {
       EXPECT_GT(call.fConfirmedAfter, 0.0);
       EXPECT_LE(call.fConfirmedAfter, 0.4);
     }
     ExpectCancelledFrom(call, 9);
+    if (c.nDeepFrom > 0) ExpectCancelledFrom(call, c.nDeepFrom, 40.0);
   }
 }
 
