@@ -120,18 +120,28 @@ void CReferenceReader::Interpolate(const double* afTime, float* afOut) const {
   for (int o = 0; o < M; ++o) afOut[o] = afLow[o] + afFraction[o] * (afHigh[o] - afLow[o]);
 }
 
+int16_t CReferenceReader::ToSample(float f) {
+  double v = std::floor(double(f) + 0.5);
+  if (v > 32767.0) v = 32767.0;
+  if (v < -32768.0) v = -32768.0;
+  return int16_t(v);
+}
+
+void CReferenceReader::MakeRoom(int nNew) {
+  if (m_nFill + nNew <= int(m_buffer.size())) return;
+  const int nDrop = std::max(m_nFill - m_nKeep, m_nFill + nNew - int(m_buffer.size()));
+  memmove(m_buffer.data(), m_buffer.data() + nDrop, size_t(m_nFill - nDrop) * sizeof(float));
+  m_nFill -= nDrop;
+  m_fNext -= nDrop;
+  m_fLast -= nDrop;
+}
+
 const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
   if (m_nFrame <= 0) return nullptr;
   fStep = ClampStep(fStep);
   m_lastRead = {m_nFill, m_fNext, fStep};
   const int nNew = Needed(fStep);
-  // Room for the new samples: the oldest beyond the history leave.
-  if (m_nFill + nNew > int(m_buffer.size())) {
-    const int nDrop = m_nFill - m_nKeep;
-    memmove(m_buffer.data(), m_buffer.data() + nDrop, size_t(m_nKeep) * sizeof(float));
-    m_nFill = m_nKeep;
-    m_fNext -= nDrop;
-  }
+  MakeRoom(nNew);
   float* pTo = m_buffer.data() + m_nFill;
   for (int j = 0; j < nNew; ++j) pTo[j] = pInput ? float(pInput[j]) : 0.0f;
   m_nFill += nNew;
@@ -152,12 +162,7 @@ const int16_t* CReferenceReader::Read(double fStep, const int16_t* pInput) {
       } else {
         for (int o = 0; o < n; ++o) Interpolate<1>(afTime + o, afValue + o);
       }
-      for (int o = 0; o < n; ++o) {
-        double v = std::floor(double(afValue[o]) + 0.5);
-        if (v > 32767.0) v = 32767.0;
-        if (v < -32768.0) v = -32768.0;
-        m_frame[size_t(j + o)] = int16_t(v);
-      }
+      for (int o = 0; o < n; ++o) m_frame[size_t(j + o)] = ToSample(afValue[o]);
     }
   }
   m_fLast = m_fNext + double(m_nFrame - 1) * fStep;
@@ -202,6 +207,36 @@ void CReferenceReader::MoveBack(int nSamples) {
   Restart();
   m_fNext += fPhase;
   m_fLast += fPhase;
+}
+
+int CReferenceReader::SkipForward(const int16_t* pSkipped, int nStream, int nKnown, double fStep, int16_t* pOut,
+                                  int nOut) {
+  if (nOut > 0) std::fill(pOut, pOut + nOut, int16_t(0));
+  if (m_nFrame <= 0 || nStream <= 0 || nStream > m_nKeep) return 0;
+  MakeRoom(nStream);
+  float* pTo = m_buffer.data() + m_nFill;
+  for (int j = 0; j < nStream; ++j) pTo[j] = j < nKnown ? float(pSkipped[j]) : 0.0f;
+  m_nFill += nStream;
+  m_fNext += nStream;
+  m_fLast += nStream;
+  // The outputs end where the newest output would have stood had the
+  // reader read on through the skipped stream: the next frame's first
+  // follows a step later. An output reads K/2 samples either side of its
+  // time; before the buffer's start the stream was silence.
+  fStep = ClampStep(fStep);
+  const int nFirstUnknown = m_nFill - nStream + std::max(0, std::min(nKnown, nStream));
+  int nKnownOut = 0;
+  for (int j = 0; j < nOut; ++j) {
+    const double t = m_fLast - double(nOut - 1 - j) * fStep;
+    const int i = int(std::floor(t));
+    if (i - K / 2 + 1 >= 0) {
+      float fValue = 0.0f;
+      Interpolate<1>(&t, &fValue);
+      pOut[j] = ToSample(fValue);
+    }
+    if (i + K / 2 < nFirstUnknown) nKnownOut = j + 1;
+  }
+  return nKnownOut;
 }
 
 const int16_t* CReferenceReader::ReadAlong(const CReferenceReader& lead, const int16_t* pInput) {

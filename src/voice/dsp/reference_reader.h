@@ -42,6 +42,17 @@ class CReferenceReader {
   // The reader's position went back by nSamples of the stream, which it
   // reads again: exact while its history holds them, a restart otherwise.
   void MoveBack(int nSamples);
+  // The reader's position goes forward by the nStream samples of the
+  // stream at pSkipped, of which the first nKnown are known (the rest,
+  // not given to the speaker yet, are silence): they join the stream read,
+  // so the next frame reads on from them as the speaker played them. pOut
+  // receives the nOut outputs at fStep apart that end a step before the
+  // next frame's first: the reference the reader skipped. Returns how
+  // many of them (the first ones) are made of known samples only. A skip
+  // longer than MostSkipped() takes nothing in and makes no output known:
+  // the next frame reads on from the new position.
+  int SkipForward(const int16_t* pSkipped, int nStream, int nKnown, double fStep, int16_t* pOut, int nOut);
+  int MostSkipped() const { return m_nKeep; }
   // The mean step the outputs about fLag outputs before the next frame's
   // first were read at (a frame's worth of them, centred there); those of
   // the next frame, not read yet, count at fNextStep. An echo that lies
@@ -65,6 +76,10 @@ class CReferenceReader {
   // The stream at M fractional times, in buffer samples.
   template <int M>
   void Interpolate(const double* afTime, float* afOut) const;
+  static int16_t ToSample(float f);
+  // Room at the buffer's end for nNew samples: the oldest beyond the
+  // history leave, and as many more as they need.
+  void MakeRoom(int nNew);
 
   int m_nFrame = 0;
   int m_nKeep = 0;             // stream samples kept for moves back

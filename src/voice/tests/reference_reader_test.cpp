@@ -125,6 +125,68 @@ TEST(ReferenceReader, AReaderMovedBackReadsTheSameStreamAgain) {
   }
 }
 
+// A reader gone forward over a stretch of the stream hands out the
+// reference that stretch makes, ending a step before its next frame, and
+// reads on after it as if it had read straight through; the outputs that
+// reach what it was not given of the stretch are not counted known. A skip
+// longer than it keeps takes nothing in.
+TEST(ReferenceReader, AReaderMovedForwardHandsOutTheStreamItSkipped) {
+  const int N = 160;
+  const TToneStream tones(12, 0.4, 13);
+  const std::vector<int16_t> stream = tones.Samples(N * 200);
+  struct TSkip {
+    int nStream, nKnown, nOut;
+    double fStep;
+    int nKnownOut;  // outputs expected known; -1: all
+  };
+  const TSkip cases[] = {
+      {144, 144, 141, 1.02, -1},  // a lead at a fast speaker's clock
+      {80, 80, 80, 1.0, -1},      // a give-back
+      {1000, 1000, 1000, 0.98, -1},
+      // The end not given to the speaker yet: the outputs begin kDelay
+      // before the stretch, so the first 100 reach only its known part.
+      {160, 100, 160, 1.0, 100},
+      {5000, 5000, 100, 1.0, 0},  // beyond what the reader keeps
+  };
+  for (const TSkip& c : cases) {
+    SCOPED_TRACE(c.nStream);
+    CReferenceReader reader;
+    ASSERT_TRUE(reader.Init(N));
+    int nRead = 0;
+    double fTime = -double(CReferenceReader::kDelay);  // the next output's stream time
+    double fLast = 0.0;
+    for (int f = 0; f < 40; ++f, fTime += N * c.fStep) {
+      const int n = reader.Needed(c.fStep);
+      reader.Read(c.fStep, stream.data() + nRead);
+      nRead += n;
+      fLast = fTime + (N - 1) * c.fStep;
+    }
+    std::vector<int16_t> out(size_t(c.nOut));
+    const int nKnownOut = reader.SkipForward(stream.data() + nRead, c.nStream, c.nKnown, c.fStep, out.data(), c.nOut);
+    EXPECT_EQ(c.nKnownOut < 0 ? c.nOut : c.nKnownOut, nKnownOut);
+    nRead += c.nStream;
+    fTime += c.nStream;
+    double fSignal = 0.0, fError = 0.0;
+    auto add = [&](double fExact, int16_t v) {
+      fSignal += fExact * fExact;
+      fError += (v - fExact) * (v - fExact);
+    };
+    for (int j = 0; j < nKnownOut; ++j) add(tones.At(fLast + c.nStream - (c.nOut - 1 - j) * c.fStep), out[size_t(j)]);
+    if (nKnownOut > 0) {
+      EXPECT_LT(10.0 * std::log10(fError / fSignal), -70.0) << "the stream skipped";
+    }
+    if (c.nKnown < c.nStream || c.nStream > reader.MostSkipped()) continue;
+    fSignal = fError = 0.0;
+    for (int f = 0; f < 5; ++f) {
+      const int n = reader.Needed(c.fStep);
+      const int16_t* pOut = reader.Read(c.fStep, stream.data() + nRead);
+      nRead += n;
+      for (int j = 0; j < N; ++j, fTime += c.fStep) add(tones.At(fTime), pOut[j]);
+    }
+    EXPECT_LT(10.0 * std::log10(fError / fSignal), -70.0) << "the stream after it";
+  }
+}
+
 // At a step of exactly one from a whole sample's time the reader hands out
 // the stream's own samples kDelay late, to the bit, full scale included,
 // and on so after a move back.
