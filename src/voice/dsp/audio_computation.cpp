@@ -386,9 +386,10 @@ void CAudioComputation::DropLead() {
 
 void CAudioComputation::MoveLead(int nLead, bool bKeepFilter) {
   const int nMove = nLead - m_nLead;
+  // The filter first: the reader fills in what its shift skips.
+  if (!bKeepFilter || !m_echo.ShiftFilter(double(nMove) / m_lock.GetRatio())) m_echo.ResetAdaptiveFilter();
   SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * nMove));
   m_nLead = nLead;
-  if (!bKeepFilter || !m_echo.ShiftFilter(double(nMove) / m_lock.GetRatio())) m_echo.ResetAdaptiveFilter();
   m_echoDelay.Reset();
   // Where the echo lay at a take-back that waits is no longer where the
   // reader puts it.
@@ -397,10 +398,11 @@ void CAudioComputation::MoveLead(int nLead, bool bKeepFilter) {
 
 void CAudioComputation::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   // The reader and the device's reported position (with the lead) move
-  // together, so the lock's distance between them stays.
+  // together, so the lock's distance between them stays. The filter
+  // first: the reader fills in what its shift skips.
+  m_echo.UndoTakeBack(undo);
   SetSpeakerPosition(m_nSpeakerPosition + uint32_t(2 * undo.nSamples));
   m_nLead += undo.nSamples;
-  m_echo.UndoTakeBack(undo);
   // What the estimator holds was read as the take-back left the reference.
   m_echoDelay.Reset();
   m_nUncountedBytes -= std::min(m_nUncountedBytes, 2u * uint32_t(undo.nSamples));
@@ -563,10 +565,43 @@ uint32_t CAudioComputation::UncountedStallAt(double fStep) const {
 
 void CAudioComputation::SetSpeakerPosition(uint32_t nPosition) {
   const int nMoved = int(int32_t(nPosition - m_nSpeakerPosition)) / 2;
-  m_nSpeakerPosition = nPosition;
   // Back: the reader reads that stream again. Forward: it goes on from
-  // the new position.
+  // the new position, having read what it skipped where the canceller's
+  // filter moved with it.
+  if (nMoved > 0) ReadSkipped(nMoved);
+  m_nSpeakerPosition = nPosition;
   if (nMoved < 0) m_mixReader.MoveBack(-nMoved);
+}
+
+void CAudioComputation::ReadSkipped(int nStream) {
+  // The speaker played the stream the reader skips (as far as it was
+  // given it), and the canceller's history has silence for it where the
+  // filter moved forward with the reader: learning over that silence, the
+  // filter took the echo it heard there for one the far end never had.
+  // Where the filter did not move, the reader goes on from the new
+  // position.
+  const int nGap = m_bEchoCancellation ? m_echo.GetFilter().GetSkipped() : 0;
+  if (nGap == 0 || nStream > m_mixReader.MostSkipped()) return;
+  // Within a frame the reader has read the frame's stream already.
+  const uint32_t nFrom = m_nSpeakerPosition + uint32_t(2 * m_nConsumed);
+  m_skipped.assign(size_t(nStream), 0);
+  int nKnown = 0;
+  while (nKnown < nStream) {
+    bool bBeyond = false, bUnderrun = false;
+    const int16_t* pSource = m_pTransport->GetLastSpeakerFrameMix(nFrom + uint32_t(2 * nKnown), &bBeyond, &bUnderrun);
+    if (bUnderrun) m_bAheadUnderrun = true;
+    if (bBeyond) break;
+    const int n = std::min(m_nFrame, nStream - nKnown);
+    memcpy(m_skipped.data() + nKnown, pSource, size_t(n) * 2);
+    nKnown += n;
+  }
+  m_gap.assign(size_t(nGap), 0);
+  m_gapSignal.resize(size_t(nGap));
+  const int nFilled = m_mixReader.SkipForward(m_skipped.data(), nStream, nKnown, m_lock.GetRatio(), m_gap.data(), nGap);
+  if (nFilled <= 0) return;
+  ippsConvert_16s32f(m_gap.data(), m_gapSignal.data(), nFilled);
+  ippsDivC_32f_I(32768.0f, m_gapSignal.data(), nFilled);
+  m_echo.GetFilter().FillSkipped(m_gapSignal.data(), nFilled);
 }
 
 void CAudioComputation::PlaceAtDevice(uint32_t nDevicePosition) {
@@ -805,6 +840,8 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
 
   bool bBeyond = false, bUnderrunEnded = false;
   const int16_t* pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
+  if (m_bAheadUnderrun) bUnderrunEnded = true;
+  m_bAheadUnderrun = false;
   if (bUnderrunEnded && m_pTransport->TracksSpeakerStalls()) {
     // The speaker ran dry and plays again. Its position stood still while
     // it played nothing, as in a stall, and the stall count takes that time
@@ -827,10 +864,9 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     NotePlacement(m_nSpeakerPosition);
     pMixSource = m_pTransport->GetLastSpeakerFrameMix(m_nSpeakerPosition, &bBeyond, &bUnderrunEnded);
   }
-  if (m_bAheadUnderrun) bUnderrunEnded = true;
-  m_bAheadUnderrun = false;
   const int nConsumed = m_mixReader.Needed(r);
   const int16_t* pMixed = m_mixReader.Read(r, pMixSource);
+  m_nConsumed = nConsumed;
   // What was played, as the other participants of a conference hear it:
   // whole frames one after another, so every voice keeps its pitch, with
   // a jump to the echo reference's position once it is a frame away.
@@ -955,6 +991,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     m_nSpeakerPosition += uint32_t(2 * nConsumed);
   else
     m_mixReader.MoveBack(nConsumed);
+  m_nConsumed = 0;
   // A lead that reads beyond the speaker's sound for a moment may meet a
   // late write; one that keeps reaching it (the reader then waits for
   // each write, every frame or every other) cannot hold. Each frame beyond

@@ -153,8 +153,16 @@ class CAudioComputation : public CResamplingControl {
   // Where the speaker's last stall began, in samples of the canceller's
   // history before the newest (0: not within it).
   int StallAgo(uint32_t nStallAt) const;
-  // Puts the reader at a stream position; the echo reference's reader follows.
+  // Puts the reader at a stream position; the echo reference's reader
+  // follows. A forward move of the canceller's filter comes first (the
+  // reader fills in what it skipped).
   void SetSpeakerPosition(uint32_t nPosition);
+  // The reader goes forward over nStream samples of the stream from its
+  // position: it reads them into its stream and the canceller's history.
+  void ReadSkipped(int nStream);
+  std::vector<int16_t> m_skipped;  // the stream skipped
+  std::vector<int16_t> m_gap;      // the reference it makes
+  std::vector<float> m_gapSignal;
   // Puts the reader at the device's own position: whatever the device lost
   // to a stall before it reached that position is in it already.
   void PlaceAtDevice(uint32_t nDevicePosition);
@@ -215,6 +223,7 @@ class CAudioComputation : public CResamplingControl {
   bool m_bNearEndSeen = false;
   uint32_t m_nSpeakerPosition = 0;
   uint32_t m_nPlainPosition = 0;  // the played stream's reader's
+  int m_nConsumed = 0;  // the stream the frame in hand read from m_nSpeakerPosition on
   uint32_t m_nStalledSeen = 0;  // the speaker's stalled bytes already taken back
   // The device's position the reader was last put at (valid once placed).
   uint32_t m_nPlacedAt = 0;
@@ -260,8 +269,8 @@ class CAudioComputation : public CResamplingControl {
   void LogJudged(const CTakeBackCheck::TJudged& judged);
   CReferenceReader m_aheadReader;
   std::vector<float> m_ahead;
-  // A look ahead saw the speaker's underrun flag, which the next frame's
-  // read is told of.
+  // A look ahead, or a reader reading what it skips, saw the speaker's
+  // underrun flag, which the next frame's read is told of.
   bool m_bAheadUnderrun = false;
   // The speaker began a stall at this position (from its device's count)
   // and frames it may still stand in before the stall is counted.

@@ -178,9 +178,6 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
 
 void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   if (!ShiftFilter(undo.nSamples)) return;
-  // The reader skips what it read again after the take-back: those
-  // samples, played once, are silence in the history.
-  m_filter.SkippedSamples(undo.nSamples);
   m_moveFinder.Disarm();
   m_filter.DropKeptTaps();
   m_nMoveQuiet = kMoveQuietFrames;

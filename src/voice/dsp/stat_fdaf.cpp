@@ -104,6 +104,7 @@ void CStatFdaf::Reset() {
   m_bNew = true;
   m_nHistoryFrames = 0;
   m_nSkippedAge = -1;
+  m_nUnfilled = 0;
   for (bool& bHeld : m_abHeld) bHeld = false;
   m_bGood = false;
 }
@@ -121,6 +122,7 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   if (!m_bInitialized) return;
   const int N = m_nN, L = m_nL, K = m_nK;
   m_bPutBack = false;
+  m_nUnfilled = 0;
   ippsCopy_32f(m_pMu, m_pMuPrevious, K);
   if (m_nHistoryFrames * N < L / 2) ++m_nHistoryFrames;
   // The frame's echo estimate reaches samples up to L/2 + N - 2 old (its
@@ -245,16 +247,29 @@ bool CStatFdaf::Shift(int nSamples) {
   // read again.
   if (nSamples > 0) {
     ippsMove_32f(m_pX + s, m_pX, L - s);
-    ippsZero_32f(m_pX + L - s, s);
+    Skipped(s);
   } else {
     ippsMove_32f(m_pX, m_pX + s, L - s);
     ippsZero_32f(m_pX, s);
+    m_nUnfilled = 0;
   }
   return true;
 }
 
-void CStatFdaf::SkippedSamples(int nSamples) {
-  if (m_bInitialized && nSamples > 0) m_nSkippedAge = 0;
+void CStatFdaf::Skipped(int nSamples) {
+  m_nSkippedAgeBefore = m_nSkippedAge;
+  m_nSkippedAge = 0;
+  m_nUnfilled = nSamples;
+  ippsZero_32f(m_pX + m_nL - nSamples, nSamples);
+}
+
+void CStatFdaf::FillSkipped(const float* p, int nSamples) {
+  if (!m_bInitialized || nSamples <= 0 || m_nUnfilled <= 0) return;
+  const int n = std::min(nSamples, m_nUnfilled);
+  ippsCopy_32f(p, m_pX + m_nL - m_nUnfilled, n);
+  // Silent skipped samples left are the newest: learning waits for them.
+  if (n == m_nUnfilled) m_nSkippedAge = m_nSkippedAgeBefore;
+  m_nUnfilled = 0;
 }
 
 void CStatFdaf::MoveTaps(int nSamples) {
@@ -477,7 +492,7 @@ void CStatFdaf::RemoveSamples(int nAgo, int nLength) {
     nTo = 0;
   }
   ippsMove_32f(m_pX + nFrom, m_pX + nTo, L - nFrom);
-  ippsZero_32f(m_pX + nTo + (L - nFrom), nFrom - nTo);
+  Skipped(nFrom - nTo);
 }
 
 void CStatFdaf::GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {

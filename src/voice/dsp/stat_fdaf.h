@@ -25,14 +25,19 @@ class CStatFdaf {
   // The reader jumped by a difference in samples (forward: positive): the
   // taps and the far-end history move with it, so the filter cancels as
   // well after the jump as before. A difference of L/2 or more resets the
-  // filter instead (false).
+  // filter instead (false). Forward, the newest samples of the history are
+  // what the reader skipped (see GetSkipped).
   bool Shift(int nSamples);
-  // The newest nSamples of the far-end history are not what the speaker
-  // played (a reader gone forward skipped them: silence stands in their
-  // place), while the microphone heard their echo. The filter does not
-  // learn from a frame whose echo estimate reaches them: it would learn
-  // their echo as one the far end never had.
-  void SkippedSamples(int nSamples);
+  // The newest samples of the far-end history that the last forward move
+  // of the reader (Shift, RemoveSamples) skipped: silence stands in their
+  // place while the microphone heard their echo. Until a frame is
+  // processed FillSkipped may put what the speaker played there. A frame
+  // whose echo estimate reaches skipped samples left silent does not
+  // adapt: the filter would learn their echo as one the far end never had.
+  int GetSkipped() const { return m_nUnfilled; }
+  // The first nSamples of those skipped (the oldest first) become p's; all
+  // of them filled, the filter learns on as if the reader never skipped.
+  void FillSkipped(const float* p, int nSamples);
   // The echo itself moved by nSamples (later: positive) while the reader
   // stayed: the taps move with it, the history stays. A move of L/2 or
   // more resets the filter.
@@ -117,7 +122,7 @@ class CStatFdaf {
   void InsertSilence(int nAgo, int nLength);
   // Undoes nLength samples of such silence, which end nAgo samples before
   // the newest: what followed moves earlier by as much, and the newest
-  // nLength samples (which the reader skips) are not known: silence.
+  // nLength samples are what the reader skips (see GetSkipped).
   void RemoveSamples(int nAgo, int nLength);
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const;
   // The echo path moved under the filter (its reference caught up with
@@ -154,6 +159,8 @@ class CStatFdaf {
   double PeakShare(const TComplex32f* pTaps);
   // Turns each bin of pTaps by k fStep (a delay of the taps).
   void TurnTaps(TComplex32f* pTaps, double fStep) const;
+  // Marks the newest nSamples of the history skipped and silent.
+  void Skipped(int nSamples);
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
   int m_nRate = 0;
@@ -163,7 +170,9 @@ class CStatFdaf {
   int m_nAdaptations = 0;
   bool m_bNew = true;       // started (Init, Reset) and not learning again since
   int m_nHistoryFrames = 0; // frames of far end since started, up to L/2 samples
-  int m_nSkippedAge = -1;   // the newest skipped sample's age in the history; -1: none
+  int m_nSkippedAge = -1;   // the newest silent skipped sample's age in the history; -1: none
+  int m_nUnfilled = 0;      // the newest samples skipped by the last move, till a frame comes
+  int m_nSkippedAgeBefore = -1;  // m_nSkippedAge as that move left the older ones
   float* m_pErrorPower = nullptr;
   float* m_pMu = nullptr;
   float* m_pMuPrevious = nullptr;

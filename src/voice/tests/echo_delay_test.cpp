@@ -424,12 +424,16 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
       {"counted 12 ms, the sound plays on", {{0, 12, false}}, 1.0, 9},
       {"counted 20 ms, the sound plays on", {{0, 20, false}}, 1.0, 9},
       {"counted 30 ms, the sound plays on (the echo before the reference)", {{0, 30, false}}, 1.0, 9},
-      {"the speaker stands still 20 ms", {{0, 20, true}}, 0.0, 8},
-      {"the speaker stands still 60 ms", {{0, 60, true}}, 0.0, 8},
+      // The reader's lead at 5 s skips some stream: a filter that learnt
+      // over the silence in its history where that stream belongs took
+      // the echo only 43-49 dB down in the seconds after these stalls.
+      {"the speaker stands still 20 ms", {{0, 20, true}}, 0.0, 8, 11},
+      {"the speaker stands still 60 ms", {{0, 60, true}}, 0.0, 8, 11},
       {"the speaker stands still 30, 50, 20 and 70 ms, 0.3 s apart",
        {{0, 30, true}, {15, 50, true}, {30, 20, true}, {45, 70, true}},
        0.0,
-       8},
+       8,
+       11},
       // The count given back, the taps held at the real stall cancel as
       // well as a filter that never saw the count.
       {"the speaker stands still 40 ms, then 20 ms more are counted 0.3 s later, the sound playing on",

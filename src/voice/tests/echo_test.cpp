@@ -135,6 +135,9 @@ TEST_P(EchoCancelerTest, KeepsCancellingWhileTheReferenceMovesByAFewSamples) {
       if (bMoved && nNext < moves.size() && moves[nNext].first == t) {
         nOffset += moves[nNext].second;
         EXPECT_TRUE(ec.ShiftFilter(moves[nNext++].second));
+        // Forward, the reader hands the filter what it skipped.
+        const int nSkipped = ec.GetFilter().GetSkipped();
+        ec.GetFilter().FillSkipped(farEnd.data() + nMargin + nOffset + t - nSkipped, nSkipped);
       }
       std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
       double fRatio = 1.0;
