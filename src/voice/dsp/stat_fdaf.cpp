@@ -373,21 +373,14 @@ void CStatFdaf::AdvanceResidueHistory(int nAhead, const float* pAhead) {
 
 bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
                             const float* pAhead) {
-  if (!IsHolding(nSet) || !AllocateResidue()) return false;
-  // The history as the frame just processed left it (its spectrum in
-  // m_pXf did not outlast the frame's adaptation).
-  m_fft.Forward(m_pX, m_pResidueXf);
-  fAsHeld = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d);
-  if (!pAhead || nMove >= 0 || -nMove >= m_nL) {
-    fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet] + nMove, d);
-    return true;
-  }
+  if (!HeldResidueAsTheyStand(nSet, d, nullptr, fAsHeld)) return false;
   // The history advanced by the move, its newest samples those read
   // ahead: the taps as they stand see an echo that lies nearer the
   // reference than the move is long, which moved back they lose off
-  // their front.
-  AdvanceResidueHistory(-nMove, pAhead);
-  fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d);
+  // their front. With nothing read ahead, the taps moved back over the
+  // history as it stands.
+  if (!HeldResidueAhead(nSet, -nMove, pAhead, d, nullptr, fMoved))
+    fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet] + nMove, d);
   return true;
 }
 
@@ -401,6 +394,8 @@ bool CStatFdaf::HeldResidueAhead(int nSet, int nAhead, const float* pAhead, cons
 
 bool CStatFdaf::HeldResidueAsTheyStand(int nSet, const float* d, float* pResidue, double& fEnergy) {
   if (!IsHolding(nSet) || !AllocateResidue()) return false;
+  // The history as the frame just processed left it (its spectrum in
+  // m_pXf did not outlast the frame's adaptation).
   m_fft.Forward(m_pX, m_pResidueXf);
   fEnergy = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d, pResidue);
   return true;
