@@ -93,6 +93,10 @@ struct TCase {
   // further on, the sound unmoved.
   int nStepFrom = 0;
   double fStepSamples = 0.0;
+  // From this second on (0: never) the reported positions drift off the
+  // sound by these many samples a second, one figure a second in turn.
+  int nDriftFrom = 0;
+  std::vector<double> positionDrift = {};
 };
 
 // The echo's reduction over each 2 s of a call, and the clock the
@@ -126,6 +130,16 @@ TCall RunCall(const TCase& c) {
     speaker.jitter.resize(size_t((n + 2 * nPad) / kFrame), 0.0);
     for (size_t k = size_t((nPad + c.nStepFrom * kRate) / kFrame); k < speaker.jitter.size(); ++k)
       speaker.jitter[k] += c.fStepSamples;
+  }
+  if (c.nDriftFrom > 0 && !c.positionDrift.empty()) {
+    speaker.jitter.resize(size_t((n + 2 * nPad) / kFrame), 0.0);
+    double fOff = 0.0;
+    const size_t nFirst = size_t((nPad + c.nDriftFrom * kRate) / kFrame);
+    for (size_t k = nFirst; k < speaker.jitter.size(); ++k) {
+      const size_t nSecond = (k - nFirst) * kFrame / kRate;
+      fOff += c.positionDrift[nSecond % c.positionDrift.size()] * kFrame / kRate;
+      speaker.jitter[k] += fOff;
+    }
   }
   if (c.fStoredRatio != 0.0)
     speaker.m_profile.StoreDevice("S-M[8000]", Zel::Tables::TDeviceCalibration{c.fStoredRatio, 20000, 20000, false});
@@ -258,6 +272,37 @@ TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSw
   ExpectCancelled({{"speech, jittering positions, a stored clock 0.06 % fast, the canceller on from 10 s", 1.0, true,
                     1.0006, 10, true}},
                   10, 25.0, 100e-6);
+}
+
+// A device's reported positions may drift off the sound it plays: in one
+// bench call a wave-out's positions ran 2.0e-4 slower than the echo of
+// its sound (0.99969 against 0.99989 of the microphone's clock), and the
+// reader, which follows the positions, read slower or faster than the
+// sound by up to 3 samples a second, changing every second. The taps must
+// turn at the sound's own pace, not the positions': the clock they turn
+// against settles at the sound's ratio, and the echo stays down through
+// every change of the reader's pace, also while it catches up with
+// positions running away from the sound by 12 samples a second.
+TEST(ReaderJitter, TheTapsTurnAtTheSoundsPaceWhereThePositionsDriftOffIt) {
+  ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
+  std::vector<TCase> cases;
+  TCase drifting{"speech, the sound at 0.99989, jittering positions drifting off it 1.6 samples a second slower",
+                 0.99989, true, 0.0, 0, true};
+  drifting.nDriftFrom = 6;
+  drifting.positionDrift = {-1.6};
+  cases.push_back(drifting);
+  TCase changing = drifting;
+  changing.pszName = "speech, the sound at 0.99989, the positions drifting off it by +1.0 +0.9 +0.6 -1.3 +0.3 +1.1 "
+                     "samples a second in turn";
+  changing.positionDrift = {1.0, 0.9, 0.6, -1.3, 0.3, 1.1};
+  cases.push_back(changing);
+  TCase away = drifting;
+  away.pszName = "speech, the sound at 0.99989, the positions running 12 samples a second slower for 4 s in every 10";
+  away.positionDrift = {-12.0, -12.0, -12.0, -12.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  cases.push_back(away);
+  // From 8 s on, every 2 s (49-75 dB a second but in the fixture's pauses);
+  // the clock within 20 ppm of the sound's (9 ppm or less).
+  ExpectCancelled(cases, 4, 25.0, 20e-6);
 }
 
 // The taps of a room's echo path, moved by fractions of a sample and by
