@@ -124,14 +124,14 @@ float CEchoCanceler::ReductionDb(const TEnergyPair& energies) {
   return 10.0f * std::log10((energies.fMic + 1e-10f) / (energies.fOut + 1e-10f));
 }
 
-void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, bool bFarEnd) {
+void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd) {
   // The finder compares the microphone with the echo of the taps kept
   // when it was armed: the filter goes on learning meanwhile, and the echo
   // of a filter learning the new place would blur both.
   if (m_moveFinder.IsArmed() && !m_filter.GetKeptEcho()) m_moveFinder.Disarm();
   const bool bWasArmed = m_moveFinder.IsArmed();
   int nMove = 0;
-  if (bWasArmed && m_moveFinder.Add(pMic, m_filter.GetKeptEcho(), pOutput, bFarEnd, nMove)) {
+  if (m_moveFinder.Add(pMic, bWasArmed ? m_filter.GetKeptEcho() : pEcho, pOutput, bFarEnd, nMove)) {
     // What the filter learnt since is of the echo half moved: the kept
     // taps, moved, stand where the whole echo now is.
     m_filter.PutBackKeptTaps(nMove);
@@ -173,7 +173,9 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pOutput, boo
     m_slowEnergies.fMic += kSlowGain * (fMic - m_slowEnergies.fMic);
     m_slowEnergies.fOut += kSlowGain * (fOut - m_slowEnergies.fOut);
   }
-  if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove();
+  // The finder looks back to the drop's first frame: the echo moved by
+  // then, and every frame it waits for costs that frame's echo.
+  if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove(kDropFrames);
 }
 
 void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
@@ -339,7 +341,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   m_filter.Process(pSpeaker, pMic, pOutput, bAdapt, &pEcho);
   CompareHeldResidues(pMic, bFarEnd && result.fSpeakerPowerDb > -55.0f);
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
-  if (pEcho) FollowEchoMoves(pMic, pOutput, bAdapt);
+  if (pEcho) FollowEchoMoves(pMic, pEcho, pOutput, bAdapt);
   if (pEcho) KeepTapsThatCancel(bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);
   CancelWithHeldTaps(pMic, pOutput, bFarEnd && result.fSpeakerPowerDb > -55.0f);

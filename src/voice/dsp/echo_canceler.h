@@ -173,9 +173,10 @@ class CEchoCanceler {
   void ClockCorrected(double fSamples) { m_driftFollower.ClockCorrected(fSamples); }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end
-  // tell how far the echo moved, and the taps move with it.
-  void FindEchoMove() {
-    if (m_filter.KeepTaps()) m_moveFinder.Arm();
+  // tell how far the echo moved, and the taps move with it. nFramesBack:
+  // see CEchoMoveFinder::Arm.
+  void FindEchoMove(int nFramesBack = 0) {
+    if (m_filter.KeepTaps()) m_moveFinder.Arm(nFramesBack);
     m_driftFollower.MayHaveJumped();
   }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
@@ -226,8 +227,9 @@ class CEchoCanceler {
   void PassMicrophoneWhenLouder(const float* pMic, float* pOutput);
   // Arms the move finder when the filter, having taken the echo well down,
   // suddenly takes far less of it (the echo moved with no stall seen), and
-  // moves the taps by what it finds.
-  void FollowEchoMoves(const float* pMic, const float* pOutput, bool bFarEnd);
+  // moves the taps by what it finds. pEcho: the filter's echo estimate of
+  // the frame.
+  void FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd);
   // The taps follow a jump of the echo the drift follower found.
   void FollowEchoJump();
   // The residues asked for with CompareHeldTaps, of the microphone frame

@@ -1,5 +1,6 @@
 #include "voice/dsp/echo_move_finder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,11 @@ constexpr int kMaxLagMs = 40;
 // nothing moves.
 constexpr double kLeastCorrelation = 0.5;
 constexpr double kLeastGain = 0.3;
+// Judged over the first few frames, the winner's correlation normalised at
+// its own lag: over speech a lost echo's lag reached 0.82-1.0, a near end
+// talking beside it kept it at 0.72. (A steady voice's pitch matched lags
+// a period off at up to 0.83, no clearer than staying.)
+constexpr double kQuickLeastCorrelation = 0.8;
 // Any other peak more than 2 ms from the winner stays below this share of it.
 constexpr double kOtherPeaksBelow = 0.9;
 constexpr int kApartMs = 2;
@@ -47,6 +53,8 @@ bool CEchoMoveFinder::Init(int nSampleRate, int nFrameLength) {
   m_pPadded = ippsMalloc_32f(nSpan);
   m_pCorrelation = ippsMalloc_32f(F);
   for (TComplex32f** pp : {&m_pMicSpectrum, &m_pEchoSpectrum, &m_pCross}) *pp = ippsMalloc_32fc(F);
+  m_echoEnergyAt.assign(size_t(2 * m_nMaxLag + 1), 0.0);
+  m_spanEnergy.assign(size_t(nSpan + 1), 0.0);
   m_pFarEnd = new bool[size_t(m_nRingFrames)]();
   m_pLeftEnergy = new float[size_t(m_nRingFrames)]();
   if (!m_pMic || !m_pEcho || !m_pPadded || !m_pCorrelation || !m_pMicSpectrum || !m_pEchoSpectrum || !m_pCross) {
@@ -57,6 +65,7 @@ bool CEchoMoveFinder::Init(int nSampleRate, int nFrameLength) {
   ippsZero_32f(m_pEcho, m_nRingFrames * m_nFrame);
   ippsZero_32f(m_pPadded, nSpan);
   m_nArmedFrames = -1;
+  m_nFirstFrames = m_nRingFrames;
   return true;
 }
 
@@ -77,10 +86,16 @@ void CEchoMoveFinder::Close() {
   m_nArmedFrames = -1;
 }
 
-void CEchoMoveFinder::Arm() {
+void CEchoMoveFinder::Arm(int nFramesBack) {
   if (!m_pCross) return;
   ForgetSums();
   m_nArmedFrames = 0;
+  // The frame in the ring's middle is summed once the frames around it
+  // came after the arming, or, looking back, once it is the first of the
+  // frames looked back to.
+  const int nBack = nFramesBack < 0 ? 0 : nFramesBack > m_nMarginFrames ? m_nMarginFrames : nFramesBack;
+  m_nFirstFrames = nBack > 0 ? m_nMarginFrames + 1 - nBack : m_nRingFrames;
+  m_bQuick = nBack > 0;
 }
 
 void CEchoMoveFinder::LookAgain() {
@@ -89,14 +104,13 @@ void CEchoMoveFinder::LookAgain() {
 
 void CEchoMoveFinder::ForgetSums() {
   ippsZero_32fc(m_pCross, m_nBins);
+  std::fill(m_echoEnergyAt.begin(), m_echoEnergyAt.end(), 0.0);
   m_fMicEnergy = m_fEchoEnergy = m_fLeftEnergy = 0.0;
   m_nSummed = 0;
 }
 
 bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, const float* pLeft, bool bFarEnd, int& nMove) {
-  // Only frames from the arming on are ever searched: unarmed, nothing
-  // needs keeping.
-  if (!m_pCross || m_nArmedFrames < 0) return false;
+  if (!m_pCross) return false;
   const int N = m_nFrame, nLast = (m_nRingFrames - 1) * N;
   ippsMove_32f(m_pMic + N, m_pMic, nLast);
   ippsMove_32f(m_pEcho + N, m_pEcho, nLast);
@@ -106,10 +120,13 @@ bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, const float* pL
   memmove(m_pLeftEnergy, m_pLeftEnergy + 1, size_t(m_nRingFrames - 1) * sizeof(float));
   m_pFarEnd[m_nRingFrames - 1] = bFarEnd;
   ippsDotProd_32f(pLeft, pLeft, N, &m_pLeftEnergy[m_nRingFrames - 1]);
+  // Unarmed, the frame is only kept: an arming may look back to it.
+  if (m_nArmedFrames < 0) return false;
   ++m_nArmedFrames;
+  bool bSummed = false;
   // The frame in the ring's middle, with the estimate around it for every
-  // lag, once the whole ring came after the finder was armed.
-  if (m_nArmedFrames >= m_nRingFrames && m_pFarEnd[m_nMarginFrames]) {
+  // lag.
+  if (m_nArmedFrames >= m_nFirstFrames && m_pFarEnd[m_nMarginFrames]) {
     const float* pMiddleMic = m_pMic + m_nMarginFrames * N;
     const float* pMiddleEcho = m_pEcho + m_nMarginFrames * N;
     ippsCopy_32f(pMiddleMic, m_pPadded, N);
@@ -125,18 +142,59 @@ bool CEchoMoveFinder::Add(const float* pMic, const float* pEcho, const float* pL
       float fMic = 0.0f, fEcho = 0.0f;
       ippsDotProd_32f(pMiddleMic, pMiddleMic, N, &fMic);
       ippsDotProd_32f(pMiddleEcho, pMiddleEcho, N, &fEcho);
+      const float* pSpan = pMiddleEcho - m_nMaxLag;
+      for (size_t j = 0; j + 1 < m_spanEnergy.size(); ++j)
+        m_spanEnergy[j + 1] = m_spanEnergy[j] + double(pSpan[j]) * double(pSpan[j]);
+      for (size_t k = 0; k < m_echoEnergyAt.size(); ++k) m_echoEnergyAt[k] += m_spanEnergy[k + size_t(N)] - m_spanEnergy[k];
       m_fMicEnergy += fMic;
       m_fEchoEnergy += fEcho;
       m_fLeftEnergy += m_pLeftEnergy[m_nMarginFrames];
       ++m_nSummed;
+      bSummed = true;
     }
   }
   if (m_nSummed >= kWindowFrames) {
     Disarm();
     return Decide(nMove);
   }
+  // A lag that wins beyond doubt over the first few frames is taken at
+  // once: an echo lost costs every frame until the taps follow it.
+  if (m_bQuick && bSummed && m_nSummed >= kQuickFrames && DecideQuickly(nMove)) {
+    Disarm();
+    return true;
+  }
   if (m_nArmedFrames >= kGiveUpFrames) Disarm();
   return false;
+}
+
+bool CEchoMoveFinder::DecideQuickly(int& nMove) {
+  if (m_fMicEnergy <= 0.0 || !m_fft.Inverse(m_pCross, m_pCorrelation)) return false;
+  // Over a few frames the estimate's energy at one lag may be far from
+  // the middle frames' own (a word begins or ends beside them): each lag
+  // is normalised by the estimate's energy read there.
+  const int nLags = 2 * m_nMaxLag + 1;
+  auto Normed = [&](int k) {
+    const double fEnergy = m_fMicEnergy * m_echoEnergyAt[size_t(k)];
+    return fEnergy > 0.0 ? m_pCorrelation[k] / std::sqrt(fEnergy) : 0.0;
+  };
+  int nBest = 0;
+  for (int k = 1; k < nLags; ++k)
+    if (Normed(k) > Normed(nBest)) nBest = k;
+  if (nBest == 0 || nBest == nLags - 1 || nBest == m_nMaxLag) return false;
+  const double fBest = Normed(nBest);
+  if (fBest < kQuickLeastCorrelation || fBest - Normed(m_nMaxLag) < kLeastGain) return false;
+  // A steady voice's pitch matches the estimate a period away nearly as
+  // well over a few frames: any other peak that high leaves it in doubt.
+  const int nApart = kApartMs * (m_nMaxLag / kMaxLagMs);
+  for (int k = 1; k + 1 < nLags; ++k) {
+    if (std::abs(k - nBest) <= nApart) continue;
+    const double f = Normed(k);
+    if (f >= Normed(k - 1) && f >= Normed(k + 1) && f > kOtherPeaksBelow * fBest) return false;
+  }
+  const double fMovedLeft = m_fMicEnergy - 2.0 * double(m_pCorrelation[nBest]) + m_echoEnergyAt[size_t(nBest)];
+  if (fMovedLeft > kMostLeftAgainstFilter * m_fLeftEnergy) return false;
+  nMove = m_nMaxLag - nBest;
+  return true;
 }
 
 bool CEchoMoveFinder::Decide(int& nMove) {

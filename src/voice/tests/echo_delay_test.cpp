@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,9 @@ struct TSteppedCall {
   // (dB; 0: neither).
   double fWaitingDb = 0.0;
   std::vector<std::string> log;
+  int nFollowsAfter = 0;      // moves of the echo the taps followed after the first step
+  std::vector<int16_t> mic;   // what the microphone heard
+  std::vector<int16_t> sent;  // what was sent of it
 };
 
 // The far end of a stepped call: speech-like noise of a steady voice, or
@@ -224,9 +228,13 @@ enum class EFarEnd { eSteadyVoice, eSpeechFixture };
 
 // A call of 20 s of speech whose speaker's reported position steps as told
 // (as stalls of a device that counts them: bCounted), its echo nEchoAt
-// samples behind the sound.
+// samples behind the sound. A step whose sound stands a negative length
+// skips as much of the stream ahead: the echo lies that much earlier from
+// then on. nearEnd, when given, is heard beside the echo (from the
+// microphone's first sample).
 TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCounted = false,
-                            EFarEnd farEnd = EFarEnd::eSteadyVoice, int nEchoAt = 64) {
+                            EFarEnd farEnd = EFarEnd::eSteadyVoice, int nEchoAt = 64,
+                            const std::vector<float>& nearEnd = {}) {
   const int n = kRate * 20;
   const int nPad = kRate / 2;
   const std::vector<int16_t> farPcm = farEnd == EFarEnd::eSpeechFixture ? LoopedSpeech(n + 2 * nPad)
@@ -246,7 +254,9 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   std::vector<float> played(size_t(n), 0.0f);
   for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(playing(t))] / 32768.0f;
   const std::vector<float> room = RoomImpulseResponse(kRate, nEchoAt, 4.0, nEchoAt + 16, 3);
-  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, room));
+  std::vector<float> heard = Convolve(played, room);
+  for (size_t i = 0; i < nearEnd.size() && i < heard.size(); ++i) heard[i] += nearEnd[i];
+  const std::vector<int16_t> micPcm = ToPcm(heard);
   CSteppingReportTransport transport;
   transport.steps = steps;
   transport.bCounted = bCounted;
@@ -254,7 +264,7 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   TSteppedCall call;
   EXPECT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
   size_t nWritten = 0;
-  int nLeadsBefore = 0;
+  int nLeadsBefore = 0, nFollowsBefore = 0;
   auto falseStep =
       std::find_if(steps.begin(), steps.end(), [](const TPositionStep& step) { return !step.bSoundStood; });
   if (falseStep == steps.end()) falseStep = steps.begin();
@@ -269,6 +279,7 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
     transport.nNow = nStamp;
     computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
     if (nStamp <= kFallAt) nLeadsBefore = transport.Count("now leads");
+    if (nStamp <= kFallAt) nFollowsBefore = transport.Count("the taps follow");
     const bool bWasDecided = call.fUndoneAfter > 0.0 || call.fConfirmedAfter > 0.0;
     if (call.fUndoneAfter == 0.0 && transport.Contains("moved with the stall taken back"))
       call.fUndoneAfter = double(int32_t(nStamp - nFalseAt)) / kRate;
@@ -281,9 +292,12 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   }
   call.nTakenBack = transport.Count("uncounted: taken back");
   call.nLeadsAfter = transport.Count("now leads") - nLeadsBefore;
+  call.nFollowsAfter = transport.Count("the taps follow") - nFollowsBefore;
   for (int s = 6; s < 20; ++s)
     call.reductions.push_back(ReductionDb(micPcm.data() + s * kRate, transport.m_sent.data() + s * kRate, kRate));
   call.log = transport.Lines();
+  call.mic = micPcm;
+  call.sent = transport.m_sent;
   return call;
 }
 
@@ -551,6 +565,89 @@ TEST(EchoDelay, ATakeBackIsJudgedWithinAFewHundredMillisecondsOfTheFarEnd) {
     }
     ExpectCancelledFrom(call, 9);
     if (c.nDeepFrom > 0) ExpectCancelledFrom(call, c.nDeepFrom, 40.0);
+  }
+}
+
+// The echo moves under a converged filter with nothing in the speaker's
+// positions to tell (a device whose latency jumps by some milliseconds,
+// its sound skipping ahead or standing unseen), or by other than what a
+// counted stall took back. The canceller finds where the echo went within
+// a few frames of the far end and moves the taps there: the second after
+// the move keeps most of the echo out. A near end talking as the echo
+// moves leads the taps nowhere but where the echo went, one talking while
+// nothing moves moves no taps, and either is sent at its level.
+TEST(EchoDelay, AnEchoThatMovesUnseenIsFollowedWithinAFewFrames) {
+  struct TUnseen {
+    const char* pszName;
+    std::vector<TPositionStep> steps;
+    bool bCounted;
+    EFarEnd farEnd;
+    bool bNearEnd;  // a near end talks from 7 s to 9 s
+    double fMovedDb;  // the echo down over the second from 0.2 s after the move, and the next (0: not asked)
+  };
+  const TUnseen cases[] = {
+      {"speech; the sound skips 8 ms ahead unseen", {{0, -8, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture,
+       false, 20.0},
+      {"speech; the sound stands 14 ms unseen", {{0, 14, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture, false,
+       20.0},
+      {"speech; the sound stands 5 ms unseen", {{0, 5, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture, false,
+       20.0},
+      // A counted stall has the echo looked for anew over the reference it
+      // leaves, judged over the whole window (quickly, the taps followed
+      // the size errors of stalls taken back from the positions alone, and
+      // the checks of those take-backs gave back what was stood).
+      {"speech; counted 20 ms, the sound stood 12 ms", {{0, 20, true}, {0, -8, true, kNeverSeen}}, true,
+       EFarEnd::eSpeechFixture, false, 0.0},
+      // A steady voice's pitch matches the echo at several lags over a few
+      // frames: the move is found later, and only where it went.
+      {"the sound skips 8 ms ahead unseen", {{0, -8, true, kNeverSeen}}, false, EFarEnd::eSteadyVoice, false, 0.0},
+      {"speech; the near end talks as the sound stands 14 ms unseen", {{0, 14, true, kNeverSeen}}, false,
+       EFarEnd::eSpeechFixture, true, 0.0},
+      {"speech; the near end talks, nothing moves", {{0, 0, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture, true,
+       0.0},
+  };
+  const int nMoveAt = int(kFallAt) - kRate / 2;  // in the microphone's time
+  const int nNearFrom = 7 * kRate, nNearTo = 9 * kRate;
+  for (const TUnseen& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    if (c.farEnd == EFarEnd::eSpeechFixture && LoopedSpeech(1).empty()) {
+      ADD_FAILURE() << "the speech fixture is missing";
+      continue;
+    }
+    std::vector<float> nearEnd;
+    if (c.bNearEnd) {
+      nearEnd.assign(size_t(nNearTo), 0.0f);
+      const std::vector<float> talk = SpeechLike(kRate, nNearTo - nNearFrom, 0.3, 12);
+      std::copy(talk.begin(), talk.end(), nearEnd.begin() + nNearFrom);
+    }
+    const TSteppedCall call = RunSteppedCall(c.steps, c.bCounted, c.farEnd, 64, nearEnd);
+    PrintSteppedCall(c.pszName, call);
+    auto Down = [&](double fFrom, double fSeconds) {
+      const int nFrom = nMoveAt + int(fFrom * kRate);
+      return ReductionDb(call.mic.data() + nFrom, call.sent.data() + nFrom, int(fSeconds * kRate));
+    };
+    std::printf("[ UNSEEN   ]   echo down %.1f dB over 0.2 s after the move, %.1f over the second from then, "
+                "%.1f over the next; taps moved %d times\n",
+                Down(0.0, 0.2), Down(0.2, 1.0), Down(1.2, 1.0), call.nFollowsAfter);
+    if (c.fMovedDb > 0.0) {
+      EXPECT_GT(Down(0.2, 1.0), c.fMovedDb);
+      EXPECT_GT(Down(1.2, 1.0), c.fMovedDb);
+    }
+    if (c.bNearEnd) {
+      // The near end's share of what was sent, against its own level.
+      double fCross = 0.0, fNear = 0.0;
+      for (int i = nNearFrom; i < nNearTo; ++i) {
+        const double fTalk = double(nearEnd[size_t(i)]) * 32768.0;
+        fCross += fTalk * call.sent[size_t(i)];
+        fNear += fTalk * fTalk;
+      }
+      const double fGainDb = 20.0 * std::log10(std::max(fCross / fNear, 1e-6));
+      std::printf("[ UNSEEN   ]   the near end sent at %.1f dB of its level\n", fGainDb);
+      EXPECT_GT(fGainDb, -3.0);
+    }
+    // Followed once where the echo moved, never where it did not.
+    EXPECT_EQ(c.steps[0].nFallMs == 0 ? 0 : 1, call.nFollowsAfter);
+    ExpectCancelledFrom(call, 10);
   }
 }
 
