@@ -40,6 +40,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_fSlideFollowed = 0.0;
   m_heldOutput.assign(size_t(nFrameLength), 0.0f);
   m_heldCandidate.assign(size_t(nFrameLength), 0.0f);
+  for (std::vector<float>& residue : m_aAheadResidue) residue.assign(size_t(nFrameLength), 0.0f);
   m_nHeldOutput = -1;
   m_nGoodAge = 0;
   m_nSinceMove = kSettleFrames;
@@ -245,18 +246,34 @@ void CEchoCanceler::KeepTapsThatCancel(bool bFarEnd) {
 void CEchoCanceler::CompareHeldResidues(const float* pMic, bool bFarEnd) {
   for (int i = 0; i < CStatFdaf::kHeldSets; ++i) {
     m_abCompared[i] = false;
+    m_abAheadKept[i] = false;
     if (!m_abCompare[i]) continue;
     m_abCompare[i] = false;
     THeldResidue& residue = m_aResidue[i];
     const float* pAhead = m_apCompareAhead[i];
     m_apCompareAhead[i] = nullptr;
-    if (!bFarEnd || !m_filter.HeldResidue(i, m_anCompareMove[i], pMic, residue.fAsHeld, residue.fMoved, pAhead))
+    const int nAhead = -m_anCompareMove[i];
+    const bool bKeep =
+        m_filter.ReadsAhead(nAhead, pAhead) && pAhead == m_apOfferAhead[i] && nAhead == m_anOfferAhead[i];
+    if (!bFarEnd || !m_filter.HeldResidue(i, m_anCompareMove[i], pMic, residue.fAsHeld, residue.fMoved, pAhead,
+                                          bKeep ? m_aAheadResidue[i].data() : nullptr))
       continue;
     float fMic = 0.0f;
     ippsDotProd_32f(pMic, pMic, m_nFrame, &fMic);
     residue.fMic = fMic;
     m_abCompared[i] = true;
+    m_abAheadKept[i] = bKeep;
   }
+}
+
+bool CEchoCanceler::OfferedResidue(int nSet, int nAhead, const float* pAhead, const float* pMic, double& fEnergy) {
+  if (!m_abAheadKept[nSet])
+    return m_filter.HeldResidueAhead(nSet, nAhead, pAhead, pMic, m_heldCandidate.data(), fEnergy);
+  m_abAheadKept[nSet] = false;
+  if (!m_filter.IsHolding(nSet)) return false;
+  ippsCopy_32f(m_aAheadResidue[nSet].data(), m_heldCandidate.data(), m_nFrame);
+  fEnergy = m_aResidue[nSet].fMoved;
+  return true;
 }
 
 void CEchoCanceler::CancelWithHeldTaps(const float* pMic, float* pOutput, bool bFarEnd) {
@@ -278,7 +295,7 @@ void CEchoCanceler::CancelWithHeldTaps(const float* pMic, float* pOutput, bool b
       fBest = fEnergy;
     };
     double fEnergy = 0.0;
-    if (m_filter.HeldResidueAhead(i, nAhead, pAhead, pMic, m_heldCandidate.data(), fEnergy)) Offer(fEnergy);
+    if (OfferedResidue(i, nAhead, pAhead, pMic, fEnergy)) Offer(fEnergy);
     // Taps kept from the last frames that cancelled well hold the echo
     // where a real take-back puts it, which the filter's own (learnt or
     // moved where the stall put it before it was seen) do not.

@@ -233,12 +233,20 @@ class CEchoCanceler {
   // The taps follow a jump of the echo the drift follower found.
   void FollowEchoJump();
   // The residues asked for with CompareHeldTaps, of the microphone frame
-  // the filter took.
+  // the filter took. A set also offered over the same reference read
+  // ahead keeps what its taps leave there for CancelWithHeldTaps, which
+  // would take the same three transforms again.
   void CompareHeldResidues(const float* pMic, bool bFarEnd);
   // The output becomes what the held taps offered leave of the
   // microphone, when that is clearly less than the output and than the
   // microphone (see OfferHeldOutput).
   void CancelWithHeldTaps(const float* pMic, float* pOutput, bool bFarEnd);
+  // What the held taps of nSet leave of pMic over the reference read
+  // nAhead samples ahead (pAhead), into m_heldCandidate: as the frame's
+  // comparison kept it, or taken now. False when none are held (the
+  // filter may have started again since the comparison) or nothing is
+  // read ahead.
+  bool OfferedResidue(int nSet, int nAhead, const float* pAhead, const float* pMic, double& fEnergy);
   // Keeps the filter's taps as the good set while it takes the echo well
   // down, over the last few frames of the far end and over the last
   // second; not for a while after the taps followed a move of the echo
@@ -285,6 +293,10 @@ class CEchoCanceler {
   const float* m_apCompareAhead[CStatFdaf::kHeldSets] = {};
   bool m_abCompared[CStatFdaf::kHeldSets] = {};
   THeldResidue m_aResidue[CStatFdaf::kHeldSets];
+  // What the comparison left over the reference read ahead, for the
+  // output: kept in this frame, its energy the residue's fMoved.
+  bool m_abAheadKept[CStatFdaf::kHeldSets] = {};
+  std::vector<float> m_aAheadResidue[CStatFdaf::kHeldSets];
   int m_anOfferAhead[CStatFdaf::kHeldSets] = {};
   const float* m_apOfferAhead[CStatFdaf::kHeldSets] = {};
   int m_nHeldOutput = -1;

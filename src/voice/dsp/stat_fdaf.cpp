@@ -372,21 +372,21 @@ void CStatFdaf::AdvanceResidueHistory(int nAhead, const float* pAhead) {
 }
 
 bool CStatFdaf::HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
-                            const float* pAhead) {
+                            const float* pAhead, float* pAheadResidue) {
   if (!HeldResidueAsTheyStand(nSet, d, nullptr, fAsHeld)) return false;
   // The history advanced by the move, its newest samples those read
   // ahead: the taps as they stand see an echo that lies nearer the
   // reference than the move is long, which moved back they lose off
   // their front. With nothing read ahead, the taps moved back over the
   // history as it stands.
-  if (!HeldResidueAhead(nSet, -nMove, pAhead, d, nullptr, fMoved))
+  if (!HeldResidueAhead(nSet, -nMove, pAhead, d, pAheadResidue, fMoved))
     fMoved = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet] + nMove, d);
   return true;
 }
 
 bool CStatFdaf::HeldResidueAhead(int nSet, int nAhead, const float* pAhead, const float* d, float* pResidue,
                                  double& fEnergy) {
-  if (!IsHolding(nSet) || !pAhead || nAhead <= 0 || nAhead >= m_nL || !AllocateResidue()) return false;
+  if (!IsHolding(nSet) || !ReadsAhead(nAhead, pAhead) || !AllocateResidue()) return false;
   AdvanceResidueHistory(nAhead, pAhead);
   fEnergy = ResidueOf(m_apHeldW[nSet], m_anHeldShift[nSet], d, pResidue);
   return true;

@@ -97,14 +97,19 @@ class CStatFdaf {
   // frames only. With pAhead, for a move earlier (nMove < 0): fMoved is
   // what they leave as they stand over the history as a reader -nMove
   // samples further on would hold it, pAhead its -nMove samples after the
-  // newest.
+  // newest (see ReadsAhead), and pAheadResidue, when given, receives the N
+  // samples they leave there, as HeldResidueAhead's pResidue.
   bool HeldResidue(int nSet, int nMove, const float* d, double& fAsHeld, double& fMoved,
-                   const float* pAhead = nullptr);
+                   const float* pAhead = nullptr, float* pAheadResidue = nullptr);
+  // Whether a residue is taken over the history read nAhead samples
+  // further on, pAhead its samples after the newest.
+  bool ReadsAhead(int nAhead, const float* pAhead) const { return pAhead && nAhead > 0 && nAhead < m_nL; }
   // What the held taps of nSet, as they stand, leave of the microphone
   // frame d of the frame just processed over the history as a reader
   // nAhead samples further on would hold it (pAhead its nAhead samples
   // after the newest): the N samples into pResidue, their energy into
-  // fEnergy. False when none are held. Three transforms a call.
+  // fEnergy. False when none are held or it reads nothing ahead. Three
+  // transforms a call.
   bool HeldResidueAhead(int nSet, int nAhead, const float* pAhead, const float* d, float* pResidue,
                         double& fEnergy);
   // The same over the history as it stands (no reader further on).
