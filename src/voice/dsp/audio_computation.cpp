@@ -447,23 +447,31 @@ void CAudioComputation::CountHeldOutput() {
   m_nHeldOutputFrames = 0;
 }
 
+template <typename TTake>
+void CAudioComputation::WalkStream(uint32_t nPosition, TTake take) {
+  for (;;) {
+    bool bBeyond = false, bUnderrun = false;
+    const int16_t* pSource = m_pTransport->GetLastSpeakerFrameMix(nPosition, &bBeyond, &bUnderrun);
+    if (bUnderrun) m_bAheadUnderrun = true;
+    if (bBeyond) return;
+    const int nNext = take(pSource);
+    if (nNext < 0) return;
+    nPosition += uint32_t(2 * nNext);
+  }
+}
+
 int CAudioComputation::ReadAhead(int nAhead, double r, int nConsumed) {
   // The samples after the reader's were written to the speaker before
   // the take-back moved the reader back over them; past what was written
   // the reader would stand, and it reads no further.
   m_aheadReader = m_mixReader;
   m_ahead.clear();
-  uint32_t nPosition = m_nSpeakerPosition + uint32_t(2 * nConsumed);
-  while (int(m_ahead.size()) < nAhead) {
-    bool bBeyond = false, bUnderrun = false;
-    const int16_t* pSource = m_pTransport->GetLastSpeakerFrameMix(nPosition, &bBeyond, &bUnderrun);
-    if (bUnderrun) m_bAheadUnderrun = true;
-    if (bBeyond) break;
+  WalkStream(m_nSpeakerPosition + uint32_t(2 * nConsumed), [&](const int16_t* pSource) {
     const int nNeeded = m_aheadReader.Needed(r);
     const int16_t* pRead = m_aheadReader.Read(r, pSource);
     for (int i = 0; i < m_nFrame; ++i) m_ahead.push_back(float(pRead[i]) / 32768.0f);
-    nPosition += uint32_t(2 * nNeeded);
-  }
+    return int(m_ahead.size()) < nAhead ? nNeeded : -1;
+  });
   return int(m_ahead.size());
 }
 
@@ -582,19 +590,15 @@ void CAudioComputation::ReadSkipped(int nStream) {
   // position.
   const int nGap = m_bEchoCancellation ? m_echo.GetFilter().GetSkipped() : 0;
   if (nGap == 0 || nStream > m_mixReader.MostSkipped()) return;
-  // Within a frame the reader has read the frame's stream already.
-  const uint32_t nFrom = m_nSpeakerPosition + uint32_t(2 * m_nConsumed);
   m_skipped.assign(size_t(nStream), 0);
   int nKnown = 0;
-  while (nKnown < nStream) {
-    bool bBeyond = false, bUnderrun = false;
-    const int16_t* pSource = m_pTransport->GetLastSpeakerFrameMix(nFrom + uint32_t(2 * nKnown), &bBeyond, &bUnderrun);
-    if (bUnderrun) m_bAheadUnderrun = true;
-    if (bBeyond) break;
+  // Within a frame the reader has read the frame's stream already.
+  WalkStream(m_nSpeakerPosition + uint32_t(2 * m_nConsumed), [&](const int16_t* pSource) {
     const int n = std::min(m_nFrame, nStream - nKnown);
     memcpy(m_skipped.data() + nKnown, pSource, size_t(n) * 2);
     nKnown += n;
-  }
+    return nKnown < nStream ? n : -1;
+  });
   m_gap.assign(size_t(nGap), 0);
   m_gapSignal.resize(size_t(nGap));
   const int nFilled = m_mixReader.SkipForward(m_skipped.data(), nStream, nKnown, m_lock.GetRatio(), m_gap.data(), nGap);

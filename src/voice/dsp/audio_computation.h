@@ -266,6 +266,13 @@ class CAudioComputation : public CResamplingControl {
   // stands (m_ahead), whole frames, up to what the speaker was given. The
   // samples read.
   int ReadAhead(int nAhead, double r, int nConsumed);
+  // Walks the speaker's stream from nPosition on, a frame at a time, as
+  // far as the speaker was given it: take(pSource) is handed each frame
+  // (the first always) and returns how many samples further on the next
+  // one begins, or a negative number once it wants no more. An underrun
+  // the speaker reports on the way is told to the next frame's read.
+  template <typename TTake>
+  void WalkStream(uint32_t nPosition, TTake take);
   void LogJudged(const CTakeBackCheck::TJudged& judged);
   CReferenceReader m_aheadReader;
   std::vector<float> m_ahead;
