@@ -35,7 +35,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_bToggle = false;
   m_afMinimum[0] = m_afMinimum[1] = 0.0f;
   m_fHoldLevel = m_fResetLevel;
-  m_slowEnergies = m_fastEnergies = TEnergyPair{};
+  m_slowEnergies = m_fastEnergies = m_slowAtArming = TEnergyPair{};
   m_nReductionDrops = m_nMoveQuiet = 0;
   m_fSlideFollowed = 0.0;
   m_heldOutput.assign(size_t(nFrameLength), 0.0f);
@@ -132,7 +132,8 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pEcho, const
   if (m_moveFinder.IsArmed() && !m_filter.GetKeptEcho()) m_moveFinder.Disarm();
   const bool bWasArmed = m_moveFinder.IsArmed();
   int nMove = 0;
-  if (m_moveFinder.Add(pMic, bWasArmed ? m_filter.GetKeptEcho() : pEcho, pOutput, bFarEnd, nMove)) {
+  const bool bFollowed = m_moveFinder.Add(pMic, bWasArmed ? m_filter.GetKeptEcho() : pEcho, pOutput, bFarEnd, nMove);
+  if (bFollowed) {
     // What the filter learnt since is of the echo half moved: the kept
     // taps, moved, stand where the whole echo now is.
     m_filter.PutBackKeptTaps(nMove);
@@ -142,11 +143,26 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pEcho, const
     m_nDivergedFrames = 0;
     if (m_pLog) m_pLog->Log("The echo moved by %d samples under the filter: the taps follow", nMove);
   }
+  // A search that found nothing keeps the finder from looking again for a
+  // while: the loss that armed it would arm it again at once. One that
+  // found a move lets a new loss be searched at once: a device whose
+  // latency stepped twice 0.8 s apart had its second step wait out the
+  // quiet while the filter learnt toward it, and never followed.
   if (bWasArmed && !m_moveFinder.IsArmed()) {
     m_filter.DropKeptTaps();
-    m_nMoveQuiet = kMoveQuietFrames;
+    if (!bFollowed) m_nMoveQuiet = kMoveQuietFrames;
   }
   if (m_nMoveQuiet > 0) --m_nMoveQuiet;
+  if (bFollowed) {
+    // The frames since the arming were of the echo where the taps no
+    // longer stand, and so is this one: the long average goes back to what
+    // it was at the arming, and the fast one starts from it. Taken in,
+    // they held the long average under kFollowedReductionDb for a second
+    // and more, and a second move in that time left no drop to find it by.
+    m_slowEnergies = m_fastEnergies = m_slowAtArming;
+    m_nReductionDrops = 0;
+    return;
+  }
   if (!bFarEnd) return;
   // Energies, not each frame's ratio: a frame the echo has not reached yet
   // (the far end begins a word) holds next to no microphone sound.

@@ -176,7 +176,10 @@ class CEchoCanceler {
   // tell how far the echo moved, and the taps move with it. nFramesBack:
   // see CEchoMoveFinder::Arm.
   void FindEchoMove(int nFramesBack = 0) {
-    if (m_filter.KeepTaps()) m_moveFinder.Arm(nFramesBack);
+    if (m_filter.KeepTaps()) {
+      m_moveFinder.Arm(nFramesBack);
+      m_slowAtArming = m_slowEnergies;
+    }
     m_driftFollower.MayHaveJumped();
   }
   void GetEchoFilter(float* pBuffer, int nMaxCount, int* pCount) const {
@@ -285,6 +288,7 @@ class CEchoCanceler {
   // averaged over about a second and over the last two frames.
   TEnergyPair m_slowEnergies;
   TEnergyPair m_fastEnergies;
+  TEnergyPair m_slowAtArming;  // the long average when the move finder was last armed
   int m_nReductionDrops = 0;    // frames in a row the fast reduction lay far below the slow
   int m_nMoveQuiet = 0;         // frames before a drop may arm the finder again
   int m_nFrame = 0;

@@ -605,8 +605,11 @@ TEST(EchoDelay, AnEchoThatMovesUnseenIsFollowedWithinAFewFrames) {
        EFarEnd::eSpeechFixture, true, 0.0},
       {"speech; the near end talks, nothing moves", {{0, 0, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture, true,
        0.0},
+      // A device whose latency steps again soon after a step the taps
+      // followed: the second is a move of its own.
+      {"speech; the sound stands 2 ms unseen, then 1 ms 40 frames later",
+       {{0, 2, true, kNeverSeen}, {40, 1, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture, false, 20.0},
   };
-  const int nMoveAt = int(kFallAt) - kRate / 2;  // in the microphone's time
   const int nNearFrom = 7 * kRate, nNearTo = 9 * kRate;
   for (const TUnseen& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -622,6 +625,8 @@ TEST(EchoDelay, AnEchoThatMovesUnseenIsFollowedWithinAFewFrames) {
     }
     const TSteppedCall call = RunSteppedCall(c.steps, c.bCounted, c.farEnd, 64, nearEnd);
     PrintSteppedCall(c.pszName, call);
+    // In the microphone's time, the echo's last move.
+    const int nMoveAt = int(kFallAt) + c.steps.back().nAfterFrames * kFrame - kRate / 2;
     auto Down = [&](double fFrom, double fSeconds) {
       const int nFrom = nMoveAt + int(fFrom * kRate);
       return ReductionDb(call.mic.data() + nFrom, call.sent.data() + nFrom, int(fSeconds * kRate));
@@ -645,8 +650,11 @@ TEST(EchoDelay, AnEchoThatMovesUnseenIsFollowedWithinAFewFrames) {
       std::printf("[ UNSEEN   ]   the near end sent at %.1f dB of its level\n", fGainDb);
       EXPECT_GT(fGainDb, -3.0);
     }
-    // Followed once where the echo moved, never where it did not.
-    EXPECT_EQ(c.steps[0].nFallMs == 0 ? 0 : 1, call.nFollowsAfter);
+    // Followed once each time the echo moved, never where it did not.
+    int nMoves = 0;
+    for (size_t k = 0; k < c.steps.size(); ++k)
+      if (c.steps[k].nFallMs != 0 && (k == 0 || c.steps[k].nAfterFrames != c.steps[k - 1].nAfterFrames)) ++nMoves;
+    EXPECT_EQ(nMoves, call.nFollowsAfter);
     ExpectCancelledFrom(call, 10);
   }
 }
