@@ -37,6 +37,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
   m_fHoldLevel = m_fResetLevel;
   m_slowEnergies = m_fastEnergies = m_slowAtArming = TEnergyPair{};
   m_nReductionDrops = m_nMoveQuiet = 0;
+  m_nStuckFrames = m_nStuckWindows = 0;
   m_fSlideFollowed = 0.0;
   m_heldOutput.assign(size_t(nFrameLength), 0.0f);
   m_heldCandidate.assign(size_t(nFrameLength), 0.0f);
@@ -193,6 +194,54 @@ void CEchoCanceler::FollowEchoMoves(const float* pMic, const float* pEcho, const
   // The finder looks back to the drop's first frame: the echo moved by
   // then, and every frame it waits for costs that frame's echo.
   if (m_nReductionDrops >= kDropFrames && m_nMoveQuiet == 0 && !m_moveFinder.IsArmed()) FindEchoMove(kDropFrames);
+}
+
+void CEchoCanceler::RelearnWhenStuck(const float* pMic, const float* pEcho, bool bFarEnd) {
+  const long long nPoints = m_driftFollower.GetPointsAdded();
+  // Not judged while a move of the echo may still be followed (the
+  // finder looks, the taps followed one lately, or the reader may stand
+  // in a stall): learning again before a jump the drift follower then
+  // found grew the steps on the echo in its new place, and the taps,
+  // moved, held it twice (over the seconds after unannounced jumps the
+  // echo came up to 4 dB less down).
+  const bool bUnsettled = m_moveFinder.IsArmed() || m_nSinceMove < kSettleFrames || m_bHeld;
+  if (m_filter.IsLearningEarly() || bUnsettled) m_nStuckWindows = 0;
+  if (m_filter.IsLearningEarly() || bUnsettled || m_nStuckFrames == 0) {
+    m_stuck = TStuckSums{};
+    m_nStuckFrames = 0;
+    m_nStuckPointsFrom = nPoints;
+    if (m_filter.IsLearningEarly() || bUnsettled) return;
+  }
+  if (!bFarEnd) return;
+  // What the filter leaves of the microphone before its output is
+  // suppressed, and how that lies along its own echo estimate. An echo
+  // path that changed leaves part of what the filter takes away in the
+  // microphone turned over: the two lie against each other. Near-end
+  // sound (double talk) lies across the estimate, even where the filter
+  // has learnt some of it: 0.01 at most against 0.3 to 0.8 for a changed
+  // room, where the reduction alone was alike (2-7 dB) and the drift
+  // follower found the echo in both.
+  for (int i = 0; i < m_nFrame; ++i) {
+    const double fLeft = double(pMic[i]) - pEcho[i];
+    m_stuck.fMic += double(pMic[i]) * pMic[i];
+    m_stuck.fEcho += double(pEcho[i]) * pEcho[i];
+    m_stuck.fLeft += fLeft * fLeft;
+    m_stuck.fAlong += fLeft * pEcho[i];
+  }
+  if (++m_nStuckFrames < kStuckFrames) return;
+  m_nStuckFrames = 0;
+  const double fDb = 10.0 * std::log10((m_stuck.fMic + 1e-10) / (m_stuck.fLeft + 1e-10));
+  const double fAlong = m_stuck.fAlong / std::sqrt(m_stuck.fEcho * m_stuck.fLeft + 1e-20);
+  const long long nFound = nPoints - m_nStuckPointsFrom;
+  const bool bStuck = fDb < kStuckDb && nFound >= kStuckPoints && fAlong <= -kStuckAlong;
+  m_nStuckWindows = bStuck ? m_nStuckWindows + 1 : 0;
+  if (m_nStuckWindows < kStuckWindows) return;
+  m_nStuckWindows = 0;
+  m_filter.Reconverge();
+  if (m_pLog)
+    m_pLog->Log("The filter took a plain echo only %.1f dB down and left its estimate %.2f along what it left: "
+                "it learns again",
+                fDb, fAlong);
 }
 
 void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
@@ -376,6 +425,7 @@ TEchoFrameResult CEchoCanceler::Process(const float* pSpeaker, float* pMic, floa
   if (pEcho) m_drift.Update(pOutput, pEcho, fDriftRatio);
   if (pEcho) FollowEchoMoves(pMic, pEcho, pOutput, bAdapt);
   if (pEcho) KeepTapsThatCancel(bAdapt);
+  if (pEcho) RelearnWhenStuck(pMic, pEcho, bAdapt);
   PassMicrophoneWhenLouder(pMic, pOutput);
   CancelWithHeldTaps(pMic, pOutput, bFarEnd && result.fSpeakerPowerDb > -55.0f);
 

@@ -222,6 +222,11 @@ class CEchoCanceler {
   static constexpr float kLostDb = 10.0f;
   static constexpr int kGoodFrames = 100;
   static constexpr int kSettleFrames = 75;
+  static constexpr int kStuckFrames = 50;
+  static constexpr int kStuckWindows = 2;
+  static constexpr double kStuckDb = 10.0;
+  static constexpr int kStuckPoints = 1;
+  static constexpr double kStuckAlong = 0.2;
   struct TEnergyPair {
     float fMic = 0.0f;
     float fOut = 0.0f;
@@ -235,6 +240,18 @@ class CEchoCanceler {
   void FollowEchoMoves(const float* pMic, const float* pEcho, const float* pOutput, bool bFarEnd);
   // The taps follow a jump of the echo the drift follower found.
   void FollowEchoJump();
+  // A filter past its early step sizes that over kStuckWindows windows
+  // in a row of kStuckFrames frames of the far end each takes the echo
+  // less than kStuckDb down, while the drift follower finds the echo
+  // plainly in the microphone (kStuckPoints points or more in each) and
+  // what the filter leaves lies against its own estimate (a normalised
+  // correlation of -kStuckAlong or less), learns again at
+  // the early step sizes: the echo path changed under it in a way no move
+  // was found for, and its steps, grown by a small share of its taps'
+  // power a frame, stayed too small for seconds (a room whose reflections
+  // changed was 1-17 dB down over the 11 s after). pEcho: the filter's
+  // echo estimate of the frame.
+  void RelearnWhenStuck(const float* pMic, const float* pEcho, bool bFarEnd);
   // The residues asked for with CompareHeldTaps, of the microphone frame
   // the filter took. A set also offered over the same reference read
   // ahead keeps what its taps leave there for CancelWithHeldTaps, which
@@ -291,6 +308,21 @@ class CEchoCanceler {
   TEnergyPair m_slowAtArming;  // the long average when the move finder was last armed
   int m_nReductionDrops = 0;    // frames in a row the fast reduction lay far below the slow
   int m_nMoveQuiet = 0;         // frames before a drop may arm the finder again
+  // Over the far-end frames since the filter left its early step sizes,
+  // or since it was last judged stuck or not: the energies of the
+  // microphone, of the echo estimate and of what the filter leaves, the
+  // sum of the last two's products, the frames' count, and the drift
+  // follower's points added when they began.
+  struct TStuckSums {
+    double fMic = 0.0;
+    double fEcho = 0.0;
+    double fLeft = 0.0;
+    double fAlong = 0.0;
+  };
+  TStuckSums m_stuck;
+  int m_nStuckFrames = 0;
+  int m_nStuckWindows = 0;  // windows in a row the filter was stuck in
+  long long m_nStuckPointsFrom = 0;
   int m_nFrame = 0;
   bool m_abCompare[CStatFdaf::kHeldSets] = {};
   int m_anCompareMove[CStatFdaf::kHeldSets] = {};

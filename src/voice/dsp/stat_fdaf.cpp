@@ -13,7 +13,6 @@
 namespace {
 constexpr float kEarlyWeight = 0.22f;
 constexpr float kLateWeight = 0.01f;
-constexpr int kEarlyAdaptations = 175;
 constexpr float kBinPowerFloor = 0.01f;
 constexpr float kErrorRegularisation = 0.01f;
 constexpr float kInitialDistance = 0.1f;

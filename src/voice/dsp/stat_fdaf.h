@@ -137,6 +137,10 @@ class CStatFdaf {
     m_nAdaptations = 0;
     m_bNew = false;
   }
+  // Adaptations a filter takes at its early step sizes, after a start or
+  // a start again (Reconverge).
+  static constexpr int kEarlyAdaptations = 175;
+  bool IsLearningEarly() const { return m_nAdaptations < kEarlyAdaptations; }
   int GetBlockLength() const { return m_nL; }
   // The taps' spectrum as they stand (bins 0 to L/2).
   const TComplex32f* GetTapSpectrum() const { return m_pW; }
