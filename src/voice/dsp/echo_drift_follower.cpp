@@ -374,38 +374,69 @@ void CEchoDriftFollower::AddPoint(double fTime, double fLag, bool bAfterWord) {
   ++m_nPoints;
   ++m_nPointsAdded;
   if (m_nPoints < kLeastPoints || m_afTime[m_nPoints - 1] - m_afTime[0] < kLeastSpanFrames) return;
+  TTrackFit fit = FitTrack(0);
+  if (!fit.bSlide) {
+    // An echo that stopped sliding (or began to) bends its track: a line
+    // through the points on both sides of the bend is no slide, and the
+    // slide measured before it stayed until the bend's older side left
+    // the track (8 s). Where the newest points lie on a line of their own
+    // that slides slower, the track starts again from them and their slope
+    // is the slide. Only a slower one: in a reverberant room a few points
+    // of a still echo now and then lie on a line that slides, and a slide
+    // is only ever begun from a track whose points all agree.
+    int nFirst = m_nPoints - kLeastPoints;
+    while (nFirst > 0 && m_afTime[m_nPoints - 1] - m_afTime[nFirst] < kLeastSpanFrames) --nFirst;
+    const TTrackFit recent = nFirst > 0 ? FitTrack(nFirst) : fit;
+    if (nFirst > 0 && recent.bLine && m_bSlideKnown && std::fabs(recent.fSlope) < std::fabs(m_fSlide)) {
+      for (int i = nFirst; i < m_nPoints; ++i) m_afTime[i - nFirst] = m_afTime[i], m_afLag[i - nFirst] = m_afLag[i];
+      m_nPoints -= nFirst;
+      fit = recent;
+    }
+  }
+  m_bLine = fit.bLine;
+  m_fLineTime = fit.fTime;
+  m_fLineLag = fit.fLag;
+  m_fLineSlope = fit.fSlope;
+  if (!fit.bSlide) return;
+  const double fMost = kMostSlide * m_nFrame;
+  m_fSlide = fit.fSlope > fMost ? fMost : fit.fSlope < -fMost ? -fMost : fit.fSlope;
+  m_bSlideKnown = true;
+}
+
+CEchoDriftFollower::TTrackFit CEchoDriftFollower::FitTrack(int nFirst) const {
+  TTrackFit fit;
+  const int nPoints = m_nPoints - nFirst;
+  const double* pTime = m_afTime + nFirst;
+  const double* pLag = m_afLag + nFirst;
   // The line's slope by least squares, in samples a frame.
   double fMeanTime = 0.0, fMeanLag = 0.0;
-  for (int i = 0; i < m_nPoints; ++i) fMeanTime += m_afTime[i], fMeanLag += m_afLag[i];
-  fMeanTime /= m_nPoints;
-  fMeanLag /= m_nPoints;
+  for (int i = 0; i < nPoints; ++i) fMeanTime += pTime[i], fMeanLag += pLag[i];
+  fMeanTime /= nPoints;
+  fMeanLag /= nPoints;
   double fCross = 0.0, fSpread = 0.0;
-  for (int i = 0; i < m_nPoints; ++i) {
-    fCross += (m_afTime[i] - fMeanTime) * (m_afLag[i] - fMeanLag);
-    fSpread += (m_afTime[i] - fMeanTime) * (m_afTime[i] - fMeanTime);
+  for (int i = 0; i < nPoints; ++i) {
+    fCross += (pTime[i] - fMeanTime) * (pLag[i] - fMeanLag);
+    fSpread += (pTime[i] - fMeanTime) * (pTime[i] - fMeanTime);
   }
   const double fSlide = fCross / fSpread;
   // The points must lie on the line: an echo spread over many paths of
   // like strength (a reverberant room) moves its strongest lag from one
   // to another, and a line through such points is no slide.
   double fScatter = 0.0;
-  for (int i = 0; i < m_nPoints; ++i) {
-    const double d = m_afLag[i] - fMeanLag - fSlide * (m_afTime[i] - fMeanTime);
+  for (int i = 0; i < nPoints; ++i) {
+    const double d = pLag[i] - fMeanLag - fSlide * (pTime[i] - fMeanTime);
     fScatter += d * d;
   }
-  fScatter = std::sqrt(fScatter / m_nPoints);
-  m_bLine = fScatter <= kMostScatterMs * m_nRate / 1000.0;
-  m_fLineTime = fMeanTime;
-  m_fLineLag = fMeanLag;
-  m_fLineSlope = fSlide;
+  fScatter = std::sqrt(fScatter / nPoints);
+  fit.bLine = fScatter <= kMostScatterMs * m_nRate / 1000.0;
+  fit.fTime = fMeanTime;
+  fit.fLag = fMeanLag;
+  fit.fSlope = fSlide;
   // A slide far beyond what the scatter could make (a fast slide smears
   // each point until the slide is known) counts too.
   const double fError = fScatter / std::sqrt(fSpread);
-  const bool bSteady = m_nPoints >= kSteadyPoints && fScatter <= kSteadyScatterMs * m_nRate / 1000.0;
+  const bool bSteady = nPoints >= kSteadyPoints && fScatter <= kSteadyScatterMs * m_nRate / 1000.0;
   const double fClear = bSteady ? kSteadyClearSlide : kClearSlide;
-  if (fScatter > kMostScatterMs * m_nRate / 1000.0 && std::fabs(fSlide) < fClear * fError) return;
-  if (fScatter > kMostClearScatterMs * m_nRate / 1000.0) return;
-  const double fMost = kMostSlide * m_nFrame;
-  m_fSlide = fSlide > fMost ? fMost : fSlide < -fMost ? -fMost : fSlide;
-  m_bSlideKnown = true;
+  fit.bSlide = (fit.bLine || std::fabs(fSlide) >= fClear * fError) && fScatter <= kMostClearScatterMs * m_nRate / 1000.0;
+  return fit;
 }

@@ -121,6 +121,14 @@ class CEchoDriftFollower {
   // The track's points and line turned to a slide fSamples a frame more
   // (see ClockMoved).
   void MoveTrack(double fSamples);
+  // A line through the track's points from nFirst on (time and lag at
+  // their middle, slope in samples a frame): whether the points lie close
+  // to it, and whether its slope is taken for the slide.
+  struct TTrackFit {
+    double fTime = 0.0, fLag = 0.0, fSlope = 0.0;
+    bool bLine = false, bSlide = false;
+  };
+  TTrackFit FitTrack(int nFirst) const;
   // How far a point lies off the track's line.
   double JumpFromLine(double fTime, double fLag) const;
   double MostJump() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "voice/dsp/comfort_noise.h"
@@ -25,6 +26,26 @@ struct TEchoRun {
   std::vector<float> out;
   std::vector<int> states;
 };
+
+// The echo (pcm) as the microphone hears it through a reader read from
+// nFrom on at the step stepOf(k) for frame k (1 - ppm: the echo lies ppm
+// of a sample later for each sample passed), with noise added; as many
+// samples as the noise. Empty when the reader could not be had.
+template <typename TStepOf>
+std::vector<float> EchoThroughReader(const std::vector<int16_t>& pcm, size_t nFrom, const std::vector<float>& noise,
+                                     int nFrame, TStepOf stepOf) {
+  CReferenceReader reader;
+  if (!reader.Init(nFrame)) return {};
+  std::vector<float> mic(noise.size());
+  for (size_t t = 0; t + size_t(nFrame) <= mic.size(); t += size_t(nFrame)) {
+    const double fStep = stepOf(int(t / size_t(nFrame)));
+    const size_t nNeeded = size_t(reader.Needed(fStep));
+    const int16_t* pFrame = reader.Read(fStep, pcm.data() + nFrom);
+    nFrom += nNeeded;
+    for (int i = 0; i < nFrame; ++i) mic[t + size_t(i)] = pFrame[i] / 32768.0f + noise[t + size_t(i)];
+  }
+  return mic;
+}
 
 // Runs the canceller over whole frames of far end (speaker) and microphone.
 TEchoRun RunCanceler(CEchoCanceler& ec, int nFrame, const std::vector<float>& farEnd, const std::vector<float>& mic) {
@@ -410,19 +431,11 @@ TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
     if (row.nHeld > 0 && nRate != 8000) continue;
     // The echo read from a margin in, at a step of 1 - ppm: its sample i
     // is the room's echo of the stream at i (1 - ppm) + margin.
-    CReferenceReader slide;
-    ASSERT_TRUE(slide.Init(nFrame));
-    const double fStep = 1.0 - row.fPpm * 1e-6;
-    std::vector<float> mic(static_cast<size_t>(n));
-    const std::vector<int16_t> pcm = ToPcm(echo);
     // The reader's output lags what it reads by its delay.
-    size_t nRead = size_t(nMargin + CReferenceReader::kDelay);
-    for (int t = 0; t + nFrame <= n; t += nFrame) {
-      const size_t nNeeded = size_t(slide.Needed(fStep));
-      const int16_t* pFrame = slide.Read(fStep, pcm.data() + nRead);
-      nRead += nNeeded;
-      for (int i = 0; i < nFrame; ++i) mic[size_t(t + i)] = pFrame[i] / 32768.0f + noise[size_t(t + i)];
-    }
+    const double fStep = 1.0 - row.fPpm * 1e-6;
+    const std::vector<float> mic = EchoThroughReader(ToPcm(echo), size_t(nMargin + CReferenceReader::kDelay), noise,
+                                                     nFrame, [&](int) { return fStep; });
+    ASSERT_FALSE(mic.empty());
     CEchoCanceler ec;
     ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
     std::vector<float> out(static_cast<size_t>(n), 0.0f);
@@ -437,6 +450,49 @@ TEST_P(EchoCancelerTest, FollowsAnEchoThatSlidesAlongTheReference) {
                 row.fPpm, row.nHeld > 0 ? ", the filter held on stalls never counted" : "", fDb);
     EXPECT_GT(fDb, row.fLeastDb) << row.fPpm << " ppm";
   }
+}
+
+// The echo slides later by 0.2 samples a frame (a sound server creeping
+// its latency up), then stands still where the slide left it. The slide
+// the taps are turned by must end with it: turned on against a still echo,
+// they wander off it and the filter never holds it.
+TEST(EchoCanceler, TheTapsStopTurningWhenTheEchoStopsSliding) {
+  const int nRate = 8000, nFrame = 160, n = nRate * 20;
+  const int nMargin = nRate / 10;
+  const std::vector<float> farEnd = SpeechLike(nRate, n + 2 * nMargin, 0.5, 3);
+  const std::vector<float> echo =
+      Convolve(farEnd, RoomImpulseResponse(nRate, nRate * 30 / 1000, 2.0, nRate * 50 / 1000, 9));
+  const std::vector<float> noise = WhiteNoise(n, 0.0005, 9);
+  const std::vector<int16_t> pcm = ToPcm(echo);
+  const double kSlidePpm = 1250.0;  // 0.2 samples a frame
+  const int kSlideEndFrame = 150;   // 3 s
+  const std::vector<float> mic =
+      EchoThroughReader(pcm, size_t(nMargin + CReferenceReader::kDelay), noise, nFrame,
+                        [&](int nFrameAt) { return nFrameAt < kSlideEndFrame ? 1.0 - kSlidePpm * 1e-6 : 1.0; });
+  ASSERT_FALSE(mic.empty());
+  CEchoCanceler ec;
+  ASSERT_TRUE(ec.Init(nullptr, nRate, nFrame));
+  std::vector<float> out(static_cast<size_t>(n), 0.0f);
+  std::string slides;
+  double fLatestSlide = 0.0;  // the largest slide from 3 s after the echo stopped on
+  for (int t = 0; t + nFrame <= n; t += nFrame) {
+    std::vector<float> frame(mic.begin() + t, mic.begin() + t + nFrame);
+    double fRatio = 1.0;
+    ec.Process(farEnd.data() + nMargin + t, frame.data(), out.data() + t, fRatio);
+    const double fSlide = ec.GetDriftFollower().GetSlide();
+    if (t >= 6 * nRate) fLatestSlide = std::max(fLatestSlide, std::fabs(fSlide));
+    if ((t + nFrame) % nRate == 0) {
+      char sz[16];
+      std::snprintf(sz, sizeof sz, " %.3f", fSlide);
+      slides += sz;
+    }
+  }
+  const double fDb = ErleDb(mic, out, size_t(6 * nRate), size_t(n));
+  std::printf("[ SLIDE    ] the echo slid for 3 s, then stood: slide each second%s; echo down %.1f dB over 6-20 s\n",
+              slides.c_str(), fDb);
+  // A still echo's slide is its points' scatter alone.
+  EXPECT_LT(fLatestSlide, 0.01);
+  EXPECT_GT(fDb, 15.0);
 }
 
 // The echo jumps along the reference by 5 to 15 ms every few seconds,
