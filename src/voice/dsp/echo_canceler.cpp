@@ -205,12 +205,15 @@ void CEchoCanceler::RelearnWhenStuck(const float* pMic, const float* pEcho, bool
   // moved, held it twice (over the seconds after unannounced jumps the
   // echo came up to 4 dB less down).
   const bool bUnsettled = m_moveFinder.IsArmed() || m_nSinceMove < kSettleFrames || m_bHeld;
-  if (m_filter.IsLearningEarly() || bUnsettled) m_nStuckWindows = 0;
-  if (m_filter.IsLearningEarly() || bUnsettled || m_nStuckFrames == 0) {
-    m_stuck = TStuckSums{};
+  if (m_filter.IsLearningEarly() || bUnsettled) {
+    m_nStuckWindows = 0;
     m_nStuckFrames = 0;
+    return;
+  }
+  // A window begins.
+  if (m_nStuckFrames == 0) {
+    m_stuck = TStuckSums{};
     m_nStuckPointsFrom = nPoints;
-    if (m_filter.IsLearningEarly() || bUnsettled) return;
   }
   if (!bFarEnd) return;
   // What the filter leaves of the microphone before its output is

@@ -164,7 +164,7 @@ void CStatFdaf::Process(const float* x, const float* d, float* pOut, bool bAdapt
   // what it takes seconds to unlearn. A filter learning again after a
   // move (Reconverge) keeps the whole step: its estimate grows back from
   // the taps it has, and a sixth of that growth was too slow.
-  const bool bEarly = m_nAdaptations < kEarlyAdaptations;
+  const bool bEarly = IsLearningEarly();
   const float fShare = bEarly && m_bNew ? float(N) / float(std::min(m_nHistoryFrames * N, L / 2)) : 1.0f;
   const float fWeight = (bEarly ? kEarlyWeight : kLateWeight) * fShare;
   for (int k = 0; k < K; ++k) {
