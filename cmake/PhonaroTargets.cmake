@@ -57,24 +57,29 @@ function(phonaro_test name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  set(_command ${name})
-  if(T_LAUNCHER)
-    set(_command ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  _phonaro_register_program_test(${name} ${name} "${T_TIMEOUT}" "${T_LABELS}" "${T_RESOURCE_LOCK}" "${T_LAUNCHER}")
+endfunction()
+
+# One CTest entry for a test program, with its arguments after the
+# program's own. A test that needs the display runs on one of the test
+# environment's display lanes (scripts/display-lane): CTest hands out the
+# lanes as a resource, so window tests run side by side, each on a display
+# and Wine server of its own.
+function(_phonaro_register_program_test name program timeout labels locks launcher)
+  set(_command ${program})
+  if(launcher)
+    set(_command ${launcher} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
   endif()
-  # A test that needs the display runs on one of the test environment's
-  # display lanes (scripts/display-lane): CTest hands out the lanes as a
-  # resource, so window tests run side by side, each on a display and Wine
-  # server of its own.
   set(_display_lane OFF)
-  if(WIN32 AND "display" IN_LIST T_RESOURCE_LOCK)
-    list(REMOVE_ITEM T_RESOURCE_LOCK display)
-    if(NOT T_LAUNCHER)
-      set(_command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  if(WIN32 AND "display" IN_LIST locks)
+    list(REMOVE_ITEM locks display)
+    if(NOT launcher)
+      set(_command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
     endif()
     set(_command ${PROJECT_SOURCE_DIR}/scripts/display-lane ${_command})
     set(_display_lane ON)
   endif()
-  _phonaro_register_test(${name} "${T_TIMEOUT}" "${T_LABELS}" "${T_RESOURCE_LOCK}" ${_command} --gtest_brief=1)
+  _phonaro_register_test(${name} "${timeout}" "${labels}" "${locks}" ${_command} --gtest_brief=1 ${ARGN})
   if(_display_lane)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "display:1")
   endif()
@@ -106,7 +111,8 @@ function(_phonaro_register_test name timeout labels locks)
 endfunction()
 
 #   phonaro_test_entry(<name> <test program> [ARGS <arguments...>]
-#                      [LABELS <labels...>] [TIMEOUT <seconds>])
+#                      [LABELS <labels...>] [TIMEOUT <seconds>]
+#                      [RESOURCE_LOCK <names...>])
 #     One more CTest entry that runs an existing test program with other
 #     arguments (a gtest filter, disabled tests), e.g. under a label that
 #     make test leaves out.
@@ -114,8 +120,8 @@ function(phonaro_test_entry name program)
   if(NOT PHONARO_ENABLE_TESTS OR NOT PHONARO_RUN_TESTS OR NOT TARGET ${program})
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "ARGS;LABELS" ${ARGN})
-  _phonaro_register_test(${name} "${T_TIMEOUT}" "${T_LABELS}" "" ${program} --gtest_brief=1 ${T_ARGS})
+  cmake_parse_arguments(T "" "TIMEOUT" "ARGS;LABELS;RESOURCE_LOCK" ${ARGN})
+  _phonaro_register_program_test(${name} ${program} "${T_TIMEOUT}" "${T_LABELS}" "${T_RESOURCE_LOCK}" "" ${T_ARGS})
 endfunction()
 
 function(phonaro_bench name)

@@ -25,7 +25,6 @@ set(_PHONARO_WIN_TEST_COSTS
   app_main_window_test 164
   account_window_test 133
   kernel_model_test 132
-  app_journeys_test 101
   app_crash_test 100
   voice_signal_test 100
   p2p_peer_test 81
@@ -33,6 +32,7 @@ set(_PHONARO_WIN_TEST_COSTS
   base_test 74
   dsp_fft_orders 74
   p2p_core_test 65
+  app_journeys_test 60
   options_win_test 55
   net_socket_test 54
   app_startup_test 53
