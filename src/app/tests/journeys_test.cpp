@@ -999,9 +999,14 @@ TEST_F(Journey, OptionsChangedInTheDialogsHoldAfterARestart) {
   m_program.SaveScreenshot("journey-options-sound", hOptions);
   ASSERT_TRUE(PostMessageA(hOptions, WM_COMMAND, IDOK, 0));
   ASSERT_TRUE(testkit::WaitUntil([&] { return !IsWindow(hOptions); }));
+  // The program takes the sheet's values on its window's thread once the
+  // sheet is gone, and the API answers on its own: for a moment it may
+  // still name the device before.
   std::string strAnswer;
-  ASSERT_TRUE(m_program.WaitForAnswer(m_program.Send("GET AUDIO_IN"), strAnswer));
-  EXPECT_EQ("AUDIO_IN " + strMicrophone, strAnswer);
+  EXPECT_TRUE(testkit::WaitUntil([&] {
+    return m_program.WaitForAnswer(m_program.Send("GET AUDIO_IN"), strAnswer) &&
+           strAnswer == "AUDIO_IN " + strMicrophone;
+  })) << "the chosen microphone is not in use: " << strAnswer;
 
   // Select skin: the skin file, OK.
   auto openSkinDialog = [](CProgramUnderTest& program) {
