@@ -66,18 +66,19 @@ endfunction()
 # lanes as a resource, so window tests run side by side, each on a display
 # and Wine server of its own.
 function(_phonaro_register_program_test name program timeout labels locks launcher)
-  set(_command ${program})
-  if(launcher)
-    set(_command ${launcher} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
-  endif()
   set(_display_lane OFF)
   if(WIN32 AND "display" IN_LIST locks)
     list(REMOVE_ITEM locks display)
-    if(NOT launcher)
-      set(_command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
-    endif()
-    set(_command ${PROJECT_SOURCE_DIR}/scripts/display-lane ${_command})
     set(_display_lane ON)
+  endif()
+  # CTest puts Wine in front of a program it starts itself; behind a
+  # launcher or the lane's script the command names Wine.
+  set(_command ${program})
+  if(launcher OR _display_lane)
+    set(_command ${launcher} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
+  endif()
+  if(_display_lane)
+    set(_command ${PROJECT_SOURCE_DIR}/scripts/display-lane ${_command})
   endif()
   _phonaro_register_test(${name} "${timeout}" "${labels}" "${locks}" ${_command} --gtest_brief=1 ${ARGN})
   if(_display_lane)
@@ -122,6 +123,20 @@ function(phonaro_test_entry name program)
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "ARGS;LABELS;RESOURCE_LOCK" ${ARGN})
   _phonaro_register_program_test(${name} ${program} "${T_TIMEOUT}" "${T_LABELS}" "${T_RESOURCE_LOCK}" "" ${T_ARGS})
+endfunction()
+
+#   phonaro_test_cases_alone(<name> <test program> CASES <gtest filter>
+#                            [RESOURCE_LOCK <names...>])
+#     Takes the cases the filter names out of the test program's own entry
+#     and runs them as an entry of their own that runs alone (RUN_SERIAL):
+#     make test runs it after the builds, with no other test beside it.
+function(phonaro_test_cases_alone name program)
+  cmake_parse_arguments(T "" "CASES" "RESOURCE_LOCK" ${ARGN})
+  phonaro_test_entry(${name} ${program} ARGS --gtest_filter=${T_CASES} RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  if(TEST ${name})
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(${program} PROPERTIES ENVIRONMENT "GTEST_FILTER=-${T_CASES}")
+  endif()
 endfunction()
 
 function(phonaro_bench name)
