@@ -106,6 +106,7 @@ bool CJitterBuffer::Start() {
   m_nExpected = 0xFFFF;
   m_nLastSeq = 0;
   m_nPreviousSeq = 10;
+  m_bLettingGo = false;
   if (!m_pRunner) {
     if (m_pLog) m_pLog->Log(SEVERITY_CRITICAL, "CJitterBuffer::Start - Could not start thread [%s]", "no thread");
     return false;
@@ -131,6 +132,7 @@ void CJitterBuffer::ResetPlayout() {
   m_bFirstArrival = true;
   m_bSilencePlayed = false;
   m_bFrameSizeKnown = false;
+  m_bLettingGo = false;
   m_delay.Reset();
   m_history.Clear();
   m_concealment.Clear();
@@ -375,6 +377,30 @@ void CJitterBuffer::DecideStretch(int nWant, bool bFarAbove, int& nFrom, int& nT
   }
 }
 
+// The frame that begins a let-go plays its first half and keeps the second
+// back; the frames after it are dropped whole until the speaker is back
+// within half the margin, and the first frame played again is merged into
+// the half kept back, as a frame after a loss is: the seam is a join the
+// concealment chose, and what plays keeps its level.
+bool CJitterBuffer::LetGo(const TPacketItem& P, int nSpeakerBytes, int nTargetHigh) {
+  const int nAbove = nSpeakerBytes - nTargetHigh;
+  if (!m_bLettingGo) {
+    if (nAbove <= MsToBytes(kLetGoAboveMs)) return false;
+    m_bLettingGo = true;
+    if (m_pLog)
+      m_pLog->Log(SEVERITY_MINOR, "CJitterBuffer::HandlePacket - Letting frames go, speaker buffer at %d ms",
+                  BytesToMs(nSpeakerBytes));
+    m_concealment.AppendAndPartlyPlayout(P.asSamples, P.nSampleCount, P.nSampleCount / 2);
+    m_concealment.SetAfterLoss(true);
+  } else if (nAbove <= MsToBytes(kLetGoAboveMs / 2)) {
+    m_bLettingGo = false;
+    return false;
+  }
+  ++m_nShrink;
+  ++m_nDecisions;
+  return true;
+}
+
 void CJitterBuffer::Play(const int16_t* pSamples, int n) {
   if (m_concealment.IsAfterLoss()) {
     m_concealment.AppendAndPlayout(pSamples, n);
@@ -422,6 +448,7 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t nSequence, bool bValid) {
       if (m_nNoHistory > 4) m_concealment.PlaySilence(MsToBytes(20), MsToBytes(10));
       m_nNoHistory = 0;
       if (Q) {
+        if (LetGo(*P, spk, hi)) return TimeoutFor(nSpk);
         int nWant = F;
         if (spk < lo) nWant += (lo - spk) / 2;
         if (spk > hi) nWant -= (spk - hi) >> 1;

@@ -109,6 +109,9 @@ class CJitterBuffer {
   int Threshold(int nFactorIndex) const { return m_anThresholds[2 * nFactorIndex + m_nMode]; }
   void ClampWanted(int& nWant) const;
   void DecideStretch(int nWant, bool bFarAbove, int& nFrom, int& nTo);
+  // Far above the target, where no shrink can keep up, whole frames are let
+  // go: true when frame P is not to be played.
+  bool LetGo(const TPacketItem& P, int nSpeakerBytes, int nTargetHigh);
   void Play(const int16_t* pSamples, int n);
   uint32_t PlayWithoutHistory(uint32_t nSpeakerBytes);
   // The bottom of the speaker's target range (bytes) for a filtered delay:
@@ -149,6 +152,12 @@ class CJitterBuffer {
   int m_anThresholds[12] = {};
   int m_nNoHistory = 0;
   int m_nHoldOff = 0;
+  // A speaker playing far below real time (a starved sound server) gains
+  // on every rule that shrinks frames: more than this margin (ms) above the
+  // top of the target range, frames are let go whole until the speaker is
+  // back within half of it.
+  static constexpr int kLetGoAboveMs = 200;
+  bool m_bLettingGo = false;
   int m_nSampleRate = 0;
   int16_t* m_pStretch;  // 8,000 samples
   CPacketHistory m_history;

@@ -398,6 +398,50 @@ TEST(JitterBuffer, TheSpeakerReturnsToItsTargetAfterAStallOrAPause) {
   EXPECT_LE(pause.LargestStep(2000), kSeamLimit);
 }
 
+// A speaker that plays far below real time for 20 s (a sound server starved
+// of the processor: it plays 10 ms of every 30, a half, two thirds), then in
+// real time again. No shrink keeps up with a third: what it could not play
+// is let go, so the delay stays bounded, and what plays is the tone at its
+// level, joined without clicks. Once the speaker keeps time again it is back
+// at its target within two seconds.
+TEST(JitterBuffer, ASpeakerPlayingFarBelowRealTimeIsNotQueuedForSeconds) {
+  struct TCase {
+    const char* pszName;
+    uint32_t nStalledOfThirty;  // ms of every 30 in which the speaker plays nothing
+  };
+  const TCase cases[] = {{"a third of real time", 20}, {"a half", 15}, {"two thirds", 10}};
+  constexpr uint32_t kSlowFromMs = 3000, kSlowToMs = 23000, kEndMs = 25000;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CJitterSimulation sim;
+    for (uint32_t t = kSlowFromMs; t < kSlowToMs; t += 30) sim.m_speaker.m_stalls[t] = t + c.nStalledOfThirty;
+    const std::vector<TArrival> arrivals = CJitterSimulation::Steady(0, int(kEndMs / 20), 20);
+    int nWorstMs = 0;
+    for (uint32_t t = 100; t <= kSlowToMs; t += 100) {
+      sim.Run(arrivals, t);
+      nWorstMs = std::max(nWorstMs, int(sim.m_speaker.GetBufferedBytes()) / 16);
+    }
+    sim.Run(arrivals, kSlowToMs + 2000);
+    const int nAfterMs = int(sim.m_speaker.GetBufferedBytes()) / 16;
+    // The level of every 20 ms the speaker was given (a tone of 8000 peak
+    // has an RMS of 5657).
+    const std::vector<int16_t>& played = sim.m_speaker.m_played;
+    double fQuietest = 1e9;
+    for (size_t i = 8000; i + 160 <= played.size(); i += 160) {
+      double fSum = 0.0;
+      for (size_t k = i; k < i + 160; ++k) fSum += double(played[k]) * played[k];
+      fQuietest = std::min(fQuietest, std::sqrt(fSum / 160));
+    }
+    std::printf("[ SLOW     ] %s: worst %d ms, %d ms two seconds after, quietest 20 ms at RMS %.0f\n", c.pszName,
+                nWorstMs, nAfterMs, fQuietest);
+    EXPECT_LE(nWorstMs, 400);
+    EXPECT_LE(nAfterMs, 140);
+    EXPECT_GE(fQuietest, 5657 / 1.41);  // within 3 dB
+    EXPECT_LE(sim.LargestStep(2000), kSeamLimit);
+    EXPECT_EQ(0, sim.m_speaker.m_nUnderrunBytes);
+  }
+}
+
 // A far end that stops sending (the line went dead, or the peer sends
 // nothing while its user is quiet): the last frames are drawn out for a
 // moment, as for any loss, and then the speaker gets silence, not the last
