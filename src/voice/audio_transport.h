@@ -32,6 +32,9 @@ class IAudioTransport {
   // and as it was played (with the conference mix).
   virtual const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) = 0;
   virtual const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) = 0;
+  // Whether the speaker was given its stream up to the position (the end
+  // of a frame a reader would read there); asks, changes nothing.
+  virtual bool SpeakerWasGivenUpTo(uint32_t nPosition) = 0;
   virtual void SetMicVolume(uint16_t nVolume) = 0;
   virtual void SetMicBoost(bool bOn) = 0;
   virtual bool MicHasBoost() = 0;

@@ -402,6 +402,10 @@ const int16_t* CVoipTransport::GetLastSpeakerFrameMix(uint32_t nPosition, bool* 
                          : m_speaker.GetLastSpeakerFrameMix(nPosition, pBeyond, pUnderrunEnded);
 }
 
+bool CVoipTransport::SpeakerWasGivenUpTo(uint32_t nPosition) {
+  return m_bUseCoreAudio ? m_corePlay.WasGivenUpTo(nPosition) : m_speaker.WasGivenUpTo(nPosition);
+}
+
 void CVoipTransport::SetMicVolume(uint16_t nVolume) {
   if (m_bUseCoreAudio)
     m_coreRecord.SetVolume(nVolume);

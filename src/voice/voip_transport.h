@@ -119,6 +119,7 @@ class CVoipTransport : public CZelBase, public IAudioTransport, public ICaptureO
   bool TracksSpeakerStalls() override { return !m_bUseCoreAudio; }
   const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) override;
   const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrunEnded) override;
+  bool SpeakerWasGivenUpTo(uint32_t nPosition) override;
   void SetMicVolume(uint16_t nVolume) override;
   void SetMicBoost(bool bOn) override;
   bool MicHasBoost() override;

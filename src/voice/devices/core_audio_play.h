@@ -48,6 +48,7 @@ class CWmAudio_Play : public CWmAudioDevice, public CJitterBufferPlayout {
   const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrun) {
     return m_buffer.GetLastSpeakerFrameMix(nPosition, pBeyond, pUnderrun);
   }
+  bool WasGivenUpTo(uint32_t nPosition) const { return m_buffer.WasGivenUpTo(nPosition); }
   bool GetClockRatio(double& fMeasured, double& fNominal) const {
     return ClockFigures(m_render.first, m_render.latest, m_render.pMixFormat, fMeasured, fNominal);
   }

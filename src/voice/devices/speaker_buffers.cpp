@@ -206,6 +206,10 @@ const int16_t* CSpeakerBufBase::GetLastSpeakerFrameMix(uint32_t nPosition, bool*
   return Lookup(nPosition, pBeyond, pUnderrun, m_pMixed, true);
 }
 
+bool CSpeakerBufBase::WasGivenUpTo(uint32_t nPosition) const {
+  return m_bInitialized && CompletePosition(nPosition, m_nTotal, m_nTotalHigh) <= m_nTotal;
+}
+
 CSpeaker_buffer::~CSpeaker_buffer() {
   Stop();
   ippsFree(m_pScratch);

@@ -42,6 +42,10 @@ class CSpeakerBufBase {
   // position, or the silence frame.
   const int16_t* GetLastSpeakerFrame(uint32_t nPosition, bool* pBeyond, bool* pUnderrun);
   const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrun);
+  // Whether the stream up to the position was written (a reader may read
+  // the frame that ends there); unlike the lookups, it leaves their
+  // underrun notice alone.
+  bool WasGivenUpTo(uint32_t nPosition) const;
   uint64_t GetTotalWritten() const { return m_nTotal; }
   int GetFrameBytes() const { return m_nFrameBytes; }
   int GetIndexCount() const { return m_index.GetCount(); }

@@ -44,6 +44,7 @@ class CSpeaker_waveout : public CJitterBufferPlayout {
   const int16_t* GetLastSpeakerFrameMix(uint32_t nPosition, bool* pBeyond, bool* pUnderrun) {
     return m_buffer.GetLastSpeakerFrameMix(nPosition, pBeyond, pUnderrun);
   }
+  bool WasGivenUpTo(uint32_t nPosition) const { return m_buffer.WasGivenUpTo(nPosition); }
   uint32_t GetPlayoutDelay() const { return m_waveOut.GetPlayoutDelay(); }
   bool GetClockRatio(double& fRatio) const { return m_waveOut.GetClockRatio(fRatio); }
   CWaveOut& GetWaveOut() { return m_waveOut; }

@@ -646,6 +646,10 @@ void CAudioComputation::LeadReader(double fLagSamples) {
   // taken again.
   if (m_nLeadRefused > 0 && m_nLead + nDelta >= m_nLeadRefused) return;
   if (nDelta == 0) return;
+  // A lead into sound the speaker has not been given yet would have the
+  // reader stand and wait for it while the filter moved along: the echo
+  // is left where it lies until the speaker holds sound that far ahead.
+  if (nDelta > 0 && !m_pTransport->SpeakerWasGivenUpTo(m_nSpeakerPosition + uint32_t(2 * nDelta))) return;
   // An echo inside the filter may be what it has learnt, and moves along
   // it with the reader; from beyond it, the filter learnt none of it.
   MoveLead(m_nLead + nDelta, fLagSamples >= 0.0 && fLagSamples < double(m_echo.GetFilter().GetBlockLength() / 2));

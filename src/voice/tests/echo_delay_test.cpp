@@ -139,6 +139,37 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
   }
 }
 
+// A speaker that holds no sound ahead of its reported position (each
+// frame plays as it is written, as a loopback does): an echo found 5 ms in
+// cannot be led further into the filter, since the reader would have to
+// read sound not written yet. It stays where it lies, and stays cancelled.
+TEST(EchoDelay, AnEchoNearTheReferenceIsNotLedIntoSoundTheSpeakerWasNotGiven) {
+  const int n = kRate * 20;
+  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n, 0.5, 11));
+  std::vector<float> played(static_cast<size_t>(n));
+  for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(t)] / 32768.0f;
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 40, 4.0, 80, 3)));
+  CQueuedCaptureTransport transport;  // its position: the end of what was written
+  CAudioComputation computation;
+  ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
+  for (int i = 0; i + kFrame <= n; i += kFrame) {
+    transport.Play(farPcm.data() + i, 2 * kFrame);
+    std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
+    computation.ProcessFrame(frame.data(), 2 * kFrame, uint32_t(i + kFrame), 0, false);
+  }
+  std::string seconds;
+  double fLeast = 1e9;
+  for (int s = 8; s < 20; ++s) {
+    const double f = ReductionDb(micPcm.data() + s * kRate, transport.m_sent.data() + s * kRate, kRate);
+    seconds += " " + std::to_string(int(f));
+    fLeast = std::min(fLeast, f);
+  }
+  std::printf("[ NO AHEAD ] leads taken %d; echo down (dB) each second from 8 s:%s\n", transport.Count("now leads"),
+              seconds.c_str());
+  EXPECT_EQ(0, transport.Count("now leads"));
+  EXPECT_GT(fLeast, 25.0);
+}
+
 // A speaker whose reported position falls back some milliseconds while its
 // sound plays on, as Wine's Core Audio clock now and then falls by whole
 // 10 ms periods on the test bench: the device counts no stalls, so the

@@ -29,6 +29,7 @@ class CLoopbackTransport : public IAudioTransport {
   const int16_t* GetLastSpeakerFrameMix(uint32_t p, bool* pBeyond, bool* pUnderrun) override {
     return m_speaker.GetLastSpeakerFrameMix(p, pBeyond, pUnderrun);
   }
+  bool SpeakerWasGivenUpTo(uint32_t p) override { return m_speaker.WasGivenUpTo(p); }
   void SetMicVolume(uint16_t n) override;
   void SetMicBoost(bool b) override;
   bool MicHasBoost() override { return m_bRecord; }
