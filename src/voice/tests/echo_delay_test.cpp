@@ -145,10 +145,9 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
 // read sound not written yet. It stays where it lies, and stays cancelled.
 TEST(EchoDelay, AnEchoNearTheReferenceIsNotLedIntoSoundTheSpeakerWasNotGiven) {
   const int n = kRate * 20;
-  const std::vector<int16_t> farPcm = ToPcm(SpeechLike(kRate, n, 0.5, 11));
-  std::vector<float> played(static_cast<size_t>(n));
-  for (int t = 0; t < n; ++t) played[size_t(t)] = farPcm[size_t(t)] / 32768.0f;
-  const std::vector<int16_t> micPcm = ToPcm(Convolve(played, RoomImpulseResponse(kRate, 40, 4.0, 80, 3)));
+  const std::vector<float> farEnd = SpeechLike(kRate, n, 0.5, 11);
+  const std::vector<int16_t> farPcm = ToPcm(farEnd);
+  const std::vector<int16_t> micPcm = ToPcm(Convolve(farEnd, RoomImpulseResponse(kRate, 40, 4.0, 80, 3)));
   CQueuedCaptureTransport transport;  // its position: the end of what was written
   CAudioComputation computation;
   ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));

@@ -427,11 +427,8 @@ TEST(JitterBuffer, ASpeakerPlayingFarBelowRealTimeIsNotQueuedForSeconds) {
     // has an RMS of 5657).
     const std::vector<int16_t>& played = sim.m_speaker.m_played;
     double fQuietest = 1e9;
-    for (size_t i = 8000; i + 160 <= played.size(); i += 160) {
-      double fSum = 0.0;
-      for (size_t k = i; k < i + 160; ++k) fSum += double(played[k]) * played[k];
-      fQuietest = std::min(fQuietest, std::sqrt(fSum / 160));
-    }
+    for (size_t i = 8000; i + 160 <= played.size(); i += 160)
+      fQuietest = std::min(fQuietest, std::sqrt(Energy(played.data() + i, 160) / 160));
     std::printf("[ SLOW     ] %s: worst %d ms, %d ms two seconds after, quietest 20 ms at RMS %.0f\n", c.pszName,
                 nWorstMs, nAfterMs, fQuietest);
     EXPECT_LE(nWorstMs, 400);
