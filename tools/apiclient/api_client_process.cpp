@@ -1,6 +1,7 @@
 #include "apiclient/api_client_process.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "testkit/testkit.h"
 #include "testkit/wait.h"
@@ -23,7 +24,8 @@ CApiClientProcess::~CApiClientProcess() {
 bool CApiClientProcess::Start(const std::string& strArguments) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE hChildInput = nullptr, hChildOutput = nullptr;
-  if (!CreatePipe(&hChildInput, &m_hInput, &sa, 0) || !CreatePipe(&m_hOutput, &hChildOutput, &sa, 0)) return false;
+  if (!CreatePipe(&hChildInput, &m_hInput, &sa, 0) || !CreatePipe(&m_hOutput, &hChildOutput, &sa, 0))
+    return Failed("CreatePipe");
   SetHandleInformation(m_hInput, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(m_hOutput, HANDLE_FLAG_INHERIT, 0);
   std::string strCommand = "\"" + testkit::ModuleDirectory() + "desktopapi_client.exe\" " + strArguments;
@@ -36,9 +38,14 @@ bool CApiClientProcess::Start(const std::string& strArguments) {
       CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &m_info) != 0;
   CloseHandle(hChildInput);
   CloseHandle(hChildOutput);
-  if (!bStarted) return false;
+  if (!bStarted) return Failed("CreateProcess");
   m_hReader = CreateThread(nullptr, 0, ReadOutput, this, 0, nullptr);
-  return m_hReader != nullptr;
+  return m_hReader != nullptr || Failed("CreateThread");
+}
+
+bool CApiClientProcess::Failed(const char* pszStep) {
+  fprintf(stderr, "desktopapi_client: %s failed, error %lu\n", pszStep, GetLastError());
+  return false;
 }
 
 DWORD WINAPI CApiClientProcess::ReadOutput(void* pSelf) {

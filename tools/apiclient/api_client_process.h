@@ -26,6 +26,8 @@ class CApiClientProcess {
 
  private:
   static DWORD WINAPI ReadOutput(void* pSelf);
+  // Prints which step of starting the client failed, with the system's error.
+  static bool Failed(const char* pszStep);
 
   PROCESS_INFORMATION m_info = {};
   HANDLE m_hInput = nullptr;
