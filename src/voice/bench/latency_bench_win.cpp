@@ -519,17 +519,26 @@ void MeasureEcho() {
   frameLock.Unlock();
   // Adaptation, then the last 10 s count; the send side's learnt clock
   // ratio each second (both bench devices run on one clock: 1.0 is true).
+  // Each second, also the lock's ratio and the clock the canceller turns
+  // its taps against, in ppm from 1: a clock far from the sound's own
+  // turns the taps off the echo, which the filter cannot follow.
   double fLeastRatio = 1e9, fMostRatio = 0.0;
+  std::string clocksBySecond;
   for (int i = 0; i < 30; ++i) {
     Sleep(1000);
     logBySecond.push_back(log.Lines().size());
     TVoiceStatistics statistics{};
     frameLock.Lock();
     engine.GetStatistics(statistics);
+    const double fTapClock = engine.GetTransport()->GetAudioComputation().GetTapClock();
     frameLock.Unlock();
     if (statistics.fEffectiveSampleRate <= 0.0) continue;
-    fLeastRatio = std::min(fLeastRatio, statistics.fEffectiveSampleRate / kRate);
-    fMostRatio = std::max(fMostRatio, statistics.fEffectiveSampleRate / kRate);
+    const double fRatio = statistics.fEffectiveSampleRate / kRate;
+    fLeastRatio = std::min(fLeastRatio, fRatio);
+    fMostRatio = std::max(fMostRatio, fRatio);
+    char szClocks[32];
+    std::snprintf(szClocks, sizeof szClocks, " %.0f/%.0f", 1e6 * (fRatio - 1.0), 1e6 * (fTapClock - 1.0));
+    clocksBySecond += szClocks;
   }
   const double fCancelledDb = owner.LevelDb(1, 500);
   std::vector<float> taps(4096);
@@ -564,6 +573,8 @@ void MeasureEcho() {
               "taken back; the learnt clock ratio %.4f to %.4f (true: 1)\n",
               log.Count("(moved)") + log.Count("(Freq-move)") + log.Count("(resampling)"),
               log.Count("Underrun end discovered"), log.Count("uncounted: taken back"), fLeastRatio, fMostRatio);
+  std::printf("echo: the lock's ratio and the taps' clock each second from the switch-on (ppm from 1):%s\n",
+              clocksBySecond.c_str());
   PrintEchoAlignment(dumps, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
   if (std::getenv("PHONARO_LATENCY_BENCH_ECHO_LOG")) {
     const std::vector<std::string> lines = log.Lines();
