@@ -13,12 +13,14 @@ void CTapClock::Reset(double fLockRatio) {
   m_nAdaptations = 0;
   m_fSlideTurns = 0.0;
   m_bSlideTaken = false;
+  m_bToldByEcho = false;
   m_meter.Reset();
 }
 
 double CTapClock::Follow(double fLockRatio, double fReadRatio, const CEchoDriftFollower& follower) {
-  if (std::fabs(fLockRatio - m_fClock) > kStep) {
+  if (std::fabs(fLockRatio - m_fClock) > (m_bToldByEcho ? kFarStep : kStep)) {
     m_fClock = fLockRatio;
+    m_bToldByEcho = false;
     // The taps moved since the last look against the clock left behind.
     m_meter.Reset();
     return m_fClock;
@@ -31,6 +33,7 @@ double CTapClock::Follow(double fLockRatio, double fReadRatio, const CEchoDriftF
     // slide more.
     m_fClock -= follower.GetSlide() * fReadRatio / m_nFrame;
     m_bSlideTaken = true;
+    m_bToldByEcho = true;
     m_nTakenAtPoint = nPoints;
   }
   return m_fClock;
@@ -51,5 +54,6 @@ double CTapClock::AfterFrame(const TComplex32f* pTaps, int nAdaptations, const C
   if (!m_meter.Look(pTaps, follower.GetToldMoves() + m_fSlideTurns, fMoved)) return 0.0;
   const double fCorrection = -kGain * fMoved / double(kLookFrames * m_nFrame);
   m_fClock += fCorrection;
+  m_bToldByEcho = true;
   return fCorrection;
 }

@@ -4,7 +4,13 @@
 //
 // The clock moves to the reader lock's ratio only where the two lie more
 // than kStep apart (a speaker whose clock runs off the microphone's: the
-// positions tell that within a second). Within it, the positions' jitter
+// positions tell that within a second). Once the echo has told the clock
+// (a slide taken in, or a correction), only a lock more than kFarStep away
+// moves it: on Wine's sound devices the lock's ratio wandered 0.1-0.2 %
+// off the sound for tens of seconds after the clock had settled on the
+// sound's own ratio; moved there, the clock turned the taps off a still
+// echo by a sample every few frames, and the canceller took 5-19 dB of it
+// where it had taken 40-60. Within kStep, the positions' jitter
 // on the wave devices makes the lock's ratio wander by some hundreds of ppm
 // over seconds, and the echo itself tells the clock better: every
 // kLookFrames the taps' own movement along the reference, less the turns
@@ -32,6 +38,7 @@
 class CTapClock {
  public:
   static constexpr double kStep = 1e-3;
+  static constexpr double kFarStep = 5e-3;
   static constexpr int kLookFrames = 25;
   static constexpr double kGain = 0.5;
   // Half a full track: with speech the follower puts a point on it every
@@ -66,4 +73,7 @@ class CTapClock {
   // since the reset: false).
   bool m_bSlideTaken = false;
   long long m_nTakenAtPoint = 0;
+  // Whether the echo told the clock since the reset or the last move to
+  // the lock's ratio.
+  bool m_bToldByEcho = false;
 };

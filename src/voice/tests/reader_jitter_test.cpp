@@ -282,7 +282,9 @@ TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSw
 // turn at the sound's own pace, not the positions': the clock they turn
 // against settles at the sound's ratio, and the echo stays down through
 // every change of the reader's pace, also while it catches up with
-// positions running away from the sound by 12 samples a second.
+// positions running away from the sound by 12 samples a second, for some
+// seconds or for good (0.15 % off: a lock that far from a clock the echo
+// has told no longer moves it).
 TEST(ReaderJitter, TheTapsTurnAtTheSoundsPaceWhereThePositionsDriftOffIt) {
   ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
   std::vector<TCase> cases;
@@ -300,6 +302,10 @@ TEST(ReaderJitter, TheTapsTurnAtTheSoundsPaceWhereThePositionsDriftOffIt) {
   away.pszName = "speech, the sound at 0.99989, the positions running 12 samples a second slower for 4 s in every 10";
   away.positionDrift = {-12.0, -12.0, -12.0, -12.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   cases.push_back(away);
+  TCase longAway = drifting;
+  longAway.pszName = "speech, the sound at 0.99989, the positions running 12 samples a second slower from 6 s on";
+  longAway.positionDrift = {-12.0};
+  cases.push_back(longAway);
   // From 8 s on, every 2 s (49-75 dB a second but in the fixture's pauses);
   // the clock within 20 ppm of the sound's (9 ppm or less).
   ExpectCancelled(cases, 4, 25.0, 20e-6);
