@@ -25,7 +25,7 @@ bool CApiClientProcess::Start(const std::string& strArguments) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE hChildInput = nullptr, hChildOutput = nullptr;
   if (!CreatePipe(&hChildInput, &m_hInput, &sa, 0) || !CreatePipe(&m_hOutput, &hChildOutput, &sa, 0))
-    return Failed("CreatePipe");
+    return Failed("CreatePipe", GetLastError());
   SetHandleInformation(m_hInput, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(m_hOutput, HANDLE_FLAG_INHERIT, 0);
   std::string strCommand = "\"" + testkit::ModuleDirectory() + "desktopapi_client.exe\" " + strArguments;
@@ -36,15 +36,17 @@ bool CApiClientProcess::Start(const std::string& strArguments) {
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   const bool bStarted =
       CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &m_info) != 0;
+  // Read before the handles are closed, which may set it again.
+  const DWORD dwStartError = bStarted ? 0 : GetLastError();
   CloseHandle(hChildInput);
   CloseHandle(hChildOutput);
-  if (!bStarted) return Failed("CreateProcess");
+  if (!bStarted) return Failed("CreateProcess", dwStartError);
   m_hReader = CreateThread(nullptr, 0, ReadOutput, this, 0, nullptr);
-  return m_hReader != nullptr || Failed("CreateThread");
+  return m_hReader != nullptr || Failed("CreateThread", GetLastError());
 }
 
-bool CApiClientProcess::Failed(const char* pszStep) {
-  fprintf(stderr, "desktopapi_client: %s failed, error %lu\n", pszStep, GetLastError());
+bool CApiClientProcess::Failed(const char* pszStep, DWORD dwError) {
+  std::fprintf(stderr, "desktopapi_client: %s failed, error %lu\n", pszStep, dwError);
   return false;
 }
 

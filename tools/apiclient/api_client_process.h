@@ -26,8 +26,9 @@ class CApiClientProcess {
 
  private:
   static DWORD WINAPI ReadOutput(void* pSelf);
-  // Prints which step of starting the client failed, with the system's error.
-  static bool Failed(const char* pszStep);
+  // Prints which step of starting the client failed, with the system's
+  // error; false.
+  static bool Failed(const char* pszStep, DWORD dwError);
 
   PROCESS_INFORMATION m_info = {};
   HANDLE m_hInput = nullptr;

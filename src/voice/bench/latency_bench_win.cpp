@@ -517,11 +517,10 @@ void MeasureEcho() {
   engine.DumpEcPerform(true, dumps.output.c_str());
   owner.nPhase = 1;
   frameLock.Unlock();
-  // Adaptation, then the last 10 s count; the send side's learnt clock
-  // ratio each second (both bench devices run on one clock: 1.0 is true).
-  // Each second, also the lock's ratio and the clock the canceller turns
-  // its taps against, in ppm from 1: a clock far from the sound's own
-  // turns the taps off the echo, which the filter cannot follow.
+  // Adaptation, then the last 10 s count. Each second, the send side's
+  // learnt clock ratio (the lock's; both bench devices run on one clock:
+  // 1.0 is true) and the clock the canceller turns its taps against: one
+  // far from the sound's own turns the taps off the echo.
   double fLeastRatio = 1e9, fMostRatio = 0.0;
   std::string clocksBySecond;
   for (int i = 0; i < 30; ++i) {

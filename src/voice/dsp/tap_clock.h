@@ -10,9 +10,9 @@
 // off the sound for tens of seconds after the clock had settled on the
 // sound's own ratio; moved there, the clock turned the taps off a still
 // echo by a sample every few frames, and the canceller took 5-19 dB of it
-// where it had taken 40-60. Within kStep, the positions' jitter
-// on the wave devices makes the lock's ratio wander by some hundreds of ppm
-// over seconds, and the echo itself tells the clock better: every
+// where it had taken 40-60. Within kStep, the positions' jitter on the
+// wave devices makes the lock's ratio wander by some hundreds of ppm over
+// seconds, and the echo itself tells the clock better: every
 // kLookFrames the taps' own movement along the reference, less the turns
 // and moves given them (CTapSlideMeter), corrects the clock by kGain of
 // the slide it shows. Each move of the clock changes, by as much, how fast
