@@ -107,9 +107,9 @@ bool CAsyncUdp::Shutdown() {
     CList<TRecvThreadData*, TRecvThreadData*> threads;
     {
       CSingleLock lock(&m_socketLock, TRUE);
-      uint64_t nSocket = 0;
+      uint64_t nSerial = 0;
       TRecvThreadData* pThread = nullptr;
-      for (int n = m_threads.GetFirst(nSocket, pThread); n != 0; n = m_threads.GetNext(nSocket, pThread)) {
+      for (int n = m_threads.GetFirst(nSerial, pThread); n != 0; n = m_threads.GetNext(nSerial, pThread)) {
         threads.AddTail(pThread);
       }
       m_threads.RemoveAll();
@@ -235,7 +235,7 @@ bool CAsyncUdp::OpenSocket(uint16_t nPort, SOCKET* pSocket, int nReceiveBuffer, 
       }
     }
   } else {
-    auto* pThread = new TRecvThreadData{false, s, nBound, this, nullptr};
+    auto* pThread = new TRecvThreadData{false, s, nBound, nSerial, this, nullptr};
     DWORD dwId = 0;
     pThread->hThread = CreateThread(nullptr, 0, ReceiveThread, pThread, CREATE_SUSPENDED, &dwId);
     if (pThread->hThread == nullptr) {
@@ -246,7 +246,7 @@ bool CAsyncUdp::OpenSocket(uint16_t nPort, SOCKET* pSocket, int nReceiveBuffer, 
     }
     {
       CSingleLock lock(&m_socketLock, TRUE);
-      m_threads.Insert(uint64_t(s), pThread);
+      m_threads.Insert(nSerial, pThread);
     }
     SetThreadPriority(pThread->hThread, m_nPriority);
     ResumeThread(pThread->hThread);
@@ -261,11 +261,12 @@ bool CAsyncUdp::CloseSocket(SOCKET s, int32_t* pnError, int32_t* pnSysError) {
     return false;
   }
   CSingleLock lock(&m_socketLock, TRUE);
-  if (m_bSyncMode) {
-    TRecvThreadData* pThread = nullptr;
-    if (m_threads.Find(uint64_t(s), pThread)) pThread->bStop = true;
-  }
-  if (m_sockets.Delete(uint64_t(s))) closesocket(s);
+  uint64_t nSerial = 0;
+  if (!m_sockets.Find(uint64_t(s), nSerial)) return true;
+  TRecvThreadData* pThread = nullptr;
+  if (m_bSyncMode && m_threads.Find(nSerial, pThread)) pThread->bStop = true;
+  m_sockets.Delete(uint64_t(s));
+  closesocket(s);
   return true;
 }
 
@@ -459,23 +460,25 @@ DWORD WINAPI CAsyncUdp::ReceiveThread(LPVOID pParam) {
 void CAsyncUdp::Receive(TRecvThreadData* pThread) {
   uint8_t abBuffer[kSyncReceiveBytes];
   bool bFailed = false;
-  for (;;) {
+  // A stopped thread reads no more: its socket's handle may already name
+  // a socket opened since, which has a thread of its own.
+  while (!pThread->bStop) {
     sockaddr_in from = {};
     int nFromLength = sizeof from;
     const int nReceived = recvfrom(pThread->socket, reinterpret_cast<char*>(abBuffer), sizeof abBuffer, 0,
                                    reinterpret_cast<sockaddr*>(&from), &nFromLength);
     if (m_bShuttingDown) return;
+    if (pThread->bStop) break;
     if (nReceived > 0) {
       DeliverRun(pThread, abBuffer, nReceived, from);
       continue;
     }
-    if (pThread->bStop) break;
     if (nReceived == 0) continue;  // an empty datagram: nothing to hand over
     const int nError = WSAGetLastError();
     // Only a socket that is gone ends the thread; an oversized datagram or
     // the ICMP error of an earlier send is dropped.
     if (nError == WSAENOTSOCK || nError == WSANOTINITIALISED || nError == WSAEINVAL) {
-      bFailed = !pThread->bStop;
+      bFailed = true;
       break;
     }
   }
@@ -483,7 +486,7 @@ void CAsyncUdp::Receive(TRecvThreadData* pThread) {
   if (bFailed && m_pfnError != nullptr) m_pfnError(m_pUser, this, pThread->socket, -1, "");
   CSingleLock lock(&m_socketLock, TRUE);
   if (m_bShuttingDown) return;
-  m_threads.Delete(uint64_t(pThread->socket));
+  m_threads.Delete(pThread->nSocketSerial);
   CloseHandle(pThread->hThread);
   delete pThread;
 }

@@ -76,6 +76,7 @@ class CAsyncUdp {
     std::atomic<bool> bStop;
     SOCKET socket;
     uint16_t nLocalPort;
+    uint64_t nSocketSerial;  // which opening of the socket handle it reads
     CAsyncUdp* pOwner;
     HANDLE hThread;
   };
@@ -152,6 +153,8 @@ class CAsyncUdp {
   CCriticalSection m_socketLock;
   CMemDbsTable<CMemDbsUInt64, uint64_t> m_sockets;  // socket -> serial of its opening
   uint64_t m_nNextSerial = 1;
+  // By the serial of the socket's opening, not by its handle: a handle
+  // closed and at once opened again is two sockets with a thread each.
   CMemDbsTable<CMemDbsUInt64, TRecvThreadData*> m_threads;
 
   Zel::Net::CCompletionWorkers m_workers;

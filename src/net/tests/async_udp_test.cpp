@@ -9,6 +9,7 @@
 #include <climits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/wait.h"
@@ -280,6 +281,74 @@ TEST(AsyncUdpLifecycleTest, InitShutdownAndErrors) {
   // And the object starts again.
   ASSERT_TRUE(udp.Init(true, nullptr, nullptr, nullptr, 0, THREAD_PRIORITY_NORMAL, &nError, &nSysError));
   EXPECT_TRUE(udp.Shutdown());
+}
+
+// Records the local port of each datagram; while held, the receive thread
+// stays inside its callback until let go.
+struct TPortInbox {
+  std::mutex mutex;
+  std::vector<uint16_t> ports;
+  std::atomic<bool> bHold{false};
+  std::atomic<int> nHeld{0};
+
+  static void OnReceive(void* pUser, CAsyncUdp*, SOCKET, uint16_t nLocalPort, const sockaddr_in*, const uint8_t*,
+                        int) {
+    auto* pThis = static_cast<TPortInbox*>(pUser);
+    {
+      std::lock_guard<std::mutex> lock(pThis->mutex);
+      pThis->ports.push_back(nLocalPort);
+    }
+    if (!pThis->bHold) return;
+    ++pThis->nHeld;
+    while (pThis->bHold) Sleep(1);
+  }
+  std::vector<uint16_t> Ports() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return ports;
+  }
+};
+
+// A socket closed while its receive thread is inside a callback, and one
+// opened right after it, which Wine gives the freed handle: the old thread
+// reads nothing of the new socket, and Shutdown waits for the new one's.
+TEST(AsyncUdpLifecycleTest, ASocketClosedAndOpenedAgainKeepsItsThreadApart) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  TPortInbox inbox;
+  CAsyncUdp udp;
+  int32_t nError = 0, nSysError = 0;
+  ASSERT_TRUE(udp.Init(true, &TPortInbox::OnReceive, nullptr, &inbox, 0, THREAD_PRIORITY_NORMAL, &nError,
+                       &nSysError));
+  SOCKET first = INVALID_SOCKET, second = INVALID_SOCKET;
+  uint16_t nFirstPort = 0, nSecondPort = 0;
+  ASSERT_TRUE(udp.OpenSocket(0, &first, 0, 1, IPPROTO_UDP, false, nullptr, &nError, &nSysError, &nFirstPort));
+  inbox.bHold = true;
+  SendRaw(nFirstPort, "held");
+  ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.nHeld == 1; }));
+  ASSERT_TRUE(udp.CloseSocket(first, &nError, &nSysError));
+  ASSERT_TRUE(udp.OpenSocket(0, &second, 0, 1, IPPROTO_UDP, false, nullptr, &nError, &nSysError, &nSecondPort));
+  EXPECT_EQ(first, second) << "the case needs the handle given again";
+  inbox.bHold = false;
+  for (size_t n = 2; n < 22; ++n) {
+    SendRaw(nSecondPort, std::to_string(n));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.Ports().size() == n; }));
+  }
+  const std::vector<uint16_t> ports = inbox.Ports();
+  EXPECT_EQ(std::vector<uint16_t>(20, nSecondPort), std::vector<uint16_t>(ports.begin() + 1, ports.end()));
+
+  inbox.bHold = true;
+  SendRaw(nSecondPort, "held again");
+  ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.nHeld == 2; }));
+  std::atomic<bool> bShutDown{false};
+  std::thread shutdown([&] {
+    udp.Shutdown();
+    bShutDown = true;
+  });
+  Sleep(200);  // time for a shutdown that does not wait to end
+  EXPECT_FALSE(bShutDown);
+  inbox.bHold = false;
+  shutdown.join();
+  WSACleanup();
 }
 
 TEST(AsyncUdpLifecycleTest, AddressesAndNames) {
