@@ -16,19 +16,21 @@
 
 namespace {
 
-// Collects what the sockets deliver.
+// Collects what the sockets deliver, and the local port each came to.
 struct TInbox {
   std::mutex mutex;
   std::vector<std::string> datagrams;
+  std::vector<uint16_t> ports;
   std::vector<std::string> errors;
   CEvent arrived;
 
-  static void OnReceive(void* pUser, CAsyncUdp*, SOCKET, uint16_t, const sockaddr_in*, const uint8_t* pData,
-                        int nLength) {
+  static void OnReceive(void* pUser, CAsyncUdp*, SOCKET, uint16_t nLocalPort, const sockaddr_in*,
+                        const uint8_t* pData, int nLength) {
     auto* pThis = static_cast<TInbox*>(pUser);
     {
       std::lock_guard<std::mutex> lock(pThis->mutex);
       pThis->datagrams.emplace_back(reinterpret_cast<const char*>(pData), size_t(nLength));
+      pThis->ports.push_back(nLocalPort);
     }
     pThis->arrived.SetEvent();
   }
@@ -53,6 +55,10 @@ struct TInbox {
   std::vector<std::string> Datagrams() {
     std::lock_guard<std::mutex> lock(mutex);
     return datagrams;
+  }
+  std::vector<uint16_t> Ports() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return ports;
   }
 };
 
@@ -283,28 +289,18 @@ TEST(AsyncUdpLifecycleTest, InitShutdownAndErrors) {
   EXPECT_TRUE(udp.Shutdown());
 }
 
-// Records the local port of each datagram; while held, the receive thread
-// stays inside its callback until let go.
-struct TPortInbox {
-  std::mutex mutex;
-  std::vector<uint16_t> ports;
+// While held, the receive thread stays inside its callback until let go.
+struct THoldingInbox : TInbox {
   std::atomic<bool> bHold{false};
   std::atomic<int> nHeld{0};
 
-  static void OnReceive(void* pUser, CAsyncUdp*, SOCKET, uint16_t nLocalPort, const sockaddr_in*, const uint8_t*,
-                        int) {
-    auto* pThis = static_cast<TPortInbox*>(pUser);
-    {
-      std::lock_guard<std::mutex> lock(pThis->mutex);
-      pThis->ports.push_back(nLocalPort);
-    }
+  static void OnReceive(void* pUser, CAsyncUdp* pUdp, SOCKET s, uint16_t nLocalPort, const sockaddr_in* pFrom,
+                        const uint8_t* pData, int nLength) {
+    TInbox::OnReceive(pUser, pUdp, s, nLocalPort, pFrom, pData, nLength);
+    auto* pThis = static_cast<THoldingInbox*>(static_cast<TInbox*>(pUser));
     if (!pThis->bHold) return;
     ++pThis->nHeld;
     while (pThis->bHold) Sleep(1);
-  }
-  std::vector<uint16_t> Ports() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return ports;
   }
 };
 
@@ -314,11 +310,11 @@ struct TPortInbox {
 TEST(AsyncUdpLifecycleTest, ASocketClosedAndOpenedAgainKeepsItsThreadApart) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
-  TPortInbox inbox;
+  THoldingInbox inbox;
   CAsyncUdp udp;
   int32_t nError = 0, nSysError = 0;
-  ASSERT_TRUE(udp.Init(true, &TPortInbox::OnReceive, nullptr, &inbox, 0, THREAD_PRIORITY_NORMAL, &nError,
-                       &nSysError));
+  ASSERT_TRUE(udp.Init(true, &THoldingInbox::OnReceive, nullptr, static_cast<TInbox*>(&inbox), 0,
+                       THREAD_PRIORITY_NORMAL, &nError, &nSysError));
   SOCKET first = INVALID_SOCKET, second = INVALID_SOCKET;
   uint16_t nFirstPort = 0, nSecondPort = 0;
   ASSERT_TRUE(udp.OpenSocket(0, &first, 0, 1, IPPROTO_UDP, false, nullptr, &nError, &nSysError, &nFirstPort));
@@ -331,7 +327,7 @@ TEST(AsyncUdpLifecycleTest, ASocketClosedAndOpenedAgainKeepsItsThreadApart) {
   inbox.bHold = false;
   for (size_t n = 2; n < 22; ++n) {
     SendRaw(nSecondPort, std::to_string(n));
-    ASSERT_TRUE(testkit::WaitUntil([&] { return inbox.Ports().size() == n; }));
+    ASSERT_TRUE(inbox.WaitFor(n));
   }
   const std::vector<uint16_t> ports = inbox.Ports();
   EXPECT_EQ(std::vector<uint16_t>(20, nSecondPort), std::vector<uint16_t>(ports.begin() + 1, ports.end()));
