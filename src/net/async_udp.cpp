@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/cancel_pending_io.h"
 #include "net/local_addresses.h"
 #include "net/socket_texts.h"
 
@@ -86,6 +87,8 @@ bool CAsyncUdp::Shutdown() {
     uint64_t nSocket = 0;
     uint64_t nSerial = 0;
     for (int n = m_sockets.GetFirst(nSocket, nSerial); n != 0; n = m_sockets.GetNext(nSocket, nSerial)) {
+      TRecvThreadData* pThread = nullptr;
+      if (m_bSyncMode && m_threads.Find(nSerial, pThread)) StopReceiving(pThread);
       closesocket(SOCKET(nSocket));
     }
     m_sockets.RemoveAll();
@@ -101,9 +104,9 @@ bool CAsyncUdp::Shutdown() {
     if (bWait) WaitForSingleObject(m_hIdleEvent, INFINITE);
     m_workers.Stop();
   } else {
-    // The threads end once their blocking receive fails on the closed
-    // socket; they are waited for outside the lock, which a thread that is
-    // about to end may still ask for (it then sees the shutdown and leaves).
+    // The threads, stopped above, end once back in their loop; they are
+    // waited for outside the lock, which a thread that is about to end
+    // may still ask for (it then sees the shutdown and leaves).
     CList<TRecvThreadData*, TRecvThreadData*> threads;
     {
       CSingleLock lock(&m_socketLock, TRUE);
@@ -148,7 +151,9 @@ bool CAsyncUdp::OpenSocket(uint16_t nPort, SOCKET* pSocket, int nReceiveBuffer, 
     Fail(pnError, pnSysError, eNotInitialized, 0);
     return false;
   }
-  const DWORD dwFlags = m_bSyncMode ? 0 : WSA_FLAG_OVERLAPPED;
+  // Overlapped in both modes: the synchronous mode's threads, too, post a
+  // receive that can be cancelled before the socket is closed.
+  const DWORD dwFlags = WSA_FLAG_OVERLAPPED;
   SOCKET s = INVALID_SOCKET;
   if (nProtocol == IPPROTO_UDP) {
     s = WSASocketA(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, dwFlags);
@@ -264,7 +269,7 @@ bool CAsyncUdp::CloseSocket(SOCKET s, int32_t* pnError, int32_t* pnSysError) {
   uint64_t nSerial = 0;
   if (!m_sockets.Find(uint64_t(s), nSerial)) return true;
   TRecvThreadData* pThread = nullptr;
-  if (m_bSyncMode && m_threads.Find(nSerial, pThread)) pThread->bStop = true;
+  if (m_bSyncMode && m_threads.Find(nSerial, pThread)) StopReceiving(pThread);
   m_sockets.Delete(uint64_t(s));
   closesocket(s);
   return true;
@@ -458,30 +463,40 @@ DWORD WINAPI CAsyncUdp::ReceiveThread(LPVOID pParam) {
 }
 
 void CAsyncUdp::Receive(TRecvThreadData* pThread) {
-  uint8_t abBuffer[kSyncReceiveBytes];
+  TSyncReceive& receive = pThread->receive;
+  int nInRun = 0;  // datagrams handed over in the run under way
+  auto EndRun = [&]() {
+    if (nInRun > 0 && m_pfnBatch != nullptr) m_pfnBatch(m_pUser, false);
+    nInRun = 0;
+  };
   bool bFailed = false;
-  // A stopped thread reads no more: its socket's handle may already name
-  // a socket opened since, which has a thread of its own.
-  while (!pThread->bStop) {
-    sockaddr_in from = {};
-    int nFromLength = sizeof from;
-    const int nReceived = recvfrom(pThread->socket, reinterpret_cast<char*>(abBuffer), sizeof abBuffer, 0,
-                                   reinterpret_cast<sockaddr*>(&from), &nFromLength);
-    if (m_bShuttingDown) return;
-    if (pThread->bStop) break;
-    if (nReceived > 0) {
-      DeliverRun(pThread, abBuffer, nReceived, from);
+  for (;;) {
+    DWORD dwBytes = 0;
+    int nError = 0;
+    ESyncReceive eResult = PostSyncReceive(pThread, dwBytes, nError);
+    if (eResult == eSyncPending) {
+      // Nothing is waiting: the run ends before the thread waits.
+      EndRun();
+      eResult = WaitSyncReceive(pThread, dwBytes, nError);
+    }
+    // A receive that was stopped, or one that brought a datagram just
+    // before, ends the thread.
+    if (eResult == eSyncStopped || pThread->bStop || m_bShuttingDown) break;
+    if (eResult == eSyncFailed) {
+      // Only a socket that is gone ends the thread; an oversized datagram or
+      // the ICMP error of an earlier send is dropped.
+      if (nError == WSAENOTSOCK || nError == WSANOTINITIALISED || nError == WSAEINVAL) {
+        bFailed = true;
+        break;
+      }
       continue;
     }
-    if (nReceived == 0) continue;  // an empty datagram: nothing to hand over
-    const int nError = WSAGetLastError();
-    // Only a socket that is gone ends the thread; an oversized datagram or
-    // the ICMP error of an earlier send is dropped.
-    if (nError == WSAENOTSOCK || nError == WSANOTINITIALISED || nError == WSAEINVAL) {
-      bFailed = true;
-      break;
-    }
+    if (dwBytes == 0) continue;  // an empty datagram: nothing to hand over
+    if (nInRun == 0 && m_pfnBatch != nullptr) m_pfnBatch(m_pUser, true);
+    OnReceive(pThread->socket, pThread->nLocalPort, &receive.from, receive.abBuffer, int(dwBytes));
+    if (++nInRun == kMaxReceiveRun) EndRun();
   }
+  EndRun();
   if (m_bShuttingDown) return;
   if (bFailed && m_pfnError != nullptr) m_pfnError(m_pUser, this, pThread->socket, -1, "");
   CSingleLock lock(&m_socketLock, TRUE);
@@ -491,23 +506,46 @@ void CAsyncUdp::Receive(TRecvThreadData* pThread) {
   delete pThread;
 }
 
-void CAsyncUdp::DeliverRun(TRecvThreadData* pThread, uint8_t* pBuffer, int nReceived, const sockaddr_in& from) {
-  if (m_pfnBatch != nullptr) m_pfnBatch(m_pUser, true);
-  OnReceive(pThread->socket, pThread->nLocalPort, &from, pBuffer, nReceived);
-  // Only datagrams already waiting are read here, so the receive cannot
-  // block inside the run. An empty datagram or an error ends the run; the
-  // blocking receive then meets it.
-  for (int n = 1; n < kMaxReceiveRun && !m_bShuttingDown && !pThread->bStop; ++n) {
-    u_long nWaiting = 0;
-    if (ioctlsocket(pThread->socket, FIONREAD, &nWaiting) != 0 || nWaiting == 0) break;
-    sockaddr_in next = {};
-    int nFromLength = sizeof next;
-    const int nNext = recvfrom(pThread->socket, reinterpret_cast<char*>(pBuffer), kSyncReceiveBytes, 0,
-                               reinterpret_cast<sockaddr*>(&next), &nFromLength);
-    if (nNext <= 0) break;
-    OnReceive(pThread->socket, pThread->nLocalPort, &next, pBuffer, nNext);
+CAsyncUdp::ESyncReceive CAsyncUdp::PostSyncReceive(TRecvThreadData* pThread, DWORD& dwBytes, int& nError) {
+  // CloseSocket and Shutdown stop the thread and close its socket under
+  // this lock: a receive posted under it is posted on this thread's socket,
+  // never on one that was given the handle since.
+  CSingleLock lock(&m_socketLock, TRUE);
+  if (pThread->bStop || m_bShuttingDown) return eSyncStopped;
+  TSyncReceive& receive = pThread->receive;
+  ResetEvent(receive.overlapped.hEvent);
+  WSABUF buffer = {sizeof receive.abBuffer, reinterpret_cast<char*>(receive.abBuffer)};
+  DWORD dwFlags = 0;
+  receive.nFromLength = sizeof receive.from;
+  const int nResult = WSARecvFrom(pThread->socket, &buffer, 1, &dwBytes, &dwFlags,
+                                  reinterpret_cast<sockaddr*>(&receive.from), &receive.nFromLength,
+                                  &receive.overlapped, nullptr);
+  nError = nResult == 0 ? 0 : WSAGetLastError();
+  if (nError == WSA_IO_PENDING) return eSyncPending;
+  // Done at once: none pending, whatever the call did with the event.
+  SetEvent(receive.overlapped.hEvent);
+  return nResult == 0 ? eSyncDone : eSyncFailed;
+}
+
+CAsyncUdp::ESyncReceive CAsyncUdp::WaitSyncReceive(TRecvThreadData* pThread, DWORD& dwBytes, int& nError) {
+  TSyncReceive& receive = pThread->receive;
+  WaitForSingleObject(receive.overlapped.hEvent, INFINITE);
+  DWORD dwFlags = 0;
+  if (WSAGetOverlappedResult(pThread->socket, &receive.overlapped, &dwBytes, FALSE, &dwFlags)) return eSyncDone;
+  nError = WSAGetLastError();
+  return eSyncFailed;
+}
+
+void CAsyncUdp::StopReceiving(TRecvThreadData* pThread) {
+  // A receive still pending when its socket is closed may never complete
+  // under Wine, which finishes it through the socket's handle: a handle
+  // that another socket of the process may already hold. So the receive is
+  // cancelled and waited for while the handle is still this socket's. The
+  // thread posts no other once stopped (it posts under the same lock).
+  pThread->bStop = true;
+  if (CancelPendingIo(pThread->socket, &pThread->receive.overlapped)) {
+    WaitForSingleObject(pThread->receive.overlapped.hEvent, INFINITE);
   }
-  if (m_pfnBatch != nullptr) m_pfnBatch(m_pUser, false);
 }
 
 void CAsyncUdp::OnReceive(SOCKET s, uint16_t nLocalPort, const sockaddr_in* pFrom, const uint8_t* pData,

@@ -1,7 +1,7 @@
 // UDP sockets on Winsock 2. One object serves any number of sockets, either
 // asynchronously (every socket on one completion port, a fixed number of
 // receives posted per socket, a pool of workers) or synchronously (a
-// receive thread per socket that blocks in the receive call).
+// receive thread per socket that waits for one receive at a time).
 #pragma once
 
 #include <winsock2.h>
@@ -71,6 +71,18 @@ class CAsyncUdp {
     uint64_t nSocketSerial;  // which opening of the socket handle it belongs to
   };
 
+  // The one receive a thread of the synchronous mode has posted. Its event
+  // is set while none is pending.
+  struct TSyncReceive {
+    TSyncReceive() { overlapped.hEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr); }
+    ~TSyncReceive() { CloseHandle(overlapped.hEvent); }
+    TSyncReceive(const TSyncReceive&) = delete;
+    TSyncReceive& operator=(const TSyncReceive&) = delete;
+    OVERLAPPED overlapped = {};
+    uint8_t abBuffer[kSyncReceiveBytes];
+    sockaddr_in from = {};
+    int nFromLength = 0;
+  };
   // The receive thread of one socket in synchronous mode.
   struct TRecvThreadData {
     std::atomic<bool> bStop;
@@ -79,7 +91,9 @@ class CAsyncUdp {
     uint64_t nSocketSerial;  // which opening of the socket handle it reads
     CAsyncUdp* pOwner;
     HANDLE hThread;
+    TSyncReceive receive;
   };
+  enum ESyncReceive { eSyncDone, eSyncPending, eSyncFailed, eSyncStopped };
 
   CAsyncUdp();
   virtual ~CAsyncUdp();
@@ -126,9 +140,15 @@ class CAsyncUdp {
   static void OnCompletion(void* pOwner, BOOL bOk, DWORD dwBytes, OVERLAPPED* pOverlapped);
   static DWORD WINAPI ReceiveThread(LPVOID pParam);
   void Complete(BOOL bOk, DWORD dwBytes, TOverLappedData* pRecord);
+  // A thread's loop: the datagrams that complete at once after a first one
+  // are handed over as one run.
   void Receive(TRecvThreadData* pThread);
-  // Hands over a received datagram and those waiting behind it.
-  void DeliverRun(TRecvThreadData* pThread, uint8_t* pBuffer, int nReceived, const sockaddr_in& from);
+  // Posts the thread's receive unless its socket was closed (eSyncStopped).
+  ESyncReceive PostSyncReceive(TRecvThreadData* pThread, DWORD& dwBytes, int& nError);
+  ESyncReceive WaitSyncReceive(TRecvThreadData* pThread, DWORD& dwBytes, int& nError);
+  // Under the socket lock, before the thread's socket is closed: stops the
+  // thread and ends its pending receive.
+  static void StopReceiving(TRecvThreadData* pThread);
   void OnReceiveCompleted(TOverLappedData* pRecord, DWORD dwBytes);
   int PostReceive(TOverLappedData* pRecord);
   TOverLappedData* AllocRecord(int32_t nOperation, SOCKET s, uint32_t nLength);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/cancel_pending_io.h"
 #include "net/dns_answer.h"
 #include "net/local_addresses.h"
 
@@ -23,17 +24,6 @@ constexpr int kMaxSocketCollisions = 10;
 // Socket table states.
 constexpr uint32_t kSocketOpen = 0;
 constexpr uint32_t kSocketClosed = 1;
-
-// Cancels every operation pending on a socket before it is closed. Wine
-// leaves a send pending for ever on a connection the peer reset, even after
-// the socket is closed; cancelling completes it. Looked up at run time: the
-// call is new in Vista, and older systems complete such sends themselves.
-void CancelPendingIo(SOCKET s) {
-  typedef BOOL(WINAPI * TCancelIoEx)(HANDLE, LPOVERLAPPED);
-  static const TCancelIoEx pfnCancelIoEx = reinterpret_cast<TCancelIoEx>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CancelIoEx")));
-  if (pfnCancelIoEx != nullptr) pfnCancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
-}
 
 void FreeReference(void*& pReference, int32_t& nLength) {
   if (nLength != 0) free(pReference);
@@ -321,6 +311,8 @@ void CZelAsyncSocket::CloseSocketOf(TConnection* pConnection) {
   CSingleLock lock(&m_socketLock, TRUE);
   uint32_t nState = 0;
   if (m_sockets.Find(uint64_t(pConnection->socket), nState) && nState == kSocketOpen) {
+    // Wine leaves a send pending for ever on a connection the peer reset,
+    // even after the socket is closed; cancelling completes it.
     CancelPendingIo(pConnection->socket);
     closesocket(pConnection->socket);
     m_sockets.Update(uint64_t(pConnection->socket), kSocketClosed);

@@ -347,6 +347,56 @@ TEST(AsyncUdpLifecycleTest, ASocketClosedAndOpenedAgainKeepsItsThreadApart) {
   WSACleanup();
 }
 
+// A socket closed while datagrams keep its receive thread going round, its
+// handle given at once to a socket of another object: the thread never
+// waits on that socket, so its own object's Shutdown returns. Each round
+// closes the socket at another point of the thread's loop.
+TEST(AsyncUdpLifecycleTest, AThreadNeverWaitsOnAnotherObjectsSocket) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  int nReused = 0;
+  for (int nRound = 0; nRound < 300; ++nRound) {
+    SCOPED_TRACE(nRound);
+    TInbox firstInbox, secondInbox;
+    CAsyncUdp first, second;
+    int32_t nError = 0, nSysError = 0;
+    ASSERT_TRUE(first.Init(true, &TInbox::OnReceive, nullptr, &firstInbox, 0, THREAD_PRIORITY_NORMAL, &nError,
+                           &nSysError));
+    ASSERT_TRUE(second.Init(true, &TInbox::OnReceive, nullptr, &secondInbox, 0, THREAD_PRIORITY_NORMAL, &nError,
+                            &nSysError));
+    SOCKET closed = INVALID_SOCKET, opened = INVALID_SOCKET;
+    uint16_t nClosedPort = 0, nOpenedPort = 0;
+    ASSERT_TRUE(first.OpenSocket(0, &closed, 0, 1, IPPROTO_UDP, false, nullptr, &nError, &nSysError, &nClosedPort));
+    std::atomic<bool> bSending{true};
+    std::thread sender([&] {
+      SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+      const sockaddr_in to = Loopback(nClosedPort);
+      while (bSending) {
+        sendto(s, "tick", 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        std::this_thread::yield();
+      }
+      closesocket(s);
+    });
+    ASSERT_TRUE(firstInbox.WaitFor(size_t(1 + nRound % 7)));
+    ASSERT_TRUE(first.CloseSocket(closed, &nError, &nSysError));
+    ASSERT_TRUE(second.OpenSocket(0, &opened, 0, 1, IPPROTO_UDP, false, nullptr, &nError, &nSysError, &nOpenedPort));
+    bSending = false;
+    sender.join();
+    if (opened == closed) ++nReused;
+    std::atomic<bool> bShutDown{false};
+    std::thread shutdown([&] {
+      first.Shutdown();
+      bShutDown = true;
+    });
+    const bool bReturned = testkit::WaitUntil([&] { return bShutDown.load(); }, 60000);
+    second.Shutdown();  // frees a thread held on its socket, so that the test ends
+    shutdown.join();
+    ASSERT_TRUE(bReturned) << "Shutdown waited for a thread on the other object's socket";
+  }
+  EXPECT_GT(nReused, 0) << "the case needs the handle given again";
+  WSACleanup();
+}
+
 TEST(AsyncUdpLifecycleTest, AddressesAndNames) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
