@@ -170,8 +170,9 @@ TEST_F(TcpEngineTest, KeepAliveAndWatchdog) {
   ASSERT_TRUE(sink.Start(nettest::CTestServer::eSink));
   CZelAsyncSocket engine;
   // Long enough an interval for a ping to come back through the echo
-  // server on a busy machine.
-  ASSERT_TRUE(Start(engine, 300));
+  // server on a saturated machine: at 300 ms a pong late by one interval
+  // once ended the live connection there.
+  ASSERT_TRUE(Start(engine, 2000));
   // The echo server returns each ping (answered with a pong, which comes
   // back too): the connection stays.
   const TConnectionHandle hAlive = Open(m_server.Port(), eFramingTyped);
@@ -181,7 +182,7 @@ TEST_F(TcpEngineTest, KeepAliveAndWatchdog) {
   ASSERT_TRUE(m_recorder.WaitForEvent(eClosed, hSilent, &closed));
   EXPECT_EQ(eEndByWatchdog, closed.nError) << closed.strData;
   // The live connection sees several more ticks.
-  EXPECT_FALSE(m_recorder.WaitForEvent(eClosed, hAlive, nullptr, 1500));
+  EXPECT_FALSE(m_recorder.WaitForEvent(eClosed, hAlive, nullptr, 6000));
   EXPECT_TRUE(m_recorder.Events(eClosed, hAlive).empty());
 }
 
