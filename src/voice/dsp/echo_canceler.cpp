@@ -259,6 +259,15 @@ void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   const int nMissed = bGood ? int(std::lround(m_afHeldGoodMoves[undo.nSet])) : 0;
   m_filter.PutBackHeldTaps(-undo.nSamples - undo.nBeyond + nMissed, undo.nSet);
   m_driftFollower.Followed(double(-undo.nTapsBack));
+  // The lag estimator's give-back is known to its spread only (4 ms): the
+  // taps put back may stand some samples off the echo, which a filter left
+  // to learn it took seconds to cancel again (a fall of 60 ms given back
+  // 8 samples short, the echo 0-20 dB down for 3 s). The finder looks for
+  // the rest in the frames that follow.
+  if (undo.bMeasured) {
+    m_nMoveQuiet = 0;
+    FindEchoMove();
+  }
 }
 
 bool CEchoCanceler::HoldsGoodTaps(int nSamples) const {

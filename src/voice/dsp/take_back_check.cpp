@@ -232,6 +232,7 @@ CTakeBackCheck::TUndo CTakeBackCheck::Found(double fLagSamples, double fEchoMove
     undo.nSamples = std::min(nFound, waiting.nSamples);
     undo.nTapsBack = std::max(undo.nSamples - nFollowed, 0);
     undo.nBeyond = std::max(nFollowed - undo.nSamples, 0);
+    undo.bMeasured = true;
     return GiveBack(i, undo, fEchoMoves);
   }
   return TUndo{};

@@ -134,6 +134,9 @@ class CTakeBackCheck {
     // lies that much before where it lay at the take-back.
     int nBeyond = 0;
     int nSet = -1;  // the taps held at the take-back
+    // Measured by the lag estimator (Found): known only to its spread, so
+    // the echo may still lie some samples off where the undo puts it.
+    bool bMeasured = false;
   };
   // Once a frame, with the canceller's sum after that frame: what the echo
   // showed was never stood (none, or none yet: nSamples 0), of the oldest

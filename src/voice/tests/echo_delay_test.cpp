@@ -190,6 +190,9 @@ struct TPositionStep {
   // The position shows the step this many frames after the sound stood
   // (a sound server whose clock tells a stall late).
   int nSeenAfterFrames = 0;
+  // The sound stood this long, though the step is longer (-1: as long as
+  // the step, or not at all, as bSoundStood tells).
+  int nSoundStoodMs = -1;
 };
 // A step whose position never falls in the call.
 constexpr int kNeverSeen = 100000;
@@ -274,9 +277,9 @@ TSteppedCall RunSteppedCall(const std::vector<TPositionStep>& steps, bool bCount
   auto playing = [&](int t) {
     int nStream = nPad + t;
     for (const TPositionStep& step : steps) {
-      if (!step.bSoundStood) continue;
+      const int nStoodMs = step.nSoundStoodMs >= 0 ? step.nSoundStoodMs : step.bSoundStood ? step.nFallMs : 0;
       const int nStood = int(kFallAt) + step.nAfterFrames * kFrame - nPad;
-      const int nLength = step.nFallMs * kRate / 1000;
+      const int nLength = nStoodMs * kRate / 1000;
       if (t >= nStood) nStream -= t < nStood + nLength ? t - nStood : nLength;
     }
     return nStream;
@@ -366,6 +369,7 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
     int nCancelledFrom;  // every second from this one 20 dB down
     int nSecondStepMs = 0;  // the position falls as much more 8 frames later
     bool bRecordedSpeech = false;  // the far end the speech fixture
+    int nSoundStoodMs = -1;        // the speaker stood this long of the fall (-1: as bSoundStood tells)
   };
   const TFall cases[] = {
       {"position falls 20 ms, the sound plays on", 20, false, 1.0, 8},
@@ -384,10 +388,15 @@ TEST(EchoDelay, AStallTakenBackThatTheEchoDoesNotConfirmIsGivenBack) {
       {"speech; position falls 40 ms, the sound plays on", 40, false, 3.0, 10, 0, true},
       {"speech; position falls 60 ms, the sound plays on", 60, false, 3.0, 10, 0, true},
       {"speech; the speaker stands still 40 ms", 40, true, 0.0, 8, 0, true},
+      // The estimator's find is known to its spread: what it gives back
+      // may leave the echo some samples off the taps put back, and the
+      // move finder looks for the rest. Left to the filter, the echo was
+      // 0-20 dB down for the 3 s after.
+      {"speech; position falls 60 ms, the speaker stands 3 ms of it", 60, false, 3.0, 11, 0, true, 3},
   };
   for (const TFall& c : cases) {
     SCOPED_TRACE(c.pszName);
-    std::vector<TPositionStep> steps = {{0, c.nFallMs, c.bSoundStood}};
+    std::vector<TPositionStep> steps = {{0, c.nFallMs, c.bSoundStood, 0, c.nSoundStoodMs}};
     if (c.nSecondStepMs > 0) steps.push_back({8, c.nSecondStepMs, false});
     if (c.bRecordedSpeech && LoopedSpeech(1).empty()) {
       ADD_FAILURE() << "the speech fixture is missing";
@@ -463,11 +472,17 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
     double fUndoneWithin;  // seconds after the first step the sound did not make; 0: never undone
     int nCancelledFrom;    // every second from this one 20 dB down
     int nDeepFrom = 0;     // every second from this one 50 dB down (0: not asked)
+    EFarEnd farEnd = EFarEnd::eSteadyVoice;
   };
   const TCounted cases[] = {
       {"counted 12 ms, the sound plays on", {{0, 12, false}}, 1.0, 9},
       {"counted 20 ms, the sound plays on", {{0, 20, false}}, 1.0, 9},
       {"counted 30 ms, the sound plays on (the echo before the reference)", {{0, 30, false}}, 1.0, 9},
+      // Counted longer than the speaker stood: the echo moved by the
+      // difference, and that is given back.
+      {"counted 6 ms, the speaker stands 1 ms of it", {{0, 6, false, 0, 1}}, 1.0, 9},
+      {"speech; counted 20 ms, the speaker stands 4 ms of it", {{0, 20, false, 0, 4}}, 1.0, 9, 0,
+       EFarEnd::eSpeechFixture},
       // The reader's lead at 5 s skips some stream: a filter that learnt
       // over the silence in its history where that stream belongs took
       // the echo only 43-49 dB down in the seconds after these stalls.
@@ -488,7 +503,11 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
   };
   for (const TCounted& c : cases) {
     SCOPED_TRACE(c.pszName);
-    const TSteppedCall call = RunSteppedCall(c.steps, true);
+    if (c.farEnd == EFarEnd::eSpeechFixture && LoopedSpeech(1).empty()) {
+      ADD_FAILURE() << "the speech fixture is missing";
+      continue;
+    }
+    const TSteppedCall call = RunSteppedCall(c.steps, true, c.farEnd);
     PrintSteppedCall(c.pszName, call);
     ExpectUndoneWithin(call, c.fUndoneWithin);
     ExpectCancelledFrom(call, c.nCancelledFrom);
