@@ -29,7 +29,11 @@
 // microphone and of the reference as the canceller took them, so a lag of
 // 0 is the filter's first tap.
 //
-// PHONARO_LATENCY_BENCH_SECONDS sets the call's length (600 by default).
+// PHONARO_LATENCY_BENCH_SECONDS sets the call's length (600 by default);
+// PHONARO_LATENCY_BENCH_ECHO_LOG prints the engine's log of the echo
+// measure, second by second; PHONARO_LATENCY_BENCH_DUMPS names a folder the
+// canceller's three dumps are kept in (mic, reference and output .wav),
+// where they are otherwise deleted.
 #include <windows.h>
 
 #include <objbase.h>
@@ -583,9 +587,14 @@ void MeasureEcho() {
       if (nSecond < logBySecond.size()) std::printf("echo log, second %zu: %s\n", nSecond + 1, lines[i].c_str());
     }
   }
-  DeleteFileA(dumps.mic.c_str());
-  DeleteFileA(dumps.reference.c_str());
-  DeleteFileA(dumps.output.c_str());
+  const char* pszKeep = std::getenv("PHONARO_LATENCY_BENCH_DUMPS");
+  for (const std::string* pDump : {&dumps.mic, &dumps.reference, &dumps.output}) {
+    const std::string kept = pszKeep ? std::string(pszKeep) + "\\" + pDump->substr(pDump->rfind('-') + 1) : "";
+    if (pszKeep && MoveFileExA(pDump->c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+      continue;
+    if (pszKeep) std::printf("echo: %s not kept as %s (error %lu)\n", pDump->c_str(), kept.c_str(), GetLastError());
+    DeleteFileA(pDump->c_str());
+  }
 }
 
 }  // namespace

@@ -264,10 +264,7 @@ void CEchoCanceler::UndoTakeBack(const CTakeBackCheck::TUndo& undo) {
   // to learn it took seconds to cancel again (a fall of 60 ms given back
   // 8 samples short, the echo 0-20 dB down for 3 s). The finder looks for
   // the rest in the frames that follow.
-  if (undo.bMeasured) {
-    m_nMoveQuiet = 0;
-    FindEchoMove();
-  }
+  if (undo.bMeasured) FindEchoMove();
 }
 
 bool CEchoCanceler::HoldsGoodTaps(int nSamples) const {
