@@ -87,8 +87,7 @@ bool CAsyncUdp::Shutdown() {
     uint64_t nSocket = 0;
     uint64_t nSerial = 0;
     for (int n = m_sockets.GetFirst(nSocket, nSerial); n != 0; n = m_sockets.GetNext(nSocket, nSerial)) {
-      TRecvThreadData* pThread = nullptr;
-      if (m_bSyncMode && m_threads.Find(nSerial, pThread)) StopReceiving(pThread);
+      StopReceiving(nSerial);
       closesocket(SOCKET(nSocket));
     }
     m_sockets.RemoveAll();
@@ -268,8 +267,7 @@ bool CAsyncUdp::CloseSocket(SOCKET s, int32_t* pnError, int32_t* pnSysError) {
   CSingleLock lock(&m_socketLock, TRUE);
   uint64_t nSerial = 0;
   if (!m_sockets.Find(uint64_t(s), nSerial)) return true;
-  TRecvThreadData* pThread = nullptr;
-  if (m_bSyncMode && m_threads.Find(nSerial, pThread)) StopReceiving(pThread);
+  StopReceiving(nSerial);
   m_sockets.Delete(uint64_t(s));
   closesocket(s);
   return true;
@@ -536,7 +534,9 @@ CAsyncUdp::ESyncReceive CAsyncUdp::WaitSyncReceive(TRecvThreadData* pThread, DWO
   return eSyncFailed;
 }
 
-void CAsyncUdp::StopReceiving(TRecvThreadData* pThread) {
+void CAsyncUdp::StopReceiving(uint64_t nSocketSerial) {
+  TRecvThreadData* pThread = nullptr;
+  if (!m_bSyncMode || !m_threads.Find(nSocketSerial, pThread)) return;
   // A receive still pending when its socket is closed may never complete
   // under Wine, which finishes it through the socket's handle: a handle
   // that another socket of the process may already hold. So the receive is

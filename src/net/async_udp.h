@@ -146,9 +146,10 @@ class CAsyncUdp {
   // Posts the thread's receive unless its socket was closed (eSyncStopped).
   ESyncReceive PostSyncReceive(TRecvThreadData* pThread, DWORD& dwBytes, int& nError);
   ESyncReceive WaitSyncReceive(TRecvThreadData* pThread, DWORD& dwBytes, int& nError);
-  // Under the socket lock, before the thread's socket is closed: stops the
-  // thread and ends its pending receive.
-  static void StopReceiving(TRecvThreadData* pThread);
+  // Under the socket lock, before a socket is closed: stops the receive
+  // thread of that opening of it (synchronous mode) and ends its pending
+  // receive.
+  void StopReceiving(uint64_t nSocketSerial);
   void OnReceiveCompleted(TOverLappedData* pRecord, DWORD dwBytes);
   int PostReceive(TOverLappedData* pRecord);
   TOverLappedData* AllocRecord(int32_t nOperation, SOCKET s, uint32_t nLength);

@@ -589,10 +589,11 @@ void MeasureEcho() {
   }
   const char* pszKeep = std::getenv("PHONARO_LATENCY_BENCH_DUMPS");
   for (const std::string* pDump : {&dumps.mic, &dumps.reference, &dumps.output}) {
-    const std::string kept = pszKeep ? std::string(pszKeep) + "\\" + pDump->substr(pDump->rfind('-') + 1) : "";
-    if (pszKeep && MoveFileExA(pDump->c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-      continue;
-    if (pszKeep) std::printf("echo: %s not kept as %s (error %lu)\n", pDump->c_str(), kept.c_str(), GetLastError());
+    if (pszKeep) {
+      const std::string kept = std::string(pszKeep) + "\\" + pDump->substr(pDump->rfind('-') + 1);
+      if (MoveFileExA(pDump->c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) continue;
+      std::printf("echo: %s not kept as %s (error %lu)\n", pDump->c_str(), kept.c_str(), GetLastError());
+    }
     DeleteFileA(pDump->c_str());
   }
 }
