@@ -35,6 +35,10 @@ class CEchoDelayEstimator {
   static constexpr int kMaxLagMs = 250;   // or this long after
   static constexpr int kWindowMs = 1000;  // one estimate per window
   static constexpr int kHistoryMs = 4000;
+  // The first estimates, at the start or after a reset, are made once this
+  // much is kept: waiting for the whole history left an echo that lay
+  // before the reference at a call's start uncancelled for its first 5 s.
+  static constexpr int kLeastHistoryMs = 2000;
   // The peak's correlation must reach this, and stand this far above the
   // mean of the lags more than 20 ms away from it.
   static constexpr double kMinPeak = 0.35;
@@ -57,6 +61,7 @@ class CEchoDelayEstimator {
   int m_nBlock = 16;       // samples a block
   int m_nBlocksFrame = 10; // blocks a frame
   int m_nHistory = 0;      // blocks kept
+  int m_nLeastHistory = 0; // blocks kept before the first estimate
   int m_nWindow = 0;       // blocks a window
   std::vector<float> m_mic;  // envelopes, oldest first
   std::vector<float> m_ref;

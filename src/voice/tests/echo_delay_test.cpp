@@ -117,6 +117,7 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
     CAudioComputation computation;
     ASSERT_TRUE(computation.Init(&transport, kRate, 2 * kFrame, "Mic", "S-M[8000]", false));
     size_t nWritten = 0;
+    int nLedAt = -1;
     for (int i = 0; i + kFrame <= n; i += kFrame) {
       const uint32_t nStamp = uint32_t(nPad + i + kFrame + (nQueued > 0 ? nQueued : 0));
       while (nWritten < nStamp + 2000u) {
@@ -125,13 +126,22 @@ TEST(EchoDelay, AnEchoFarBehindTheReferenceIsLedOntoAndCancelled) {
       }
       std::vector<int16_t> frame(micPcm.begin() + i, micPcm.begin() + i + kFrame);
       computation.ProcessFrame(frame.data(), 2 * kFrame, nStamp, 0, false);
+      if (nLedAt < 0 && transport.Count("now leads") > 0) nLedAt = i;
     }
     const double fReduction = ReductionDb(micPcm.data() + 13 * kRate, transport.m_sent.data() + 13 * kRate, 3 * kRate);
-    std::printf("[ QUEUED   ] %s: leads taken %d; echo down %.1f dB over the last 3 s\n", c.pszName,
-                transport.Count("now leads"), fReduction);
+    const double fEarly = ReductionDb(micPcm.data() + 4 * kRate, transport.m_sent.data() + 4 * kRate, 2 * kRate);
+    std::printf("[ QUEUED   ] %s: leads taken %d, the first at %.1f s; echo down %.1f dB over seconds 4-6, %.1f dB over "
+                "the last 3 s\n",
+                c.pszName, transport.Count("now leads"), double(nLedAt) / kRate, fEarly, fReduction);
     if (c.bLed) {
-      // Found in two windows that agree, and led onto once.
+      // Found in two windows that agree, and led onto once, within the
+      // call's first seconds: waiting for the estimator's whole history,
+      // the lead came at 5 s and the echo was 2.5-3.2 dB down over seconds
+      // 4-6.
       EXPECT_EQ(1, transport.Count("now leads")) << c.pszName;
+      EXPECT_GE(nLedAt, 0) << c.pszName;
+      EXPECT_LE(nLedAt, 7 * kRate / 2) << c.pszName;
+      EXPECT_GT(fEarly, 10.0) << c.pszName;
       EXPECT_GT(fReduction, 15.0) << c.pszName;
     } else {
       EXPECT_EQ(0, transport.Count("now leads")) << c.pszName;
