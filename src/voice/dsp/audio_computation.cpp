@@ -830,10 +830,11 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   // frame's ratio, the taps ran ahead of it whenever the catch-up
   // changed (0.2 samples for each 0.1 % at 25 ms in).
   // With the canceller off the taps are not turned and hold nothing the
-  // clock was judged by: it starts again from the lock's ratio.
+  // clock was judged by: it starts again once switched on (from the lock's
+  // ratio or from 1, CTapClock::ResetSwitchedOff).
   // A clock that moved changes the slide of the echo along the turned taps
   // by as much, which the canceller's measure of that slide is told of.
-  if (!m_bEchoCancellation) m_tapClock.Reset(m_lock.GetRatio());
+  if (!m_bEchoCancellation) m_tapClock.ResetSwitchedOff(m_lock.GetRatio());
   const double fLastClock = m_tapClock.GetClock();
   const double fClock = m_tapClock.Follow(m_lock.GetRatio(), r, m_echo.GetDriftFollower());
   const double rEcho = m_mixReader.StepAt(m_fEchoTap, r);

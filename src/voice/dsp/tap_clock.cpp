@@ -17,6 +17,8 @@ void CTapClock::Reset(double fLockRatio) {
   m_meter.Reset();
 }
 
+void CTapClock::ResetSwitchedOff(double fLockRatio) { Reset(std::fabs(fLockRatio - 1.0) > kStep ? fLockRatio : 1.0); }
+
 double CTapClock::Follow(double fLockRatio, double fReadRatio, const CEchoDriftFollower& follower) {
   if (std::fabs(fLockRatio - m_fClock) > (m_bToldByEcho ? kFarStep : kStep)) {
     m_fClock = fLockRatio;

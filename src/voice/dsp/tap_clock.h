@@ -22,13 +22,13 @@
 //
 // The canceller's drift follower turns the taps by the slide it measures
 // on top of the clock's turns, and the meter counts those turns as given:
-// a clock started off (the lock's ratio where the canceller is switched
-// on lies some hundreds of ppm from the speaker's) is carried by the
-// follower's slide for good, and the meter never sees it. So the slide
-// the follower measured on a track of kTakenPoints points is taken into
-// the clock, once: told of the move, the follower's slide falls by as
-// much, the taps turn as before, and nothing is counted twice. The next
-// is taken from a track of as many points measured since.
+// a clock started off (a speaker some hundreds of ppm off where the clock
+// started, within kStep) is carried by the follower's slide for good, and
+// the meter never sees it. So the slide the follower measured on a track
+// of kTakenPoints points is taken into the clock, once: told of the move,
+// the follower's slide falls by as much, the taps turn as before, and
+// nothing is counted twice. The next is taken from a track of as many
+// points measured since.
 #pragma once
 
 #include "dsp/core/dsp_types.h"
@@ -47,8 +47,19 @@ class CTapClock {
 
   // Taps of nBins bins (0 to L/2); frames of nFrameLength samples.
   void Init(int nBins, int nFrameLength);
-  // A new call: the clock starts at the lock's ratio.
+  // A new call: the clock starts at the lock's ratio (the device pair's
+  // stored clock).
   void Reset(double fLockRatio);
+  // Each frame the canceller is off: the clock it starts from once
+  // switched on is the lock's ratio where that lies more than kStep from
+  // 1, and 1 otherwise. Within kStep the lock's ratio in a call's first
+  // seconds is its positions' jitter: on the bench's wave devices it stood
+  // 300-1300 ppm off the sound's 10 s into a call, where the sound ran
+  // within 130 ppm of 1, and a canceller switched on then, its clock
+  // started at the lock's ratio, took the echo 3 dB down for 4 s until
+  // the echo told the clock (started at 1: 9-37 dB over the second to the
+  // fourth second).
+  void ResetSwitchedOff(double fLockRatio);
   // The clock for the frame in hand, given the lock's ratio as it stands,
   // the ratio the frame is read at, and the canceller's drift follower as
   // the last frame left it.

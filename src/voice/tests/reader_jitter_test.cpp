@@ -97,6 +97,9 @@ struct TCase {
   // sound by these many samples a second, one figure a second in turn.
   int nDriftFrom = 0;
   std::vector<double> positionDrift = {};
+  // Each of the seconds kEarlySeconds after the switch-on is to be at
+  // least this far down (0: not asked).
+  double fEarlyLeastDb = 0.0;
 };
 
 // The echo's reduction over each 2 s of a call, and the clock the
@@ -185,6 +188,9 @@ std::string Series(const std::vector<double>& figures, size_t nFirst, const char
 // Seconds after the switch-on from which the taps' pace must lie within
 // the clock's bound of the speaker's.
 constexpr size_t kPaceSettleSeconds = 4;
+// The seconds after the switch-on a case's fEarlyLeastDb asks of: the
+// third to the fifth.
+constexpr int kEarlyFrom = 2, kEarlyTo = 5;
 
 // Prints each case's reduction over every 2 s of its call, and in each
 // second from the switch-on beside the taps' pace; asks every window from
@@ -203,6 +209,9 @@ void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double
                 Series(call.seconds, size_t(c.nCancelFrom), " %.0f").c_str(),
                 Series(call.paceOff, 0, " %+.0f", 1e6).c_str());
     EXPECT_GE(fLeast, fLeastDb) << c.pszName;
+    for (int s = kEarlyFrom; c.fEarlyLeastDb > 0.0 && s < kEarlyTo; ++s)
+      EXPECT_GE(call.seconds[size_t(c.nCancelFrom + s)], c.fEarlyLeastDb)
+          << c.pszName << ", second " << s << " after the switch-on";
     if (fMostClockOff > 0.0) {
       EXPECT_NEAR(c.fSpeed, call.fTapClock, fMostClockOff) << c.pszName;
       for (size_t s = kPaceSettleSeconds; s < call.paceOff.size(); ++s)
@@ -254,23 +263,32 @@ TEST(ReaderJitter, AReadersCatchUpToPositionsThatSteppedKeepsTheEchoDown) {
 // taps turn away from a still echo for as long as the measure takes to
 // learn it anew. The taps' own corrections of the clock must not be taken
 // back by that measure either. A canceller switched on only after some
-// seconds (as the bench does) starts its clock at the lock's ratio as it
-// then stands, some hundreds of ppm off the speaker's (a stored clock
-// puts the lock's early swings elsewhere): the slide measured must come
-// into the clock, not carry its error for the rest of the call, and the
-// taps must turn at the speaker's pace within seconds of the switch-on
-// (until the slide is measured the echo slides along them).
+// seconds (as the bench does) finds the lock's ratio some hundreds of ppm
+// off the speaker's (a stored clock puts the lock's early swings
+// elsewhere): its clock starts at 1 instead, and the echo is down within
+// seconds (started at the lock's ratio, it stayed 2-13 dB down over the
+// third to fifth seconds). A speaker that far off 1 itself (0.05-0.07 %)
+// is told the clock by the echo: the slide measured must come into the
+// clock, not carry its error for the rest of the call, and the taps must
+// turn at the speaker's pace within seconds of the switch-on (until the
+// slide is measured the echo slides along them).
 TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSwing) {
   ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
   // From 16 s on, every 2 s (exact positions give 67-83 dB), the clock
   // within 100 ppm, as is the taps' pace from 4 s after the switch-on;
   // switched on at 10 s, from 20 s on.
-  ExpectCancelled({{"speech, jittering positions", 1.0, true, 0.0, 0, true},
-                   {"speech, jittering positions, a stored clock 0.08 % fast, the canceller on from 6 s", 1.0, true,
-                    1.0008, 6, true}},
-                  8, 25.0, 100e-6);
-  ExpectCancelled({{"speech, jittering positions, a stored clock 0.06 % fast, the canceller on from 10 s", 1.0, true,
-                    1.0006, 10, true}},
+  TCase onFrom6{"speech, jittering positions, a stored clock 0.08 % fast, the canceller on from 6 s", 1.0, true,
+                1.0008, 6, true};
+  onFrom6.fEarlyLeastDb = 25.0;
+  ExpectCancelled({{"speech, jittering positions", 1.0, true, 0.0, 0, true}, onFrom6}, 8, 25.0, 100e-6);
+  TCase onFrom10{"speech, jittering positions, a stored clock 0.06 % fast, the canceller on from 10 s", 1.0, true,
+                 1.0006, 10, true};
+  onFrom10.fEarlyLeastDb = 25.0;
+  ExpectCancelled({onFrom10,
+                   {"speech, jittering positions, the speaker 0.05 % fast, the canceller on from 10 s", 1.0005, true,
+                    0.0, 10, true},
+                   {"speech, jittering positions, the speaker 0.07 % slow, the canceller on from 10 s", 0.9993, true,
+                    0.0, 10, true}},
                   10, 25.0, 100e-6);
 }
 
