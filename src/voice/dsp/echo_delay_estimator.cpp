@@ -26,7 +26,6 @@ void CEchoDelayEstimator::Init(int nRate, int nFrame) {
   m_nBlocksFrame = nFrame / m_nBlock;
   m_nHistory = kHistoryMs / kBlockMs;
   m_nWindow = kWindowMs / kBlockMs;
-  m_nLeastHistory = kLeastHistoryMs / kBlockMs;
   Reset();
 }
 
@@ -53,7 +52,7 @@ bool CEchoDelayEstimator::Add(const float* pMic, const float* pReference, double
     m_ref.erase(m_ref.begin(), m_ref.begin() + long(nDrop));
   }
   m_nSinceEstimate += m_nBlocksFrame;
-  if (m_nSinceEstimate < m_nWindow || int(m_mic.size()) < m_nLeastHistory) return false;
+  if (m_nSinceEstimate < m_nWindow || int(m_mic.size()) < kLeastHistoryMs / kBlockMs) return false;
   m_nSinceEstimate = 0;
   int nLag = 0;
   if (!EstimateLag(nLag)) {

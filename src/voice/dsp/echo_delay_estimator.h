@@ -61,7 +61,6 @@ class CEchoDelayEstimator {
   int m_nBlock = 16;       // samples a block
   int m_nBlocksFrame = 10; // blocks a frame
   int m_nHistory = 0;      // blocks kept
-  int m_nLeastHistory = 0; // blocks kept before the first estimate
   int m_nWindow = 0;       // blocks a window
   std::vector<float> m_mic;  // envelopes, oldest first
   std::vector<float> m_ref;

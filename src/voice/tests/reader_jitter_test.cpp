@@ -97,8 +97,8 @@ struct TCase {
   // sound by these many samples a second, one figure a second in turn.
   int nDriftFrom = 0;
   std::vector<double> positionDrift = {};
-  // Each of the seconds kEarlySeconds after the switch-on is to be at
-  // least this far down (0: not asked).
+  // Each of the seconds kEarlyFrom to kEarlyTo after the switch-on is to
+  // be at least this far down (0: not asked).
   double fEarlyLeastDb = 0.0;
 };
 
@@ -209,9 +209,11 @@ void ExpectCancelled(const std::vector<TCase>& cases, size_t nFromWindow, double
                 Series(call.seconds, size_t(c.nCancelFrom), " %.0f").c_str(),
                 Series(call.paceOff, 0, " %+.0f", 1e6).c_str());
     EXPECT_GE(fLeast, fLeastDb) << c.pszName;
-    for (int s = kEarlyFrom; c.fEarlyLeastDb > 0.0 && s < kEarlyTo; ++s)
-      EXPECT_GE(call.seconds[size_t(c.nCancelFrom + s)], c.fEarlyLeastDb)
-          << c.pszName << ", second " << s << " after the switch-on";
+    if (c.fEarlyLeastDb > 0.0) {
+      for (int s = kEarlyFrom; s < kEarlyTo; ++s)
+        EXPECT_GE(call.seconds[size_t(c.nCancelFrom + s)], c.fEarlyLeastDb)
+            << c.pszName << ", second " << s << " after the switch-on";
+    }
     if (fMostClockOff > 0.0) {
       EXPECT_NEAR(c.fSpeed, call.fTapClock, fMostClockOff) << c.pszName;
       for (size_t s = kPaceSettleSeconds; s < call.paceOff.size(); ++s)
