@@ -841,6 +841,12 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
   const double fTurn = (rEcho - fClock) * N / rEcho;
   if (m_bEchoCancellation) {
     if (fClock != fLastClock) m_echo.ClockMoved((fClock - fLastClock) * N / r);
+    // A clock moved to the lock's ratio stood off the speaker's until now:
+    // the echo slid along the taps by the difference, and the filter
+    // learnt a smeared path of it, which at its late step sizes it took
+    // 10-15 s to unlearn. It learns again as after a change of the echo's
+    // slide.
+    if (m_tapClock.MovedToLock()) m_echo.Reconverge();
     m_echo.ShiftTaps(fTurn);
   }
 

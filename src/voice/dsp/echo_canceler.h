@@ -161,7 +161,9 @@ class CEchoCanceler {
   void Reconverge() { m_filter.Reconverge(); }
   // The clock the taps are turned against moved by fSamples a frame
   // (later: positive): the echo slides along the turned taps by as much
-  // more. The slide known moves with it, and no step-size restart follows.
+  // more. The slide known moves with it, and no step-size restart follows
+  // from the slide's change (the caller restarts them where the clock
+  // moved to the reader lock's ratio: see CTapClock::MovedToLock).
   void ClockMoved(double fSamples) {
     const double fBefore = m_driftFollower.GetSlide();
     m_driftFollower.ClockMoved(fSamples);

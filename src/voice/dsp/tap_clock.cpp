@@ -14,15 +14,18 @@ void CTapClock::Reset(double fLockRatio) {
   m_fSlideTurns = 0.0;
   m_bSlideTaken = false;
   m_bToldByEcho = false;
+  m_bMovedToLock = false;
   m_meter.Reset();
 }
 
 void CTapClock::ResetSwitchedOff(double fLockRatio) { Reset(std::fabs(fLockRatio - 1.0) > kStep ? fLockRatio : 1.0); }
 
 double CTapClock::Follow(double fLockRatio, double fReadRatio, const CEchoDriftFollower& follower) {
+  m_bMovedToLock = false;
   if (std::fabs(fLockRatio - m_fClock) > (m_bToldByEcho ? kFarStep : kStep)) {
     m_fClock = fLockRatio;
     m_bToldByEcho = false;
+    m_bMovedToLock = true;
     // The taps moved since the last look against the clock left behind.
     m_meter.Reset();
     return m_fClock;

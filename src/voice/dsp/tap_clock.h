@@ -66,6 +66,8 @@ class CTapClock {
   double Follow(double fLockRatio, double fReadRatio, const CEchoDriftFollower& follower);
   // The clock as it stands.
   double GetClock() const { return m_fClock; }
+  // The last Follow moved the clock to the lock's ratio.
+  bool MovedToLock() const { return m_bMovedToLock; }
   // After the canceller's frame: its taps' spectrum, its filter's count of
   // adaptations (it falls when the filter starts learning again), and its
   // drift follower (the slide it turned the taps by in the frame, and all
@@ -87,4 +89,5 @@ class CTapClock {
   // Whether the echo told the clock since the reset or the last move to
   // the lock's ratio.
   bool m_bToldByEcho = false;
+  bool m_bMovedToLock = false;
 };

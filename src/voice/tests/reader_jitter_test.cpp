@@ -294,6 +294,22 @@ TEST(ReaderJitter, ASpokenFarEndsStillEchoIsCancelledThoughTheLocksFirstRatiosSw
                   10, 25.0, 100e-6);
 }
 
+// A speaker whose clock runs well off the microphone's (0.3-2 %) over
+// positions that jitter as the bench's do: until the lock's fit finds its
+// clock, and the taps' clock moves there, the echo slides along the taps
+// by samples a second, and the filter learns a smeared path of it. Once
+// the clock is found, the echo must come down within seconds, not after
+// the 10-15 s a filter at its late step sizes takes to unlearn that path.
+TEST(ReaderJitter, ASpeakerWellOffTheMicrophonesClockIsCancelledSoonAfterItsClockIsFound) {
+  ASSERT_FALSE(LoopedSpeech(1).empty()) << "the speech fixture";
+  // From 10 s on, every 2 s; the taps' pace within 100 ppm from 4 s on.
+  ExpectCancelled({{"speech, jittering positions, the speaker 0.3 % fast", 1.003, true, 0.0, 0, true},
+                   {"speech, jittering positions, the speaker 0.45 % fast", 1.0045, true, 0.0, 0, true},
+                   {"speech, jittering positions, the speaker 1 % slow", 0.99, true, 0.0, 0, true},
+                   {"speech, jittering positions, the speaker 2 % fast", 1.02, true, 0.0, 0, true}},
+                  5, 30.0, 100e-6);
+}
+
 // A device's reported positions may drift off the sound it plays: in one
 // bench call a wave-out's positions ran 2.0e-4 slower than the echo of
 // its sound (0.99969 against 0.99989 of the microphone's clock), and the
