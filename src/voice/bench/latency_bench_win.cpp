@@ -527,14 +527,32 @@ void MeasureEcho() {
   // far from the sound's own turns the taps off the echo.
   double fLeastRatio = 1e9, fMostRatio = 0.0;
   std::string clocksBySecond;
+  // Each second, the canceller's drift follower's slide (ppm), its
+  // filter's strongest tap (ms) with the share of the taps' energy it
+  // holds, the filter's adaptations since it last started learning, and
+  // the frames of the second that went out as the microphone was, the
+  // filter's output being louder.
+  std::string filterBySecond;
+  int nPassedLouder = 0;
   for (int i = 0; i < 30; ++i) {
     Sleep(1000);
     logBySecond.push_back(log.Lines().size());
     TVoiceStatistics statistics{};
     frameLock.Lock();
     engine.GetStatistics(statistics);
-    const double fTapClock = engine.GetTransport()->GetAudioComputation().GetTapClock();
+    CAudioComputation& computation = engine.GetTransport()->GetAudioComputation();
+    const double fTapClock = computation.GetTapClock();
+    CEchoCanceler& canceller = computation.GetEchoCanceler();
+    const double fSlide = canceller.GetDriftFollower().GetSlide();
+    const TTapPeak peak = canceller.GetFilter().OwnPeak();
+    const int nAdaptations = canceller.GetFilter().GetAdaptations();
+    const int nPassedLouderSecond = canceller.GetFramesPassedLouder() - nPassedLouder;
+    nPassedLouder += nPassedLouderSecond;
     frameLock.Unlock();
+    char szFilter[64];
+    std::snprintf(szFilter, sizeof szFilter, " %+.0f/%.1f/%.2f/%d/%d", 1e6 * fSlide / (kFrameBytes / 2),
+                  1000.0 * peak.nAt / kRate, peak.fShare, nAdaptations, nPassedLouderSecond);
+    filterBySecond += szFilter;
     if (statistics.fEffectiveSampleRate <= 0.0) continue;
     const double fRatio = statistics.fEffectiveSampleRate / kRate;
     fLeastRatio = std::min(fLeastRatio, fRatio);
@@ -578,6 +596,9 @@ void MeasureEcho() {
               log.Count("Underrun end discovered"), log.Count("uncounted: taken back"), fLeastRatio, fMostRatio);
   std::printf("echo: the lock's ratio and the taps' clock each second from the switch-on (ppm from 1):%s\n",
               clocksBySecond.c_str());
+  std::printf("echo: the drift follower's slide (ppm), the filter's strongest tap (ms), its share, the filter's "
+              "adaptations and the frames passed as louder, each second from the switch-on:%s\n",
+              filterBySecond.c_str());
   PrintEchoAlignment(dumps, 1000 * (nTaps > 0 ? nTaps : 1024) / kRate);
   if (std::getenv("PHONARO_LATENCY_BENCH_ECHO_LOG")) {
     const std::vector<std::string> lines = log.Lines();

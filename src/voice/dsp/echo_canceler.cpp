@@ -30,7 +30,7 @@ bool CEchoCanceler::Init(CZelBase* pLog, int nSampleRate, int nFrameLength) {
     return false;
   }
   m_bInitialized = true;
-  m_nDivergedFrames = 0;
+  m_nDivergedFrames = m_nFramesPassedLouder = 0;
   m_nPreviousState = eTalkSilence;
   m_bToggle = false;
   m_afMinimum[0] = m_afMinimum[1] = 0.0f;
@@ -100,6 +100,7 @@ void CEchoCanceler::PassMicrophoneWhenLouder(const float* pMic, float* pOutput) 
     return;
   }
   ippsCopy_32f(pMic, pOutput, m_nFrame);
+  ++m_nFramesPassedLouder;
   if (++m_nDivergedFrames >= kDivergedFrames) {
     m_filter.Reset();
     m_nDivergedFrames = 0;

@@ -210,6 +210,9 @@ class CEchoCanceler {
   // start, as the move finder or the drift follower found them (later:
   // positive).
   double GetEchoMovesFollowed() const { return m_fEchoMovesFollowed; }
+  // Frames since the start whose output was louder than the microphone
+  // and went out as the microphone was.
+  int GetFramesPassedLouder() const { return m_nFramesPassedLouder; }
   CComfortNoiseGate& GetGate() { return m_gate; }
 
  private:
@@ -280,6 +283,7 @@ class CEchoCanceler {
   bool m_bInitialized = false;
   CZelBase* m_pLog = nullptr;
   int m_nDivergedFrames = 0;
+  int m_nFramesPassedLouder = 0;
   bool m_bFreeze = false;
   bool m_bHeld = false;
   bool m_bSwitch2 = true;
