@@ -166,9 +166,12 @@ CTakeBackCheck::TUndo CTakeBackCheck::MovedUndo(const TWaiting& waiting, double 
   const int nFound = int(std::lround(fEarlier));
   // Seen moving by half the take-back or more, the echo stayed inside
   // the filter and moved as far as it was found to; seen moving by less,
-  // it left at the front.
+  // it left at the front, and what is seen of it lies at the front.
+  // Found further in, the speaker stood part of the take-back, and the
+  // echo moved by the rest under the filter, which followed it.
   const bool bInside = 2 * nFound >= waiting.nSamples;
   if (bInside == bFront) return undo;
+  if (bFront && waiting.nEchoAt - nFound > m_nFrontReach) return undo;
   undo.nSamples = bInside ? std::min(nFound, waiting.nSamples) : waiting.nSamples;
   undo.nTapsBack = std::max(undo.nSamples - nFound, 0);
   undo.nBeyond = std::max(nFound - undo.nSamples, 0);

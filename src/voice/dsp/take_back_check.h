@@ -24,8 +24,9 @@
 // the echo has moved earlier by half the take-back or more, that much (at
 // most the take-back) was never stood. An echo that
 // lay nearer the reference than the take-back leaves the filter at its
-// front, and is seen moving only by about its own place: half of that, and
-// the whole take-back was never stood. Only a filter that holds the echo
+// front, and is seen moving only by about its own place: half of that,
+// with what is seen of it left at the filter's front, and the whole
+// take-back was never stood. Only a filter that holds the echo
 // tells: one whose strongest tap holds kLeastPeakShare of its energy or
 // more (a filter that learnt the bench's or a room's echo holds 0.4 there,
 // one that has not 0.01-0.05, and what it finds moving is not the echo).
@@ -60,8 +61,13 @@ class CTakeBackCheck {
   // Clearly less: a quarter of the energy (6 dB).
   static constexpr double kClearly = 4.0;
 
+  // An echo the take-back put before the reference is seen, if at all,
+  // where its response's tail lies in the filter's first milliseconds.
+  static constexpr int kFrontReachMs = 5;
+
   void Init(int nSampleRate, int nFrameLength = 0) {
     m_nLeast = nSampleRate * kLeastMs / 1000;
+    m_nFrontReach = nSampleRate * kFrontReachMs / 1000;
     m_nLeastFound = nSampleRate * kLeastFoundMs / 1000;
     m_nFrame = nFrameLength > 0 ? nFrameLength : nSampleRate / 50;
     m_nJudged = 0;
@@ -184,6 +190,7 @@ class CTakeBackCheck {
   // it explained, and the reader moved forward under them.
   TUndo GiveBack(int i, TUndo undo, double fEchoMoves);
   int m_nLeast = 16;
+  int m_nFrontReach = 40;
   int m_nLeastFound = 32;
   int m_nFrame = 160;
   TWaiting m_waiting[kMostWaiting];  // the oldest first

@@ -493,6 +493,13 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
       {"counted 6 ms, the speaker stands 1 ms of it", {{0, 6, false, 0, 1}}, 1.0, 9},
       {"speech; counted 20 ms, the speaker stands 4 ms of it", {{0, 20, false, 0, 4}}, 1.0, 9, 0,
        EFarEnd::eSpeechFixture},
+      // Counted longer than the echo lies in the filter, the speaker
+      // standing over half of it: the echo, moved earlier by the rest, is
+      // still well inside the filter, which follows it. Taken for an echo
+      // put before the reference, the whole count was given back, and the
+      // echo lay 15 ms off the taps: 1-13 dB for five seconds.
+      {"speech; counted 27 ms, the speaker stands 15 ms of it", {{0, 27, false, 0, 15}}, 0.0, 9, 0,
+       EFarEnd::eSpeechFixture},
       // The reader's lead at 5 s skips some stream: a filter that learnt
       // over the silence in its history where that stream belongs took
       // the echo only 43-49 dB down in the seconds after these stalls.
@@ -823,6 +830,8 @@ TEST(TakeBackCheck, GivesBackWhatTheEchoMovedWithTheTakeBackAndNothingElse) {
       {"moved by less than half of it", 320, 400, 0.4, -150.0, 0, 0, 0},
       {"moved by more than all of it", 160, 192, 0.4, -170.0, 0, 160, 0, 10},
       {"moved past the filter's front, seen as far as it lay in", 320, 192, 0.4, -158.0, 0, 320, 162},
+      {"moved by less than half of it, found well inside the filter: the speaker stood the rest", 216, 192, 0.4,
+       -96.0, 0, 0, 0},
       {"moved later", 160, 192, 0.4, 40.0, 0, 0, 0},
       {"moved by less than a still echo wanders", 20, 8, 0.4, -10.0, 0, 0, 0},
       {"the positions came back up first", 160, 192, 0.4, -160.0, 160, 0, 0},
