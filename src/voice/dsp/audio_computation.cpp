@@ -312,12 +312,13 @@ void CAudioComputation::OnPositionMoved(int nDifference, bool bResetDrift) {
   m_echo.ShiftFilter(double(nDifference / 2) / m_lock.GetRatio());
 }
 
-bool CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt) {
+bool CAudioComputation::TakeBackStall(uint32_t nBytes, uint32_t nStallAt, bool bCounted) {
   // What the speaker played may have stood some milliseconds longer or
   // shorter than its position showed (a loaded sound server): after a
   // stall this long the canceller looks for the echo's move in the sound.
   constexpr int kEchoMayMoveMs = 15;
-  if (m_bEchoCancellation && int(nBytes / 2) >= m_nSampleRate * kEchoMayMoveMs / 1000) m_echo.FindEchoMove();
+  if (m_bEchoCancellation && int(nBytes / 2) >= m_nSampleRate * kEchoMayMoveMs / 1000)
+    m_echo.FindEchoMove(0, bCounted);
   // A stall is known only once the device plays again, some frames after
   // it began. If the reader was put at the device's position after the
   // device had stood still there, that position holds the stall already:
@@ -531,7 +532,7 @@ double CAudioComputation::LockReader(uint64_t nCaptureTime) {
   if (!m_pTransport->TracksSpeakerStalls() && m_lock.TakeStep(fStep)) {
     const uint32_t nStallAt = UncountedStallAt(fStep);
     const uint32_t nBytes = 2u * uint32_t(fStep + 0.5);
-    if (TakeBackStall(nBytes, nStallAt) && m_bEchoCancellation) {
+    if (TakeBackStall(nBytes, nStallAt, false) && m_bEchoCancellation) {
       const int nSamples = int(nBytes / 2);
       const TTapPeak peak = m_echo.TapsForUndo(nSamples);
       if (m_takeBackCheck.TookBack(nSamples, peak.nAt, peak.fShare, m_echo.GetEchoMovesFollowed()))
@@ -798,7 +799,7 @@ void CAudioComputation::ProcessFrame(int16_t* pSamples, int nBytes, uint32_t nTi
     // A count is read from the device's positions, and those move with
     // more than its sound (a wave-out's done notices whose phase against
     // the sound shifts, and stays): the echo tells whether it was stood.
-    if (TakeBackStall(uint32_t(nRecounted), nAt) && m_bEchoCancellation) {
+    if (TakeBackStall(uint32_t(nRecounted), nAt, true) && m_bEchoCancellation) {
       const TTapPeak peak = m_echo.TapsForUndo(nRecounted / 2);
       if (m_takeBackCheck.TookBackCounted(nRecounted / 2, peak.nAt, peak.fShare, m_echo.GetEchoMovesFollowed(),
                                           bRecount))

@@ -141,7 +141,8 @@ class CAudioComputation : public CResamplingControl {
   // it played for that time where it was played, and the reader goes back
   // by that stream, so the echo path the filter learnt still holds. False
   // when the reader stood after the stall already and did not go back.
-  bool TakeBackStall(uint32_t nBytes, uint32_t nStallAt);
+  // bCounted: the device counted the stall (see CEchoMoveFinder::Arm).
+  bool TakeBackStall(uint32_t nBytes, uint32_t nStallAt, bool bCounted);
   // The stall at nStallAt was counted nBytes longer than it was (its count
   // is measured again once the device has played on): the reader goes
   // forward by that stream, and that much of the silence leaves the

@@ -175,11 +175,11 @@ class CEchoCanceler {
   void ClockCorrected(double fSamples) { m_driftFollower.ClockCorrected(fSamples); }
   // The speaker stood still, and what it played may have stood longer or
   // shorter than its position showed: the next frames of the far end
-  // tell how far the echo moved, and the taps move with it. nFramesBack:
-  // see CEchoMoveFinder::Arm.
-  void FindEchoMove(int nFramesBack = 0) {
+  // tell how far the echo moved, and the taps move with it. nFramesBack
+  // and bQuick: see CEchoMoveFinder::Arm.
+  void FindEchoMove(int nFramesBack = 0, bool bQuick = false) {
     if (m_filter.KeepTaps()) {
-      m_moveFinder.Arm(nFramesBack);
+      m_moveFinder.Arm(nFramesBack, bQuick);
       m_slowAtArming = m_slowEnergies;
     }
     m_driftFollower.MayHaveJumped();

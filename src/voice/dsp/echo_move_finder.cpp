@@ -86,7 +86,7 @@ void CEchoMoveFinder::Close() {
   m_nArmedFrames = -1;
 }
 
-void CEchoMoveFinder::Arm(int nFramesBack) {
+void CEchoMoveFinder::Arm(int nFramesBack, bool bQuick) {
   if (!m_pCross) return;
   ForgetSums();
   m_nArmedFrames = 0;
@@ -95,7 +95,7 @@ void CEchoMoveFinder::Arm(int nFramesBack) {
   // frames looked back to.
   const int nBack = nFramesBack < 0 ? 0 : nFramesBack > m_nMarginFrames ? m_nMarginFrames : nFramesBack;
   m_nFirstFrames = nBack > 0 ? m_nMarginFrames + 1 - nBack : m_nRingFrames;
-  m_bQuick = nBack > 0;
+  m_bQuick = nBack > 0 || bQuick;
 }
 
 void CEchoMoveFinder::LookAgain() {

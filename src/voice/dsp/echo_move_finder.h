@@ -29,10 +29,16 @@ class CEchoMoveFinder {
   // nFramesBack, from as many frames before the next one on (the frames
   // in which the filter lost the echo: the finder keeps the last frames
   // and the filter's own echo estimate of them while unarmed), judging
-  // quickly too. A stall's search keeps to the whole window: quickly, it
-  // followed the size errors of stalls taken back from the positions
-  // alone, which their checks then read as the echo's own moves.
-  void Arm(int nFramesBack = 0);
+  // quickly too; with bQuick, judging quickly from the next frame on. A
+  // stall taken back from the positions alone keeps to the whole window:
+  // quickly, its search followed the size errors of such stalls, which
+  // their checks then read as the echo's own moves. A stall the device
+  // counted is judged quickly: a wave-out's count, read off done notices
+  // whose phase against the sound shifts, is often longer than the
+  // speaker stood, and over the whole window the echo lay off the taps by
+  // the rest for half a second or more before the take-back's check gave
+  // the rest back.
+  void Arm(int nFramesBack = 0, bool bQuick = false);
   // Armed, looks again from the next frame on, forgetting the frames
   // summed so far (a move may lie among them); it gives up as long after
   // the first arming as before.

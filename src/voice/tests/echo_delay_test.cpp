@@ -491,7 +491,10 @@ TEST(EchoDelay, ACountedStallTheEchoDidNotMoveWithIsGivenBack) {
       // Counted longer than the speaker stood: the echo moved by the
       // difference, and that is given back.
       {"counted 6 ms, the speaker stands 1 ms of it", {{0, 6, false, 0, 1}}, 1.0, 9},
-      {"speech; counted 20 ms, the speaker stands 4 ms of it", {{0, 20, false, 0, 4}}, 1.0, 9, 0,
+      // The echo's move by what the count had too much is found within a
+      // few frames of the far end (over the whole window a stall's search
+      // took 0.5 s, and the echo was 33-44 dB down over the next seconds).
+      {"speech; counted 20 ms, the speaker stands 4 ms of it", {{0, 20, false, 0, 4}}, 0.3, 9, 50,
        EFarEnd::eSpeechFixture},
       // Counted longer than the echo lies in the filter, the speaker
       // standing over half of it: the echo, moved earlier by the rest, is
@@ -659,11 +662,11 @@ TEST(EchoDelay, AnEchoThatMovesUnseenIsFollowedWithinAFewFrames) {
       {"speech; the sound stands 5 ms unseen", {{0, 5, true, kNeverSeen}}, false, EFarEnd::eSpeechFixture, false,
        20.0},
       // A counted stall has the echo looked for anew over the reference it
-      // leaves, judged over the whole window (quickly, the taps followed
-      // the size errors of stalls taken back from the positions alone, and
-      // the checks of those take-backs gave back what was stood).
+      // leaves, judged quickly too: over the whole window the echo, moved
+      // by what the count had too much, lay off the taps for half a second
+      // (8.6 dB over the second from 0.2 s after the move).
       {"speech; counted 20 ms, the sound stood 12 ms", {{0, 20, true}, {0, -8, true, kNeverSeen}}, true,
-       EFarEnd::eSpeechFixture, false, 0.0},
+       EFarEnd::eSpeechFixture, false, 10.0},
       // A steady voice's pitch matches the echo at several lags over a few
       // frames: the move is found later, and only where it went.
       {"the sound skips 8 ms ahead unseen", {{0, -8, true, kNeverSeen}}, false, EFarEnd::eSteadyVoice, false, 0.0},
