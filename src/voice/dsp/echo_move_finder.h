@@ -8,7 +8,8 @@
 // later (positive) or earlier, unless the kept taps, moved by it, would
 // have left clearly more of the echo in those frames than the filter did
 // as it learnt on. It judges after kWindowFrames of them; armed on a loss
-// of the echo, it also takes a winner beyond doubt from kQuickFrames on.
+// of the echo or on a stall the device counted, it also takes a winner
+// beyond doubt from kQuickFrames on.
 // Near-end speech in those frames matches no lag.
 #pragma once
 
