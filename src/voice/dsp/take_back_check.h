@@ -22,12 +22,12 @@
 // clearly less (the speaker stood part of it), the check watches the echo
 // moves the canceller follows for kCheckFrames after a take-back. Once
 // the echo has moved earlier by half the take-back or more, that much (at
-// most the take-back) was never stood. An echo that
-// lay nearer the reference than the take-back leaves the filter at its
-// front, and is seen moving only by about its own place: half of that,
-// with what is seen of it left at the filter's front, and the whole
-// take-back was never stood. Only a filter that holds the echo
-// tells: one whose strongest tap holds kLeastPeakShare of its energy or
+// most the take-back) was never stood. An echo that lay nearer the
+// reference than the take-back leaves the filter at its front, and is
+// seen moving only by about its own place: half of that, with what is
+// seen of it left at the filter's front, and the whole take-back was
+// never stood. Only a filter that holds the echo tells: one whose
+// strongest tap holds kLeastPeakShare of its energy or
 // more (a filter that learnt the bench's or a room's echo holds 0.4 there,
 // one that has not 0.01-0.05, and what it finds moving is not the echo).
 #pragma once
